@@ -1,0 +1,42 @@
+// Shielding-failure rates of a tower over the grid of currents and angles.
+//
+// Currents I_i = (i - 1) + lowest_current (kA), i = 1..n, with
+// n = trunc((1 - lowest_current) + (lowest_current + 100)) (101 for whole
+// numbers, 100 for e.g. 31.7; 0 when that sum is NaN or infinite); stroke
+// angles theta_l = (l / 180) * pi, l = 1..179. For every pair the exposed
+// width of each conductor is end - start of its run; the share of a group in
+// the width of all fourteen conductors is weighted by
+//   angle_weight(theta)  = 0.75 * cos(pi/2 - theta)^3, applied as
+//                          ((S * angle_weight) * pi) / 180 / w
+//   current_weight(I)    = ((I/e)^(p-1) * p) / (q * q * e), q = (I/e)^p + 1
+// (e = median_current kA, p = current_exponent) and summed. Then
+//   width_term = y1^0.6 * 28 + |x1 - x2|        (conductor 1 and 2, input frame, m)
+//   rate       = width_term * (((m2 * m1 * W) / 1000) * 100) * slope_factor
+// with slope_factor 1/6 for slope_degrees < 10, else 1/3 (NaN too).
+// Groups: 1 = conductors 3, 6, 9, 12; 2 = 4, 7, 10, 13; 3 = 5, 8, 11, 14;
+// total = 3..14. A width that is NaN makes the rates NaN; an angle step with
+// no exposed width at all adds nothing.
+#pragma once
+
+#include "geometry/records.h"
+
+namespace egm {
+
+void EGM_double_x(double rate_multiplier_1, double slope_degrees, double lowest_current,
+                  double rate_multiplier_2, const conductor_xy &xy, double median_current,
+                  double current_exponent, double &group1_rate, double &group2_rate,
+                  double &group3_rate, double &total_rate);
+
+// The number of currents evaluated for a lowest current (kA).
+int egm_current_count(double lowest_current);
+
+// 1/6 below 10 degrees, 1/3 from 10 degrees on and for NaN.
+double egm_slope_factor(double slope_degrees);
+
+// Weight of stroke angle theta (radians): 0.75 * cos(pi/2 - theta)^3.
+double egm_angle_weight(double theta);
+
+// Derivative of the current distribution at I (kA).
+double egm_current_weight(double current, double median_current, double current_exponent);
+
+}  // namespace egm

@@ -1,0 +1,46 @@
+// The fixed-size records that travel between the routines. Element numbers
+// in comments count from 1 ("element 15" is index 14); conductor k is
+// element k of a row of fourteen.
+#pragma once
+
+#include <array>
+
+namespace egm {
+
+// Horizontal positions of conductors 1-14, then their heights (m), in the
+// unrotated frame of the geometry input.
+using conductor_xy = std::array<double, 28>;
+
+// Three rows of fourteen, row after row: positions, heights, capture radii (m).
+// Conductor k's circle is elements k, 14 + k, 28 + k.
+using conductor_table = std::array<double, 42>;
+
+// One conductor's circle: centre position, centre height, radius (m).
+using capture_circle = std::array<double, 3>;
+
+// Stroke angle theta (radians, 0 < theta < pi, from the positive ground
+// direction) and ground position g (m). The line is (g + y cos/sin, y).
+using stroke_line = std::array<double, 2>;
+
+// First point (x, y), second point (x, y) of a circle and a line;
+// -1000 in all four on a miss.
+using crossing_points = std::array<double, 4>;
+
+// Conductor count, ground striking distance (m), last opened, last extended,
+// mode value (1.0: an opening sets the start only).
+using scan_control = std::array<double, 5>;
+
+// Start (elements 1-14) and end (15-28) of each conductor's run of captured
+// stroke lines, as ground positions (m); 0 for a conductor that took none.
+using exposure_bounds = std::array<double, 28>;
+
+// Opened (elements 1-14) and closed (15-28) flag of each conductor, 0 or 1.
+using capture_flags = std::array<double, 28>;
+
+// A point: horizontal position, height (m).
+using plane_point = std::array<double, 2>;
+
+// Number of conductors of a tower; rows of the tables above are this long.
+inline constexpr int conductor_count = 14;
+
+}  // namespace egm

@@ -1,0 +1,32 @@
+// One position of a sweep: who takes the stroke along this line, and the
+// bookkeeping of each conductor's run of captured lines.
+//
+// With c, h from more_circle_line_cross(table, control[1], line) and g the
+// line's ground position:
+//   h >= control[2] (ground striking distance, m; NaN never passes) and c != 0:
+//     opening   : c untouched -> start := g, opened := 1, end := g unless
+//                 control[5] == 1.0; last_opened := c
+//     extension : c open      -> end := g; last_extended := c
+//     closed c changes nothing
+//     closing   : then, if last_opened != last_extended and last_extended != 0,
+//                 close last_extended
+//   otherwise nothing changes and the carried numbers pass through.
+// last_opened and last_extended start from control[3] and control[4].
+// bounds and flags are updated in place; they are the sweep state.
+#pragma once
+
+#include "geometry/records.h"
+
+namespace egm {
+
+void scan(exposure_bounds &bounds, capture_flags &flags, const conductor_table &table,
+          const stroke_line &line, const scan_control &control, double &last_opened,
+          double &last_extended);
+
+// The bookkeeping alone, for a capture (c, h) already found: the same rules
+// as scan. Lets a caller that finds the capture another way share them.
+void scan_record(exposure_bounds &bounds, capture_flags &flags, double g,
+                 const scan_control &control, double c, double h, double &last_opened,
+                 double &last_extended);
+
+}  // namespace egm

@@ -1,0 +1,7 @@
+#include "numeric/Dqtrans_terminate.h"
+
+namespace egm {
+
+void Dqtrans_terminate() {}
+
+}  // namespace egm
