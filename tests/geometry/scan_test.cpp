@@ -1,0 +1,107 @@
+#include "geometry/scan.h"
+
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/bits.h"
+
+namespace {
+
+constexpr double half_pi = 1.5707963267948966;
+const double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double ground_distance = 50.0;
+
+struct ConductorRun {
+  double start, end, opened, closed;
+};
+
+struct SweepCase {
+  const char *name;
+  std::vector<double> captures;  // capturing conductor per step, 0 for the ground
+  std::vector<double> heights;   // capture height per step (above 50 when empty)
+  double mode;
+  std::vector<ConductorRun> runs;  // conductors 1, 2, 3, ...; unlisted ones stay untouched
+  double last_opened, last_extended;
+};
+
+// Steps stand at ground positions 10, 20, 30, ...; the sequences and their
+// outcomes are those of the opening, extension and closing rules.
+const SweepCase sweep_cases[] = {
+    {"1 1 1 2 2", {1, 1, 1, 2, 2}, {}, 0.0, {{10, 30, 1, 1}, {40, 50, 1, 0}}, 2, 2},
+    {"1 ground 1", {1, 0, 1}, {}, 0.0, {{10, 30, 1, 0}}, 1, 1},
+    {"1 2 1", {1, 2, 1}, {}, 0.0, {{10, 30, 1, 1}, {20, 20, 1, 0}}, 2, 1},
+    {"1 1 2 1", {1, 1, 2, 1}, {}, 0.0, {{10, 20, 1, 1}, {30, 30, 1, 0}}, 2, 1},
+    {"1 2 2 3", {1, 2, 2, 3}, {}, 0.0, {{10, 10, 1, 0}, {20, 30, 1, 1}, {40, 40, 1, 0}}, 3, 2},
+    {"1 2 3", {1, 2, 3}, {}, 0.0, {{10, 10, 1, 0}, {20, 20, 1, 0}, {30, 30, 1, 0}}, 3, 0},
+    {"mode 1: opening sets the start only", {1, 1, 2, 1}, {}, 1.0,
+     {{10, 20, 1, 1}, {30, 0, 1, 0}}, 2, 1},
+    {"height equal to the ground distance counts", {1}, {50.0}, 0.0, {{10, 10, 1, 0}}, 1, 0},
+    {"below the ground distance: nothing", {1, 1}, {49.999, 60}, 0.0, {{20, 20, 1, 0}}, 1, 0},
+    {"NaN height: nothing", {1, 2}, {nan, 60}, 0.0, {{0, 0, 0, 0}, {20, 20, 1, 0}}, 2, 0},
+    {"conductor 14 is the last column", {14, 14}, {}, 0.0,
+     {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
+      {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
+      {0, 0, 0, 0}, {10, 20, 1, 0}},
+     14, 14},
+};
+
+TEST(ScanRecord, CaptureSequences) {
+  for (const SweepCase &c : sweep_cases) {
+    egm::exposure_bounds bounds{};
+    egm::capture_flags flags{};
+    double last_opened = 0.0;
+    double last_extended = 0.0;
+    for (std::size_t s = 0; s < c.captures.size(); ++s) {
+      const double g = 10.0 * static_cast<double>(s + 1);
+      const double h = c.heights.empty() ? 60.0 : c.heights[s];
+      const egm::scan_control control{14.0, ground_distance, last_opened, last_extended, c.mode};
+      egm::scan_record(bounds, flags, g, control, c.captures[s], h, last_opened, last_extended);
+    }
+    for (std::size_t k = 0; k < 14; ++k) {
+      const ConductorRun r = k < c.runs.size() ? c.runs[k] : ConductorRun{0, 0, 0, 0};
+      EXPECT_SAME_BITS(bounds[k], r.start) << c.name << ", conductor " << k + 1;
+      EXPECT_SAME_BITS(bounds[14 + k], r.end) << c.name << ", conductor " << k + 1;
+      EXPECT_SAME_BITS(flags[k], r.opened) << c.name << ", conductor " << k + 1;
+      EXPECT_SAME_BITS(flags[14 + k], r.closed) << c.name << ", conductor " << k + 1;
+    }
+    EXPECT_SAME_BITS(last_opened, c.last_opened) << c.name;
+    EXPECT_SAME_BITS(last_extended, c.last_extended) << c.name;
+  }
+}
+
+// scan itself: the capture comes from the circles. Conductor 1 (0, 60, 5)
+// and conductor 2 (30, 60, 5); a line between them goes to the ground, a
+// low conductor 3 (60, 20, 5) stays below the ground distance.
+TEST(Scan, FindsTheCaptureAndRecordsIt) {
+  egm::conductor_table t{};
+  t[0] = 0;
+  t[14] = 60;
+  t[28] = 5;
+  t[1] = 30;
+  t[15] = 60;
+  t[29] = 5;
+  t[2] = 60;
+  t[16] = 20;
+  t[30] = 5;
+  egm::exposure_bounds bounds{};
+  egm::capture_flags flags{};
+  double last_opened = 0.0;
+  double last_extended = 0.0;
+  const double positions[] = {-2, 2, 15, 28, 31, 60};
+  for (double g : positions) {
+    const egm::scan_control control{3.0, ground_distance, last_opened, last_extended, 0.0};
+    egm::scan(bounds, flags, t, {half_pi, g}, control, last_opened, last_extended);
+  }
+  EXPECT_SAME_BITS(bounds[0], -2.0);
+  EXPECT_SAME_BITS(bounds[14], 2.0);
+  EXPECT_SAME_BITS(flags[14], 1.0);  // closed when conductor 2 opened
+  EXPECT_SAME_BITS(bounds[1], 28.0);
+  EXPECT_SAME_BITS(bounds[15], 31.0);
+  EXPECT_SAME_BITS(flags[2], 0.0);  // conductor 3 never reaches 50 m
+  EXPECT_SAME_BITS(last_opened, 2.0);
+  EXPECT_SAME_BITS(last_extended, 2.0);
+}
+
+}  // namespace
