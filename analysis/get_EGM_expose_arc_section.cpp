@@ -89,6 +89,7 @@ sweep_window egm_sweep_window(const conductor_table &rotated, double theta,
   }
   sweep_window w{};
   w.start = start;
+  w.end = end;
   w.step = 1.0 / std::sin(theta);
   // ((step - start) + end) / step, in this order.
   w.count = line_count((w.step - start + end) / w.step);

@@ -39,6 +39,7 @@ striking_distances egm_striking_distances(double current, double h);
 // infinite or beyond the 32-bit range).
 struct sweep_window {
   double start;  // m
+  double end;    // m
   double step;   // m, 1 / sin(theta)
   std::int32_t count;
 };

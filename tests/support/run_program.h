@@ -1,0 +1,19 @@
+// Run a program as a child process in a given working directory, standard
+// input empty, and collect its exit status and both output streams.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace egm_test {
+
+struct program_result {
+  int status;  // exit status, or 128 + signal number when killed by a signal
+  std::string out;
+  std::string err;
+};
+
+program_result run_program(const std::string &program, const std::vector<std::string> &args,
+                           const std::string &working_dir);
+
+}  // namespace egm_test
