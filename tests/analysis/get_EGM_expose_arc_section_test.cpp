@@ -155,3 +155,26 @@ TEST(ExposeArcSection, ShieldWiresTakeTheVerticalStrokesOverTheTower) {
 }
 
 }  // namespace
+
+namespace {
+
+// Over the default grid (5..105 kA, 1..179 degrees) the sweeps hold about
+// 6.8 million stroke lines, at most 634 in one sweep.
+TEST(SweepWindow, LineCountsOverTheDefaultGrid) {
+  const egm::conductor_xy xy = egm::default_inputs().xy;
+  long long total = 0;
+  int most = 0;
+  for (int i = 0; i < 101; ++i) {
+    const egm::striking_distances s = egm::egm_striking_distances(5.0 + i, xy[14]);
+    const egm::conductor_table rotated = egm::egm_rotated_table(xy, 0.0, s);
+    for (int l = 1; l <= 179; ++l) {
+      const egm::sweep_window w = egm::egm_sweep_window(rotated, l / 180.0 * 3.141592653589793, s);
+      total += w.count;
+      most = w.count > most ? w.count : most;
+    }
+  }
+  EXPECT_NEAR(static_cast<double>(total), 6.8e6, 0.05e6);
+  EXPECT_EQ(most, 634);
+}
+
+}  // namespace
