@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <omp.h>
+
 #include "analysis/get_EGM_expose_arc_section.h"
 #include "numeric/Dqtrans_emxutil.h"
 #include "numeric/rt_powd_snf.h"
@@ -14,18 +16,19 @@ namespace {
 constexpr double pi = 3.141592653589793;
 constexpr int angle_count = 179;
 
-// Resize a freshly created array to the given extents and zero it.
-void make_zero_table(emxArray_real_T *a, const std::int32_t *extents) {
+// Give a freshly created array its final extents. Growth from no storage
+// hands out zero-filled storage, so every element is 0 afterwards; leaving
+// the zeroing to the allocator also lets each page be first touched by the
+// thread that fills it.
+void size_table(emxArray_real_T *a, const std::int32_t *extents) {
   const auto old_count = static_cast<std::int32_t>(emx_element_count(a->size, a->dimCount));
   for (std::int32_t d = 0; d < a->dimCount; ++d) {
     a->size[d] = extents[d];
   }
   emxEnsureCapacity(a, old_count, static_cast<std::int32_t>(sizeof(double)));
-  const std::int64_t count = emx_element_count(a->size, a->dimCount);
-  for (std::int64_t e = 0; e < count; ++e) {
-    a->data[e] = 0.0;
-  }
 }
+
+double stroke_angle(int l) { return static_cast<double>(l + 1) / 180.0 * pi; }
 
 }  // namespace
 
@@ -56,6 +59,16 @@ void EGM_double_x(double rate_multiplier_1, double slope_degrees, double lowest_
                   double rate_multiplier_2, const conductor_xy &xy, double median_current,
                   double current_exponent, double &group1_rate, double &group2_rate,
                   double &group3_rate, double &total_rate) {
+  egm_integrate(get_EGM_expose_arc_section, 0, rate_multiplier_1, slope_degrees, lowest_current,
+                rate_multiplier_2, xy, median_current, current_exponent, group1_rate,
+                group2_rate, group3_rate, total_rate);
+}
+
+void egm_integrate(section_routine section, int threads, double rate_multiplier_1,
+                   double slope_degrees, double lowest_current, double rate_multiplier_2,
+                   const conductor_xy &xy, double median_current, double current_exponent,
+                   double &group1_rate, double &group2_rate, double &group3_rate,
+                   double &total_rate) {
   const double slope_factor = egm_slope_factor(slope_degrees);
   const double shield_separation = std::fabs(xy[0] - xy[1]);
   const int n = egm_current_count(lowest_current);
@@ -66,10 +79,11 @@ void EGM_double_x(double rate_multiplier_1, double slope_degrees, double lowest_
   emxInit_real_T1(&width_table, 3);
   const std::int32_t bounds_extents[4] = {n, angle_count, conductor_count, 2};
   const std::int32_t width_extents[3] = {n, angle_count, conductor_count};
-  make_zero_table(bounds_table, bounds_extents);
-  make_zero_table(width_table, width_extents);
+  size_table(bounds_table, bounds_extents);
+  size_table(width_table, width_extents);
 
-  // Element [i, l, k, r] (0-based here) of an n x 179 x 14 x 2 table.
+  // Element [i, l, k, r] (0-based here) of an n x 179 x 14 x 2 table; the
+  // first three indices address the width table the same way.
   const auto at = [n](int i, int l, int k, int r) {
     return static_cast<std::size_t>(i) +
            static_cast<std::size_t>(n) *
@@ -79,29 +93,69 @@ void EGM_double_x(double rate_multiplier_1, double slope_degrees, double lowest_
                      static_cast<std::size_t>(conductor_count) * static_cast<std::size_t>(r)));
   };
 
-  // Tabulation: currents outer, angles inner.
-  exposure_bounds buffer{};
-  for (int i = 0; i < n; ++i) {
-    const double current = static_cast<double>(i) + lowest_current;
-    for (int l = 0; l < angle_count; ++l) {
-      const double theta = static_cast<double>(l + 1) / 180.0 * pi;
-      get_EGM_expose_arc_section(current, theta, slope_degrees, xy, buffer);
-      for (int k = 0; k < conductor_count; ++k) {
-        bounds_table->data[at(i, l, k, 0)] = buffer[static_cast<std::size_t>(k)];
-        bounds_table->data[at(i, l, k, 1)] =
-            buffer[static_cast<std::size_t>(conductor_count + k)];
-      }
-    }
+  // The angle weight depends on the angle alone: the same double for every
+  // current.
+  double angle_weight[angle_count];
+  for (int l = 0; l < angle_count; ++l) {
+    angle_weight[l] = egm_angle_weight(stroke_angle(l));
   }
 
-  // Widths, then the bounds are no longer needed.
-  for (int i = 0; i < n; ++i) {
-    for (int l = 0; l < angle_count; ++l) {
-      for (int k = 0; k < conductor_count; ++k) {
-        width_table->data[at(i, l, k, 0)] =
-            bounds_table->data[at(i, l, k, 1)] - bounds_table->data[at(i, l, k, 0)];
-      }
+  // Per cell: the width exposed by all fourteen conductors, then the share
+  // terms of all phase conductors and of each group, in that order.
+  constexpr int term_count = 5;
+  emxArray_real_T *term_table = nullptr;
+  emxInit_real_T2(&term_table, 2);
+  const std::int32_t term_extents[2] = {term_count, n * angle_count};
+  size_table(term_table, term_extents);
+
+  // Tabulation, widths and share terms. Each current-angle cell is
+  // independent of every other and writes only its own elements, so the
+  // cells may run on any thread in any order; what a cell computes depends
+  // on its own widths alone. Cells are numbered current fastest, so that a
+  // chunk of neighbouring cells writes neighbouring elements.
+  const int cells = n * angle_count;
+  const int team = threads > 0 ? threads : omp_get_max_threads();
+  double *const bounds_data = bounds_table->data;
+  double *const width_data = width_table->data;
+  double *const term_data = term_table->data;
+#pragma omp parallel for schedule(dynamic, 8) num_threads(team)
+  for (int cell = 0; cell < cells; ++cell) {
+    const int i = cell % n;
+    const int l = cell / n;
+    const double current = static_cast<double>(i) + lowest_current;
+    exposure_bounds buffer{};
+    section(current, stroke_angle(l), slope_degrees, xy, buffer);
+    double W[conductor_count];
+    for (int k = 0; k < conductor_count; ++k) {
+      const double start = buffer[static_cast<std::size_t>(k)];
+      const double end = buffer[static_cast<std::size_t>(conductor_count + k)];
+      bounds_data[at(i, l, k, 0)] = start;
+      bounds_data[at(i, l, k, 1)] = end;
+      W[k] = end - start;
+      width_data[at(i, l, k, 0)] = W[k];
     }
+    // All sums run left to right in conductor order.
+    double w = W[0];
+    for (int k = 1; k < conductor_count; ++k) {
+      w += W[k];
+    }
+    double phase = W[2];
+    for (int k = 3; k < conductor_count; ++k) {
+      phase += W[k];
+    }
+    const double g1 = W[2] + W[5] + W[8] + W[11];
+    const double g2 = W[3] + W[6] + W[9] + W[12];
+    const double g3 = W[4] + W[7] + W[10] + W[13];
+    const double aw = angle_weight[l];
+    double *const t = term_data + static_cast<std::size_t>(term_count) *
+                                      (static_cast<std::size_t>(i) * angle_count +
+                                       static_cast<std::size_t>(l));
+    // Sum times angle weight, times pi, divided by 180, divided by w.
+    t[0] = w;
+    t[1] = phase * aw * pi / 180.0 / w;
+    t[2] = g1 * aw * pi / 180.0 / w;
+    t[3] = g2 * aw * pi / 180.0 / w;
+    t[4] = g3 * aw * pi / 180.0 / w;
   }
   emxFree_real_T(&bounds_table);
 
@@ -114,45 +168,32 @@ void EGM_double_x(double rate_multiplier_1, double slope_degrees, double lowest_
   emxInit_real_T2(&share_group1, 2);
   emxInit_real_T2(&share_group2, 2);
   emxInit_real_T2(&share_group3, 2);
-  make_zero_table(share_total, share_extents);
-  make_zero_table(share_group1, share_extents);
-  make_zero_table(share_group2, share_extents);
-  make_zero_table(share_group3, share_extents);
+  size_table(share_total, share_extents);
+  size_table(share_group1, share_extents);
+  size_table(share_group2, share_extents);
+  size_table(share_group3, share_extents);
   double weighted_total = 0.0;
   double weighted_group1 = 0.0;
   double weighted_group2 = 0.0;
   double weighted_group3 = 0.0;
 
+  // Weighting, in the fixed order: currents outer, angles inner. An angle
+  // step where no conductor is exposed (w == 0) adds nothing; a NaN w is
+  // not 0 and is added.
   for (int i = 0; i < n; ++i) {
     const double current = static_cast<double>(i) + lowest_current;
     const double weight = egm_current_weight(current, median_current, current_exponent);
     for (int l = 0; l < angle_count; ++l) {
-      double W[conductor_count];
-      for (int k = 0; k < conductor_count; ++k) {
-        W[k] = width_table->data[at(i, l, k, 0)];
-      }
-      // All sums run left to right in conductor order.
-      double w = W[0];
-      for (int k = 1; k < conductor_count; ++k) {
-        w += W[k];
-      }
-      if (w == 0.0) {
+      const double *const t = term_data + static_cast<std::size_t>(term_count) *
+                                              (static_cast<std::size_t>(i) * angle_count +
+                                               static_cast<std::size_t>(l));
+      if (t[0] == 0.0) {
         continue;
       }
-      double phase = W[2];
-      for (int k = 3; k < conductor_count; ++k) {
-        phase += W[k];
-      }
-      const double g1 = W[2] + W[5] + W[8] + W[11];
-      const double g2 = W[3] + W[6] + W[9] + W[12];
-      const double g3 = W[4] + W[7] + W[10] + W[13];
-      const double theta = static_cast<double>(l + 1) / 180.0 * pi;
-      const double aw = egm_angle_weight(theta);
-      // Sum times angle weight, times pi, divided by 180, divided by w.
-      share_total->data[i] += phase * aw * pi / 180.0 / w;
-      share_group1->data[i] += g1 * aw * pi / 180.0 / w;
-      share_group2->data[i] += g2 * aw * pi / 180.0 / w;
-      share_group3->data[i] += g3 * aw * pi / 180.0 / w;
+      share_total->data[i] += t[1];
+      share_group1->data[i] += t[2];
+      share_group2->data[i] += t[3];
+      share_group3->data[i] += t[4];
     }
     weighted_total += share_total->data[i] * weight;
     weighted_group1 += share_group1->data[i] * weight;
@@ -165,6 +206,7 @@ void EGM_double_x(double rate_multiplier_1, double slope_degrees, double lowest_
   emxFree_real_T(&share_group2);
   emxFree_real_T(&share_group3);
   emxFree_real_T(&width_table);
+  emxFree_real_T(&term_table);
 
   const double width_term = rt_powd_snf(xy[14], 0.6) * 28.0 + shield_separation;
   const double scale = rate_multiplier_2 * rate_multiplier_1;

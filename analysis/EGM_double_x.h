@@ -27,6 +27,22 @@ void EGM_double_x(double rate_multiplier_1, double slope_degrees, double lowest_
                   double current_exponent, double &group1_rate, double &group2_rate,
                   double &group3_rate, double &total_rate);
 
+// The exposure construction for one current (kA) and stroke angle (radians)
+// on a slope (degrees): get_EGM_expose_arc_section, or a reference form of it.
+using section_routine = void (*)(double current, double theta, double slope_degrees,
+                                 const conductor_xy &xy, exposure_bounds &bounds);
+
+// EGM_double_x with the construction and the number of threads chosen:
+// threads <= 0 takes OpenMP's default (all hardware threads, or
+// OMP_NUM_THREADS). Every current-angle cell is computed on its own and the
+// weighting runs in one fixed order, so the rates are the same to the bit
+// for every thread count.
+void egm_integrate(section_routine section, int threads, double rate_multiplier_1,
+                   double slope_degrees, double lowest_current, double rate_multiplier_2,
+                   const conductor_xy &xy, double median_current, double current_exponent,
+                   double &group1_rate, double &group2_rate, double &group3_rate,
+                   double &total_rate);
+
 // The number of currents evaluated for a lowest current (kA).
 int egm_current_count(double lowest_current);
 

@@ -5,6 +5,7 @@
 #include "geometry/Dqtrans.h"
 #include "geometry/point_shadow_on_x.h"
 #include "geometry/scan.h"
+#include "geometry/sweep_capture.h"
 #include "numeric/rt_nonfinite.h"
 #include "numeric/rt_powd_snf.h"
 
@@ -106,10 +107,17 @@ void get_EGM_expose_arc_section(double current, double theta, double slope_degre
   capture_flags flags{};
   double last_opened = 0.0;
   double last_extended = 0.0;
+  // The capture of each line is decided by the fast search, which gives the
+  // literal search's decision to the bit; the bookkeeping is scan's own.
+  sweep_setup setup{};
+  const double last = static_cast<double>(w.count - 1) * w.step + w.start;
+  sweep_prepare(rotated, theta, s.ground, std::fmax(std::fabs(w.start), std::fabs(last)), setup);
+  int hint = -1;
   for (std::int32_t i = 0; i < w.count; ++i) {
-    const stroke_line line{theta, static_cast<double>(i) * w.step + w.start};
+    const double g = static_cast<double>(i) * w.step + w.start;
     const scan_control control{14.0, s.ground, last_opened, last_extended, 0.0};
-    scan(bounds, flags, rotated, line, control, last_opened, last_extended);
+    scan_apply(bounds, flags, g, control, sweep_capture(setup, g, hint), last_opened,
+               last_extended);
   }
 }
 

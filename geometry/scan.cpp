@@ -4,12 +4,13 @@
 
 namespace egm {
 
-void scan_record(exposure_bounds &bounds, capture_flags &flags, double g,
-                 const scan_control &control, double c, double h, double &last_opened,
-                 double &last_extended) {
+void scan_apply(exposure_bounds &bounds, capture_flags &flags, double g,
+                const scan_control &control, double counted, double &last_opened,
+                double &last_extended) {
   double opened_last = control[2];
   double extended_last = control[3];
-  if (h >= control[1] && c != 0.0) {
+  const double c = counted;
+  if (c != 0.0) {
     // c is a whole number 1..14 here.
     const auto start = static_cast<std::size_t>(c) - 1;
     const std::size_t end = start + conductor_count;
@@ -38,7 +39,8 @@ void scan(exposure_bounds &bounds, capture_flags &flags, const conductor_table &
   double c = 0.0;
   double h = 0.0;
   more_circle_line_cross(table, control[0], line, c, h);
-  scan_record(bounds, flags, line[1], control, c, h, last_opened, last_extended);
+  scan_apply(bounds, flags, line[1], control, scan_counted(c, h, control[1]), last_opened,
+             last_extended);
 }
 
 }  // namespace egm

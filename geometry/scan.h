@@ -23,10 +23,19 @@ void scan(exposure_bounds &bounds, capture_flags &flags, const conductor_table &
           const stroke_line &line, const scan_control &control, double &last_opened,
           double &last_extended);
 
-// The bookkeeping alone, for a capture (c, h) already found: the same rules
-// as scan. Lets a caller that finds the capture another way share them.
-void scan_record(exposure_bounds &bounds, capture_flags &flags, double g,
-                 const scan_control &control, double c, double h, double &last_opened,
-                 double &last_extended);
+// The ground test of scan: conductor c counts when its capture height h
+// (m) reaches the ground striking distance (m); NaN never does. Returns c,
+// or 0 when the line goes to the ground or misses every circle.
+inline double scan_counted(double c, double h, double ground) {
+  return h >= ground && c != 0.0 ? c : 0.0;
+}
+
+// The bookkeeping alone, for a line whose capture is already decided:
+// counted is the conductor that takes line g at or above the ground
+// striking distance, 0 when none does. The same rules as scan, for callers
+// that find the capture another way.
+void scan_apply(exposure_bounds &bounds, capture_flags &flags, double g,
+                const scan_control &control, double counted, double &last_opened,
+                double &last_extended);
 
 }  // namespace egm

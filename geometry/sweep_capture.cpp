@@ -1,0 +1,194 @@
+#include "geometry/sweep_capture.h"
+
+#include <cmath>
+
+#include "geometry/more_circle_line_cross.h"
+#include "geometry/single_circle_line_crosspoint.h"
+
+namespace egm {
+
+namespace {
+
+constexpr double margin_unit = 0x1p-50;  // eight times the unit roundoff 2^-53
+constexpr double tame = 1e150;           // no sum or product of such values overflows
+
+}  // namespace
+
+double sweep_capture_literal(const conductor_table &rotated, double theta, double ground,
+                             double g) {
+  double c = 0.0;
+  double h = 0.0;
+  more_circle_line_cross(rotated, 14.0, {theta, g}, c, h);
+  return h >= ground && c != 0.0 ? c : 0.0;
+}
+
+void sweep_prepare(const conductor_table &rotated, double theta, double ground,
+                   double g_magnitude, sweep_setup &setup) {
+  setup.table = &rotated;
+  setup.theta = theta;
+  // The same expressions as the circle-line intersection: the same doubles.
+  const double k = 1.0 / std::tan(theta);
+  setup.sq = std::sqrt(k * k + 1.0);
+  setup.cos_theta = std::cos(theta);
+  setup.sin_theta = std::sin(theta);
+  setup.inv_sq = 1.0 / setup.sq;
+  setup.ground = ground;
+  setup.literal_only = ground <= -1000.0;
+  setup.g_magnitude = g_magnitude;
+
+  // Insertion by descending bound; equal bounds keep conductor order. A NaN
+  // bound (NaN centre height or radius) has only NaN heights, and a bound
+  // below the ground distance only heights below it: neither can count.
+  int count = 0;
+  for (int j = 0; j < conductor_count; ++j) {
+    const auto ju = static_cast<std::size_t>(j);
+    const double cx = rotated[ju];
+    const double cy = rotated[conductor_count + ju];
+    const double r = rotated[2 * conductor_count + ju];
+    const double bound = cy + r;
+    if (!(bound >= ground)) {
+      continue;
+    }
+    int p = count;
+    while (p > 0 && setup.bound[static_cast<std::size_t>(p - 1)] < bound) {
+      const auto pu = static_cast<std::size_t>(p);
+      setup.conductor[pu] = setup.conductor[pu - 1];
+      setup.bound[pu] = setup.bound[pu - 1];
+      setup.cx[pu] = setup.cx[pu - 1];
+      setup.cy[pu] = setup.cy[pu - 1];
+      setup.cyk[pu] = setup.cyk[pu - 1];
+      setup.r[pu] = setup.r[pu - 1];
+      setup.margin[pu] = setup.margin[pu - 1];
+      setup.q_min[pu] = setup.q_min[pu - 1];
+      setup.deep[pu] = setup.deep[pu - 1];
+      setup.reach_lo[pu] = setup.reach_lo[pu - 1];
+      setup.reach_hi[pu] = setup.reach_hi[pu - 1];
+      setup.centre[pu] = setup.centre[pu - 1];
+      setup.top[pu] = setup.top[pu - 1];
+      setup.curve[pu] = setup.curve[pu - 1];
+      setup.slack[pu] = setup.slack[pu - 1];
+      --p;
+    }
+    const auto pu = static_cast<std::size_t>(p);
+    setup.conductor[pu] = j + 1;
+    setup.bound[pu] = bound;
+    setup.cx[pu] = cx;
+    setup.cy[pu] = cy;
+    setup.cyk[pu] = cy * k;
+    setup.r[pu] = r;
+    setup.margin[pu] = margin_unit * (4.0 * std::fabs(cy) + 48.0 * r + 2e4 * r);
+    setup.q_min[pu] = 1e-4 * r;
+    // Values far from any tower (or infinite) are left to the literal search.
+    if (!(std::fabs(cx) < tame && std::fabs(cy) < tame && r < tame &&
+          std::fabs(setup.cyk[pu]) < tame)) {
+      setup.literal_only = true;
+    }
+    setup.deep[pu] = !(cy - r > -999.0);
+    const double centre = cx - setup.cyk[pu];
+    const double half = r * setup.sq;
+    const double slack =
+        1e-9 * (std::fabs(setup.cyk[pu]) + std::fabs(cx) + half + std::fabs(g_magnitude));
+    setup.reach_lo[pu] = centre - half - slack;
+    setup.reach_hi[pu] = centre + half + slack;
+    setup.centre[pu] = centre;
+    setup.top[pu] = cy + setup.sin_theta * r;
+    // A smaller curvature keeps the bound valid; tiny radii drop the term.
+    setup.curve[pu] = r > 1e-3 ? setup.sin_theta / (2.0 * r) * (1.0 - 1e-6) : 0.0;
+    setup.slack[pu] = 1e-9 * (std::fabs(cy) + 4.0 * r + std::fabs(cx) +
+                              std::fabs(setup.cyk[pu]) + std::fabs(g_magnitude)) +
+                      setup.margin[pu];
+    ++count;
+  }
+  setup.count = count;
+}
+
+double sweep_capture(const sweep_setup &s, double g, int &hint) {
+  if (s.literal_only) {
+    return sweep_capture_literal(*s.table, s.theta, s.ground, g);
+  }
+  const bool filter = std::fabs(g) <= s.g_magnitude;
+  // The leading candidate (highest lower bound) and the highest upper bound
+  // among all the others.
+  double best_lo = -HUGE_VAL;
+  double best_hi = -HUGE_VAL;
+  double rival_hi = -HUGE_VAL;
+  std::size_t best = 0;
+  bool any = false;
+  bool undecided = false;
+
+  // Examine conductor p in full. False when the line is too near a tangent
+  // for the bounds, and the literal search must decide.
+  const auto examine = [&](std::size_t p) {
+    // The literal signed distance: (cy * k) + g - cx, then the division.
+    const double d = (s.cyk[p] + g - s.cx[p]) / s.sq;
+    const double ad = std::fabs(d);
+    const double r = s.r[p];
+    if (!(ad <= r)) {
+      return true;  // a miss (heights -1000, below any ground distance here)
+    }
+    const double q = std::sqrt((r - ad) * (r + ad));
+    if (!(q >= s.q_min[p] && q > 0.0)) {
+      return false;  // near a tangent
+    }
+    const double e = s.cy[p] - s.cos_theta * d + s.sin_theta * q;
+    const double upper = e + s.margin[p];
+    if (upper < s.ground) {
+      return true;  // both its heights stay below the ground distance
+    }
+    const double lower = e - s.margin[p];
+    if (lower > best_lo) {
+      rival_hi = std::fmax(rival_hi, best_hi);
+      best_lo = lower;
+      best_hi = upper;
+      best = p;
+    } else {
+      rival_hi = std::fmax(rival_hi, upper);
+    }
+    any = true;
+    return true;
+  };
+  const auto in_reach = [&](std::size_t p) {
+    return !filter || (g >= s.reach_lo[p] && g <= s.reach_hi[p]);
+  };
+
+  const std::size_t count = static_cast<std::size_t>(s.count);
+  const std::size_t first = hint >= 0 && hint < s.count ? static_cast<std::size_t>(hint) : count;
+  if (first < count && in_reach(first) && !examine(first)) {
+    undecided = true;
+  }
+  for (std::size_t p = 0; p < count && !undecided; ++p) {
+    if (s.bound[p] < best_lo) {
+      break;  // no later conductor can reach the height already reached
+    }
+    if (p == first || !in_reach(p)) {
+      continue;
+    }
+    const double dq = (g - s.centre[p]) * s.inv_sq;
+    const double ceiling = s.top[p] - s.cos_theta * dq - s.curve[p] * (dq * dq) + s.slack[p];
+    if (ceiling < best_lo || ceiling < s.ground) {
+      continue;  // every height of this circle stays below the bar
+    }
+    if (!examine(p)) {
+      undecided = true;
+    }
+  }
+  if (undecided || (any && (rival_hi >= best_lo || s.deep[best]))) {
+    hint = -1;
+    return sweep_capture_literal(*s.table, s.theta, s.ground, g);  // too close to call
+  }
+  if (!any) {
+    hint = -1;
+    return 0.0;
+  }
+  hint = static_cast<int>(best);
+  if (best_lo >= s.ground) {
+    return s.conductor[best];
+  }
+  // The winner is settled but its height straddles the ground distance:
+  // its two literal heights decide.
+  crossing_points points{};
+  single_circle_line_crosspoint({s.cx[best], s.cy[best], s.r[best]}, {s.theta, g}, points);
+  return points[1] >= s.ground || points[3] >= s.ground ? s.conductor[best] : 0.0;
+}
+
+}  // namespace egm

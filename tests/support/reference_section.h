@@ -1,0 +1,14 @@
+// The exposure construction in its literal form: the same window as
+// get_EGM_expose_arc_section, and every stroke line examined by scan itself
+// (all fourteen circles, both points, the whole table and the plain maximum
+// search). The reference the fast construction must equal to the bit.
+#pragma once
+
+#include "geometry/records.h"
+
+namespace egm_test {
+
+void reference_expose_arc_section(double current, double theta, double slope_degrees,
+                                  const egm::conductor_xy &xy, egm::exposure_bounds &bounds);
+
+}  // namespace egm_test
