@@ -108,6 +108,18 @@ void BM_AnalysisFast(benchmark::State &state) {
   }
 }
 
+// The machine's own ceiling: as many complete one-thread runs at once as
+// there are threads, nothing shared between them. Time per iteration is the
+// time for all of them; a machine whose cores slow down under full load
+// shows it here.
+void BM_AnalysisCopies(benchmark::State &state) {
+  const int copies = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+#pragma omp parallel num_threads(copies)
+    run_default(egm::get_EGM_expose_arc_section, 1);
+  }
+}
+
 // Collects the real time per iteration of every run for the ratios.
 class ratio_reporter : public benchmark::ConsoleReporter {
  public:
@@ -143,6 +155,12 @@ int main(int argc, char **argv) {
     fast->Arg(t);
   }
   fast->Arg(cores);
+  benchmark::RegisterBenchmark("analysis/independent_copies", BM_AnalysisCopies)
+      ->Unit(benchmark::kMillisecond)
+      ->ArgName("copies")
+      ->UseRealTime()
+      ->MinTime(1.0)
+      ->Arg(cores);
 
   benchmark::Initialize(&argc, argv);
   ratio_reporter reporter;
@@ -166,6 +184,13 @@ int main(int argc, char **argv) {
     const double speedup = reporter.seconds[one] / reporter.seconds[all];
     std::printf("default run, one thread / %2d threads:       %6.1f x (%.2f per thread)\n", cores,
                 speedup, speedup / cores);
+  }
+  const std::string copies =
+      "analysis/independent_copies/copies:" + std::to_string(cores) + "/min_time:1.000/real_time";
+  if (has(one) && has(copies)) {
+    const double ceiling = cores * reporter.seconds[one] / reporter.seconds[copies];
+    std::printf("machine ceiling, %2d independent one-thread runs at once: %5.1f x (%.2f per core)\n",
+                cores, ceiling, ceiling / cores);
   }
   benchmark::Shutdown();
   return 0;

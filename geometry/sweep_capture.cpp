@@ -33,12 +33,13 @@ void sweep_prepare(const conductor_table &rotated, double theta, double ground,
   setup.sin_theta = std::sin(theta);
   setup.inv_sq = 1.0 / setup.sq;
   setup.ground = ground;
-  setup.literal_only = ground <= -1000.0;
+  setup.literal_only = ground <= -1000.0 || !std::isfinite(k) || !std::isfinite(setup.sq);
   setup.g_magnitude = g_magnitude;
 
   // Insertion by descending bound; equal bounds keep conductor order. A NaN
-  // bound (NaN centre height or radius) has only NaN heights, and a bound
-  // below the ground distance only heights below it: neither can count.
+  // bound (NaN centre height or radius) or a NaN position gives only NaN
+  // heights, and a bound below the ground distance only heights below it:
+  // none of these can count.
   int count = 0;
   for (int j = 0; j < conductor_count; ++j) {
     const auto ju = static_cast<std::size_t>(j);
@@ -46,8 +47,8 @@ void sweep_prepare(const conductor_table &rotated, double theta, double ground,
     const double cy = rotated[conductor_count + ju];
     const double r = rotated[2 * conductor_count + ju];
     const double bound = cy + r;
-    if (!(bound >= ground)) {
-      continue;
+    if (!(bound >= ground) || std::isnan(cx)) {
+      continue;  // a NaN position makes d NaN: all four outputs NaN
     }
     int p = count;
     while (p > 0 && setup.bound[static_cast<std::size_t>(p - 1)] < bound) {
@@ -102,9 +103,19 @@ void sweep_prepare(const conductor_table &rotated, double theta, double ground,
   setup.count = count;
 }
 
-double sweep_capture(const sweep_setup &s, double g, int &hint) {
-  if (s.literal_only) {
+double sweep_capture(const sweep_setup &s, double g, int &hint, bool *literal) {
+  if (literal != nullptr) {
+    *literal = false;
+  }
+  const auto decide_literally = [&] {
+    hint = -1;
+    if (literal != nullptr) {
+      *literal = true;
+    }
     return sweep_capture_literal(*s.table, s.theta, s.ground, g);
+  };
+  if (s.literal_only) {
+    return decide_literally();
   }
   const bool filter = std::fabs(g) <= s.g_magnitude;
   // The leading candidate (highest lower bound) and the highest upper bound
@@ -173,8 +184,7 @@ double sweep_capture(const sweep_setup &s, double g, int &hint) {
     }
   }
   if (undecided || (any && (rival_hi >= best_lo || s.deep[best]))) {
-    hint = -1;
-    return sweep_capture_literal(*s.table, s.theta, s.ground, g);  // too close to call
+    return decide_literally();  // too close to call
   }
   if (!any) {
     hint = -1;

@@ -96,8 +96,9 @@ void sweep_prepare(const conductor_table &rotated, double theta, double ground,
 // The conductor that takes the stroke line at ground position g (m) at or
 // above the ground striking distance, 0 when none does: exactly the literal
 // decision. hint carries the position (in the setup's order) of the
-// conductor that took the previous line, -1 for none; it is updated.
-double sweep_capture(const sweep_setup &setup, double g, int &hint);
+// conductor that took the previous line, -1 for none; it is updated. When
+// literal is given, it is set to whether the literal search decided.
+double sweep_capture(const sweep_setup &setup, double g, int &hint, bool *literal = nullptr);
 
 // The literal decision for the same line: the first-capture search over all
 // fourteen circles, then the ground test.

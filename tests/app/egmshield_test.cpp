@@ -21,6 +21,9 @@ TEST(Egmshield, BuiltInRunWithoutConfiguration) {
   EXPECT_EQ(r.out, "2.082005");
   EXPECT_EQ(r.err, "");  // the demonstration run is silent
   EXPECT_FALSE(dir.exists("examples/result.txt"));
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(r.peak_kib, 32 * 1024);  // a default run stays under 32 MB
+#endif
 }
 
 TEST(Egmshield, ShippedExampleTwice) {

@@ -11,6 +11,7 @@ struct program_result {
   int status;  // exit status, or 128 + signal number when killed by a signal
   std::string out;
   std::string err;
+  long peak_kib;  // the child's peak resident memory, KiB
 };
 
 program_result run_program(const std::string &program, const std::vector<std::string> &args,

@@ -1,0 +1,111 @@
+// The exposure construction against its literal form, to the bit, over
+// random towers, slopes, currents and angles.
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "analysis/EGM_double_x.h"
+#include "analysis/get_EGM_expose_arc_section.h"
+#include "app/load_inputs.h"
+#include "tests/support/bits.h"
+#include "tests/support/reference_section.h"
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+void expect_same_section(double current, double theta, double slope, const egm::conductor_xy &xy,
+                         const char *what, int trial) {
+  egm::exposure_bounds fast{};
+  egm::exposure_bounds literal{};
+  egm::get_EGM_expose_arc_section(current, theta, slope, xy, fast);
+  egm_test::reference_expose_arc_section(current, theta, slope, xy, literal);
+  for (std::size_t e = 0; e < 28; ++e) {
+    ASSERT_TRUE(egm_test::same_bits(fast[e], literal[e]))
+        << what << ", trial " << trial << ", element " << e + 1 << ": "
+        << egm_test::describe(fast[e]) << " vs " << egm_test::describe(literal[e]) << " (I "
+        << current << " kA, theta " << theta << ", slope " << slope << ")";
+  }
+}
+
+TEST(FastSection, RandomTowersSlopesCurrentsAndAngles) {
+  std::mt19937_64 rng(424242);
+  std::uniform_real_distribution<double> pos(-12.0, 12.0);
+  std::uniform_real_distribution<double> height(10.0, 80.0);
+  std::uniform_real_distribution<double> slope(-40.0, 40.0);
+  std::uniform_real_distribution<double> current(2.0, 200.0);
+  std::uniform_int_distribution<int> degrees(1, 179);
+  std::uniform_int_distribution<int> kind(0, 5);
+  for (int trial = 0; trial < 400; ++trial) {
+    egm::conductor_xy xy{};
+    for (std::size_t k = 0; k < 14; ++k) {
+      xy[k] = pos(rng);
+      xy[14 + k] = height(rng);
+    }
+    const int k = kind(rng);
+    if (k <= 1) {  // a symmetric tower, exact ties for vertical strokes on flat ground
+      for (std::size_t c = 0; c < 14; c += 2) {
+        xy[c + 1] = -xy[c];
+        xy[14 + c + 1] = xy[14 + c];
+      }
+    } else if (k == 2) {
+      xy[6] = nan;
+      xy[20] = nan;
+    }
+    const double s = k <= 1 ? 0.0 : slope(rng);
+    const double theta = k == 0 ? pi / 2 : degrees(rng) / 180.0 * pi;
+    const double i = trial % 10 == 0 ? std::floor(current(rng)) : current(rng);
+    expect_same_section(i, theta, s, xy, "random", trial);
+  }
+}
+
+TEST(FastSection, BuiltInTowerAcrossTheGrid) {
+  const egm::conductor_xy xy = egm::default_inputs().xy;
+  int trial = 0;
+  for (int current = 5; current <= 105; current += 20) {
+    for (int d = 1; d <= 179; d += 7) {
+      expect_same_section(current, d / 180.0 * pi, 0.0, xy, "built-in", trial++);
+    }
+  }
+}
+
+TEST(FastSection, NaNAndOddInputs) {
+  egm::conductor_xy xy = egm::default_inputs().xy;
+  egm::conductor_xy one_nan = xy;
+  one_nan[2] = nan;
+  egm::conductor_xy low = xy;
+  for (std::size_t k = 14; k < 28; ++k) {
+    low[k] = -5.0;  // every conductor below the ground line
+  }
+  int trial = 0;
+  for (double current : {0.0, -5.0, 31.0, nan}) {
+    for (const egm::conductor_xy *t : {&xy, &one_nan, &low}) {
+      for (int d : {1, 60, 90, 120, 179}) {
+        for (double slope : {0.0, 90.0, 180.0, -720.0, nan}) {
+          expect_same_section(current, d / 180.0 * pi, slope, *t, "odd", trial++);
+        }
+      }
+    }
+  }
+}
+
+// The four figures of the built-in case to the last bit for every thread
+// count: the cells are independent and the weighting order is fixed.
+TEST(FastSection, BuiltInRatesForEveryThreadCount) {
+  const egm::run_inputs in = egm::default_inputs();
+  const egm::parameter_set &p = in.parameters;
+  for (int threads : {1, 2, 3, 0}) {
+    double g1 = 0, g2 = 0, g3 = 0, total = 0;
+    egm::egm_integrate(egm::get_EGM_expose_arc_section, threads, p[0], p[1], p[2], p[3], in.xy,
+                       p[4], p[5], g1, g2, g3, total);
+    EXPECT_SAME_BITS(g1, 0.6846621377934794) << threads << " threads";
+    EXPECT_SAME_BITS(g2, 1.339420387403556) << threads << " threads";
+    EXPECT_SAME_BITS(g3, 0.057922536027346185) << threads << " threads";
+    EXPECT_SAME_BITS(total, 2.0820050612243817) << threads << " threads";
+  }
+}
+
+}  // namespace
