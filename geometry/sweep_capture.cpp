@@ -174,10 +174,14 @@ double sweep_capture(const sweep_setup &s, double g, int &hint, bool *literal) {
     if (p == first || !in_reach(p)) {
       continue;
     }
-    const double dq = (g - s.centre[p]) * s.inv_sq;
-    const double ceiling = s.top[p] - s.cos_theta * dq - s.curve[p] * (dq * dq) + s.slack[p];
-    if (ceiling < best_lo || ceiling < s.ground) {
-      continue;  // every height of this circle stays below the bar
+    if (filter) {
+      // The slack covers the rounding only for lines within the promised
+      // range of ground positions.
+      const double dq = (g - s.centre[p]) * s.inv_sq;
+      const double ceiling = s.top[p] - s.cos_theta * dq - s.curve[p] * (dq * dq) + s.slack[p];
+      if (ceiling < best_lo || ceiling < s.ground) {
+        continue;  // every height of this circle stays below the bar
+      }
     }
     if (!examine(p)) {
       undecided = true;
