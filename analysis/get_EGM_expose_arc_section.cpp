@@ -112,12 +112,19 @@ void get_EGM_expose_arc_section(double current, double theta, double slope_degre
   sweep_setup setup{};
   const double last = static_cast<double>(w.count - 1) * w.step + w.start;
   sweep_prepare(rotated, theta, s.ground, std::fmax(std::fabs(w.start), std::fabs(last)), setup);
+  // Lines out of every capturing circle's reach change nothing: only the
+  // stretches within reach are visited, in rising order.
+  std::array<line_range, conductor_count> ranges{};
+  const int stretches = sweep_line_ranges(setup, w.start, w.step, w.count, ranges);
   int hint = -1;
-  for (std::int32_t i = 0; i < w.count; ++i) {
-    const double g = static_cast<double>(i) * w.step + w.start;
-    const scan_control control{14.0, s.ground, last_opened, last_extended, 0.0};
-    scan_apply(bounds, flags, g, control, sweep_capture(setup, g, hint), last_opened,
-               last_extended);
+  for (int r = 0; r < stretches; ++r) {
+    const line_range &range = ranges[static_cast<std::size_t>(r)];
+    for (long long i = range.first; i <= range.last; ++i) {
+      const double g = static_cast<double>(i) * w.step + w.start;
+      const scan_control control{14.0, s.ground, last_opened, last_extended, 0.0};
+      scan_apply(bounds, flags, g, control, sweep_capture(setup, g, hint), last_opened,
+                 last_extended);
+    }
   }
 }
 

@@ -22,6 +22,57 @@ double sweep_capture_literal(const conductor_table &rotated, double theta, doubl
   return h >= ground && c != 0.0 ? c : 0.0;
 }
 
+int sweep_line_ranges(const sweep_setup &s, double start, double step, long long count,
+                      std::array<line_range, conductor_count> &ranges) {
+  if (count <= 0) {
+    return 0;
+  }
+  const auto whole = [&] {
+    ranges[0] = {0, count - 1};
+    return 1;
+  };
+  if (s.literal_only) {
+    return whole();
+  }
+  // Index of a ground position, widened by two lines and a relative 1e-9
+  // for the rounding of i * step + start; clamped to the sweep.
+  const double top_index = static_cast<double>(count - 1);
+  const auto clamp = [&](double x) { return x < 0.0 ? 0.0 : (x > top_index ? top_index : x); };
+  int n = 0;
+  for (std::size_t p = 0; p < static_cast<std::size_t>(s.count); ++p) {
+    const double lo = (s.reach_lo[p] - start) / step;
+    const double hi = (s.reach_hi[p] - start) / step;
+    if (!(lo <= hi)) {
+      return whole();  // NaN: no shortcut
+    }
+    const double a = std::floor(lo - 2.0 - 1e-9 * std::fabs(lo));
+    const double b = std::ceil(hi + 2.0 + 1e-9 * std::fabs(hi));
+    if (b < 0.0 || a > top_index) {
+      continue;  // out of the sweep altogether
+    }
+    line_range r{static_cast<long long>(clamp(a)), static_cast<long long>(clamp(b))};
+    // Insert in order of first index, merging overlapping neighbours.
+    int at = n;
+    while (at > 0 && ranges[static_cast<std::size_t>(at - 1)].first > r.first) {
+      ranges[static_cast<std::size_t>(at)] = ranges[static_cast<std::size_t>(at - 1)];
+      --at;
+    }
+    ranges[static_cast<std::size_t>(at)] = r;
+    ++n;
+  }
+  int merged = 0;
+  for (int k = 0; k < n; ++k) {
+    const line_range r = ranges[static_cast<std::size_t>(k)];
+    if (merged > 0 && r.first <= ranges[static_cast<std::size_t>(merged - 1)].last + 1) {
+      line_range &prev = ranges[static_cast<std::size_t>(merged - 1)];
+      prev.last = r.last > prev.last ? r.last : prev.last;
+    } else {
+      ranges[static_cast<std::size_t>(merged++)] = r;
+    }
+  }
+  return merged;
+}
+
 void sweep_prepare(const conductor_table &rotated, double theta, double ground,
                    double g_magnitude, sweep_setup &setup) {
   setup.table = &rotated;

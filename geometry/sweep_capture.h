@@ -100,6 +100,20 @@ void sweep_prepare(const conductor_table &rotated, double theta, double ground,
 // literal is given, it is set to whether the literal search decided.
 double sweep_capture(const sweep_setup &setup, double g, int &hint, bool *literal = nullptr);
 
+// The stretches of a sweep whose lines can be captured at all: lines
+// i = 0 .. count-1 at ground positions i * step + start (m). Every line
+// outside the returned index ranges [first, last] is out of reach of every
+// conductor that can reach the ground distance, so the literal search
+// credits it to no conductor. The ranges are sorted and disjoint; a sweep
+// decided literally throughout gets the whole sweep as one range. Returns
+// the number of ranges (at most 14).
+struct line_range {
+  long long first;
+  long long last;
+};
+int sweep_line_ranges(const sweep_setup &setup, double start, double step, long long count,
+                      std::array<line_range, conductor_count> &ranges);
+
 // The literal decision for the same line: the first-capture search over all
 // fourteen circles, then the ground test.
 double sweep_capture_literal(const conductor_table &rotated, double theta, double ground,

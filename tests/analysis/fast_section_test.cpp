@@ -109,3 +109,19 @@ TEST(FastSection, BuiltInRatesForEveryThreadCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tower split into two groups 200 km apart: a window of 400,000 lines,
+// almost all of them out of reach of every circle.
+TEST(FastSection, FarApartConductors) {
+  egm::conductor_xy xy = egm::default_inputs().xy;
+  for (std::size_t k = 8; k < 14; ++k) {
+    xy[k] += 2e5;
+  }
+  for (int d : {30, 90, 150}) {
+    expect_same_section(31.0, d / 180.0 * pi, 0.0, xy, "far apart", d);
+  }
+}
+
+}  // namespace

@@ -195,3 +195,53 @@ TEST(SweepCapture, ExtremeValuesAgreeWithTheLiteralSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every line left out of the ranges goes to no conductor in the literal
+// search; the ranges are sorted, disjoint and within the sweep.
+TEST(SweepLineRanges, LinesLeftOutGoToNoConductor) {
+  std::mt19937_64 rng(5150);
+  std::uniform_int_distribution<int> degrees(1, 179);
+  std::uniform_real_distribution<double> far(-3000.0, 3000.0);
+  long long left_out = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    double ground = 0.0;
+    egm::conductor_table t = random_tower(rng, ground);
+    if (trial % 3 == 0) {  // conductors scattered far apart: gaps in the sweep
+      for (std::size_t k = 0; k < 14; k += 4) {
+        t[k] = far(rng);
+      }
+    }
+    const double theta = degrees(rng) / 180.0 * pi;
+    const double step = 1.0 / std::sin(theta);
+    const double start = -4000.0 - step * 0.37;
+    const long long count = static_cast<long long>(8000.0 / step);
+    egm::sweep_setup setup{};
+    egm::sweep_prepare(t, theta, ground, 1e4, setup);
+    std::array<egm::line_range, 14> ranges{};
+    const int n = egm::sweep_line_ranges(setup, start, step, count, ranges);
+    long long next = 0;
+    for (int r = 0; r < n; ++r) {
+      ASSERT_GE(ranges[static_cast<std::size_t>(r)].first, next);
+      ASSERT_LE(ranges[static_cast<std::size_t>(r)].first, ranges[static_cast<std::size_t>(r)].last);
+      for (long long i = next; i < ranges[static_cast<std::size_t>(r)].first; ++i) {
+        const double g = static_cast<double>(i) * step + start;
+        ASSERT_TRUE(egm_test::same_bits(egm::sweep_capture_literal(t, theta, ground, g), 0.0))
+            << "trial " << trial << ", line " << i;
+        ++left_out;
+      }
+      next = ranges[static_cast<std::size_t>(r)].last + 1;
+    }
+    ASSERT_LE(next, count);
+    for (long long i = next; i < count; ++i) {
+      const double g = static_cast<double>(i) * step + start;
+      ASSERT_TRUE(egm_test::same_bits(egm::sweep_capture_literal(t, theta, ground, g), 0.0))
+          << "trial " << trial << ", line " << i;
+      ++left_out;
+    }
+  }
+  EXPECT_GT(left_out, 0);
+}
+
+}  // namespace
