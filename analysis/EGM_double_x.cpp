@@ -6,6 +6,7 @@
 #include <omp.h>
 
 #include "analysis/get_EGM_expose_arc_section.h"
+#include "geometry/sweep_capture.h"
 #include "numeric/Dqtrans_emxutil.h"
 #include "numeric/rt_powd_snf.h"
 
@@ -31,6 +32,30 @@ void size_table(emxArray_real_T *a, const std::int32_t *extents) {
 double stroke_angle(int l) { return static_cast<double>(l + 1) / 180.0 * pi; }
 
 }  // namespace
+
+double egm_stroke_line_estimate(double slope_degrees, double lowest_current,
+                                const conductor_xy &xy) {
+  const int n = egm_current_count(lowest_current);
+  if (n == 0) {
+    return 0.0;
+  }
+  const double current = static_cast<double>(n - 1) + lowest_current;
+  const striking_distances s = egm_striking_distances(current, xy[14]);
+  const conductor_table rotated = egm_rotated_table(xy, slope_degrees, s);
+  double lines = 0.0;
+  for (int l = 0; l < angle_count; ++l) {
+    const sweep_window w = egm_sweep_window(rotated, stroke_angle(l), s);
+    sweep_setup setup{};
+    egm_prepare_sweep(rotated, stroke_angle(l), s, w, setup);
+    std::array<line_range, conductor_count> ranges{};
+    const int stretches = sweep_line_ranges(setup, w.start, w.step, w.count, ranges);
+    for (int r = 0; r < stretches; ++r) {
+      lines += static_cast<double>(ranges[static_cast<std::size_t>(r)].last -
+                                   ranges[static_cast<std::size_t>(r)].first + 1);
+    }
+  }
+  return lines * n;
+}
 
 int egm_current_count(double lowest_current) {
   const double n = (1.0 - lowest_current) + (lowest_current + 100.0);

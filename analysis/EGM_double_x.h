@@ -43,6 +43,12 @@ void egm_integrate(section_routine section, int threads, double rate_multiplier_
                    double &group1_rate, double &group2_rate, double &group3_rate,
                    double &total_rate);
 
+// About how many stroke lines a run examines: the current count times the
+// lines within reach of a capturing circle over the 179 angles at the
+// highest current, whose circles are the largest. Cheap (179 sweep set-ups).
+double egm_stroke_line_estimate(double slope_degrees, double lowest_current,
+                                const conductor_xy &xy);
+
 // The number of currents evaluated for a lowest current (kA).
 int egm_current_count(double lowest_current);
 

@@ -97,6 +97,14 @@ sweep_window egm_sweep_window(const conductor_table &rotated, double theta,
   return w;
 }
 
+void egm_prepare_sweep(const conductor_table &rotated, double theta, const striking_distances &s,
+                       const sweep_window &w, sweep_setup &setup) {
+  // The ground positions rise with the line number, so the first and the
+  // last line bound them all.
+  const double last = static_cast<double>(w.count - 1) * w.step + w.start;
+  sweep_prepare(rotated, theta, s.ground, std::fmax(std::fabs(w.start), std::fabs(last)), setup);
+}
+
 void get_EGM_expose_arc_section(double current, double theta, double slope_degrees,
                                 const conductor_xy &xy, exposure_bounds &bounds) {
   const striking_distances s = egm_striking_distances(current, xy[14]);
@@ -110,8 +118,7 @@ void get_EGM_expose_arc_section(double current, double theta, double slope_degre
   // The capture of each line is decided by the fast search, which gives the
   // literal search's decision to the bit; the bookkeeping is scan's own.
   sweep_setup setup{};
-  const double last = static_cast<double>(w.count - 1) * w.step + w.start;
-  sweep_prepare(rotated, theta, s.ground, std::fmax(std::fabs(w.start), std::fabs(last)), setup);
+  egm_prepare_sweep(rotated, theta, s, w, setup);
   // Lines out of every capturing circle's reach change nothing: only the
   // stretches within reach are visited, in rising order.
   std::array<line_range, conductor_count> ranges{};

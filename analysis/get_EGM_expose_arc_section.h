@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "geometry/records.h"
+#include "geometry/sweep_capture.h"
 
 namespace egm {
 
@@ -45,6 +46,12 @@ struct sweep_window {
 };
 sweep_window egm_sweep_window(const conductor_table &rotated, double theta,
                               const striking_distances &s);
+
+// Prepare the fast capture decision for the sweep of window w at angle
+// theta (radians); the promised range of ground positions is that of the
+// window's lines.
+void egm_prepare_sweep(const conductor_table &rotated, double theta, const striking_distances &s,
+                       const sweep_window &w, sweep_setup &setup);
 
 // The tower's table with capture radii, turned onto the slope (degrees).
 conductor_table egm_rotated_table(const conductor_xy &xy, double slope_degrees,

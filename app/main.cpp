@@ -4,6 +4,7 @@
 #include "analysis/EGM_double_x.h"
 #include "app/load_inputs.h"
 #include "app/report_result.h"
+#include "app/warn_long_run.h"
 #include "numeric/Dqtrans_initialize.h"
 
 int main(int argc, char **argv) {
@@ -12,6 +13,7 @@ int main(int argc, char **argv) {
   if (egm::load_inputs(argc, argv, in) != 0) {
     return 1;
   }
+  egm::warn_long_run(in);
   double group1_rate = 0.0;
   double group2_rate = 0.0;
   double group3_rate = 0.0;

@@ -1,6 +1,7 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +13,7 @@
 namespace egm_test {
 
 program_result run_program(const std::string &program, const std::vector<std::string> &args,
-                           const std::string &working_dir) {
+                           const std::string &working_dir, const std::string &stop_after) {
   temp_dir streams;
   const std::string out_path = streams.path() + "/stdout";
   const std::string err_path = streams.path() + "/stderr";
@@ -40,7 +41,24 @@ program_result run_program(const std::string &program, const std::vector<std::st
   }
   int wstatus = 0;
   rusage usage{};
-  while (wait4(pid, &wstatus, 0, &usage) < 0) {
+  if (!stop_after.empty()) {
+    // Poll the child's standard error until the text shows or it ends.
+    for (;;) {
+      const pid_t done = wait4(pid, &wstatus, WNOHANG, &usage);
+      if (done == pid) {
+        break;
+      }
+      if (read_file(err_path).find(stop_after) != std::string::npos) {
+        kill(pid, SIGKILL);
+        while (wait4(pid, &wstatus, 0, &usage) < 0) {
+        }
+        break;
+      }
+      usleep(20000);
+    }
+  } else {
+    while (wait4(pid, &wstatus, 0, &usage) < 0) {
+    }
   }
   program_result r{};
   r.peak_kib = usage.ru_maxrss;

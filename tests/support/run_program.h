@@ -14,7 +14,9 @@ struct program_result {
   long peak_kib;  // the child's peak resident memory, KiB
 };
 
+// When stop_after is not empty, the child is killed as soon as its standard
+// error holds that text (status then 128 + SIGKILL).
 program_result run_program(const std::string &program, const std::vector<std::string> &args,
-                           const std::string &working_dir);
+                           const std::string &working_dir, const std::string &stop_after = "");
 
 }  // namespace egm_test
