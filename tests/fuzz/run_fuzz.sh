@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Build the fuzz targets with clang and run each for half the given time
+# (default 60 s in all), starting from the seed corpus under tests/fuzz.
+# New inputs go to a scratch folder; a crash leaves its input in
+# build-fuzz/artifacts and makes this script fail.
+set -euo pipefail
+seconds="${1:-60}"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$root/build-fuzz"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DEGMSHIELD_FUZZ=ON -DEGMSHIELD_BUILD_TESTS=OFF -DEGMSHIELD_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --parallel 4 --target fuzz_readers fuzz_section
+mkdir -p "$build/artifacts"
+half=$(( seconds / 2 > 1 ? seconds / 2 : 1 ))
+for target in readers section; do
+  work="$(mktemp -d)"
+  cp "$root/tests/fuzz/corpus/$target"/* "$work"/
+  echo "fuzzing $target for ${half}s"
+  log="$build/fuzz_$target.log"
+  status=0
+  OMP_NUM_THREADS=1 "$build/tests/fuzz/fuzz_$target" -max_total_time="$half" -timeout=20 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "$work" >"$log" 2>&1 ||
+    status=$?
+  grep -E 'stat::number_of_executed_units|^#[0-9]+ *DONE|ERROR|SUMMARY|artifact' "$log" || true
+  rm -rf "$work"
+  if [ "$status" -ne 0 ]; then
+    tail -40 "$log" >&2
+    echo "fuzz_$target found a fault (exit $status): see $build/artifacts" >&2
+    exit 1
+  fi
+done
+echo "fuzzing clean"
