@@ -33,6 +33,14 @@ double stroke_angle(int l) { return static_cast<double>(l + 1) / 180.0 * pi; }
 
 }  // namespace
 
+double egm_rate(double weighted, double rate_multiplier_1, double rate_multiplier_2,
+                double slope_degrees, const conductor_xy &xy) {
+  const double width_term = rt_powd_snf(xy[14], 0.6) * 28.0 + std::fabs(xy[0] - xy[1]);
+  // (m2 * m1 * W) / 1000 * 100, then times width_term, then times slope_factor.
+  return width_term * (rate_multiplier_2 * rate_multiplier_1 * weighted / 1000.0 * 100.0) *
+         egm_slope_factor(slope_degrees);
+}
+
 double egm_stroke_line_estimate(double slope_degrees, double lowest_current,
                                 const conductor_xy &xy) {
   const int n = egm_current_count(lowest_current);
@@ -93,9 +101,7 @@ void egm_integrate(section_routine section, int threads, double rate_multiplier_
                    double slope_degrees, double lowest_current, double rate_multiplier_2,
                    const conductor_xy &xy, double median_current, double current_exponent,
                    double &group1_rate, double &group2_rate, double &group3_rate,
-                   double &total_rate) {
-  const double slope_factor = egm_slope_factor(slope_degrees);
-  const double shield_separation = std::fabs(xy[0] - xy[1]);
+                   double &total_rate, current_shares *shares) {
   const int n = egm_current_count(lowest_current);
 
   emxArray_real_T *bounds_table = nullptr;
@@ -224,6 +230,14 @@ void egm_integrate(section_routine section, int threads, double rate_multiplier_
     weighted_group1 += share_group1->data[i] * weight;
     weighted_group2 += share_group2->data[i] * weight;
     weighted_group3 += share_group3->data[i] * weight;
+    if (shares != nullptr) {
+      shares->current.push_back(current);
+      shares->weight.push_back(weight);
+      shares->total.push_back(share_total->data[i]);
+      shares->group1.push_back(share_group1->data[i]);
+      shares->group2.push_back(share_group2->data[i]);
+      shares->group3.push_back(share_group3->data[i]);
+    }
   }
 
   emxFree_real_T(&share_total);
@@ -233,12 +247,10 @@ void egm_integrate(section_routine section, int threads, double rate_multiplier_
   emxFree_real_T(&width_table);
   emxFree_real_T(&term_table);
 
-  const double width_term = rt_powd_snf(xy[14], 0.6) * 28.0 + shield_separation;
-  const double scale = rate_multiplier_2 * rate_multiplier_1;
-  group1_rate = width_term * (scale * weighted_group1 / 1000.0 * 100.0) * slope_factor;
-  group2_rate = width_term * (scale * weighted_group2 / 1000.0 * 100.0) * slope_factor;
-  group3_rate = width_term * (scale * weighted_group3 / 1000.0 * 100.0) * slope_factor;
-  total_rate = width_term * (scale * weighted_total / 1000.0 * 100.0) * slope_factor;
+  group1_rate = egm_rate(weighted_group1, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy);
+  group2_rate = egm_rate(weighted_group2, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy);
+  group3_rate = egm_rate(weighted_group3, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy);
+  total_rate = egm_rate(weighted_total, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy);
 }
 
 }  // namespace egm

@@ -18,6 +18,8 @@
 // no exposed width at all adds nothing.
 #pragma once
 
+#include <vector>
+
 #include "geometry/records.h"
 
 namespace egm {
@@ -32,6 +34,14 @@ void EGM_double_x(double rate_multiplier_1, double slope_degrees, double lowest_
 using section_routine = void (*)(double current, double theta, double slope_degrees,
                                  const conductor_xy &xy, exposure_bounds &bounds);
 
+// What the integration forms per current step i, before the rates: the
+// current (kA), its weight (per kA), and the angle-weighted share in the
+// width exposed by all fourteen conductors of all phase conductors and of
+// each phase group.
+struct current_shares {
+  std::vector<double> current, weight, total, group1, group2, group3;
+};
+
 // EGM_double_x with the construction and the number of threads chosen:
 // threads <= 0 takes OpenMP's default (all hardware threads, or
 // OMP_NUM_THREADS). Every current-angle cell is computed on its own and the
@@ -41,7 +51,13 @@ void egm_integrate(section_routine section, int threads, double rate_multiplier_
                    double slope_degrees, double lowest_current, double rate_multiplier_2,
                    const conductor_xy &xy, double median_current, double current_exponent,
                    double &group1_rate, double &group2_rate, double &group3_rate,
-                   double &total_rate);
+                   double &total_rate, current_shares *shares = nullptr);
+
+// The rate of a current-weighted share sum W (the last step of EGM_double_x):
+//   width_term * (((rate_multiplier_2 * rate_multiplier_1 * W) / 1000) * 100) * slope_factor
+// with width_term = y1^0.6 * 28 + |x1 - x2| of conductors 1 and 2 (m).
+double egm_rate(double weighted, double rate_multiplier_1, double rate_multiplier_2,
+                double slope_degrees, const conductor_xy &xy);
 
 // About how many stroke lines a run examines: the current count times the
 // lines within reach of a capturing circle over the 179 angles at the

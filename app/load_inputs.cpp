@@ -100,10 +100,15 @@ int load_inputs(int argc, const char *const *argv, run_inputs &inputs) {
     return 1;
   }
   inputs.output_name = names[2];
-  if (load_numbers(names[1], "parameter file", inputs.parameters.data(), 6) != 0) {
+  return load_named_files(names[0], names[1], inputs);
+}
+
+int load_named_files(const std::string &geometry, const std::string &parameters,
+                     run_inputs &inputs) {
+  if (load_numbers(parameters, "parameter file", inputs.parameters.data(), 6) != 0) {
     return 1;
   }
-  return load_numbers(names[0], "geometry file", inputs.xy.data(), 28);
+  return load_numbers(geometry, "geometry file", inputs.xy.data(), 28);
 }
 
 }  // namespace egm

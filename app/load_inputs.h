@@ -40,4 +40,10 @@ run_inputs default_inputs();
 // than three names or a file it names cannot be opened or read.
 int load_inputs(int argc, const char *const *argv, run_inputs &inputs);
 
+// Fill inputs from a geometry file and a parameter file named directly
+// (parameter file first, as from a configuration file). No output file.
+// Returns 0, or 1 after a message when either cannot be opened or read.
+int load_named_files(const std::string &geometry, const std::string &parameters,
+                     run_inputs &inputs);
+
 }  // namespace egm

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/display_name.h"
+#include "app/write_file.h"
 
 namespace egm {
 
@@ -19,22 +19,9 @@ int report_result(double total_rate, int config_found, const std::string &output
   if (config_found != 1) {
     return status;
   }
-  std::FILE *f = std::fopen(output_name.c_str(), "w");
-  if (f == nullptr) {
-    const int err = errno;
-    std::fprintf(stderr, "egmshield: cannot create output file %s: %s\n",
-                 display_name(output_name).c_str(), std::strerror(err));
-    return 1;
-  }
-  const bool written = std::fprintf(f, "%lf", total_rate) >= 0;
-  int err = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (written && !closed) {
-    err = errno;
-  }
-  if (!written || !closed) {
-    std::fprintf(stderr, "egmshield: cannot write output file %s: %s\n",
-                 display_name(output_name).c_str(), std::strerror(err));
+  char text[512];
+  std::snprintf(text, sizeof text, "%lf", total_rate);
+  if (write_file(output_name, "output file", text, "egmshield") != 0) {
     return 1;
   }
   return status;

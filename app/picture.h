@@ -1,0 +1,56 @@
+// A picture file drawn with cairo: PNG or SVG, chosen by the file's ending
+// (".png" or ".svg", any case), plus the small drawing helpers the diagram
+// and the plot share (colours, text, axis ticks).
+#pragma once
+
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+namespace egm {
+
+struct rgb {
+  double r, g, b;
+};
+
+// The colour of conductor k's group: shield wires, phase groups 1, 2, 3;
+// k = 0 is the ground.
+rgb conductor_colour(int k);
+
+struct picture {
+  cairo_surface_t *surface = nullptr;
+  cairo_t *cr = nullptr;
+  bool png = false;
+  std::string path;
+  int width = 0;   // pixels (SVG: points)
+  int height = 0;
+};
+
+// Start a white picture of width x height for path. Returns 0, or 1 after a
+// message when the ending is neither .png nor .svg, the size is not from 16
+// to 20000, or the file cannot be started.
+int picture_open(picture &p, const std::string &path, int width, int height);
+
+// Finish the picture and write the file. Returns 0, or 1 after a message.
+int picture_close(picture &p);
+
+void set_colour(cairo_t *cr, const rgb &c, double alpha = 1.0);
+
+// Text at (x, y) in pixels; align 0 left, 0.5 centre, 1 right of x, with y
+// the baseline.
+void draw_text(cairo_t *cr, double x, double y, const std::string &text, double size,
+               double align = 0.0);
+
+// Text centred on (x, y), turned by angle radians (a vertical axis title:
+// -pi/2 reads upwards).
+void draw_text_turned(cairo_t *cr, double x, double y, const std::string &text, double size,
+                      double angle);
+
+// Round tick positions covering [low, high], about `target` of them.
+std::vector<double> axis_ticks(double low, double high, int target);
+
+// A number for a tick label: no trailing zeros.
+std::string tick_label(double value);
+
+}  // namespace egm

@@ -1,0 +1,34 @@
+#include "app/write_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/display_name.h"
+
+namespace egm {
+
+int write_file(const std::string &path, const char *what, const std::string &text,
+               const char *program) {
+  std::FILE *f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) {
+    const int err = errno;
+    std::fprintf(stderr, "%s: cannot create %s %s: %s\n", program, what,
+                 display_name(path).c_str(), std::strerror(err));
+    return 1;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  int err = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (written && !closed) {
+    err = errno;
+  }
+  if (!written || !closed) {
+    std::fprintf(stderr, "%s: cannot write %s %s: %s\n", program, what,
+                 display_name(path).c_str(), std::strerror(err));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace egm
