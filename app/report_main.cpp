@@ -2,6 +2,8 @@
 // inputs as read, the striking distances, all four rates, per-current tables
 // as JSON or CSV, and pictures of the construction and of the shares.
 #include <CLI/CLI.hpp>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cctype>
 #include <cmath>
@@ -136,5 +138,9 @@ int main(int argc, char **argv) {
   if (!plot.empty()) {
     status |= egm::draw_plot(plot, data, width, height);
   }
+  // Give back the font caches cairo's text filled, so that leak checkers
+  // see a clean exit.
+  cairo_debug_reset_static_data();
+  FcFini();
   return status;
 }
