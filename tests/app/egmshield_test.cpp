@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/run_program.h"
+#include "tests/support/stream_match.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -227,12 +228,7 @@ TEST(Egmshield, Cases) {
     } else {
       EXPECT_EQ(r.out, row.out) << row.name;
     }
-    if (row.err.empty()) {
-      EXPECT_EQ(r.err, "") << row.name;
-    } else {
-      EXPECT_TRUE(std::regex_search(r.err, std::regex(row.err)))
-          << row.name << "\nstandard error: " << r.err;
-    }
+    EXPECT_TRUE(egm_test::matches_or_silent(r.err, row.err)) << row.name;
     if (!row.out_file.empty()) {
       EXPECT_EQ(dir.exists(row.out_file), row.out_file_exists) << row.name;
       if (row.out_file_exists && !row.out_file_text.empty()) {

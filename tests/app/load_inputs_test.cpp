@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "app/exist.h"
 #include "tests/support/bits.h"
 #include "tests/support/capture_output.h"
+#include "tests/support/stream_match.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -232,12 +232,7 @@ TEST(LoadInputs, Cases) {
     for (std::size_t e = 0; e < 28; ++e) {
       EXPECT_SAME_BITS(in.xy[e], expected[e]) << c.name << ", geometry value " << e + 1;
     }
-    if (*c.stderr_pattern == '\0') {
-      EXPECT_EQ(io.err, "") << c.name;
-    } else {
-      EXPECT_TRUE(std::regex_search(io.err, std::regex(c.stderr_pattern)))
-          << c.name << "\nstandard error was: " << io.err;
-    }
+    EXPECT_TRUE(egm_test::matches_or_silent(io.err, c.stderr_pattern)) << c.name;
   }
 }
 

@@ -1,11 +1,11 @@
 #include "app/report_result.h"
 
 #include <filesystem>
-#include <regex>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/capture_output.h"
+#include "tests/support/stream_match.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -52,12 +52,7 @@ TEST(ReportResult, Cases) {
         EXPECT_EQ(dir.read(c.output), c.file_after) << c.name;
       }
     }
-    if (*c.stderr_pattern == '\0') {
-      EXPECT_EQ(io.err, "") << c.name;
-    } else {
-      EXPECT_TRUE(std::regex_search(io.err, std::regex(c.stderr_pattern)))
-          << c.name << "\nstandard error was: " << io.err;
-    }
+    EXPECT_TRUE(egm_test::matches_or_silent(io.err, c.stderr_pattern)) << c.name;
   }
 }
 
