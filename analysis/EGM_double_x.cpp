@@ -8,6 +8,7 @@
 #include "analysis/get_EGM_expose_arc_section.h"
 #include "geometry/sweep_capture.h"
 #include "numeric/Dqtrans_emxutil.h"
+#include "numeric/guarded_trunc.h"
 #include "numeric/rt_powd_snf.h"
 
 namespace egm {
@@ -66,11 +67,9 @@ double egm_stroke_line_estimate(double slope_degrees, double lowest_current,
 }
 
 int egm_current_count(double lowest_current) {
-  const double n = (1.0 - lowest_current) + (lowest_current + 100.0);
-  if (!(n > -2147483649.0 && n < 2147483648.0)) {
-    return 0;
-  }
-  const auto count = static_cast<std::int32_t>(n);
+  // (1 - low) + (low + 100), in this order: 101 for whole numbers, 100 for
+  // values such as 31.7 whose sum rounds below 101.
+  const std::int32_t count = guarded_trunc((1.0 - lowest_current) + (lowest_current + 100.0));
   return count < 0 ? 0 : count;
 }
 

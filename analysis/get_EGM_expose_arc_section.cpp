@@ -6,6 +6,7 @@
 #include "geometry/point_shadow_on_x.h"
 #include "geometry/scan.h"
 #include "geometry/sweep_capture.h"
+#include "numeric/guarded_trunc.h"
 #include "numeric/rt_nonfinite.h"
 #include "numeric/rt_powd_snf.h"
 
@@ -36,15 +37,6 @@ double row_extreme(const conductor_table &t, int row, bool want_max) {
     }
   }
   return value;
-}
-
-// Truncation toward zero of a quotient that may be NaN, infinite or outside
-// the 32-bit range; such a quotient counts no line at all.
-std::int32_t line_count(double quotient) {
-  if (!(quotient > -2147483649.0 && quotient < 2147483648.0)) {
-    return 0;
-  }
-  return static_cast<std::int32_t>(quotient);
 }
 
 }  // namespace
@@ -93,7 +85,7 @@ sweep_window egm_sweep_window(const conductor_table &rotated, double theta,
   w.end = end;
   w.step = 1.0 / std::sin(theta);
   // ((step - start) + end) / step, in this order.
-  w.count = line_count((w.step - start + end) / w.step);
+  w.count = guarded_trunc((w.step - start + end) / w.step);
   return w;
 }
 
