@@ -42,6 +42,14 @@ double egm_rate(double weighted, double rate_multiplier_1, double rate_multiplie
          egm_slope_factor(slope_degrees);
 }
 
+shielding_rates egm_rates(const weighted_shares &w, double rate_multiplier_1,
+                          double rate_multiplier_2, double slope_degrees, const conductor_xy &xy) {
+  return {egm_rate(w.group1, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy),
+          egm_rate(w.group2, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy),
+          egm_rate(w.group3, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy),
+          egm_rate(w.total, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy)};
+}
+
 double egm_stroke_line_estimate(double slope_degrees, double lowest_current,
                                 const conductor_xy &xy) {
   const int n = egm_current_count(lowest_current);
@@ -100,7 +108,20 @@ void egm_integrate(section_routine section, int threads, double rate_multiplier_
                    double slope_degrees, double lowest_current, double rate_multiplier_2,
                    const conductor_xy &xy, double median_current, double current_exponent,
                    double &group1_rate, double &group2_rate, double &group3_rate,
-                   double &total_rate, current_shares *shares) {
+                   double &total_rate) {
+  const weighted_shares w = egm_weighted_shares(section, threads, slope_degrees, lowest_current,
+                                                xy, median_current, current_exponent);
+  const shielding_rates r = egm_rates(w, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy);
+  group1_rate = r.group1;
+  group2_rate = r.group2;
+  group3_rate = r.group3;
+  total_rate = r.total;
+}
+
+weighted_shares egm_weighted_shares(section_routine section, int threads, double slope_degrees,
+                                    double lowest_current, const conductor_xy &xy,
+                                    double median_current, double current_exponent,
+                                    current_shares *shares) {
   const int n = egm_current_count(lowest_current);
 
   emxArray_real_T *bounds_table = nullptr;
@@ -246,10 +267,7 @@ void egm_integrate(section_routine section, int threads, double rate_multiplier_
   emxFree_real_T(&width_table);
   emxFree_real_T(&term_table);
 
-  group1_rate = egm_rate(weighted_group1, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy);
-  group2_rate = egm_rate(weighted_group2, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy);
-  group3_rate = egm_rate(weighted_group3, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy);
-  total_rate = egm_rate(weighted_total, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy);
+  return {weighted_total, weighted_group1, weighted_group2, weighted_group3};
 }
 
 }  // namespace egm

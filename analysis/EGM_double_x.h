@@ -42,22 +42,44 @@ struct current_shares {
   std::vector<double> current, weight, total, group1, group2, group3;
 };
 
-// EGM_double_x with the construction and the number of threads chosen:
-// threads <= 0 takes OpenMP's default (all hardware threads, or
-// OMP_NUM_THREADS). Every current-angle cell is computed on its own and the
-// weighting runs in one fixed order, so the rates are the same to the bit
-// for every thread count.
+// The current-weighted sums of the shares: W of each phase group and of all
+// phase conductors, the sums the rates are made from.
+struct weighted_shares {
+  double total, group1, group2, group3;
+};
+
+// The first stages of EGM_double_x: tabulation over the current-angle grid
+// with the given construction, widths, shares per current and their
+// current-weighted sums. threads <= 0 takes OpenMP's default (all hardware
+// threads, or OMP_NUM_THREADS). Every current-angle cell is computed on its
+// own and the weighting runs in one fixed order, so the sums are the same to
+// the bit for every thread count. When shares is given, it receives the
+// per-current shares.
+weighted_shares egm_weighted_shares(section_routine section, int threads, double slope_degrees,
+                                    double lowest_current, const conductor_xy &xy,
+                                    double median_current, double current_exponent,
+                                    current_shares *shares = nullptr);
+
+// EGM_double_x with the construction and the number of threads chosen: the
+// weighted shares, then the four rates.
 void egm_integrate(section_routine section, int threads, double rate_multiplier_1,
                    double slope_degrees, double lowest_current, double rate_multiplier_2,
                    const conductor_xy &xy, double median_current, double current_exponent,
                    double &group1_rate, double &group2_rate, double &group3_rate,
-                   double &total_rate, current_shares *shares = nullptr);
+                   double &total_rate);
 
 // The rate of a current-weighted share sum W (the last step of EGM_double_x):
 //   width_term * (((rate_multiplier_2 * rate_multiplier_1 * W) / 1000) * 100) * slope_factor
 // with width_term = y1^0.6 * 28 + |x1 - x2| of conductors 1 and 2 (m).
 double egm_rate(double weighted, double rate_multiplier_1, double rate_multiplier_2,
                 double slope_degrees, const conductor_xy &xy);
+
+// The four rates of the weighted sums.
+struct shielding_rates {
+  double group1, group2, group3, total;
+};
+shielding_rates egm_rates(const weighted_shares &w, double rate_multiplier_1,
+                          double rate_multiplier_2, double slope_degrees, const conductor_xy &xy);
 
 // About how many stroke lines a run examines: the current count times the
 // lines within reach of a capturing circle over the 179 angles at the

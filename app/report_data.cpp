@@ -11,8 +11,14 @@ report_data collect_report(const run_inputs &inputs, const std::string &source, 
   d.inputs = inputs;
   d.source = source;
   const parameter_set &p = inputs.parameters;
-  egm_integrate(get_EGM_expose_arc_section, threads, p[0], p[1], p[2], p[3], inputs.xy, p[4],
-                p[5], d.group1_rate, d.group2_rate, d.group3_rate, d.total_rate, &d.shares);
+  // The stages of EGM_double_x, with the per-current shares kept.
+  const weighted_shares w = egm_weighted_shares(get_EGM_expose_arc_section, threads, p[1], p[2],
+                                                inputs.xy, p[4], p[5], &d.shares);
+  const shielding_rates r = egm_rates(w, p[0], p[3], p[1], inputs.xy);
+  d.group1_rate = r.group1;
+  d.group2_rate = r.group2;
+  d.group3_rate = r.group3;
+  d.total_rate = r.total;
   return d;
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Build the fuzz targets with clang and run each for half the given time
-# (default 60 s in all), starting from the seed corpus under tests/fuzz.
+# Build the fuzz targets with clang and run the file readers' target for the
+# given time (default 60 s) and the exposure construction's for half of it,
+# starting from the seed corpus under tests/fuzz.
 # New inputs go to a scratch folder; a crash leaves its input in
 # build-fuzz/artifacts and makes this script fail.
 set -euo pipefail
@@ -13,12 +14,13 @@ cmake --build "$build" --parallel 4 --target fuzz_readers fuzz_section
 mkdir -p "$build/artifacts"
 half=$(( seconds / 2 > 1 ? seconds / 2 : 1 ))
 for target in readers section; do
+  limit=$([ "$target" = readers ] && echo "$seconds" || echo "$half")
   work="$(mktemp -d)"
   cp "$root/tests/fuzz/corpus/$target"/* "$work"/
-  echo "fuzzing $target for ${half}s"
+  echo "fuzzing $target for ${limit}s"
   log="$build/fuzz_$target.log"
   status=0
-  OMP_NUM_THREADS=1 "$build/tests/fuzz/fuzz_$target" -max_total_time="$half" -timeout=20 -rss_limit_mb=2048 \
+  OMP_NUM_THREADS=1 "$build/tests/fuzz/fuzz_$target" -max_total_time="$limit" -timeout=20 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "$work" >"$log" 2>&1 ||
     status=$?
   grep -E 'stat::number_of_executed_units|^#[0-9]+ *DONE|ERROR|SUMMARY|artifact' "$log" || true
