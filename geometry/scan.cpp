@@ -5,11 +5,10 @@
 namespace egm {
 
 void scan_apply(exposure_bounds &bounds, capture_flags &flags, double g,
-                const scan_control &control, double counted, double &last_opened,
+                const scan_control &control, double c, double &last_opened,
                 double &last_extended) {
   double opened_last = control[2];
   double extended_last = control[3];
-  const double c = counted;
   if (c != 0.0) {
     // c is a whole number 1..14 here.
     const auto start = static_cast<std::size_t>(c) - 1;

@@ -30,12 +30,12 @@ inline double scan_counted(double c, double h, double ground) {
   return h >= ground && c != 0.0 ? c : 0.0;
 }
 
-// The bookkeeping alone, for a line whose capture is already decided:
-// counted is the conductor that takes line g at or above the ground
-// striking distance, 0 when none does. The same rules as scan, for callers
+// The bookkeeping alone, for a line whose capture is already decided: c is
+// the conductor that takes line g at or above the ground striking distance,
+// 0 when none does. The same rules as scan, for callers
 // that find the capture another way.
 void scan_apply(exposure_bounds &bounds, capture_flags &flags, double g,
-                const scan_control &control, double counted, double &last_opened,
+                const scan_control &control, double c, double &last_opened,
                 double &last_extended);
 
 }  // namespace egm

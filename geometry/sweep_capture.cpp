@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geometry/more_circle_line_cross.h"
+#include "geometry/scan.h"
 #include "geometry/single_circle_line_crosspoint.h"
 
 namespace egm {
@@ -19,7 +20,7 @@ double sweep_capture_literal(const conductor_table &rotated, double theta, doubl
   double c = 0.0;
   double h = 0.0;
   more_circle_line_cross(rotated, 14.0, {theta, g}, c, h);
-  return h >= ground && c != 0.0 ? c : 0.0;
+  return scan_counted(c, h, ground);
 }
 
 int sweep_line_ranges(const sweep_setup &s, double start, double step, long long count,
