@@ -6,7 +6,8 @@
 #include <omp.h>
 
 #include "analysis/get_EGM_expose_arc_section.h"
-#include "geometry/sweep_capture.h"
+#include "analysis/sweep_plan.h"
+#include "geometry/constants.h"
 #include "numeric/Dqtrans_emxutil.h"
 #include "numeric/guarded_trunc.h"
 #include "numeric/rt_powd_snf.h"
@@ -15,7 +16,6 @@ namespace egm {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
 constexpr int angle_count = 179;
 
 // Give a freshly created array its final extents. Growth from no storage
@@ -32,11 +32,91 @@ void size_table(emxArray_real_T *a, const std::int32_t *extents) {
 
 double stroke_angle(int l) { return static_cast<double>(l + 1) / 180.0 * pi; }
 
+// The terms of one cell from its widths W (m) and angle weight aw: t[0] the
+// width exposed by all fourteen conductors, then for all phase conductors
+// and each group (the order of share_values) the sum of its widths times
+// aw, times pi, divided by 180, divided by w. All sums run left to right in
+// conductor order.
+void share_terms(const double *W, double aw, double *t) {
+  double w = W[0];
+  for (int k = 1; k < conductor_count; ++k) {
+    w += W[k];
+  }
+  share_values sum{};
+  sum[all_phases] = W[shield_wire_count];
+  for (int k = shield_wire_count + 1; k < conductor_count; ++k) {
+    sum[all_phases] += W[k];
+  }
+  for (const phase_group &g : phase_groups) {
+    double &v = sum[static_cast<std::size_t>(g.number)];
+    v = W[g.conductors[0] - 1];
+    for (std::size_t j = 1; j < g.conductors.size(); ++j) {
+      v += W[g.conductors[j] - 1];
+    }
+  }
+  t[0] = w;
+  for (std::size_t s = 0; s < share_count; ++s) {
+    t[1 + s] = sum[s] * aw * pi / 180.0 / w;
+  }
+}
+
+constexpr int term_count = 1 + static_cast<int>(share_count);
+
+// The terms of cell (i, l) in a table of term_count per cell, cells current
+// outer, angle inner.
+double *terms_at(double *terms, int i, int l) {
+  return terms + static_cast<std::size_t>(term_count) *
+                     (static_cast<std::size_t>(i) * angle_count + static_cast<std::size_t>(l));
+}
+
+// The weighting of the terms, in a fixed order: each current's shares summed over its
+// angles, then times its weight into the sums. An angle step where no
+// conductor is exposed (w == 0) adds nothing; a NaN w is not 0 and is added.
+weighted_shares weigh_terms(double *terms, int n, double lowest_current,
+                            double median_current, double current_exponent,
+                            current_shares *shares) {
+  emxArray_real_T *share_table[share_count] = {};
+  const std::int32_t share_extents[2] = {n, 1};
+  for (emxArray_real_T *&table : share_table) {
+    emxInit_real_T2(&table, 2);
+    size_table(table, share_extents);
+  }
+  weighted_shares weighted{};
+  for (int i = 0; i < n; ++i) {
+    const double current = static_cast<double>(i) + lowest_current;
+    const double weight = egm_current_weight(current, median_current, current_exponent);
+    for (int l = 0; l < angle_count; ++l) {
+      const double *const t = terms_at(terms, i, l);
+      if (t[0] == 0.0) {
+        continue;
+      }
+      for (std::size_t s = 0; s < share_count; ++s) {
+        share_table[s]->data[i] += t[1 + s];
+      }
+    }
+    for (std::size_t s = 0; s < share_count; ++s) {
+      weighted[s] += share_table[s]->data[i] * weight;
+    }
+    if (shares != nullptr) {
+      shares->current.push_back(current);
+      shares->weight.push_back(weight);
+      for (std::size_t s = 0; s < share_count; ++s) {
+        shares->share[s].push_back(share_table[s]->data[i]);
+      }
+    }
+  }
+  for (emxArray_real_T *&table : share_table) {
+    emxFree_real_T(&table);
+  }
+  return weighted;
+}
+
 }  // namespace
 
 double egm_rate(double weighted, double rate_multiplier_1, double rate_multiplier_2,
                 double slope_degrees, const conductor_xy &xy) {
-  const double width_term = rt_powd_snf(xy[14], 0.6) * 28.0 + std::fabs(xy[0] - xy[1]);
+  const double width_term =
+      rt_powd_snf(height_of(xy, 1), 0.6) * 28.0 + std::fabs(position_of(xy, 1) - position_of(xy, 2));
   // (m2 * m1 * W) / 1000 * 100, then times width_term, then times slope_factor.
   return width_term * (rate_multiplier_2 * rate_multiplier_1 * weighted / 1000.0 * 100.0) *
          egm_slope_factor(slope_degrees);
@@ -44,10 +124,11 @@ double egm_rate(double weighted, double rate_multiplier_1, double rate_multiplie
 
 shielding_rates egm_rates(const weighted_shares &w, double rate_multiplier_1,
                           double rate_multiplier_2, double slope_degrees, const conductor_xy &xy) {
-  return {egm_rate(w.group1, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy),
-          egm_rate(w.group2, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy),
-          egm_rate(w.group3, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy),
-          egm_rate(w.total, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy)};
+  shielding_rates r{};
+  for (std::size_t s = 0; s < share_count; ++s) {
+    r[s] = egm_rate(w[s], rate_multiplier_1, rate_multiplier_2, slope_degrees, xy);
+  }
+  return r;
 }
 
 double egm_stroke_line_estimate(double slope_degrees, double lowest_current,
@@ -57,19 +138,10 @@ double egm_stroke_line_estimate(double slope_degrees, double lowest_current,
     return 0.0;
   }
   const double current = static_cast<double>(n - 1) + lowest_current;
-  const striking_distances s = egm_striking_distances(current, xy[14]);
-  const conductor_table rotated = egm_rotated_table(xy, slope_degrees, s);
   double lines = 0.0;
   for (int l = 0; l < angle_count; ++l) {
-    const sweep_window w = egm_sweep_window(rotated, stroke_angle(l), s);
-    sweep_setup setup{};
-    egm_prepare_sweep(rotated, stroke_angle(l), s, w, setup);
-    std::array<line_range, conductor_count> ranges{};
-    const int stretches = sweep_line_ranges(setup, w.start, w.step, w.count, ranges);
-    for (int r = 0; r < stretches; ++r) {
-      lines += static_cast<double>(ranges[static_cast<std::size_t>(r)].last -
-                                   ranges[static_cast<std::size_t>(r)].first + 1);
-    }
+    const sweep_plan plan(current, stroke_angle(l), slope_degrees, xy);
+    lines += static_cast<double>(plan.lines_in_reach());
   }
   return lines * n;
 }
@@ -86,7 +158,7 @@ double egm_slope_factor(double slope_degrees) {
 }
 
 double egm_angle_weight(double theta) {
-  return 0.75 * rt_powd_snf(std::cos(1.5707963267948966 - theta), 3.0);
+  return 0.75 * rt_powd_snf(std::cos(half_pi - theta), 3.0);
 }
 
 double egm_current_weight(double current, double median_current, double current_exponent) {
@@ -112,10 +184,10 @@ void egm_integrate(section_routine section, int threads, double rate_multiplier_
   const weighted_shares w = egm_weighted_shares(section, threads, slope_degrees, lowest_current,
                                                 xy, median_current, current_exponent);
   const shielding_rates r = egm_rates(w, rate_multiplier_1, rate_multiplier_2, slope_degrees, xy);
-  group1_rate = r.group1;
-  group2_rate = r.group2;
-  group3_rate = r.group3;
-  total_rate = r.total;
+  group1_rate = r[1];
+  group2_rate = r[2];
+  group3_rate = r[3];
+  total_rate = r[all_phases];
 }
 
 weighted_shares egm_weighted_shares(section_routine section, int threads, double slope_degrees,
@@ -124,6 +196,9 @@ weighted_shares egm_weighted_shares(section_routine section, int threads, double
                                     current_shares *shares) {
   const int n = egm_current_count(lowest_current);
 
+  // bounds_table and width_table keep every cell's bounds and widths for the
+  // length of the tabulation, the memory profile the method is defined with;
+  // nothing reads them back.
   emxArray_real_T *bounds_table = nullptr;
   emxArray_real_T *width_table = nullptr;
   emxInit_real_T(&bounds_table, 4);
@@ -151,9 +226,7 @@ weighted_shares egm_weighted_shares(section_routine section, int threads, double
     angle_weight[l] = egm_angle_weight(stroke_angle(l));
   }
 
-  // Per cell: the width exposed by all fourteen conductors, then the share
-  // terms of all phase conductors and of each group, in that order.
-  constexpr int term_count = 5;
+  // Per cell: the terms of share_terms.
   emxArray_real_T *term_table = nullptr;
   emxInit_real_T2(&term_table, 2);
   const std::int32_t term_extents[2] = {term_count, n * angle_count};
@@ -168,7 +241,6 @@ weighted_shares egm_weighted_shares(section_routine section, int threads, double
   const int team = threads > 0 ? threads : omp_get_max_threads();
   double *const bounds_data = bounds_table->data;
   double *const width_data = width_table->data;
-  double *const term_data = term_table->data;
 #pragma omp parallel for schedule(dynamic, 8) num_threads(team)
   for (int cell = 0; cell < cells; ++cell) {
     const int i = cell % n;
@@ -185,89 +257,15 @@ weighted_shares egm_weighted_shares(section_routine section, int threads, double
       W[k] = end - start;
       width_data[at(i, l, k, 0)] = W[k];
     }
-    // All sums run left to right in conductor order.
-    double w = W[0];
-    for (int k = 1; k < conductor_count; ++k) {
-      w += W[k];
-    }
-    double phase = W[2];
-    for (int k = 3; k < conductor_count; ++k) {
-      phase += W[k];
-    }
-    const double g1 = W[2] + W[5] + W[8] + W[11];
-    const double g2 = W[3] + W[6] + W[9] + W[12];
-    const double g3 = W[4] + W[7] + W[10] + W[13];
-    const double aw = angle_weight[l];
-    double *const t = term_data + static_cast<std::size_t>(term_count) *
-                                      (static_cast<std::size_t>(i) * angle_count +
-                                       static_cast<std::size_t>(l));
-    // Sum times angle weight, times pi, divided by 180, divided by w.
-    t[0] = w;
-    t[1] = phase * aw * pi / 180.0 / w;
-    t[2] = g1 * aw * pi / 180.0 / w;
-    t[3] = g2 * aw * pi / 180.0 / w;
-    t[4] = g3 * aw * pi / 180.0 / w;
+    share_terms(W, angle_weight[l], terms_at(term_table->data, i, l));
   }
   emxFree_real_T(&bounds_table);
 
-  emxArray_real_T *share_total = nullptr;
-  emxArray_real_T *share_group1 = nullptr;
-  emxArray_real_T *share_group2 = nullptr;
-  emxArray_real_T *share_group3 = nullptr;
-  const std::int32_t share_extents[2] = {n, 1};
-  emxInit_real_T2(&share_total, 2);
-  emxInit_real_T2(&share_group1, 2);
-  emxInit_real_T2(&share_group2, 2);
-  emxInit_real_T2(&share_group3, 2);
-  size_table(share_total, share_extents);
-  size_table(share_group1, share_extents);
-  size_table(share_group2, share_extents);
-  size_table(share_group3, share_extents);
-  double weighted_total = 0.0;
-  double weighted_group1 = 0.0;
-  double weighted_group2 = 0.0;
-  double weighted_group3 = 0.0;
-
-  // Weighting, in the fixed order: currents outer, angles inner. An angle
-  // step where no conductor is exposed (w == 0) adds nothing; a NaN w is
-  // not 0 and is added.
-  for (int i = 0; i < n; ++i) {
-    const double current = static_cast<double>(i) + lowest_current;
-    const double weight = egm_current_weight(current, median_current, current_exponent);
-    for (int l = 0; l < angle_count; ++l) {
-      const double *const t = term_data + static_cast<std::size_t>(term_count) *
-                                              (static_cast<std::size_t>(i) * angle_count +
-                                               static_cast<std::size_t>(l));
-      if (t[0] == 0.0) {
-        continue;
-      }
-      share_total->data[i] += t[1];
-      share_group1->data[i] += t[2];
-      share_group2->data[i] += t[3];
-      share_group3->data[i] += t[4];
-    }
-    weighted_total += share_total->data[i] * weight;
-    weighted_group1 += share_group1->data[i] * weight;
-    weighted_group2 += share_group2->data[i] * weight;
-    weighted_group3 += share_group3->data[i] * weight;
-    if (shares != nullptr) {
-      shares->current.push_back(current);
-      shares->weight.push_back(weight);
-      shares->total.push_back(share_total->data[i]);
-      shares->group1.push_back(share_group1->data[i]);
-      shares->group2.push_back(share_group2->data[i]);
-      shares->group3.push_back(share_group3->data[i]);
-    }
-  }
-
-  emxFree_real_T(&share_total);
-  emxFree_real_T(&share_group1);
-  emxFree_real_T(&share_group2);
-  emxFree_real_T(&share_group3);
+  const weighted_shares weighted = weigh_terms(term_table->data, n, lowest_current, median_current,
+                                              current_exponent, shares);
   emxFree_real_T(&width_table);
   emxFree_real_T(&term_table);
-
-  return {weighted_total, weighted_group1, weighted_group2, weighted_group3};
+  return weighted;
 }
 
 }  // namespace egm

@@ -18,9 +18,12 @@
 // no exposed width at all adds nothing.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <vector>
 
 #include "geometry/records.h"
+#include "geometry/tower.h"
 
 namespace egm {
 
@@ -34,19 +37,23 @@ void EGM_double_x(double rate_multiplier_1, double slope_degrees, double lowest_
 using section_routine = void (*)(double current, double theta, double slope_degrees,
                                  const conductor_xy &xy, exposure_bounds &bounds);
 
+// The shares and rates come in this order: all phase conductors first
+// (index all_phases), then phase group g at index g (geometry/tower.h).
+inline constexpr std::size_t all_phases = 0;
+inline constexpr std::size_t share_count = 1 + phase_group_count;
+using share_values = std::array<double, share_count>;
+
 // What the integration forms per current step i, before the rates: the
 // current (kA), its weight (per kA), and the angle-weighted share in the
 // width exposed by all fourteen conductors of all phase conductors and of
-// each phase group.
+// each phase group (share[all_phases][i], share[g][i]).
 struct current_shares {
-  std::vector<double> current, weight, total, group1, group2, group3;
+  std::vector<double> current, weight;
+  std::array<std::vector<double>, share_count> share;
 };
 
-// The current-weighted sums of the shares: W of each phase group and of all
-// phase conductors, the sums the rates are made from.
-struct weighted_shares {
-  double total, group1, group2, group3;
-};
+// The current-weighted sums of the shares, the sums the rates are made from.
+using weighted_shares = share_values;
 
 // The first stages of EGM_double_x: tabulation over the current-angle grid
 // with the given construction, widths, shares per current and their
@@ -74,10 +81,8 @@ void egm_integrate(section_routine section, int threads, double rate_multiplier_
 double egm_rate(double weighted, double rate_multiplier_1, double rate_multiplier_2,
                 double slope_degrees, const conductor_xy &xy);
 
-// The four rates of the weighted sums.
-struct shielding_rates {
-  double group1, group2, group3, total;
-};
+// The rates of the weighted sums, in the same order.
+using shielding_rates = share_values;
 shielding_rates egm_rates(const weighted_shares &w, double rate_multiplier_1,
                           double rate_multiplier_2, double slope_degrees, const conductor_xy &xy);
 

@@ -1,130 +1,28 @@
 #include "analysis/get_EGM_expose_arc_section.h"
 
-#include <cmath>
-
-#include "geometry/Dqtrans.h"
-#include "geometry/point_shadow_on_x.h"
+#include "analysis/sweep_plan.h"
 #include "geometry/scan.h"
 #include "geometry/sweep_capture.h"
-#include "numeric/guarded_trunc.h"
-#include "numeric/rt_nonfinite.h"
-#include "numeric/rt_powd_snf.h"
 
 namespace egm {
 
-namespace {
-
-// Minimum (want_max false) or maximum of row `row` (0 or 1) of the table:
-// NaN skipped, the first of equal extremes kept; NaN when the row is all NaN.
-double row_extreme(const conductor_table &t, int row, bool want_max) {
-  const std::size_t base = static_cast<std::size_t>(row) * conductor_count;
-  double value = t[base];
-  std::size_t k = 1;
-  if (rtIsNaN(value)) {
-    // Take the first element of the row that is a number.
-    while (k < conductor_count && rtIsNaN(t[base + k])) {
-      ++k;
-    }
-    if (k < conductor_count) {
-      value = t[base + k];
-      ++k;
-    }
-  }
-  for (; k < conductor_count; ++k) {
-    const double e = t[base + k];
-    if (want_max ? e > value : e < value) {
-      value = e;
-    }
-  }
-  return value;
-}
-
-}  // namespace
-
-striking_distances egm_striking_distances(double current, double h) {
-  striking_distances s{};
-  s.phase = 10.0 * rt_powd_snf(current, 0.65);
-  s.ground_factor = h < 40.0 ? 0.36 + 0.17 * std::log(43.0 - h) : 0.55;
-  s.shield = 1.63 * rt_powd_snf(5.015 * rt_powd_snf(current, 0.578), 1.125);
-  s.ground = s.ground_factor * s.shield;
-  return s;
-}
-
-conductor_table egm_rotated_table(const conductor_xy &xy, double slope_degrees,
-                                  const striking_distances &s) {
-  conductor_table table{};
-  for (std::size_t k = 0; k < 2 * conductor_count; ++k) {
-    table[k] = xy[k];
-  }
-  for (std::size_t k = 0; k < conductor_count; ++k) {
-    table[2 * conductor_count + k] = k < 2 ? s.shield : s.phase;
-  }
-  conductor_table rotated{};
-  Dqtrans(table, slope_degrees, rotated);
-  return rotated;
-}
-
-sweep_window egm_sweep_window(const conductor_table &rotated, double theta,
-                              const striking_distances &s) {
-  const double left = row_extreme(rotated, 0, false) - s.phase - 1.0;
-  const double right = row_extreme(rotated, 0, true) + s.phase + 1.0;
-  const double bottom = row_extreme(rotated, 1, false) - s.shield - 1.0;
-  const double top = row_extreme(rotated, 1, true) + s.shield + 1.0;
-
-  double start = left;
-  double end = right;
-  if (theta < 1.5707963267948966) {
-    start = point_shadow_on_x({left, top}, theta);
-    end = point_shadow_on_x({right, bottom}, theta);
-  } else if (theta > 1.5707963267948966) {
-    start = point_shadow_on_x({left, bottom}, theta);
-    end = point_shadow_on_x({right, top}, theta);
-  }
-  sweep_window w{};
-  w.start = start;
-  w.end = end;
-  w.step = 1.0 / std::sin(theta);
-  // ((step - start) + end) / step, in this order.
-  w.count = guarded_trunc((w.step - start + end) / w.step);
-  return w;
-}
-
-void egm_prepare_sweep(const conductor_table &rotated, double theta, const striking_distances &s,
-                       const sweep_window &w, sweep_setup &setup) {
-  // The ground positions rise with the line number, so the first and the
-  // last line bound them all.
-  const double last = static_cast<double>(w.count - 1) * w.step + w.start;
-  sweep_prepare(rotated, theta, s.ground, std::fmax(std::fabs(w.start), std::fabs(last)), setup);
-}
-
 void get_EGM_expose_arc_section(double current, double theta, double slope_degrees,
                                 const conductor_xy &xy, exposure_bounds &bounds) {
-  const striking_distances s = egm_striking_distances(current, xy[14]);
-  const conductor_table rotated = egm_rotated_table(xy, slope_degrees, s);
-  const sweep_window w = egm_sweep_window(rotated, theta, s);
-
-  bounds.fill(0.0);
-  capture_flags flags{};
-  double last_opened = 0.0;
-  double last_extended = 0.0;
+  const sweep_plan plan(current, theta, slope_degrees, xy);
   // The capture of each line is decided by the fast search, which gives the
   // literal search's decision to the bit; the bookkeeping is scan's own.
-  sweep_setup setup{};
-  egm_prepare_sweep(rotated, theta, s, w, setup);
-  // Lines out of every capturing circle's reach change nothing: only the
-  // stretches within reach are visited, in rising order.
-  std::array<line_range, conductor_count> ranges{};
-  const int stretches = sweep_line_ranges(setup, w.start, w.step, w.count, ranges);
+  // Only the stretches within reach are visited, in rising order: the lines
+  // between them go to no conductor and would change nothing.
+  sweep_state state;
   int hint = -1;
-  for (int r = 0; r < stretches; ++r) {
-    const line_range &range = ranges[static_cast<std::size_t>(r)];
+  for (int r = 0; r < plan.stretches; ++r) {
+    const line_range &range = plan.ranges[static_cast<std::size_t>(r)];
     for (long long i = range.first; i <= range.last; ++i) {
-      const double g = static_cast<double>(i) * w.step + w.start;
-      const scan_control control{14.0, s.ground, last_opened, last_extended, 0.0};
-      scan_apply(bounds, flags, g, control, sweep_capture(setup, g, hint), last_opened,
-                 last_extended);
+      const double g = plan.line_position(i);
+      scan_step(state, g, sweep_capture(plan.setup, g, hint));
     }
   }
+  bounds = state.bounds;
 }
 
 }  // namespace egm

@@ -1,12 +1,13 @@
 // Every stroke line of one sweep with what takes it, for pictures of the
-// construction: the same window and the same decisions as the exposure
-// construction (the literal first-capture search per line, then the ground
-// test).
+// construction: the sweep plan of the exposure construction, each line
+// decided by the literal first-capture search and the ground test, and the
+// runs kept by scan's rules in the same pass, so that the bounds are those
+// get_EGM_expose_arc_section gives.
 #pragma once
 
 #include <vector>
 
-#include "analysis/get_EGM_expose_arc_section.h"
+#include "analysis/sweep_plan.h"
 #include "geometry/records.h"
 
 namespace egm {
@@ -18,6 +19,10 @@ struct line_capture {
 };
 
 struct sweep_picture {
+  double current;        // kA
+  double angle_degrees;  // stroke angle, degrees from the ground line
+  double slope_degrees;
+  conductor_xy xy;  // the tower as read, in its own frame
   striking_distances distances;
   conductor_table rotated;  // the tower turned onto the slope, with radii
   sweep_window window;
@@ -25,9 +30,9 @@ struct sweep_picture {
   exposure_bounds bounds;  // as get_EGM_expose_arc_section gives them
 };
 
-// The sweep at current (kA), stroke angle theta (radians) and slope
-// (degrees) over the tower xy.
-sweep_picture sweep_lines(double current, double theta, double slope_degrees,
+// The sweep at current (kA), stroke angle (degrees, converted as
+// (degrees / 180) * pi) and slope (degrees) over the tower xy.
+sweep_picture sweep_lines(double current, double angle_degrees, double slope_degrees,
                           const conductor_xy &xy);
 
 }  // namespace egm

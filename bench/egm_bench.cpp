@@ -6,27 +6,25 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/EGM_double_x.h"
 #include "analysis/get_EGM_expose_arc_section.h"
-#include "app/load_inputs.h"
+#include "analysis/sweep_plan.h"
+#include "geometry/constants.h"
+#include "io/load_inputs.h"
 #include "geometry/sweep_capture.h"
 #include "numeric/Dqtrans_initialize.h"
 #include "tests/support/reference_section.h"
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-
-// Every stroke line of the built-in tower at 31 kA, all 179 angles.
+// Every stroke line of the built-in tower at 31 kA, all 179 angles, each
+// sweep set up as the exposure construction sets it up.
 struct line_set {
-  std::vector<egm::conductor_table> tables;
-  std::vector<egm::sweep_setup> setups;
-  std::vector<std::vector<double>> positions;
-  std::vector<double> thetas;
-  double ground = 0.0;
+  std::vector<std::unique_ptr<egm::sweep_plan>> plans;
   long long lines = 0;
 };
 
@@ -34,24 +32,9 @@ const line_set &lines_at_31kA() {
   static line_set set = [] {
     line_set s;
     const egm::conductor_xy xy = egm::default_inputs().xy;
-    const egm::striking_distances d = egm::egm_striking_distances(31.0, xy[14]);
-    s.ground = d.ground;
-    s.tables.resize(179);
-    s.setups.resize(179);
     for (int l = 1; l <= 179; ++l) {
-      const double theta = l / 180.0 * pi;
-      s.tables[static_cast<std::size_t>(l - 1)] = egm::egm_rotated_table(xy, 0.0, d);
-      const egm::sweep_window w =
-          egm::egm_sweep_window(s.tables[static_cast<std::size_t>(l - 1)], theta, d);
-      std::vector<double> g;
-      for (int i = 0; i < w.count; ++i) {
-        g.push_back(static_cast<double>(i) * w.step + w.start);
-      }
-      egm::sweep_prepare(s.tables[static_cast<std::size_t>(l - 1)], theta, d.ground, 1e4,
-                         s.setups[static_cast<std::size_t>(l - 1)]);
-      s.lines += w.count;
-      s.positions.push_back(g);
-      s.thetas.push_back(theta);
+      s.plans.push_back(std::make_unique<egm::sweep_plan>(31.0, l / 180.0 * egm::pi, 0.0, xy));
+      s.lines += s.plans.back()->window.count;
     }
     return s;
   }();
@@ -62,9 +45,10 @@ void BM_LineSearchLiteral(benchmark::State &state) {
   const line_set &s = lines_at_31kA();
   for (auto _ : state) {
     double sum = 0.0;
-    for (std::size_t l = 0; l < s.thetas.size(); ++l) {
-      for (double g : s.positions[l]) {
-        sum += egm::sweep_capture_literal(s.tables[l], s.thetas[l], s.ground, g);
+    for (const auto &plan : s.plans) {
+      for (int i = 0; i < plan->window.count; ++i) {
+        sum += egm::sweep_capture_literal(plan->rotated, plan->theta, plan->distances.ground,
+                                          plan->line_position(i));
       }
     }
     benchmark::DoNotOptimize(sum);
@@ -76,10 +60,10 @@ void BM_LineSearchFast(benchmark::State &state) {
   const line_set &s = lines_at_31kA();
   for (auto _ : state) {
     double sum = 0.0;
-    for (std::size_t l = 0; l < s.thetas.size(); ++l) {
+    for (const auto &plan : s.plans) {
       int hint = -1;
-      for (double g : s.positions[l]) {
-        sum += egm::sweep_capture(s.setups[l], g, hint);
+      for (int i = 0; i < plan->window.count; ++i) {
+        sum += egm::sweep_capture(plan->setup, plan->line_position(i), hint);
       }
     }
     benchmark::DoNotOptimize(sum);
@@ -91,8 +75,10 @@ void run_default(egm::section_routine section, int threads) {
   const egm::run_inputs in = egm::default_inputs();
   const egm::parameter_set &p = in.parameters;
   double g1 = 0, g2 = 0, g3 = 0, total = 0;
-  egm::egm_integrate(section, threads, p[0], p[1], p[2], p[3], in.xy, p[4], p[5], g1, g2, g3,
-                     total);
+  namespace pm = egm::parameter;
+  egm::egm_integrate(section, threads, p[pm::rate_multiplier_1], p[pm::slope_degrees],
+                     p[pm::lowest_current], p[pm::rate_multiplier_2], in.xy,
+                     p[pm::median_current], p[pm::current_exponent], g1, g2, g3, total);
   benchmark::DoNotOptimize(total);
 }
 

@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "geometry/constants.h"
+
 namespace egm {
 
 void Dqtrans(conductor_table &table, double angle, conductor_table &out) {
-  const double a = angle / 180.0 * 3.141592653589793;
+  const double a = angle / 180.0 * pi;
   for (int k = 0; k < conductor_count; ++k) {
     const double x = table[static_cast<std::size_t>(k)];
     const double y = table[static_cast<std::size_t>(conductor_count + k)];

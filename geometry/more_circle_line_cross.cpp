@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "geometry/constants.h"
+
 #include "geometry/single_circle_line_crosspoint.h"
-#include "numeric/fatal_error.h"
+#include "diagnostics/fatal_error.h"
 #include "numeric/rt_nonfinite.h"
 
 namespace egm {
@@ -65,7 +67,7 @@ void more_circle_line_cross(const conductor_table &table, double n, const stroke
   // A total miss leaves the maximum -1000 at position 1: conductor 1's first
   // point is then the miss marker.
   const crossing_points &row = crossing[static_cast<std::size_t>(c) - 1];
-  if (row[0] == -1000.0 && row[1] == -1000.0) {
+  if (row[0] == miss_marker && row[1] == miss_marker) {
     c = 0.0;
   }
   capture = c;

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "geometry/constants.h"
+
 namespace egm {
 
 // Horizontal positions of conductors 1-14, then their heights (m), in the
@@ -39,8 +41,5 @@ using capture_flags = std::array<double, 28>;
 
 // A point: horizontal position, height (m).
 using plane_point = std::array<double, 2>;
-
-// Number of conductors of a tower; rows of the tables above are this long.
-inline constexpr int conductor_count = 14;
 
 }  // namespace egm

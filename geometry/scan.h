@@ -1,17 +1,22 @@
 // One position of a sweep: who takes the stroke along this line, and the
 // bookkeeping of each conductor's run of captured lines.
 //
-// With c, h from more_circle_line_cross(table, control[1], line) and g the
+// The control record, indexed from 0 as in the code: control[0] conductor
+// count, control[1] ground striking distance (m), control[2] and control[3]
+// the carried last opened and last extended conductor, control[4] the mode
+// (1.0: an opening sets the start only).
+//
+// With c, h from more_circle_line_cross(table, control[0], line) and g the
 // line's ground position:
-//   h >= control[2] (ground striking distance, m; NaN never passes) and c != 0:
+//   h >= control[1] (NaN never passes) and c != 0:
 //     opening   : c untouched -> start := g, opened := 1, end := g unless
-//                 control[5] == 1.0; last_opened := c
+//                 control[4] == 1.0; last_opened := c
 //     extension : c open      -> end := g; last_extended := c
 //     closed c changes nothing
 //     closing   : then, if last_opened != last_extended and last_extended != 0,
 //                 close last_extended
 //   otherwise nothing changes and the carried numbers pass through.
-// last_opened and last_extended start from control[3] and control[4].
+// last_opened and last_extended start from control[2] and control[3].
 // bounds and flags are updated in place; they are the sweep state.
 #pragma once
 
@@ -30,12 +35,25 @@ inline double scan_counted(double c, double h, double ground) {
   return h >= ground && c != 0.0 ? c : 0.0;
 }
 
-// The bookkeeping alone, for a line whose capture is already decided: c is
+// The whole state a sweep carries from line to line.
+struct sweep_state {
+  exposure_bounds bounds{};
+  capture_flags flags{};
+  double last_opened = 0.0;
+  double last_extended = 0.0;
+};
+
+// The rules of scan alone, for a line whose capture is already decided: c is
 // the conductor that takes line g at or above the ground striking distance,
-// 0 when none does. The same rules as scan, for callers
-// that find the capture another way.
-void scan_apply(exposure_bounds &bounds, capture_flags &flags, double g,
-                const scan_control &control, double c, double &last_opened,
-                double &last_extended);
+// 0 when none does; mode is control[4]. The carried numbers are read from
+// and written to last_opened and last_extended.
+void scan_rules(exposure_bounds &bounds, capture_flags &flags, double g, double c, double mode,
+                double &last_opened, double &last_extended);
+
+// The same rules on a sweep's state, in the mode of the exposure
+// construction (an opening sets start and end).
+inline void scan_step(sweep_state &state, double g, double c) {
+  scan_rules(state.bounds, state.flags, g, c, 0.0, state.last_opened, state.last_extended);
+}
 
 }  // namespace egm

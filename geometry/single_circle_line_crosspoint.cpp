@@ -2,11 +2,12 @@
 
 #include <cmath>
 
+#include "geometry/constants.h"
+
 namespace egm {
 
 void single_circle_line_crosspoint(const capture_circle &circle, const stroke_line &line,
                                    crossing_points &points) {
-  const double half_pi = 1.5707963267948966;
   const double cx = circle[0];
   const double cy = circle[1];
   const double r = circle[2];
@@ -22,7 +23,7 @@ void single_circle_line_crosspoint(const capture_circle &circle, const stroke_li
   const double dist = std::fabs(d);
 
   if (dist > r) {
-    points = {-1000.0, -1000.0, -1000.0, -1000.0};
+    points = {miss_marker, miss_marker, miss_marker, miss_marker};
   } else if (dist == r) {
     const double px = r * std::cos(beta) + cx;
     const double py = r * std::sin(beta) + cy;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "geometry/constants.h"
+
 #include "geometry/more_circle_line_cross.h"
 #include "geometry/scan.h"
 #include "geometry/single_circle_line_crosspoint.h"
@@ -85,7 +87,7 @@ void sweep_prepare(const conductor_table &rotated, double theta, double ground,
   setup.sin_theta = std::sin(theta);
   setup.inv_sq = 1.0 / setup.sq;
   setup.ground = ground;
-  setup.literal_only = ground <= -1000.0 || !std::isfinite(k) || !std::isfinite(setup.sq);
+  setup.literal_only = ground <= miss_marker || !std::isfinite(k) || !std::isfinite(setup.sq);
   setup.g_magnitude = g_magnitude;
 
   // Insertion by descending bound; equal bounds keep conductor order. A NaN

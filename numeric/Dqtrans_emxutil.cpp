@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "numeric/fatal_error.h"
+#include "diagnostics/fatal_error.h"
 
 namespace egm {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/load_inputs.h"
+#include "io/load_inputs.h"
 #include "numeric/rt_powd_snf.h"
 #include "tests/support/bits.h"
 

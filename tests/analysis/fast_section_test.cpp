@@ -8,8 +8,10 @@
 
 #include "analysis/EGM_double_x.h"
 #include "analysis/get_EGM_expose_arc_section.h"
-#include "app/load_inputs.h"
+#include "analysis/sweep_lines.h"
+#include "io/load_inputs.h"
 #include "tests/support/bits.h"
+#include "tests/support/random_towers.h"
 #include "tests/support/reference_section.h"
 
 namespace {
@@ -21,36 +23,24 @@ void expect_same_section(double current, double theta, double slope, const egm::
                          const char *what, int trial) {
   egm::exposure_bounds fast{};
   egm::exposure_bounds literal{};
-  egm::get_EGM_expose_arc_section(current, theta, slope, xy, fast);
-  egm_test::reference_expose_arc_section(current, theta, slope, xy, literal);
-  for (std::size_t e = 0; e < 28; ++e) {
-    ASSERT_TRUE(egm_test::same_bits(fast[e], literal[e]))
-        << what << ", trial " << trial << ", element " << e + 1 << ": "
-        << egm_test::describe(fast[e]) << " vs " << egm_test::describe(literal[e]) << " (I "
-        << current << " kA, theta " << theta << ", slope " << slope << ")";
-  }
+  const int e = egm_test::section_mismatch(current, theta, slope, xy, fast, literal);
+  ASSERT_EQ(e, -1) << what << ", trial " << trial << ", element " << e + 1 << ": "
+                   << egm_test::describe(fast[static_cast<std::size_t>(e < 0 ? 0 : e)]) << " vs "
+                   << egm_test::describe(literal[static_cast<std::size_t>(e < 0 ? 0 : e)])
+                   << " (I " << current << " kA, theta " << theta << ", slope " << slope << ")";
 }
 
 TEST(FastSection, RandomTowersSlopesCurrentsAndAngles) {
   std::mt19937_64 rng(424242);
-  std::uniform_real_distribution<double> pos(-12.0, 12.0);
-  std::uniform_real_distribution<double> height(10.0, 80.0);
   std::uniform_real_distribution<double> slope(-40.0, 40.0);
   std::uniform_real_distribution<double> current(2.0, 200.0);
   std::uniform_int_distribution<int> degrees(1, 179);
   std::uniform_int_distribution<int> kind(0, 5);
   for (int trial = 0; trial < 400; ++trial) {
-    egm::conductor_xy xy{};
-    for (std::size_t k = 0; k < 14; ++k) {
-      xy[k] = pos(rng);
-      xy[14 + k] = height(rng);
-    }
+    egm::conductor_xy xy = egm_test::random_tower(rng, 12.0, 10.0, 80.0);
     const int k = kind(rng);
     if (k <= 1) {  // a symmetric tower, exact ties for vertical strokes on flat ground
-      for (std::size_t c = 0; c < 14; c += 2) {
-        xy[c + 1] = -xy[c];
-        xy[14 + c + 1] = xy[14 + c];
-      }
+      xy = egm_test::mirrored(xy);
     } else if (k == 2) {
       xy[6] = nan;
       xy[20] = nan;
@@ -121,6 +111,30 @@ TEST(FastSection, FarApartConductors) {
   }
   for (int d : {30, 90, 150}) {
     expect_same_section(31.0, d / 180.0 * pi, 0.0, xy, "far apart", d);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The picture of a sweep decides every line literally and keeps its own
+// runs; they are the bounds of the exposure construction, to the bit.
+TEST(SweepLines, BoundsAreThoseOfTheConstruction) {
+  const egm::conductor_xy xy = egm::default_inputs().xy;
+  for (double slope : {0.0, 20.0}) {
+    for (int d : {1, 45, 90, 135, 179}) {
+      for (double current : {5.0, 31.0, 105.0}) {
+        const egm::sweep_picture p = egm::sweep_lines(current, d, slope, xy);
+        egm::exposure_bounds expected{};
+        egm::get_EGM_expose_arc_section(current, d / 180.0 * pi, slope, xy, expected);
+        for (std::size_t e = 0; e < 28; ++e) {
+          ASSERT_TRUE(egm_test::same_bits(p.bounds[e], expected[e]))
+              << current << " kA, " << d << " degrees, slope " << slope << ", element " << e + 1;
+        }
+        EXPECT_EQ(p.lines.size(), static_cast<std::size_t>(p.window.count));
+      }
+    }
   }
 }
 

@@ -1,10 +1,11 @@
 #include "analysis/get_EGM_expose_arc_section.h"
+#include "analysis/sweep_plan.h"
 
 #include <limits>
 
 #include <gtest/gtest.h>
 
-#include "app/load_inputs.h"
+#include "io/load_inputs.h"
 #include "tests/support/bits.h"
 
 namespace {

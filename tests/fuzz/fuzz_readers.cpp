@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/display_name.h"
-#include "app/load_inputs.h"
-#include "app/read_names.h"
-#include "app/read_numbers.h"
+#include "diagnostics/display_name.h"
+#include "io/load_inputs.h"
+#include "io/read_names.h"
+#include "io/read_numbers.h"
 #include "numeric/Dqtrans_initialize.h"
 
 namespace {

@@ -9,17 +9,11 @@
 #include <cstring>
 
 #include "analysis/get_EGM_expose_arc_section.h"
-#include "app/load_inputs.h"
+#include "analysis/sweep_plan.h"
+#include "io/load_inputs.h"
 #include "numeric/Dqtrans_initialize.h"
+#include "geometry/constants.h"
 #include "tests/support/reference_section.h"
-
-namespace {
-
-bool same_bits(double a, double b) {
-  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static const bool ready = (egm::Dqtrans_initialize(), true);
@@ -31,26 +25,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     return 0;
   }
   const double current = 1.0 + data[0];              // 1 .. 256 kA
-  const double theta = (1 + data[1] % 179) / 180.0 * 3.141592653589793;
+  const double theta = (1 + data[1] % 179) / 180.0 * egm::pi;
   const double slope = static_cast<double>(static_cast<std::int8_t>(data[2]));
   for (std::size_t at = 3; at + 9 <= size; at += 9) {
     double v = 0.0;
     std::memcpy(&v, data + at + 1, sizeof v);
     xy[data[at] % 28] = v;
   }
-  const egm::striking_distances s = egm::egm_striking_distances(current, xy[14]);
-  const egm::conductor_table rotated = egm::egm_rotated_table(xy, slope, s);
-  if (egm::egm_sweep_window(rotated, theta, s).count > 4000) {
+  if (egm::sweep_plan(current, theta, slope, xy).window.count > 4000) {
     return 0;
   }
   egm::exposure_bounds fast{};
   egm::exposure_bounds literal{};
-  egm::get_EGM_expose_arc_section(current, theta, slope, xy, fast);
-  egm_test::reference_expose_arc_section(current, theta, slope, xy, literal);
-  for (std::size_t e = 0; e < 28; ++e) {
-    if (!same_bits(fast[e], literal[e])) {
-      std::abort();
-    }
+  if (egm_test::section_mismatch(current, theta, slope, xy, fast, literal) >= 0) {
+    std::abort();
   }
   return 0;
 }

@@ -42,21 +42,30 @@ TEST(Dqtrans, TurnsCounterClockwiseByDegrees) {
   }
 }
 
+// The table before and after a turn by `degrees`, and the input as the
+// turn left it.
+struct turned {
+  egm::conductor_table before, input, out;
+};
+turned turn(double degrees) {
+  turned r{table_with(-9.0, 75.7), {}, {}};
+  r.input = r.before;
+  egm::Dqtrans(r.input, degrees, r.out);
+  return r;
+}
+
 TEST(Dqtrans, ZeroSlopeChangesNoBit) {
-  egm::conductor_table t = table_with(-9.0, 75.7);
-  const egm::conductor_table before = t;
-  egm::conductor_table out{};
-  egm::Dqtrans(t, 0.0, out);
+  const turned r = turn(0.0);
   for (std::size_t e = 0; e < 42; ++e) {
-    EXPECT_SAME_BITS(out[e], before[e]) << e;
+    EXPECT_SAME_BITS(r.out[e], r.before[e]) << e;
   }
 }
 
 TEST(Dqtrans, KeepsRadiiAndDistancesAndRewritesTheInput) {
-  egm::conductor_table t = table_with(-9.0, 75.7);
-  const egm::conductor_table before = t;
-  egm::conductor_table out{};
-  egm::Dqtrans(t, 17.0, out);
+  const turned r = turn(17.0);
+  const egm::conductor_table &t = r.input;
+  const egm::conductor_table &before = r.before;
+  const egm::conductor_table &out = r.out;
   for (std::size_t e = 0; e < 42; ++e) {
     EXPECT_SAME_BITS(t[e], out[e]) << e;  // the input table is turned in place
   }

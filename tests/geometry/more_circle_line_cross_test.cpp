@@ -8,6 +8,7 @@
 
 #include "geometry/single_circle_line_crosspoint.h"
 #include "tests/support/bits.h"
+#include "tests/support/random_towers.h"
 #include "tests/support/reference_capture.h"
 
 namespace {
@@ -110,16 +111,17 @@ TEST(MoreCircleLineCrossDeathTest, ACountOutsideOneToFourteenStops) {
 TEST(MoreCircleLineCross, RandomTowersAgreeWithTheReference) {
   std::mt19937_64 rng(20261218);
   std::uniform_real_distribution<double> pos(-60.0, 60.0);
-  std::uniform_real_distribution<double> height(-10.0, 120.0);
   std::uniform_real_distribution<double> radius(0.5, 150.0);
   std::uniform_int_distribution<int> degrees(1, 179);
   std::uniform_int_distribution<int> pick(0, 13);
   std::uniform_int_distribution<int> chance(0, 19);
   for (int trial = 0; trial < 4000; ++trial) {
+    const egm::conductor_xy xy = egm_test::random_tower(rng, 60.0, -10.0, 120.0);
     egm::conductor_table t{};
+    for (std::size_t k = 0; k < 28; ++k) {
+      t[k] = xy[k];
+    }
     for (std::size_t k = 0; k < 14; ++k) {
-      t[k] = pos(rng);
-      t[14 + k] = height(rng);
       t[28 + k] = radius(rng);
     }
     if (chance(rng) < 4) {  // an exact duplicate of another conductor

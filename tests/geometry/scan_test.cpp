@@ -47,7 +47,7 @@ const SweepCase sweep_cases[] = {
      14, 14},
 };
 
-TEST(ScanApply, CaptureSequences) {
+TEST(ScanRules, CaptureSequences) {
   for (const SweepCase &c : sweep_cases) {
     egm::exposure_bounds bounds{};
     egm::capture_flags flags{};
@@ -56,10 +56,8 @@ TEST(ScanApply, CaptureSequences) {
     for (std::size_t s = 0; s < c.captures.size(); ++s) {
       const double g = 10.0 * static_cast<double>(s + 1);
       const double h = c.heights.empty() ? 60.0 : c.heights[s];
-      const egm::scan_control control{14.0, ground_distance, last_opened, last_extended, c.mode};
-      egm::scan_apply(bounds, flags, g, control,
-                      egm::scan_counted(c.captures[s], h, ground_distance), last_opened,
-                      last_extended);
+      egm::scan_rules(bounds, flags, g, egm::scan_counted(c.captures[s], h, ground_distance),
+                      c.mode, last_opened, last_extended);
     }
     for (std::size_t k = 0; k < 14; ++k) {
       const ConductorRun r = k < c.runs.size() ? c.runs[k] : ConductorRun{0, 0, 0, 0};

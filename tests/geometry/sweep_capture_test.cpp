@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/bits.h"
+#include "tests/support/random_towers.h"
 
 namespace {
 
@@ -45,40 +46,6 @@ void expect_same_decisions(const egm::conductor_table &t, double theta, double g
   }
 }
 
-double striking(double current, double exponent, double factor) {
-  return factor * std::pow(current, exponent);
-}
-
-// Towers of realistic shape and size: radii from the striking distances of
-// a random current, heights and positions of a transmission tower.
-egm::conductor_table random_tower(std::mt19937_64 &rng, double &ground) {
-  std::uniform_real_distribution<double> current(1.0, 250.0);
-  std::uniform_real_distribution<double> pos(-15.0, 15.0);
-  std::uniform_real_distribution<double> height(5.0, 90.0);
-  const double i = current(rng);
-  const double phase = striking(i, 0.65, 10.0);
-  const double shield = 1.63 * std::pow(5.015 * std::pow(i, 0.578), 1.125);
-  egm::conductor_table t{};
-  for (std::size_t k = 0; k < 14; ++k) {
-    t[k] = pos(rng);
-    t[14 + k] = height(rng);
-    t[28 + k] = k < 2 ? shield : phase;
-  }
-  ground = std::uniform_real_distribution<double>(0.5, 1.0)(rng) * shield;
-  return t;
-}
-
-// Mirror pairs about the vertical axis: for vertical strokes, lines at
-// mirrored positions and the line through the axis meet exact ties.
-egm::conductor_table mirrored(egm::conductor_table t) {
-  for (std::size_t k = 0; k < 14; k += 2) {
-    t[k + 1] = -t[k];
-    t[14 + k + 1] = t[14 + k];
-    t[28 + k + 1] = t[28 + k];
-  }
-  return t;
-}
-
 std::vector<double> sweep_positions(std::mt19937_64 &rng, int count, double span) {
   std::uniform_real_distribution<double> g(-span, span);
   std::vector<double> gs;
@@ -101,10 +68,10 @@ TEST(SweepCapture, RandomTowersAgreeWithTheLiteralSearch) {
   tally count;
   for (int trial = 0; trial < 1500; ++trial) {
     double ground = 0.0;
-    egm::conductor_table t = random_tower(rng, ground);
+    egm::conductor_table t = egm_test::random_capture_table(rng, ground);
     const int k = kind(rng);
     if (k < 3) {
-      t = mirrored(t);
+      t = egm_test::mirrored(t);
     } else if (k == 3) {  // exact duplicates
       for (std::size_t c = 0; c < 14; c += 3) {
         t[c + 1] = t[c];
@@ -136,7 +103,7 @@ TEST(SweepCapture, TangentsAndNearTangents) {
   tally count;
   for (int trial = 0; trial < 200; ++trial) {
     double ground = 0.0;
-    egm::conductor_table t = random_tower(rng, ground);
+    egm::conductor_table t = egm_test::random_capture_table(rng, ground);
     std::vector<double> gs;
     for (std::size_t k = 0; k < 14; ++k) {
       // Centres on the ground: vertical lines at cx +- r are exact tangents.
@@ -183,7 +150,7 @@ TEST(SweepCapture, ExtremeValuesAgreeWithTheLiteralSearch) {
   for (const Case &c : cases) {
     for (int degrees : {1, 45, 90, 135, 179}) {
       double ignored = 0.0;
-      egm::conductor_table t = random_tower(rng, ignored);
+      egm::conductor_table t = egm_test::random_capture_table(rng, ignored);
       t[4] = c.position;
       t[18] = c.height;
       t[32] = c.radius;
@@ -207,7 +174,7 @@ TEST(SweepLineRanges, LinesLeftOutGoToNoConductor) {
   long long left_out = 0;
   for (int trial = 0; trial < 300; ++trial) {
     double ground = 0.0;
-    egm::conductor_table t = random_tower(rng, ground);
+    egm::conductor_table t = egm_test::random_capture_table(rng, ground);
     if (trial % 3 == 0) {  // conductors scattered far apart: gaps in the sweep
       for (std::size_t k = 0; k < 14; k += 4) {
         t[k] = far(rng);

@@ -19,13 +19,6 @@ double double_of(std::uint64_t bits) {
   return x;
 }
 
-bool same_bits(double a, double b) {
-  if (std::isnan(a) && std::isnan(b)) {
-    return true;
-  }
-  return bits_of(a) == bits_of(b);
-}
-
 std::uint64_t ulp_distance(double a, double b) {
   if (same_bits(a, b)) {
     return 0;

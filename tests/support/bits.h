@@ -8,13 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/same_bits.h"
+
 namespace egm_test {
 
 std::uint64_t bits_of(double x);
 double double_of(std::uint64_t bits);
-
-// True when a and b have the same bits, or are both NaN.
-bool same_bits(double a, double b);
 
 // Distance in units in the last place between two finite doubles of the
 // same sign (for values the tests know only "to within a few ulps").

@@ -1,7 +1,9 @@
 #include "tests/support/reference_section.h"
 
 #include "analysis/get_EGM_expose_arc_section.h"
+#include "analysis/sweep_plan.h"
 #include "geometry/scan.h"
+#include "tests/support/same_bits.h"
 
 namespace egm_test {
 
@@ -19,6 +21,23 @@ void reference_expose_arc_section(double current, double theta, double slope_deg
     const egm::scan_control control{14.0, s.ground, last_opened, last_extended, 0.0};
     egm::scan(bounds, flags, rotated, line, control, last_opened, last_extended);
   }
+}
+
+}  // namespace egm_test
+
+namespace egm_test {
+
+int section_mismatch(double current, double theta, double slope_degrees,
+                     const egm::conductor_xy &xy, egm::exposure_bounds &fast,
+                     egm::exposure_bounds &literal) {
+  egm::get_EGM_expose_arc_section(current, theta, slope_degrees, xy, fast);
+  reference_expose_arc_section(current, theta, slope_degrees, xy, literal);
+  for (std::size_t e = 0; e < fast.size(); ++e) {
+    if (!same_bits(fast[e], literal[e])) {
+      return static_cast<int>(e);
+    }
+  }
+  return -1;
 }
 
 }  // namespace egm_test

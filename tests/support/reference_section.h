@@ -11,4 +11,11 @@ namespace egm_test {
 void reference_expose_arc_section(double current, double theta, double slope_degrees,
                                   const egm::conductor_xy &xy, egm::exposure_bounds &bounds);
 
+// Both constructions for current (kA), theta (radians) and slope (degrees):
+// the first element (0-based) whose bits differ (NaN equal to NaN), or -1
+// when they agree throughout. fast and literal receive the two results.
+int section_mismatch(double current, double theta, double slope_degrees,
+                     const egm::conductor_xy &xy, egm::exposure_bounds &fast,
+                     egm::exposure_bounds &literal);
+
 }  // namespace egm_test

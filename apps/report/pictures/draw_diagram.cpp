@@ -1,0 +1,356 @@
+#include "apps/report/pictures/draw_diagram.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "apps/report/pictures/picture.h"
+#include "apps/report/report_data.h"
+#include "geometry/constants.h"
+#include "geometry/tower.h"
+
+namespace egm {
+
+namespace {
+
+// From the turned frame (ground line horizontal) back to the tower frame.
+plane_point to_tower(double x, double y, double slope_degrees) {
+  const double a = slope_degrees / 180.0 * pi;
+  return {x * std::cos(a) + y * std::sin(a), -x * std::sin(a) + y * std::cos(a)};
+}
+
+void line_to(cairo_t *cr, const diagram_view &v, const plane_point &p, bool move) {
+  const plane_point q = diagram_pixel(v, p[0], p[1]);
+  if (move) {
+    cairo_move_to(cr, q[0], q[1]);
+  } else {
+    cairo_line_to(cr, q[0], q[1]);
+  }
+}
+
+}  // namespace
+
+diagram_view diagram_view_of(const sweep_picture &sweep, int width, int height) {
+  const double slope_degrees = sweep.slope_degrees;
+  const auto finite = [](const plane_point &p) {
+    return std::isfinite(p[0]) && std::isfinite(p[1]);
+  };
+  diagram_view v{};
+  v.left = 70.0;
+  v.top = 64.0;
+  v.right = width - 260.0;
+  v.bottom = height - 56.0;
+  // The world shown: every capture circle, and the ground below the tower.
+  double x_lo = HUGE_VAL, x_hi = -HUGE_VAL, y_lo = 0.0, y_hi = -HUGE_VAL;
+  for (std::size_t k = 0; k < conductor_count; ++k) {
+    const plane_point c = to_tower(sweep.rotated[k], sweep.rotated[conductor_count + k], slope_degrees);
+    const double r = sweep.rotated[2 * conductor_count + k];
+    if (!(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(r))) {
+      continue;
+    }
+    x_lo = std::min(x_lo, c[0] - r);
+    x_hi = std::max(x_hi, c[0] + r);
+    y_lo = std::min(y_lo, c[1] - r);
+    y_hi = std::max(y_hi, c[1] + r);
+  }
+  // and every exposure run on the ground line.
+  for (std::size_t k = 0; k < conductor_count && x_lo < x_hi; ++k) {
+    for (double g : {sweep.bounds[k], sweep.bounds[conductor_count + k]}) {
+      const plane_point p = to_tower(g, 0.0, slope_degrees);
+      if (finite(p) && !(sweep.bounds[k] == 0.0 && sweep.bounds[conductor_count + k] == 0.0)) {
+        x_lo = std::min(x_lo, p[0]);
+        x_hi = std::max(x_hi, p[0]);
+        y_lo = std::min(y_lo, p[1]);
+        y_hi = std::max(y_hi, p[1]);
+      }
+    }
+  }
+  if (!(x_lo < x_hi)) {
+    x_lo = -100.0;
+    x_hi = 100.0;
+    y_hi = 100.0;
+  }
+  y_lo = std::max(y_lo, -0.15 * (y_hi - y_lo));
+  const double pad = 0.04 * (x_hi - x_lo);
+  x_lo -= pad;
+  x_hi += pad;
+  y_hi += pad;
+  y_lo -= pad;
+  const double sx = (v.right - v.left) / (x_hi - x_lo);
+  const double sy = (v.bottom - v.top) / (y_hi - y_lo);
+  v.scale = std::min(sx, sy);
+  // Centre the world in the plot area.
+  v.x0 = x_lo - ((v.right - v.left) / v.scale - (x_hi - x_lo)) / 2.0;
+  v.y0 = y_hi + ((v.bottom - v.top) / v.scale - (y_hi - y_lo)) / 2.0;
+  return v;
+}
+
+plane_point diagram_pixel(const diagram_view &v, double x, double y) {
+  return {v.left + (x - v.x0) * v.scale, v.top + (v.y0 - y) * v.scale};
+}
+
+namespace {
+
+// What every piece of the drawing needs: the context, the view, the sweep,
+// and the size of the world the plot area shows.
+struct diagram_canvas {
+  cairo_t *cr;
+  const diagram_view &v;
+  const sweep_picture &sweep;
+  double world_w, world_h;  // m
+  double reach;             // m, far beyond the plot area
+};
+
+// Ticks in metres and a light grid, with the axis titles.
+void draw_axes(const diagram_canvas &d) {
+  cairo_t *cr = d.cr;
+  const diagram_view &v = d.v;
+  cairo_set_line_width(cr, 1.0);
+  for (double t : axis_ticks(v.x0, v.x0 + d.world_w, 10)) {
+    const plane_point p = diagram_pixel(v, t, v.y0);
+    cairo_set_source_rgb(cr, 0.92, 0.92, 0.92);
+    cairo_move_to(cr, p[0], v.top);
+    cairo_line_to(cr, p[0], v.bottom);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    draw_text(cr, p[0], v.bottom + 16.0, tick_label(t), 11.0, 0.5);
+  }
+  for (double t : axis_ticks(v.y0 - d.world_h, v.y0, 8)) {
+    const plane_point p = diagram_pixel(v, v.x0, t);
+    cairo_set_source_rgb(cr, 0.92, 0.92, 0.92);
+    cairo_move_to(cr, v.left, p[1]);
+    cairo_line_to(cr, v.right, p[1]);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    draw_text(cr, v.left - 6.0, p[1] + 4.0, tick_label(t), 11.0, 1.0);
+  }
+  cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+  draw_text(cr, (v.left + v.right) / 2.0, v.bottom + 36.0, "horizontal position (m)", 12.0, 0.5);
+  draw_text_turned(cr, v.left - 48.0, (v.top + v.bottom) / 2.0, "height (m)", 12.0, -half_pi);
+}
+
+// Stroke lines, down to where they are taken.
+void draw_stroke_lines(const diagram_canvas &d) {
+  cairo_t *cr = d.cr;
+  const double slope = d.sweep.slope_degrees;
+  const double theta = d.sweep.angle_degrees / 180.0 * pi;
+  const double cot = std::cos(theta) / std::sin(theta);
+  cairo_set_line_width(cr, 1.0);
+  for (const line_capture &line : d.sweep.lines) {
+    const auto c = static_cast<int>(line.conductor);
+    set_colour(cr, conductor_colour(c), c == 0 ? 0.45 : 0.6);
+    const double h = line.height;
+    line_to(cr, d.v, to_tower(line.g + d.reach * cot, d.reach, slope), true);
+    line_to(cr, d.v, to_tower(line.g + h * cot, h, slope), false);
+    cairo_stroke(cr);
+  }
+}
+
+// The ground line and, dashed, the line at the ground striking distance.
+void draw_ground(const diagram_canvas &d) {
+  cairo_t *cr = d.cr;
+  const double slope = d.sweep.slope_degrees;
+  cairo_set_source_rgb(cr, 0.35, 0.22, 0.10);
+  cairo_set_line_width(cr, 2.5);
+  line_to(cr, d.v, to_tower(-d.reach, 0.0, slope), true);
+  line_to(cr, d.v, to_tower(d.reach, 0.0, slope), false);
+  cairo_stroke(cr);
+  const double ground = d.sweep.distances.ground;
+  if (std::isfinite(ground)) {
+    const double dashes[2] = {8.0, 5.0};
+    cairo_set_dash(cr, dashes, 2, 0.0);
+    cairo_set_source_rgb(cr, 0.35, 0.22, 0.10);
+    cairo_set_line_width(cr, 1.2);
+    line_to(cr, d.v, to_tower(-d.reach, ground, slope), true);
+    line_to(cr, d.v, to_tower(d.reach, ground, slope), false);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0.0);
+  }
+}
+
+void draw_capture_circles(const diagram_canvas &d) {
+  cairo_t *cr = d.cr;
+  for (int k = conductor_count; k >= 1; --k) {
+    const auto ku = static_cast<std::size_t>(k - 1);
+    const plane_point c = to_tower(d.sweep.rotated[ku], d.sweep.rotated[conductor_count + ku],
+                                   d.sweep.slope_degrees);
+    const double r = d.sweep.rotated[2 * conductor_count + ku];
+    if (!(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(r))) {
+      continue;
+    }
+    const plane_point p = diagram_pixel(d.v, c[0], c[1]);
+    set_colour(cr, conductor_colour(k), 0.75);
+    cairo_set_line_width(cr, 1.4);
+    cairo_new_path(cr);
+    cairo_arc(cr, p[0], p[1], r * d.v.scale, 0.0, 2.0 * pi);
+    cairo_stroke(cr);
+  }
+}
+
+bool took_lines(const exposure_bounds &bounds, std::size_t ku) {
+  return !(bounds[ku] == 0.0 && bounds[conductor_count + ku] == 0.0);
+}
+
+// Each conductor's exposure run as a bar just below the ground line, at
+// right angles to it, numbered at its end.
+void draw_exposure_runs(const diagram_canvas &d) {
+  cairo_t *cr = d.cr;
+  const double slope = d.sweep.slope_degrees;
+  const double a = slope / 180.0 * pi;
+  int shown = 0;
+  for (int k = 1; k <= conductor_count; ++k) {
+    const auto ku = static_cast<std::size_t>(k - 1);
+    if (!took_lines(d.sweep.bounds, ku)) {
+      continue;
+    }
+    const double offset = (7.0 + 7.0 * shown) / d.v.scale;  // metres below the ground line
+    const plane_point s0 = to_tower(d.sweep.bounds[ku], 0.0, slope);
+    const plane_point s1 = to_tower(d.sweep.bounds[conductor_count + ku], 0.0, slope);
+    const double dx = -std::sin(a) * offset;
+    const double dy = -std::cos(a) * offset;
+    set_colour(cr, conductor_colour(k));
+    cairo_set_line_width(cr, 5.0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    line_to(cr, d.v, {s0[0] + dx, s0[1] + dy}, true);
+    line_to(cr, d.v, {s1[0] + dx, s1[1] + dy}, false);
+    cairo_stroke(cr);
+    const plane_point label = diagram_pixel(d.v, s1[0] + dx, s1[1] + dy);
+    draw_text(cr, label[0] + 4.0, label[1] + 4.0, std::to_string(k), 10.0);
+    ++shown;
+  }
+}
+
+// The conductors as read, on top of everything, with their numbers.
+void draw_conductors(const diagram_canvas &d) {
+  cairo_t *cr = d.cr;
+  for (int k = conductor_count; k >= 1; --k) {
+    const double x = position_of(d.sweep.xy, k);
+    const double y = height_of(d.sweep.xy, k);
+    if (!(std::isfinite(x) && std::isfinite(y))) {
+      continue;
+    }
+    const plane_point p = diagram_pixel(d.v, x, y);
+    cairo_new_path(cr);
+    cairo_arc(cr, p[0], p[1], 5.0, 0.0, 2.0 * pi);
+    set_colour(cr, conductor_colour(k));
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+    cairo_set_line_width(cr, 0.8);
+    cairo_stroke(cr);
+    const double side = x < 0.0 ? -1.0 : 1.0;
+    draw_text(cr, p[0] + side * 8.0, p[1] + 4.0, std::to_string(k), 10.0, side < 0 ? 1.0 : 0.0);
+  }
+}
+
+void draw_title(const diagram_canvas &d) {
+  cairo_t *cr = d.cr;
+  const sweep_picture &s = d.sweep;
+  char title[160];
+  std::snprintf(title, sizeof title,
+                "Lightning current %g kA, stroke angle %g\xC2\xB0, slope %g\xC2\xB0", s.current,
+                s.angle_degrees, s.slope_degrees);
+  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+  draw_text(cr, d.v.left, 28.0, title, 17.0);
+  char sub[200];
+  std::snprintf(sub, sizeof sub,
+                "capture radius %.1f m (phase), %.1f m (shield wires); ground striking distance "
+                "%.1f m; %d stroke lines",
+                s.distances.phase, s.distances.shield, s.distances.ground,
+                static_cast<int>(s.lines.size()));
+  draw_text(cr, d.v.left, 48.0, sub, 11.5);
+}
+
+// A colour swatch and its text at (x, y).
+void legend_entry(cairo_t *cr, double x, double y, const rgb &colour, const std::string &text) {
+  set_colour(cr, colour);
+  cairo_rectangle(cr, x, y - 9.0, 18.0, 10.0);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+  draw_text(cr, x + 26.0, y, text, 11.5);
+}
+
+// Who takes the strokes, by colour, and each conductor's exposed width.
+void draw_legend(const diagram_canvas &d) {
+  cairo_t *cr = d.cr;
+  const double lx = d.v.right + 20.0;
+  double ly = d.v.top + 10.0;
+  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+  draw_text(cr, lx, ly, "Stroke taken by", 12.5);
+  ly += 20.0;
+  legend_entry(cr, lx, ly, conductor_colour(1), "shield wires (1, 2)");
+  ly += 18.0;
+  for (const phase_group &g : phase_groups) {
+    legend_entry(cr, lx, ly, conductor_colour(g.conductors[0]), "phase group " + std::to_string(g.number) + " (" + group_conductors(g) + ")");
+    ly += 18.0;
+  }
+  legend_entry(cr, lx, ly, conductor_colour(0), "ground");
+  ly += 18.0;
+  ly += 6.0;
+  const double dashes[2] = {8.0, 5.0};
+  cairo_set_dash(cr, dashes, 2, 0.0);
+  cairo_set_source_rgb(cr, 0.35, 0.22, 0.10);
+  cairo_move_to(cr, lx, ly - 4.0);
+  cairo_line_to(cr, lx + 18.0, ly - 4.0);
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0.0);
+  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+  draw_text(cr, lx + 26.0, ly, "ground striking distance", 11.5);
+  ly += 30.0;
+  draw_text(cr, lx, ly, "Exposed width on the ground", 12.5);
+  ly += 18.0;
+  bool any = false;
+  for (int k = 1; k <= conductor_count; ++k) {
+    const auto ku = static_cast<std::size_t>(k - 1);
+    if (!took_lines(d.sweep.bounds, ku)) {
+      continue;
+    }
+    const double w = d.sweep.bounds[conductor_count + ku] - d.sweep.bounds[ku];
+    char text[96];
+    if (w == 0.0) {
+      std::snprintf(text, sizeof text, "conductor %d: a single line", k);
+    } else {
+      std::snprintf(text, sizeof text, "conductor %d: %.2f m", k, w);
+    }
+    legend_entry(cr, lx, ly, conductor_colour(k), text);
+    ly += 16.0;
+    any = true;
+  }
+  if (!any) {
+    draw_text(cr, lx, ly, "none: every stroke to the ground", 11.5);
+  }
+}
+
+}  // namespace
+
+int draw_diagram(const std::string &path, const sweep_picture &sweep, int width, int height) {
+  picture pic;
+  if (picture_open(pic, path, width, height) != 0) {
+    return 1;
+  }
+  cairo_t *cr = pic.cr;
+  const diagram_view v = diagram_view_of(sweep, width, height);
+  const double world_w = (v.right - v.left) / v.scale;
+  const double world_h = (v.bottom - v.top) / v.scale;
+  const diagram_canvas d{cr, v, sweep, world_w, world_h, 4.0 * (world_w + world_h)};
+
+  draw_axes(d);
+  cairo_save(cr);
+  cairo_rectangle(cr, v.left, v.top, v.right - v.left, v.bottom - v.top);
+  cairo_clip(cr);
+  draw_stroke_lines(d);
+  draw_ground(d);
+  draw_capture_circles(d);
+  draw_exposure_runs(d);
+  draw_conductors(d);
+  cairo_restore(cr);
+
+  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+  cairo_set_line_width(cr, 1.0);
+  cairo_rectangle(cr, v.left, v.top, v.right - v.left, v.bottom - v.top);
+  cairo_stroke(cr);
+  draw_title(d);
+  draw_legend(d);
+  return picture_close(pic);
+}
+
+}  // namespace egm

@@ -1,0 +1,32 @@
+// A picture of the electrogeometric construction at one current and one
+// stroke angle, in the tower's own frame (metres, the ground sloping by the
+// slope angle): the ground line, the line at the ground striking distance,
+// every conductor with its capture circle (shield wires and each phase group
+// in their own colours), the stroke lines of the sweep coloured by what
+// takes them (ground in grey) and each conductor's exposure run marked on
+// the ground line, with axes, a legend and a title.
+#pragma once
+
+#include <string>
+
+#include "analysis/sweep_lines.h"
+
+namespace egm {
+
+// Where the tower frame lands on the picture: pixel = (left + (x - x0) *
+// scale, top + (y0 - y) * scale), the same scale on both axes.
+struct diagram_view {
+  double x0, y0;  // tower-frame point at the plot area's top-left corner, m
+  double scale;   // pixels per metre
+  double left, top, right, bottom;  // plot area, pixels
+};
+
+diagram_view diagram_view_of(const sweep_picture &sweep, int width, int height);
+
+plane_point diagram_pixel(const diagram_view &view, double x, double y);
+
+// Draw the sweep to path (.png or .svg), width x height pixels. Returns 0,
+// or 1 after a message.
+int draw_diagram(const std::string &path, const sweep_picture &sweep, int width, int height);
+
+}  // namespace egm

@@ -1,0 +1,147 @@
+#include "apps/report/pictures/picture.h"
+
+#include <cairo-svg.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "diagnostics/display_name.h"
+#include "diagnostics/messages.h"
+#include "geometry/tower.h"
+
+namespace egm {
+
+rgb conductor_colour(int k) {
+  if (k <= 0) {
+    return {0.62, 0.62, 0.62};  // ground
+  }
+  if (conductor_group(k) == 0) {
+    return {0.09, 0.31, 0.80};  // shield wires: blue
+  }
+  switch (conductor_group(k)) {
+    case 1:
+      return {0.84, 0.13, 0.13};  // phase group 1: red
+    case 2:
+      return {0.10, 0.60, 0.20};  // phase group 2: green
+    default:
+      return {0.93, 0.55, 0.02};  // phase group 3: orange
+  }
+}
+
+namespace {
+
+std::string lower_ending(const std::string &path) {
+  const std::size_t dot = path.rfind('.');
+  std::string e = dot == std::string::npos ? "" : path.substr(dot);
+  for (char &c : e) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return e;
+}
+
+}  // namespace
+
+int picture_open(picture &p, const std::string &path, int width, int height) {
+  const std::string ending = lower_ending(path);
+  if (ending != ".png" && ending != ".svg") {
+    report_error("picture file %s must end in .png or .svg",
+                 display_name(path).c_str());
+    return 1;
+  }
+  if (width < 16 || height < 16 || width > 20000 || height > 20000) {
+    report_error("picture size %d x %d is outside 16 to 20000", width,
+                 height);
+    return 1;
+  }
+  p.path = path;
+  p.png = ending == ".png";
+  p.width = width;
+  p.height = height;
+  p.surface = p.png ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)
+                    : cairo_svg_surface_create(path.c_str(), width, height);
+  if (cairo_surface_status(p.surface) != CAIRO_STATUS_SUCCESS) {
+    report_error("cannot create picture %s: %s",
+                 display_name(path).c_str(), cairo_status_to_string(cairo_surface_status(p.surface)));
+    cairo_surface_destroy(p.surface);
+    p.surface = nullptr;
+    return 1;
+  }
+  p.cr = cairo_create(p.surface);
+  cairo_set_source_rgb(p.cr, 1.0, 1.0, 1.0);
+  cairo_paint(p.cr);
+  return 0;
+}
+
+int picture_close(picture &p) {
+  cairo_status_t status = cairo_status(p.cr);
+  cairo_destroy(p.cr);
+  p.cr = nullptr;
+  if (status == CAIRO_STATUS_SUCCESS && p.png) {
+    status = cairo_surface_write_to_png(p.surface, p.path.c_str());
+  }
+  cairo_surface_finish(p.surface);
+  if (status == CAIRO_STATUS_SUCCESS) {
+    status = cairo_surface_status(p.surface);
+  }
+  cairo_surface_destroy(p.surface);
+  p.surface = nullptr;
+  if (status != CAIRO_STATUS_SUCCESS) {
+    report_error("cannot write picture %s: %s",
+                 display_name(p.path).c_str(), cairo_status_to_string(status));
+    return 1;
+  }
+  return 0;
+}
+
+void set_colour(cairo_t *cr, const rgb &c, double alpha) {
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+}
+
+void draw_text(cairo_t *cr, double x, double y, const std::string &text, double size,
+               double align) {
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t ext{};
+  cairo_text_extents(cr, text.c_str(), &ext);
+  cairo_move_to(cr, x - align * ext.x_advance, y);
+  cairo_show_text(cr, text.c_str());
+}
+
+void draw_text_turned(cairo_t *cr, double x, double y, const std::string &text, double size,
+                      double angle) {
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  cairo_rotate(cr, angle);
+  draw_text(cr, 0.0, 0.0, text, size, 0.5);
+  cairo_restore(cr);
+}
+
+std::vector<double> axis_ticks(double low, double high, int target) {
+  std::vector<double> ticks;
+  const double span = high - low;
+  if (!(span > 0.0) || !std::isfinite(span) || target < 1) {
+    return ticks;
+  }
+  const double raw = span / target;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = magnitude;
+  for (double m : {1.0, 2.0, 5.0, 10.0}) {
+    step = m * magnitude;
+    if (step >= raw) {
+      break;
+    }
+  }
+  for (double t = std::ceil(low / step) * step; t <= high + step * 1e-9; t += step) {
+    ticks.push_back(std::fabs(t) < step * 1e-9 ? 0.0 : t);
+  }
+  return ticks;
+}
+
+std::string tick_label(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+}  // namespace egm

@@ -1,0 +1,179 @@
+// egmshield-report: the shielding analysis of egmshield, shown in full: the
+// inputs as read, the striking distances, all four rates, per-current tables
+// as JSON or CSV, and pictures of the construction and of the shares.
+#include <CLI/CLI.hpp>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "analysis/sweep_lines.h"
+#include "apps/report/pictures/draw_diagram.h"
+#include "apps/report/pictures/draw_plot.h"
+#include "apps/report/report_data.h"
+#include "apps/report/write_csv_report.h"
+#include "apps/report/write_json_report.h"
+#include "apps/report/write_text_report.h"
+#include "diagnostics/display_name.h"
+#include "diagnostics/messages.h"
+#include "io/load_inputs.h"
+#include "numeric/Dqtrans_initialize.h"
+
+namespace {
+
+// What the command line asks for.
+struct report_request {
+  std::string config, geometry, params;
+  std::string json, csv, diagram, plot;
+  double current = NAN;  // kA; NaN: the median current
+  double angle = 90.0;   // degrees
+  int width = 1200;
+  int height = 800;
+  int threads = 0;
+};
+
+// "rate multiplier 1, slope (degrees), ..." from the parameter table.
+std::string parameter_list() {
+  std::string text;
+  for (const egm::parameter_info &p : egm::parameter_table) {
+    text += (text.empty() ? "" : ", ") + std::string(p.name);
+    if (*p.unit != '\0') {
+      text += " (" + std::string(p.unit) + ")";
+    }
+  }
+  return text;
+}
+
+void add_options(CLI::App &app, report_request &r) {
+  // Picture files are drawn by their ending; anything else is refused before
+  // any work is done.
+  const CLI::Validator picture_file(
+      [](std::string &path) {
+        std::string e = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+        for (char &c : e) {
+          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return e == ".png" || e == ".svg" ? std::string()
+                                          : "picture file " + egm::display_name(path) +
+                                                " must end in .png or .svg";
+      },
+      "PICTURE");
+  auto *config_option = app.add_option(
+      "CONFIG", r.config,
+      std::string("configuration file: the geometry, parameter and output file names (default ") +
+          egm::default_configuration_name +
+          "; without one, the built-in tower and parameters)");
+  auto *geometry_option = app.add_option(
+      "--geometry", r.geometry,
+      "geometry file instead of a configuration file: 14 horizontal positions, then 14 heights, "
+      "in metres (needs --params)");
+  auto *params_option = app.add_option(
+      "--params", r.params,
+      "parameter file instead of a configuration file: " + parameter_list() +
+          " (needs --geometry)");
+  geometry_option->needs(params_option)->excludes(config_option);
+  params_option->needs(geometry_option)->excludes(config_option);
+  app.add_option("--json", r.json,
+                 "write inputs, the four rates and the per-current shares as JSON to this file");
+  app.add_option("--csv", r.csv, "write the per-current table as CSV to this file");
+  auto *diagram_option =
+      app.add_option("--diagram", r.diagram,
+                     "draw the construction at --current and --angle to this picture (.png or "
+                     ".svg)")
+          ->check(picture_file);
+  app.add_option("--current", r.current,
+                 "lightning current of the diagram, kA (default: the median current)")
+      ->check(CLI::PositiveNumber)
+      ->needs(diagram_option);
+  app.add_option("--angle", r.angle,
+                 "stroke angle of the diagram, degrees from the ground line, 1 to 179 "
+                 "(90: vertical strokes; default 90)")
+      ->check(CLI::Range(1.0, 179.0))
+      ->needs(diagram_option);
+  app.add_option("--plot", r.plot,
+                 "draw the exposed shares against current to this picture (.png or .svg)")
+      ->check(picture_file);
+  app.add_option("--width", r.width, "picture width, pixels (default 1200)")
+      ->check(CLI::Range(16, 20000));
+  app.add_option("--height", r.height, "picture height, pixels (default 800)")
+      ->check(CLI::Range(16, 20000));
+  app.add_option("--threads", r.threads,
+                 "threads for the analysis (default 0: all, or OMP_NUM_THREADS)")
+      ->check(CLI::NonNegativeNumber);
+}
+
+// Read the inputs the request names. Returns 0, or 1 after a message.
+int load_request(const report_request &r, egm::run_inputs &in, std::string &source) {
+  if (!r.geometry.empty()) {
+    source = "geometry file " + egm::display_name(r.geometry) + ", parameter file " +
+             egm::display_name(r.params);
+    return egm::load_named_files(r.geometry, r.params, in);
+  }
+  const bool named = !r.config.empty();
+  const std::string config = named ? r.config : egm::default_configuration_name;
+  if (egm::load_configuration(config, named, in) != 0) {
+    return 1;
+  }
+  source = in.config_found == 1 ? "configuration file " + egm::display_name(config)
+                                : std::string("built-in tower and parameters");
+  return 0;
+}
+
+// The analysis, the text report and every file asked for.
+int run_report(const report_request &r) {
+  egm::run_inputs in = egm::default_inputs();
+  std::string source;
+  if (load_request(r, in, source) != 0) {
+    return 1;
+  }
+  const egm::report_data data = egm::collect_report(in, source, r.threads);
+  egm::write_text_report(stdout, data);
+  if (std::fflush(stdout) != 0) {
+    egm::report_error("cannot write the report to standard output");
+    return 1;
+  }
+  int status = 0;
+  if (!r.json.empty()) {
+    status |= egm::write_json_report(r.json, data);
+  }
+  if (!r.csv.empty()) {
+    status |= egm::write_csv_report(r.csv, data);
+  }
+  if (!r.diagram.empty()) {
+    const double current =
+        std::isnan(r.current) ? in.parameters[egm::parameter::median_current] : r.current;
+    const egm::sweep_picture sweep =
+        egm::sweep_lines(current, r.angle, in.parameters[egm::parameter::slope_degrees], in.xy);
+    status |= egm::draw_diagram(r.diagram, sweep, r.width, r.height);
+  }
+  if (!r.plot.empty()) {
+    status |= egm::draw_plot(r.plot, data, r.width, r.height);
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  egm::set_program_name("egmshield-report");
+  CLI::App app{
+      "egmshield-report: the shielding-failure analysis of egmshield for one tower, shown in "
+      "full.\nPrints the inputs as read, the striking distances and the four rates; writes "
+      "per-current tables and pictures on request. Reads the same files as egmshield and never "
+      "writes its output file.",
+      "egmshield-report"};
+  report_request request;
+  add_options(app, request);
+  CLI11_PARSE(app, argc, argv);
+
+  egm::Dqtrans_initialize();
+  const int status = run_report(request);
+  // Give back the font caches cairo's text filled, so that leak checkers
+  // see a clean exit.
+  cairo_debug_reset_static_data();
+  FcFini();
+  return status;
+}

@@ -1,0 +1,33 @@
+#include "apps/report/write_csv_report.h"
+
+#include <cstdio>
+
+#include "io/write_file.h"
+
+namespace egm {
+
+std::string csv_report_text(const report_data &d) {
+  std::string text = "current_kA,current_weight";
+  for (std::size_t k = 0; k < share_count; ++k) {
+    text += k == all_phases ? ",share_all_phases" : ",share_" + share_key(k);
+  }
+  text += "\n";
+  const current_shares &s = d.shares;
+  char number[64];
+  for (std::size_t i = 0; i < s.current.size(); ++i) {
+    std::snprintf(number, sizeof number, "%.17g,%.17g", s.current[i], s.weight[i]);
+    text += number;
+    for (std::size_t k = 0; k < share_count; ++k) {
+      std::snprintf(number, sizeof number, ",%.17g", s.share[k][i]);
+      text += number;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+int write_csv_report(const std::string &path, const report_data &data) {
+  return write_file(path, "CSV file", csv_report_text(data));
+}
+
+}  // namespace egm

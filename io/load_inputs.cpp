@@ -1,0 +1,108 @@
+#include "io/load_inputs.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "diagnostics/display_name.h"
+#include "diagnostics/messages.h"
+#include "io/exist.h"
+#include "io/read_names.h"
+#include "io/read_numbers.h"
+
+namespace egm {
+
+namespace {
+
+// Read `count` numbers of the file `path` into values. Returns 0, or 1 after
+// a message when the file cannot be opened or read.
+int load_numbers(const std::string &path, const char *what, double *values, int count) {
+  std::FILE *f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) {
+    const int err = errno;
+    report_error("cannot open %s %s: %s", what, display_name(path).c_str(), std::strerror(err));
+    return 1;
+  }
+  number_read_stop stop;
+  const int read = read_numbers(f, values, count, &stop);
+  const int err = errno;
+  std::fclose(f);
+  if (stop.read_error) {
+    report_error("cannot read %s %s: %s", what, display_name(path).c_str(), std::strerror(err));
+    return 1;
+  }
+  if (read < count) {
+    if (stop.at_end) {
+      report_warning("%s %s: read %d of %d values, the file ends there; "
+                     "the others keep their built-in values",
+                   what, display_name(path).c_str(), read, count);
+    } else {
+      report_warning("%s %s: read %d of %d values, stopped at line %ld by "
+                     "%s, which is not a number; the others keep their built-in values",
+                   what, display_name(path).c_str(), read, count, stop.line,
+                   display_name(stop.token, 40).c_str());
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+run_inputs default_inputs() {
+  run_inputs in{};
+  in.parameters = built_in_parameters();
+  in.xy = {-4.6, 4.6,  -6.1, -8.5, -6.5, 6.1,  8.5,  6.5,  -9.0, -7.0, -9.0, 9.0,  7.0,  9.0,
+           75.7, 75.7, 70.7, 61.8, 53.3, 70.7, 61.8, 53.3, 44.4, 35.9, 27.0, 44.4, 35.9, 27.0};
+  in.config_found = 0;
+  return in;
+}
+
+int load_configuration(const std::string &config, bool named, run_inputs &inputs) {
+  inputs.config_found = exist(config.c_str());
+  if (inputs.config_found != 1) {
+    if (named) {
+      const int err = errno;
+      report_warning("cannot open configuration file %s (%s); using the built-in tower and "
+                     "parameters, no output file is written",
+                     display_name(config).c_str(), std::strerror(err));
+    }
+    return 0;
+  }
+
+  std::FILE *f = std::fopen(config.c_str(), "r");
+  if (f == nullptr) {
+    const int err = errno;
+    report_error("cannot open configuration file %s: %s", display_name(config).c_str(),
+                 std::strerror(err));
+    return 1;
+  }
+  std::string names[3];
+  bool read_error = false;
+  const int found = read_names(f, names, 3, &read_error);
+  const int err = errno;
+  std::fclose(f);
+  if (read_error) {
+    report_error("cannot read configuration file %s: %s", display_name(config).c_str(),
+                 std::strerror(err));
+    return 1;
+  }
+  if (found < 3) {
+    report_error("configuration file %s holds %d of the 3 names it needs (geometry file, "
+                 "parameter file, output file)",
+                 display_name(config).c_str(), found);
+    return 1;
+  }
+  inputs.output_name = names[2];
+  return load_named_files(names[0], names[1], inputs);
+}
+
+int load_named_files(const std::string &geometry, const std::string &parameters,
+                     run_inputs &inputs) {
+  if (load_numbers(parameters, "parameter file", inputs.parameters.data(),
+                   static_cast<int>(parameter::count)) != 0) {
+    return 1;
+  }
+  return load_numbers(geometry, "geometry file", inputs.xy.data(), 2 * conductor_count);
+}
+
+}  // namespace egm

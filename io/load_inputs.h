@@ -1,0 +1,48 @@
+// Everything a run reads: the built-in tower and parameters, replaced by the
+// files a configuration file names.
+//
+// Configuration file (default "name_egm3.txt"): three white-space separated
+// names: geometry file, parameter file, output file.
+// Parameter file: the six numbers of io/parameters.h, in that order.
+// Geometry file: 14 horizontal positions, then 14 heights (m).
+// The parameter file is read before the geometry file. Values a file does not
+// hold, or that follow a token that is not a number, keep their defaults.
+#pragma once
+
+#include <string>
+
+#include "geometry/records.h"
+#include "io/parameters.h"
+
+namespace egm {
+
+// The configuration file read when none is named.
+inline constexpr const char *default_configuration_name = "name_egm3.txt";
+
+struct run_inputs {
+  parameter_set parameters;
+  conductor_xy xy;
+  int config_found;         // 1 when the configuration file was read
+  std::string output_name;  // third name of the configuration file
+};
+
+// The built-in tower and parameters, no configuration file.
+run_inputs default_inputs();
+
+// Fill inputs (which holds the defaults) from the configuration file at
+// path; named tells whether the user named it (rather than the default
+// name). A missing configuration file keeps the defaults: silently for the
+// default name, with a warning for a named one. Short or malformed parameter
+// and geometry files keep the defaults for the values not read, with a
+// warning. Returns 0, or 1 after a message on standard error when the
+// configuration file holds fewer than three names or a file it names cannot
+// be opened or read.
+int load_configuration(const std::string &path, bool named, run_inputs &inputs);
+
+// Fill inputs from a geometry file and a parameter file named directly
+// (parameter file first, as from a configuration file). No output file.
+// Returns 0, or 1 after a message when either cannot be opened or read.
+int load_named_files(const std::string &geometry, const std::string &parameters,
+                     run_inputs &inputs);
+
+}  // namespace egm
