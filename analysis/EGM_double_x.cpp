@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include <omp.h>
 
 #include "analysis/get_EGM_expose_arc_section.h"
+#include "analysis/run_checks.h"
 #include "analysis/sweep_plan.h"
 #include "geometry/constants.h"
 #include "numeric/Dqtrans_emxutil.h"
@@ -132,12 +132,12 @@ shielding_rates egm_rates(const weighted_shares &w, double rate_multiplier_1,
 }
 
 double egm_stroke_line_estimate(double slope_degrees, double lowest_current,
-                                const conductor_xy &xy) {
+                                const conductor_xy &xy, int step) {
   const int n = egm_current_count(lowest_current);
   if (n == 0) {
     return 0.0;
   }
-  const double current = static_cast<double>(n - 1) + lowest_current;
+  const double current = static_cast<double>(step < 0 || step >= n ? n - 1 : step) + lowest_current;
   double lines = 0.0;
   for (int l = 0; l < angle_count; ++l) {
     const sweep_plan plan(current, stroke_angle(l), slope_degrees, xy);
@@ -238,7 +238,7 @@ weighted_shares egm_weighted_shares(section_routine section, int threads, double
   // on its own widths alone. Cells are numbered current fastest, so that a
   // chunk of neighbouring cells writes neighbouring elements.
   const int cells = n * angle_count;
-  const int team = threads > 0 ? threads : omp_get_max_threads();
+  const int team = egm_team_size(threads, cells);
   double *const bounds_data = bounds_table->data;
   double *const width_data = width_table->data;
 #pragma omp parallel for schedule(dynamic, 8) num_threads(team)

@@ -87,10 +87,11 @@ shielding_rates egm_rates(const weighted_shares &w, double rate_multiplier_1,
                           double rate_multiplier_2, double slope_degrees, const conductor_xy &xy);
 
 // About how many stroke lines a run examines: the current count times the
-// lines within reach of a capturing circle over the 179 angles at the
-// highest current, whose circles are the largest. Cheap (179 sweep set-ups).
+// lines within reach of a capturing circle over the 179 angles at one
+// current, by default the highest, whose circles are the largest (step is
+// the current's place in the grid, from 0). Cheap (179 sweep set-ups).
 double egm_stroke_line_estimate(double slope_degrees, double lowest_current,
-                                const conductor_xy &xy);
+                                const conductor_xy &xy, int step = -1);
 
 // The number of currents evaluated for a lowest current (kA).
 int egm_current_count(double lowest_current);

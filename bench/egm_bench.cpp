@@ -71,8 +71,21 @@ void BM_LineSearchFast(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * s.lines);
 }
 
-void run_default(egm::section_routine section, int threads) {
-  const egm::run_inputs in = egm::default_inputs();
+// The built-in case, or the built-in tower with all fourteen conductors at
+// one point (every line a tie of equal circles).
+egm::run_inputs case_inputs(bool coincident) {
+  egm::run_inputs in = egm::default_inputs();
+  if (coincident) {
+    for (std::size_t k = 0; k < 14; ++k) {
+      in.xy[k] = 0.0;
+      in.xy[14 + k] = 60.0;
+    }
+  }
+  return in;
+}
+
+void run_default(egm::section_routine section, int threads, bool coincident = false) {
+  const egm::run_inputs in = case_inputs(coincident);
   const egm::parameter_set &p = in.parameters;
   double g1 = 0, g2 = 0, g3 = 0, total = 0;
   namespace pm = egm::parameter;
@@ -91,6 +104,12 @@ void BM_AnalysisLiteral(benchmark::State &state) {
 void BM_AnalysisFast(benchmark::State &state) {
   for (auto _ : state) {
     run_default(egm::get_EGM_expose_arc_section, static_cast<int>(state.range(0)));
+  }
+}
+
+void BM_AnalysisCoincident(benchmark::State &state) {
+  for (auto _ : state) {
+    run_default(egm::get_EGM_expose_arc_section, 1, true);
   }
 }
 
@@ -141,6 +160,10 @@ int main(int argc, char **argv) {
     fast->Arg(t);
   }
   fast->Arg(cores);
+  benchmark::RegisterBenchmark("analysis/fast_coincident/threads:1", BM_AnalysisCoincident)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(1.0);
   benchmark::RegisterBenchmark("analysis/independent_copies", BM_AnalysisCopies)
       ->Unit(benchmark::kMillisecond)
       ->ArgName("copies")
@@ -163,6 +186,11 @@ int main(int argc, char **argv) {
   if (has(literal) && has(one)) {
     std::printf("default run, literal / fast, one thread:    %6.1f x\n",
                 reporter.seconds[literal] / reporter.seconds[one]);
+  }
+  const std::string coincident = "analysis/fast_coincident/threads:1/min_time:1.000/real_time";
+  if (has(one) && has(coincident)) {
+    std::printf("coincident conductors / built-in tower, one thread: %4.2f x\n",
+                reporter.seconds[coincident] / reporter.seconds[one]);
   }
   const std::string all =
       "analysis/fast/threads:" + std::to_string(cores) + "/min_time:1.000/real_time";

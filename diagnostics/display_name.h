@@ -1,5 +1,9 @@
 // A file name or token made safe to show in a message: in double quotes,
-// control and non-ASCII bytes written as \xHH, cut after max_bytes with "...".
+// valid UTF-8 as it stands, and written as \xHH: control bytes, the
+// characters U+0080 to U+009F and the byte-order mark U+FEFF (controls and
+// an invisible mark), '"' and '\', and every byte of a sequence that is not
+// valid UTF-8. Cut after about max_bytes bytes, never inside a character,
+// with "...".
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 #include "geometry/sweep_capture.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "geometry/constants.h"
 
@@ -14,6 +15,24 @@ namespace {
 
 constexpr double margin_unit = 0x1p-50;  // eight times the unit roundoff 2^-53
 constexpr double tame = 1e150;           // no sum or product of such values overflows
+
+// Whether conductor j (0-based) has the very circle of a lower-numbered
+// one: the same bits of position, height and radius. Its crossing heights
+// are then computed by the same operations on the same doubles, and the
+// literal search, which keeps the first of equal heights in the order first
+// points of conductors 1..n, then second points, always credits the line to
+// the lower-numbered one. Such a conductor can be left out of the search.
+bool repeats_earlier(const conductor_table &t, int j) {
+  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  const auto ju = static_cast<std::size_t>(j);
+  for (std::size_t i = 0; i < ju; ++i) {
+    if (same(t[i], t[ju]) && same(t[conductor_count + i], t[conductor_count + ju]) &&
+        same(t[2 * conductor_count + i], t[2 * conductor_count + ju])) {
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -103,6 +122,9 @@ void sweep_prepare(const conductor_table &rotated, double theta, double ground,
     const double bound = cy + r;
     if (!(bound >= ground) || std::isnan(cx)) {
       continue;  // a NaN position makes d NaN: all four outputs NaN
+    }
+    if (repeats_earlier(rotated, j)) {
+      continue;  // its heights are an earlier conductor's to the bit: it never wins
     }
     int p = count;
     while (p > 0 && setup.bound[static_cast<std::size_t>(p - 1)] < bound) {

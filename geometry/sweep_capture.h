@@ -47,6 +47,11 @@
 //    candidate is known to reach. The caller's hint (the conductor that took
 //    the previous line) is examined first, so that the bar is high early;
 //    the hint changes how much work a line costs, never its result.
+//  * A conductor whose circle has the very bits of a lower-numbered one's
+//    gets the same heights from the same operations, and the literal search
+//    keeps the first of equal heights (first points of conductors 1..n,
+//    then second points): the lower-numbered one always wins, so the copy is
+//    left out and coincident conductors make no ties.
 //  * Anything the bounds do not settle (two candidates within their margins,
 //    as for a symmetric tower; a line with q < 1e-4 r, near a tangent; a
 //    circle reaching down to the -1000 miss marker) falls back to the literal

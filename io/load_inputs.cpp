@@ -1,14 +1,16 @@
 #include "io/load_inputs.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
-#include "io/exist.h"
 #include "io/read_names.h"
 #include "io/read_numbers.h"
+#include "io/same_file.h"
 
 namespace egm {
 
@@ -27,23 +29,38 @@ int load_numbers(const std::string &path, const char *what, double *values, int 
   const int read = read_numbers(f, values, count, &stop);
   const int err = errno;
   std::fclose(f);
+  const std::string name = display_name(path);
   if (stop.read_error) {
-    report_error("cannot read %s %s: %s", what, display_name(path).c_str(), std::strerror(err));
+    report_error("cannot read %s %s: %s", what, name.c_str(), std::strerror(err));
     return 1;
   }
-  if (read < count) {
-    if (stop.at_end) {
-      report_warning("%s %s: read %d of %d values, the file ends there; "
-                     "the others keep their built-in values",
-                   what, display_name(path).c_str(), read, count);
-    } else {
-      report_warning("%s %s: read %d of %d values, stopped at line %ld by "
-                     "%s, which is not a number; the others keep their built-in values",
-                   what, display_name(path).c_str(), read, count, stop.line,
+  if (stop.too_long) {
+    report_error("cannot read %s %s: value %d, at line %ld, is longer than %d characters",
+                 what, name.c_str(), read + 1, stop.line, max_number_chars);
+    return 1;
+  }
+  if (stop.more) {
+    report_warning("%s %s holds more than the %d values it needs; reading stopped at line %ld, "
+                   "the rest is ignored (a mistyped number such as 75.7.7 reads as two)",
+                   what, name.c_str(), count, stop.line);
+  } else if (read < count && stop.at_end) {
+    report_warning("%s %s: read %d of %d values, the file ends there; the others keep their "
+                   "built-in values",
+                   what, name.c_str(), read, count);
+  } else if (read < count) {
+    report_warning("%s %s: read %d of %d values, stopped at line %ld by %s, which is not a "
+                   "number; the others keep their built-in values",
+                   what, name.c_str(), read, count, stop.line,
                    display_name(stop.token, 40).c_str());
-    }
   }
   return 0;
+}
+
+// True when nothing at all stands at path: no file, no directory, not even a
+// symbolic link whose target is missing.
+bool nothing_at(const std::string &path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 }  // namespace
@@ -58,46 +75,65 @@ run_inputs default_inputs() {
 }
 
 int load_configuration(const std::string &config, bool named, run_inputs &inputs) {
-  inputs.config_found = exist(config.c_str());
-  if (inputs.config_found != 1) {
-    if (named) {
-      const int err = errno;
-      report_warning("cannot open configuration file %s (%s); using the built-in tower and "
-                     "parameters, no output file is written",
-                     display_name(config).c_str(), std::strerror(err));
-    }
-    return 0;
-  }
-
+  inputs.config_found = 0;
   std::FILE *f = std::fopen(config.c_str(), "r");
   if (f == nullptr) {
     const int err = errno;
-    report_error("cannot open configuration file %s: %s", display_name(config).c_str(),
-                 std::strerror(err));
+    if (err == ENOENT && nothing_at(config)) {
+      if (named) {
+        report_warning("cannot open configuration file %s (%s); using the built-in tower and "
+                       "parameters, no output file is written",
+                       display_name(config).c_str(), std::strerror(err));
+      }
+      return 0;
+    }
+    report_error("cannot open configuration file %s: %s%s", display_name(config).c_str(),
+                 std::strerror(err),
+                 err == ENOENT ? " (a symbolic link whose target is missing)" : "");
     return 1;
   }
+  inputs.config_found = 1;
+  inputs.config_name = config;
   std::string names[3];
-  bool read_error = false;
-  const int found = read_names(f, names, 3, &read_error);
+  name_read_stop stop;
+  const int found = read_names(f, names, 3, &stop);
   const int err = errno;
   std::fclose(f);
-  if (read_error) {
-    report_error("cannot read configuration file %s: %s", display_name(config).c_str(),
-                 std::strerror(err));
+  const std::string shown = display_name(config);
+  if (stop.read_error) {
+    report_error("cannot read configuration file %s: %s", shown.c_str(), std::strerror(err));
+    return 1;
+  }
+  if (stop.too_long) {
+    report_error("configuration file %s: name %d, at line %ld, is longer than %zu bytes, the "
+                 "longest path this system opens",
+                 shown.c_str(), found + 1, stop.line, max_name_bytes);
     return 1;
   }
   if (found < 3) {
     report_error("configuration file %s holds %d of the 3 names it needs (geometry file, "
                  "parameter file, output file)",
-                 display_name(config).c_str(), found);
+                 shown.c_str(), found);
     return 1;
   }
+  if (stop.more) {
+    report_warning("configuration file %s holds more than the 3 names it needs; from line %ld "
+                   "on it is ignored",
+                   shown.c_str(), stop.line);
+  }
   inputs.output_name = names[2];
+  const named_input read_files[3] = {
+      {"configuration file", config}, {"geometry file", names[0]}, {"parameter file", names[1]}};
+  if (refuse_output_over_input("output file", names[2], read_files, 3) != 0) {
+    return 1;
+  }
   return load_named_files(names[0], names[1], inputs);
 }
 
 int load_named_files(const std::string &geometry, const std::string &parameters,
                      run_inputs &inputs) {
+  inputs.geometry_name = geometry;
+  inputs.parameter_name = parameters;
   if (load_numbers(parameters, "parameter file", inputs.parameters.data(),
                    static_cast<int>(parameter::count)) != 0) {
     return 1;

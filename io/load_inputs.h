@@ -24,6 +24,8 @@ struct run_inputs {
   conductor_xy xy;
   int config_found;         // 1 when the configuration file was read
   std::string output_name;  // third name of the configuration file
+  // The files read, as named ("" for none).
+  std::string config_name, geometry_name, parameter_name;
 };
 
 // The built-in tower and parameters, no configuration file.
@@ -31,12 +33,16 @@ run_inputs default_inputs();
 
 // Fill inputs (which holds the defaults) from the configuration file at
 // path; named tells whether the user named it (rather than the default
-// name). A missing configuration file keeps the defaults: silently for the
-// default name, with a warning for a named one. Short or malformed parameter
-// and geometry files keep the defaults for the values not read, with a
-// warning. Returns 0, or 1 after a message on standard error when the
-// configuration file holds fewer than three names or a file it names cannot
-// be opened or read.
+// name). The configuration file is opened once. When it does not exist
+// (nothing of that name, not even a link), the defaults stand: silently for
+// the default name, with a warning for a named one. Short or malformed
+// parameter and geometry files keep the defaults for the values not read,
+// and a file holding more values than it needs is read as far as needed;
+// both with a warning. Returns 0, or 1 after a message on standard error
+// when the configuration file exists but cannot be opened or read, holds
+// fewer than three names or a name longer than the system's path limit,
+// when a file it names cannot be opened or read or holds a number longer
+// than max_number_chars, or when the output file is one of the input files.
 int load_configuration(const std::string &path, bool named, run_inputs &inputs);
 
 // Fill inputs from a geometry file and a parameter file named directly

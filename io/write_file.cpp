@@ -1,5 +1,8 @@
 #include "io/write_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +27,36 @@ int write_file(const std::string &path, const char *what, const std::string &tex
   }
   if (!written || !closed) {
     report_error("cannot write %s %s: %s", what, display_name(path).c_str(), std::strerror(err));
+    return 1;
+  }
+  return 0;
+}
+
+int check_can_create(const std::string &path, const char *what) {
+  int err = 0;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      err = EISDIR;
+    } else if (::access(path.c_str(), W_OK) != 0) {
+      err = errno;
+    }
+  } else if (errno != ENOENT) {
+    err = errno;
+  } else {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    if (::stat(folder.c_str(), &st) != 0) {
+      err = errno;
+    } else if (!S_ISDIR(st.st_mode)) {
+      err = ENOTDIR;
+    } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+      err = errno;
+    }
+  }
+  if (err != 0) {
+    report_error("cannot create %s %s: %s", what, display_name(path).c_str(), std::strerror(err));
     return 1;
   }
   return 0;

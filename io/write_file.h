@@ -1,12 +1,19 @@
-// Write text to the named file, replacing it, checking the write and the
-// close. Returns 0, or 1 after "cannot create <what> ..." or "cannot write
-// <what> ..." on standard error.
+// Writing the files a program produces, and checking beforehand that it can.
 #pragma once
 
 #include <string>
 
 namespace egm {
 
+// Write text to the named file, replacing it, checking the write and the
+// close. Returns 0, or 1 after "cannot create <what> ..." or "cannot write
+// <what> ..." on standard error.
 int write_file(const std::string &path, const char *what, const std::string &text);
+
+// Whether the named file could be created or replaced now: when it exists,
+// it is no directory and may be written; when it does not, its folder
+// exists and may be written in. Returns 0, or 1 after "cannot create <what>
+// <path>: <reason>" on standard error. A full disk shows only when writing.
+int check_can_create(const std::string &path, const char *what);
 
 }  // namespace egm

@@ -9,8 +9,12 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "analysis/run_checks.h"
 #include "analysis/sweep_lines.h"
+#include "analysis/sweep_plan.h"
 #include "apps/report/pictures/draw_diagram.h"
 #include "apps/report/pictures/draw_plot.h"
 #include "apps/report/report_data.h"
@@ -19,7 +23,11 @@
 #include "apps/report/write_text_report.h"
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
+#include "geometry/constants.h"
 #include "io/load_inputs.h"
+#include "io/plausibility.h"
+#include "io/same_file.h"
+#include "io/write_file.h"
 #include "numeric/Dqtrans_initialize.h"
 
 namespace {
@@ -45,6 +53,21 @@ std::string parameter_list() {
     }
   }
   return text;
+}
+
+// A number that is finite and above low (at least low when inclusive) and at
+// most high; the message says what is expected in words.
+CLI::Validator finite_within(double low, double high, bool inclusive, const std::string &expected) {
+  return CLI::Validator(
+      [=](std::string &text) {
+        double v = 0.0;
+        if (!CLI::detail::lexical_cast(text, v) || !std::isfinite(v) ||
+            !(inclusive ? v >= low : v > low) || !(v <= high)) {
+          return "\"" + text + "\" is not " + expected;
+        }
+        return std::string();
+      },
+      "NUMBER");
 }
 
 void add_options(CLI::App &app, report_request &r) {
@@ -86,12 +109,12 @@ void add_options(CLI::App &app, report_request &r) {
           ->check(picture_file);
   app.add_option("--current", r.current,
                  "lightning current of the diagram, kA (default: the median current)")
-      ->check(CLI::PositiveNumber)
+      ->check(finite_within(0.0, HUGE_VAL, false, "a finite number of kA above 0"))
       ->needs(diagram_option);
   app.add_option("--angle", r.angle,
                  "stroke angle of the diagram, degrees from the ground line, 1 to 179 "
                  "(90: vertical strokes; default 90)")
-      ->check(CLI::Range(1.0, 179.0))
+      ->check(finite_within(1.0, 179.0, true, "a number of degrees from 1 to 179"))
       ->needs(diagram_option);
   app.add_option("--plot", r.plot,
                  "draw the exposed shares against current to this picture (.png or .svg)")
@@ -103,6 +126,15 @@ void add_options(CLI::App &app, report_request &r) {
   app.add_option("--threads", r.threads,
                  "threads for the analysis (default 0: all, or OMP_NUM_THREADS)")
       ->check(CLI::NonNegativeNumber);
+}
+
+// A picture shows a few thousand stroke lines at the most; a diagram that
+// would hold more is refused before any work.
+constexpr int max_diagram_lines = 20000;
+
+// The current of the diagram, kA: as asked, or the median current.
+double diagram_current(const report_request &r, const egm::run_inputs &in) {
+  return std::isnan(r.current) ? in.parameters[egm::parameter::median_current] : r.current;
 }
 
 // Read the inputs the request names. Returns 0, or 1 after a message.
@@ -122,14 +154,60 @@ int load_request(const report_request &r, egm::run_inputs &in, std::string &sour
   return 0;
 }
 
+// The files the request writes, with their kinds.
+std::vector<std::pair<const char *, std::string>> outputs_of(const report_request &r) {
+  std::vector<std::pair<const char *, std::string>> out;
+  const std::pair<const char *, const std::string *> all[] = {
+      {"JSON file", &r.json}, {"CSV file", &r.csv}, {"picture", &r.diagram}, {"picture", &r.plot}};
+  for (const auto &[what, path] : all) {
+    if (!path->empty()) {
+      out.emplace_back(what, *path);
+    }
+  }
+  return out;
+}
+
+// Before any work: no output replaces an input, every output can be
+// created, and the diagram holds no more lines than a picture can show.
+// Returns 0, or 1 after a message.
+int check_request(const report_request &r, const egm::run_inputs &in) {
+  const egm::named_input inputs[3] = {{"configuration file", in.config_name},
+                                      {"geometry file", in.geometry_name},
+                                      {"parameter file", in.parameter_name}};
+  for (const auto &[what, path] : outputs_of(r)) {
+    if (egm::refuse_output_over_input(what, path, inputs, 3) != 0 ||
+        egm::check_can_create(path, what) != 0) {
+      return 1;
+    }
+  }
+  if (!r.diagram.empty()) {
+    const double current = diagram_current(r, in);
+    const egm::sweep_plan plan(current, r.angle / 180.0 * egm::pi,
+                               in.parameters[egm::parameter::slope_degrees], in.xy);
+    const double lines = (plan.window.end - plan.window.start) / plan.window.step;
+    if (lines > max_diagram_lines || std::isinf(lines)) {
+      egm::report_error("the diagram at %g kA and %g degrees would hold about %.3g stroke lines; "
+                        "a picture shows at most %d (choose a lower --current)",
+                        current, r.angle, lines, max_diagram_lines);
+      return 1;
+    }
+  }
+  return 0;
+}
+
 // The analysis, the text report and every file asked for.
 int run_report(const report_request &r) {
   egm::run_inputs in = egm::default_inputs();
   std::string source;
-  if (load_request(r, in, source) != 0) {
+  if (load_request(r, in, source) != 0 || check_request(r, in) != 0) {
     return 1;
   }
+  namespace pm = egm::parameter;
+  egm::warn_meaningless_inputs(in);
+  egm::warn_thread_request(r.threads);
+  egm::warn_run_size(in.parameters[pm::slope_degrees], in.parameters[pm::lowest_current], in.xy);
   const egm::report_data data = egm::collect_report(in, source, r.threads);
+  egm::warn_meaningless_rate("the total rate", data.rates[egm::all_phases]);
   egm::write_text_report(stdout, data);
   if (std::fflush(stdout) != 0) {
     egm::report_error("cannot write the report to standard output");
@@ -143,10 +221,8 @@ int run_report(const report_request &r) {
     status |= egm::write_csv_report(r.csv, data);
   }
   if (!r.diagram.empty()) {
-    const double current =
-        std::isnan(r.current) ? in.parameters[egm::parameter::median_current] : r.current;
-    const egm::sweep_picture sweep =
-        egm::sweep_lines(current, r.angle, in.parameters[egm::parameter::slope_degrees], in.xy);
+    const egm::sweep_picture sweep = egm::sweep_lines(
+        diagram_current(r, in), r.angle, in.parameters[pm::slope_degrees], in.xy);
     status |= egm::draw_diagram(r.diagram, sweep, r.width, r.height);
   }
   if (!r.plot.empty()) {

@@ -9,6 +9,7 @@
 #include "analysis/EGM_double_x.h"
 #include "analysis/get_EGM_expose_arc_section.h"
 #include "analysis/sweep_lines.h"
+#include "analysis/sweep_plan.h"
 #include "io/load_inputs.h"
 #include "tests/support/bits.h"
 #include "tests/support/random_towers.h"
@@ -135,6 +136,47 @@ TEST(SweepLines, BoundsAreThoseOfTheConstruction) {
         EXPECT_EQ(p.lines.size(), static_cast<std::size_t>(p.window.count));
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Coincident conductors: circles with the same bits give the same heights,
+// and the lower-numbered conductor takes the line. The fast construction
+// agrees with the literal one, and settles nearly every line by its bounds
+// (a tie for every line would send each to the literal search).
+TEST(FastSection, CoincidentConductors) {
+  egm::conductor_xy all_at_one = egm::default_inputs().xy;
+  egm::conductor_xy doubled = all_at_one;
+  for (std::size_t k = 0; k < 14; ++k) {
+    all_at_one[k] = 1.5;
+    all_at_one[14 + k] = 60.0;
+  }
+  for (std::size_t k = 1; k < 14; k += 2) {  // conductor k+1 on conductor k
+    doubled[k] = doubled[k - 1];
+    doubled[14 + k] = doubled[14 + k - 1];
+  }
+  int trial = 0;
+  for (const egm::conductor_xy *xy : {&all_at_one, &doubled}) {
+    long long lines = 0;
+    long long literal = 0;
+    for (double current : {5.0, 31.0, 105.0}) {
+      for (int d = 1; d <= 179; d += 8) {
+        const double theta = d / 180.0 * pi;
+        expect_same_section(current, theta, 0.0, *xy, "coincident", trial++);
+        const egm::sweep_plan plan(current, theta, 0.0, *xy);
+        int hint = -1;
+        for (int i = 0; i < plan.window.count; ++i) {
+          bool by_literal = false;
+          egm::sweep_capture(plan.setup, plan.line_position(i), hint, &by_literal);
+          literal += by_literal ? 1 : 0;
+          ++lines;
+        }
+      }
+    }
+    EXPECT_LT(literal * 100, lines) << literal << " of " << lines << " lines decided literally";
   }
 }
 

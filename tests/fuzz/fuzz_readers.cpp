@@ -31,7 +31,8 @@ void read_number_file(const std::string &bytes, double *values, int count) {
   egm::number_read_stop stop;
   const int read = egm::read_numbers(f, values, count, &stop);
   std::fclose(f);
-  if (read < 0 || read > count || (read < count && !stop.at_end && stop.token.empty())) {
+  if (read < 0 || read > count || (read < count && !stop.at_end && stop.token.empty()) ||
+      stop.token.size() > 64) {
     std::abort();  // a stop must say where it stopped
   }
   (void)egm::display_name(stop.token, 40);
@@ -52,15 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::FILE *f = open_bytes(config);
   if (f != nullptr) {
     std::string names[3];
-    bool error = false;
-    const int found = egm::read_names(f, names, 3, &error);
+    egm::name_read_stop stop;
+    const int found = egm::read_names(f, names, 3, &stop);
     std::fclose(f);
     if (found < 0 || found > 3) {
       std::abort();
     }
     for (int i = 0; i < found; ++i) {
-      if (names[i].empty()) {
-        std::abort();  // a name is never empty
+      if (names[i].empty() || names[i].size() > egm::max_name_bytes) {
+        std::abort();  // a name is never empty, never beyond the limit
       }
       (void)egm::display_name(names[i]);
     }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "io/exist.h"
 #include "tests/support/bits.h"
 #include "tests/support/capture_output.h"
 #include "tests/support/input_cases.h"
@@ -59,12 +58,5 @@ TEST(LoadInputs, BuiltInValues) {
   EXPECT_EQ(in.config_found, 0);
 }
 
-TEST(Exist, TellsWhetherAFileOpensForReading) {
-  egm_test::temp_dir dir;
-  dir.write("here.txt", "x");
-  EXPECT_EQ(egm::exist((dir.path() + "/here.txt").c_str()), 1);
-  EXPECT_EQ(egm::exist((dir.path() + "/absent.txt").c_str()), 0);
-  EXPECT_EQ(egm::exist(""), 0);
-}
 
 }  // namespace

@@ -24,6 +24,11 @@ input_case &input_case::dir(const std::string &path) {
   return *this;
 }
 
+input_case &input_case::link(const std::string &path, const std::string &target) {
+  links[path] = target;
+  return *this;
+}
+
 input_case &input_case::arg(const std::string &a) {
   args.push_back(a);
   return *this;
@@ -69,6 +74,12 @@ input_case &input_case::warns(const std::string &pattern) {
   return *this;
 }
 
+input_case &input_case::program_warns(const std::string &pattern) {
+  program_err = pattern;
+  program_err_set = true;
+  return *this;
+}
+
 input_case &input_case::prints(const std::string &out) {
   printed = out;
   output_written = config_found == 1;
@@ -81,6 +92,9 @@ void input_case::lay_out(const temp_dir &d) const {
   }
   for (const std::string &path : dirs) {
     d.make_dir(path);
+  }
+  for (const auto &[path, target] : links) {
+    d.link(path, target);
   }
 }
 
@@ -129,11 +143,26 @@ std::vector<input_case> reading_cases() {
                   .file("g.txt", "7")
                   .arg("sub/c.txt")
                   .arg("ignored")
+                  .arg("too")
                   .found("o.txt")
                   .reads(other_parameters)
                   .reads_geometry({{1, 7}})
-                  .warns("read 1 of 28 values")
+                  .warns("^egmshield: warning: geometry file \"g.txt\": read 1 of 28 values")
+                  .program_warns("^egmshield: warning: 2 arguments after the configuration file "
+                                 "ignored\n.*read 1 of 28 values")
                   .prints(some_number));
+  r.push_back(input_case("configuration file is a dangling symbolic link: an error, not the "
+                         "built-in tower")
+                  .link("name_egm3.txt", "gone.txt")
+                  .fails()
+                  .warns("^egmshield: cannot open configuration file \"name_egm3.txt\": No such "
+                         "file or directory \\(a symbolic link whose target is missing\\)\n$"));
+  r.push_back(input_case("named configuration file is a dangling symbolic link")
+                  .link("c.txt", "gone.txt")
+                  .arg("c.txt")
+                  .fails()
+                  .warns("cannot open configuration file \"c.txt\": No such file or directory "
+                         "\\(a symbolic link"));
   r.push_back(input_case("names on separate lines, CR-LF")
                   .config("1.5\r\n12\r\n7\r\n2\r\n40\r\n3.1\r\n", geometry)
                   .file("c.txt", "g.txt\r\n\r\np.txt\r\n\to.txt\r\n")
@@ -150,6 +179,45 @@ std::vector<input_case> reading_cases() {
                     .fails()
                     .warns("^egmshield: configuration file \"c.txt\" holds " +
                            std::to_string(names) + " of the 3 names"));
+  }
+  r.push_back(input_case("configuration file without an end: /dev/zero")
+                  .arg("/dev/zero")
+                  .found("")
+                  .fails()
+                  .warns("^egmshield: configuration file \"/dev/zero\": name 1, at line 1, is "
+                         "longer than 4095 bytes, the longest path this system opens\n$"));
+  r.push_back(input_case("a name beyond the path limit")
+                  .file("c.txt", "g.txt " + std::string(5000, 'p') + " o.txt")
+                  .arg("c.txt")
+                  .found("")
+                  .fails()
+                  .warns("configuration file \"c.txt\": name 2, at line 1, is longer than 4095 "
+                         "bytes"));
+  // The output file is one of the inputs: refused before anything is read
+  // or written, however it is spelt.
+  const struct {
+    const char *name, *config, *link, *input;
+  } over_inputs[] = {
+      {"output file is the geometry file", "g.txt p.txt g.txt", "", "geometry file \"g.txt\""},
+      {"output file is the parameter file, spelt otherwise", "g.txt p.txt ./p.txt", "",
+       "parameter file \"p.txt\""},
+      {"output file is the configuration file itself", "g.txt p.txt c.txt", "",
+       "configuration file \"c.txt\""},
+      {"output file is a link to the geometry file", "g.txt p.txt out.txt", "g.txt",
+       "geometry file \"g.txt\""},
+  };
+  for (const auto &o : over_inputs) {
+    input_case c(o.name);
+    c.config(other_parameters_text, "1 2 3").file("c.txt", o.config);
+    if (*o.link != '\0') {
+      c.link("out.txt", o.link);
+    }
+    const std::string config = o.config;
+    c.found(config.substr(config.rfind(' ') + 1))
+        .fails()
+        .warns("^egmshield: output file \"" + c.output_name + "\" is the " + o.input +
+               ": writing it would replace an input; nothing is computed or written\n$");
+    r.push_back(c);
   }
   r.push_back(input_case("configuration file is a directory")
                   .dir("conf")
@@ -207,6 +275,7 @@ std::vector<input_case> reading_cases() {
   r.push_back(input_case("what %lf reads: nan, inf, hexadecimal, overflow, signs")
                   .config("nan -inf 0x1.8p1 1e400 +.5 -2E-1", geometry)
                   .reads({nan, -inf, 3.0, inf, 0.5, -0.2})
+                  .program_warns("rate multiplier 1 nan has no physical meaning")
                   .prints("^-?nan$"));
   r.push_back(input_case("hexadecimal floats")
                   .config("0x1.6666666666666p+1 0x0p+0 0x1.4p+2 0x1p+0 0x1.fp+4 "
@@ -227,11 +296,32 @@ std::vector<input_case> reading_cases() {
                   .reads_geometry(positions_only)
                   .warns("read 14 of 28 values")
                   .prints(some_number));
-  r.push_back(input_case("tokens after the last value are ignored")
+  r.push_back(input_case("tokens after the last value are ignored, with a warning")
                   .config("1.5 12 7 2 40 3.1 99 junk", geometry)
-                  .file("c.txt", "g.txt p.txt o.txt extra words")
+                  .file("c.txt", "g.txt p.txt o.txt\nextra words")
                   .reads(other_parameters)
+                  .warns("^egmshield: warning: configuration file \"c.txt\" holds more than the 3 "
+                         "names it needs; from line 2 on it is ignored\n"
+                         "egmshield: warning: parameter file \"p.txt\" holds more than the 6 "
+                         "values it needs; reading stopped at line 1, the rest is ignored")
                   .prints(some_number));
+  {
+    // The first height mistyped: 75.7 and .7 are read, every later height
+    // moves one place on, and the last one is left over.
+    std::map<int, double> shifted{{16, 0.7}};
+    const double heights[] = {75.7, 70.7, 61.8, 53.3, 70.7, 61.8, 53.3, 44.4, 35.9, 27, 44.4, 35.9};
+    for (int k = 0; k < 12; ++k) {
+      shifted[17 + k] = heights[k];
+    }
+    r.push_back(input_case("a mistyped height, 75.7.7, reads as two values")
+                    .config(built_in_parameters_text,
+                            built_in_positions_text + "75.7.7 75.7 70.7 61.8 53.3 70.7 61.8 53.3 "
+                                                      "44.4 35.9 27 44.4 35.9 27\n")
+                    .reads_geometry(shifted)
+                    .warns("geometry file \"g.txt\" holds more than the 28 values it needs; "
+                           "reading stopped at line 2")
+                    .prints("13.753606"));
+  }
   r.push_back(input_case("UTF-8 byte-order mark before the parameters: not a number")
                   .config("\xEF\xBB\xBF" "2.8 0 5 1 31 2.8", geometry)
                   .warns("read 0 of 6 values, stopped at line 1 by \"\\\\xEF\\\\xBB\\\\xBF2.8\"")
@@ -251,9 +341,19 @@ std::vector<input_case> reading_cases() {
                           std::string(100000, '\t') + built_in_positions_text +
                               std::string(100000, ' ') + built_in_heights_text)
                   .prints(built_in_result));
-  r.push_back(input_case("a number of thousands of digits")
-                  .config("2.8" + std::string(5000, '0') + " 0 5 1 31 2.8", geometry)
+  r.push_back(input_case("a number of 300 digits")
+                  .config("2.8" + std::string(297, '0') + " 0 5 1 31 2.8", geometry)
                   .prints(built_in_result));
+  r.push_back(input_case("a number of thousands of digits: refused, not buffered")
+                  .config("2.8 0 5 1 31 2.8", "1" + std::string(1000000, '0'))
+                  .fails()
+                  .warns("^egmshield: cannot read geometry file \"g.txt\": value 1, at line 1, is "
+                         "longer than 400 characters\n$"));
+  r.push_back(input_case("names in UTF-8 are shown as they stand")
+                  .config(built_in_parameters_text, geometry)
+                  .file("c.txt", "g.txt m\xC3\xA4st.txt o.txt")
+                  .fails()
+                  .warns("cannot open parameter file \"m\xC3\xA4st.txt\": No such file"));
   {
     const std::string d = long_path();
     r.push_back(input_case("names of thousands of characters")

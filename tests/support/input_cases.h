@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/load_inputs.h"
@@ -31,7 +32,9 @@ struct input_case {
   std::string name;
   std::map<std::string, std::string> files;  // relative name -> bytes
   std::vector<std::string> dirs;
+  std::map<std::string, std::string> links;  // relative name -> target, as written
   std::vector<std::string> args;  // after the program name
+  std::vector<std::pair<std::string, std::string>> env;  // for the program only
   int status = 0;
   int config_found = 0;
   std::string output_name;
@@ -40,6 +43,10 @@ struct input_case {
   egm::parameter_set parameters = egm::built_in_parameters();
   std::map<int, double> geometry;
   std::string err;      // pattern searched in standard error; "" for silence
+  // The same for the program, which adds its own warnings on the values
+  // read; unless set, err.
+  std::string program_err;
+  bool program_err_set = false;
   std::string printed;  // what egmshield prints: exact, or a pattern from '^'
   bool output_written = false;  // the program leaves the output file holding `printed`
 
@@ -47,6 +54,7 @@ struct input_case {
 
   input_case &file(const std::string &path, const std::string &bytes);
   input_case &dir(const std::string &path);
+  input_case &link(const std::string &path, const std::string &target);
   input_case &arg(const std::string &a);
   // A configuration naming g.txt, p.txt and o.txt (as name_egm3.txt, or as
   // c.txt given on the command line), with these parameter and geometry bytes.
@@ -58,6 +66,8 @@ struct input_case {
   input_case &reads(const egm::parameter_set &p);
   input_case &reads_geometry(std::map<int, double> changed);
   input_case &warns(const std::string &pattern);
+  input_case &program_warns(const std::string &pattern);
+  const std::string &program_stderr() const { return program_err_set ? program_err : err; }
   // Prints this and, when a configuration file was read, writes it too.
   input_case &prints(const std::string &out);
 

@@ -13,7 +13,8 @@
 namespace egm_test {
 
 program_result run_program(const std::string &program, const std::vector<std::string> &args,
-                           const std::string &working_dir, const std::string &stop_after) {
+                           const std::string &working_dir, const std::string &stop_after,
+                           const std::vector<std::pair<std::string, std::string>> &env) {
   temp_dir streams;
   const std::string out_path = streams.path() + "/stdout";
   const std::string err_path = streams.path() + "/stderr";
@@ -35,6 +36,9 @@ program_result run_program(const std::string &program, const std::vector<std::st
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
         dup2(err, 2) < 0 || chdir(working_dir.c_str()) != 0) {
       _exit(126);
+    }
+    for (const auto &[name, value] : env) {
+      setenv(name.c_str(), value.c_str(), 1);
     }
     execv(program.c_str(), argv.data());
     _exit(127);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace egm_test {
@@ -15,8 +16,10 @@ struct program_result {
 };
 
 // When stop_after is not empty, the child is killed as soon as its standard
-// error holds that text (status then 128 + SIGKILL).
+// error holds that text (status then 128 + SIGKILL). env holds variables
+// set for the child alone.
 program_result run_program(const std::string &program, const std::vector<std::string> &args,
-                           const std::string &working_dir, const std::string &stop_after = "");
+                           const std::string &working_dir, const std::string &stop_after = "",
+                           const std::vector<std::pair<std::string, std::string>> &env = {});
 
 }  // namespace egm_test

@@ -40,6 +40,10 @@ void temp_dir::make_dir(const std::string &name) const {
   fs::create_directories(fs::path(path_) / name);
 }
 
+void temp_dir::link(const std::string &name, const std::string &target) const {
+  fs::create_symlink(target, fs::path(path_) / name);
+}
+
 bool temp_dir::exists(const std::string &name) const {
   return fs::exists(fs::path(path_) / name);
 }

@@ -17,6 +17,8 @@ class temp_dir {
   // Write bytes to path()/name, creating the folders on the way.
   void write(const std::string &name, const std::string &bytes) const;
   void make_dir(const std::string &name) const;
+  // A symbolic link path()/name pointing at target, as written.
+  void link(const std::string &name, const std::string &target) const;
   bool exists(const std::string &name) const;
   // The file's bytes; empty when it cannot be read.
   std::string read(const std::string &name) const;

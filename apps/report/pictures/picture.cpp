@@ -3,6 +3,8 @@
 #include <cairo-svg.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 
@@ -42,29 +44,52 @@ std::string lower_ending(const std::string &path) {
 
 }  // namespace
 
+namespace {
+
+// cairo's output goes through here to the picture's file, so that a failed
+// write keeps its reason.
+cairo_status_t write_to_file(void *closure, const unsigned char *data, unsigned int length) {
+  picture &p = *static_cast<picture *>(closure);
+  errno = 0;
+  if (std::fwrite(data, 1, length, p.file) != length) {
+    p.write_errno = errno != 0 ? errno : EIO;
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
 int picture_open(picture &p, const std::string &path, int width, int height) {
   const std::string ending = lower_ending(path);
   if (ending != ".png" && ending != ".svg") {
-    report_error("picture file %s must end in .png or .svg",
-                 display_name(path).c_str());
+    report_error("picture file %s must end in .png or .svg", display_name(path).c_str());
     return 1;
   }
   if (width < 16 || height < 16 || width > 20000 || height > 20000) {
-    report_error("picture size %d x %d is outside 16 to 20000", width,
-                 height);
+    report_error("picture size %d x %d is outside 16 to 20000", width, height);
     return 1;
   }
   p.path = path;
   p.png = ending == ".png";
   p.width = width;
   p.height = height;
+  p.write_errno = 0;
+  p.file = std::fopen(path.c_str(), "wb");
+  if (p.file == nullptr) {
+    const int err = errno;
+    report_error("cannot create picture %s: %s", display_name(path).c_str(), std::strerror(err));
+    return 1;
+  }
   p.surface = p.png ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)
-                    : cairo_svg_surface_create(path.c_str(), width, height);
+                    : cairo_svg_surface_create_for_stream(write_to_file, &p, width, height);
   if (cairo_surface_status(p.surface) != CAIRO_STATUS_SUCCESS) {
-    report_error("cannot create picture %s: %s",
-                 display_name(path).c_str(), cairo_status_to_string(cairo_surface_status(p.surface)));
+    report_error("cannot create picture %s: %s", display_name(path).c_str(),
+                 cairo_status_to_string(cairo_surface_status(p.surface)));
     cairo_surface_destroy(p.surface);
     p.surface = nullptr;
+    std::fclose(p.file);
+    p.file = nullptr;
     return 1;
   }
   p.cr = cairo_create(p.surface);
@@ -78,7 +103,7 @@ int picture_close(picture &p) {
   cairo_destroy(p.cr);
   p.cr = nullptr;
   if (status == CAIRO_STATUS_SUCCESS && p.png) {
-    status = cairo_surface_write_to_png(p.surface, p.path.c_str());
+    status = cairo_surface_write_to_png_stream(p.surface, write_to_file, &p);
   }
   cairo_surface_finish(p.surface);
   if (status == CAIRO_STATUS_SUCCESS) {
@@ -86,9 +111,15 @@ int picture_close(picture &p) {
   }
   cairo_surface_destroy(p.surface);
   p.surface = nullptr;
-  if (status != CAIRO_STATUS_SUCCESS) {
-    report_error("cannot write picture %s: %s",
-                 display_name(p.path).c_str(), cairo_status_to_string(status));
+  errno = 0;
+  if (std::fclose(p.file) != 0 && p.write_errno == 0) {
+    p.write_errno = errno != 0 ? errno : EIO;
+  }
+  p.file = nullptr;
+  if (status != CAIRO_STATUS_SUCCESS || p.write_errno != 0) {
+    report_error("cannot write picture %s: %s", display_name(p.path).c_str(),
+                 p.write_errno != 0 ? std::strerror(p.write_errno)
+                                    : cairo_status_to_string(status));
     return 1;
   }
   return 0;
@@ -132,7 +163,20 @@ std::vector<double> axis_ticks(double low, double high, int target) {
       break;
     }
   }
-  for (double t = std::ceil(low / step) * step; t <= high + step * 1e-9; t += step) {
+  // Each tick is first + i * step, never a running sum: far from 0 a sum
+  // stops growing once step is below the spacing of the doubles there.
+  // Ticks that round to the previous one are left out, and there are never
+  // more than a few times the target.
+  const double first = std::ceil(low / step) * step;
+  const int most = 4 * target + 2;
+  for (int i = 0; i < most; ++i) {
+    const double t = first + i * step;
+    if (!(t <= high + step * 1e-9)) {
+      break;
+    }
+    if (!ticks.empty() && !(t > ticks.back())) {
+      continue;
+    }
     ticks.push_back(std::fabs(t) < step * 1e-9 ? 0.0 : t);
   }
   return ticks;

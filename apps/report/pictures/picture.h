@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct picture {
   std::string path;
   int width = 0;   // pixels (SVG: points)
   int height = 0;
+  std::FILE *file = nullptr;  // where cairo's output goes
+  int write_errno = 0;        // why writing it failed, 0 while it has not
 };
 
 // Start a white picture of width x height for path. Returns 0, or 1 after a
@@ -47,7 +50,9 @@ void draw_text(cairo_t *cr, double x, double y, const std::string &text, double 
 void draw_text_turned(cairo_t *cr, double x, double y, const std::string &text, double size,
                       double angle);
 
-// Round tick positions covering [low, high], about `target` of them.
+// Round tick positions covering [low, high], about `target` of them, rising;
+// never more than 4 target + 2, whatever the magnitude of the values, and
+// none when the span is not a positive finite number.
 std::vector<double> axis_ticks(double low, double high, int target);
 
 // A number for a tick label: no trailing zeros.

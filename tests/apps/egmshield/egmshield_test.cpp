@@ -1,9 +1,15 @@
 // The egmshield program itself, run as a child process in a temporary
 // directory: one row per case, the files as bytes in, the exit status, both
 // output streams and the output file out.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -63,30 +69,83 @@ std::vector<input_case> program_cases() {
                   .file("o.txt", "2.082005 99.000000 and more from an earlier run\n")
                   .prints(built_in_result));
 
-  // Values the reader takes and the method gives a meaning of its own.
-  runs("nan rate multiplier", "nan 0 5 1 31 2.8", geometry, "nan");
-  runs("infinite rate multiplier", "inf 0 5 1 31 2.8", geometry, "inf");
-  runs("lowest current 1e400: no current evaluated", "2.8 0 1e400 1 31 2.8", geometry,
-       "0.000000");
-  runs("all positions NaN: no stroke line, NaN shield separation", built_in_parameters_text,
-       repeated("nan", 14) + heights, "nan");
-  runs("all heights NaN", built_in_parameters_text, built_in_positions_text + repeated("nan", 14),
-       "-nan");
-  runs("all heights 0: every stroke to the ground", built_in_parameters_text,
-       built_in_positions_text + repeated("0", 14), "0.000000");
-  runs("heights below ground: conductor 1's height has no 0.6th power", built_in_parameters_text,
-       built_in_positions_text + repeated("-10", 14), "-nan");
-  runs("lowest current 0", "2.8 0 0 1 31 2.8", geometry, some_number);
-  runs("negative lowest current: no power of a negative current", "2.8 0 -10 1 31 2.8", geometry,
-       "-nan");
-  runs("median current 0", "2.8 0 5 1 0 2.8", geometry, "-nan");
-  runs("slope 90", "2.8 90 5 1 31 2.8", geometry, some_number);
-  runs("slope 180", "2.8 180 5 1 31 2.8", geometry, some_number);
-  runs("slope -720 is a whole turn", "2.8 -720 5 1 31 2.8", geometry, built_in_result);
-  runs("coordinates of 1e300: no stroke line fits the count", built_in_parameters_text,
-       repeated("1e300", 28), "0.000000");
+  // Values the reader takes and the method gives a meaning of its own: the
+  // result stands, and a warning names each value that has no physical
+  // meaning, and a result that is not a number or negative.
+  const auto warned = [&](const char *name, const std::string &parameters,
+                          const std::string &tower, const std::string &result,
+                          const std::string &pattern) {
+    r.push_back(input_case(name).config(parameters, tower).prints(result).warns(pattern));
+  };
+  const std::string no_meaning = "has no physical meaning";
+  const std::string not_a_number = "warning: the total rate is not a number";
+  const std::string no_line = "warning: no stroke line is examined";
+  warned("nan rate multiplier", "nan 0 5 1 31 2.8", geometry, "nan",
+         "^egmshield: warning: rate multiplier 1 nan has no physical meaning \\(it should be 0 "
+         "or more\\); the method takes it as it stands\n.*" + not_a_number);
+  warned("infinite rate multiplier", "inf 0 5 1 31 2.8", geometry, "inf",
+         "rate multiplier 1 inf " + no_meaning);
+  warned("negative rate multiplier", "-2.8 0 5 1 31 2.8", geometry, "-2.082005",
+         "rate multiplier 1 -2.8 " + no_meaning + ".*\n.*the total rate -2.082005 is negative");
+  warned("negative current exponent", "2.8 0 5 1 31 -2.8", geometry, "^-[0-9.]+$",
+         "current exponent -2.8 " + no_meaning + ".*\n.*is negative");
+  warned("lowest current 1e400: no current evaluated", "2.8 0 1e400 1 31 2.8", geometry,
+         "0.000000",
+         "lowest current inf kA " + no_meaning +
+             ".*\n.*lowest current inf kA gives no current to evaluate");
+  warned("lowest current 1e13: every window too wide to count", "2.8 0 1e13 1 31 2.8", geometry,
+         "0.000000", "^egmshield: " + no_line);
+  warned("all positions NaN: no stroke line, NaN shield separation", built_in_parameters_text,
+         repeated("nan", 14) + heights, "nan", no_line + ".*\n.*" + not_a_number);
+  warned("all heights NaN", built_in_parameters_text,
+         built_in_positions_text + repeated("nan", 14), "-nan",
+         "height nan m of conductor 1 " + no_meaning);
+  warned("all heights 0: every stroke to the ground", built_in_parameters_text,
+         built_in_positions_text + repeated("0", 14), "0.000000",
+         "^egmshield: warning: height 0 m of conductor 1 " + no_meaning + "[^\n]*\n$");
+  warned("heights below ground: conductor 1's height has no 0.6th power",
+         built_in_parameters_text, built_in_positions_text + repeated("-10", 14), "-nan",
+         "height -10 m of conductor 1 " + no_meaning + ".*\n.*" + no_line);
+  warned("lowest current 0", "2.8 0 0 1 31 2.8", geometry, some_number,
+         "lowest current 0 kA " + no_meaning);
+  warned("negative lowest current: no power of a negative current", "2.8 0 -0.5 1 31 2.8",
+         geometry, "-nan", "lowest current -0.5 kA " + no_meaning + ".*\n.*" + not_a_number);
+  warned("median current 0", "2.8 0 5 1 0 2.8", geometry, "-nan",
+         "median current 0 kA " + no_meaning + ".*\n.*" + not_a_number);
+  warned("negative median current", "2.8 0 5 1 -31 2.8", geometry, "-nan",
+         "median current -31 kA " + no_meaning);
+  warned("slope 90", "2.8 90 5 1 31 2.8", geometry, some_number,
+         "slope 90 degrees " + no_meaning + " \\(it should be between -90 and 90 degrees\\)");
+  warned("slope 180: the tower upside down", "2.8 180 5 1 31 2.8", geometry, some_number,
+         "slope 180 degrees " + no_meaning);
+  warned("slope 360, a full turn", "2.8 360 5 1 31 2.8", geometry, "^[0-9.]+$",
+         "slope 360 degrees " + no_meaning);
+  warned("slope -720 is two whole turns", "2.8 -720 5 1 31 2.8", geometry, built_in_result,
+         "slope -720 degrees " + no_meaning);
+  warned("coordinates of 1e300: no stroke line fits the count", built_in_parameters_text,
+         repeated("1e300", 28), "0.000000", no_line);
   runs("one conductor 10,000 km away", built_in_parameters_text,
        "1e7 4.6 -6.1 -8.5 -6.5 6.1 8.5 6.5 -9 -7 -9 9 7 9\n" + heights, some_number);
+
+  // The machine: a thread count far beyond it is reduced, never a crash.
+  for (const char *threads : {"100000", "2147483647"}) {
+    input_case c(std::string("OMP_NUM_THREADS=") + threads);
+    c.config(built_in_parameters_text, geometry)
+        .prints(built_in_result)
+        .warns(std::string("^egmshield: warning: ") + threads +
+               " threads asked for \\(OMP_NUM_THREADS\\), more than the [0-9]+ processors of "
+               "this machine; the analysis runs on [0-9]+\n$");
+    c.env = {{"OMP_NUM_THREADS", threads}};
+    r.push_back(c);
+  }
+  // Help.
+  for (const char *option : {"--help", "-h"}) {
+    input_case c(option);
+    c.arg(option).prints("^usage: egmshield \\[CONFIGURATION-FILE\\]\n(.|\n)*name_egm3.txt");
+    c.file("name_egm3.txt", "g.txt p.txt o.txt");  // not read
+    c.output_name = "o.txt";
+    r.push_back(c);
+  }
   return r;
 }
 
@@ -100,15 +159,29 @@ TEST(Egmshield, Cases) {
   for (const input_case &row : rows) {
     egm_test::temp_dir dir;
     row.lay_out(dir);
-    const egm_test::program_result r = egm_test::run_program(program, row.args, dir.path());
+    const egm_test::program_result r =
+        egm_test::run_program(program, row.args, dir.path(), "", row.env);
     EXPECT_EQ(r.status, row.status) << row.name << "\nstandard error: " << r.err;
     if (!row.printed.empty() && row.printed[0] == '^') {
       EXPECT_TRUE(std::regex_search(r.out, std::regex(row.printed))) << row.name << ": " << r.out;
     } else {
       EXPECT_EQ(r.out, row.printed) << row.name;
     }
-    EXPECT_TRUE(egm_test::matches_or_silent(r.err, row.err)) << row.name;
-    if (!row.output_name.empty() && row.output_name[0] != '/') {  // not a device
+    EXPECT_TRUE(egm_test::matches_or_silent(r.err, row.program_stderr())) << row.name;
+    for (const auto &[path, bytes] : row.files) {  // no input is ever changed
+      if (path != row.output_name || !row.output_written) {
+        EXPECT_EQ(dir.read(path), bytes) << row.name << ": " << path;
+      }
+    }
+    // An output file that names an input in any spelling.
+    bool laid_out = false;
+    for (const auto &[path, bytes] : row.files) {
+      std::error_code ec;
+      laid_out = laid_out || std::filesystem::equivalent(dir.path() + "/" + path,
+                                                         dir.path() + "/" + row.output_name, ec);
+    }
+    if (!row.output_name.empty() && row.output_name[0] != '/' &&  // not a device
+        !(laid_out && !row.output_written)) {                     // an input, kept above
       EXPECT_EQ(dir.exists(row.output_name), row.output_written) << row.name;
       if (row.output_written) {
         EXPECT_EQ(dir.read(row.output_name), r.out) << row.name;  // the same number
@@ -161,6 +234,60 @@ TEST(Egmshield, WarnsBeforeAVeryLongRun) {
   EXPECT_TRUE(std::regex_search(
       r.err, std::regex("^egmshield: warning: this case examines about 8\\.2e\\+09 stroke lines")))
       << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Write text into a named pipe from another thread: the open waits for the
+// reader, so the writer must not be the test's own thread.
+std::thread feed_pipe(const std::string &path, std::string text) {
+  return std::thread([path, text = std::move(text)] {
+    std::FILE *f = std::fopen(path.c_str(), "w");
+    if (f != nullptr) {
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+  });
+}
+
+// A configuration file and a parameter file that are named pipes: each is
+// opened once and read as it streams (a second open of a pipe would find its
+// writer gone and wait for ever), and a token that is not a number is shown
+// although a pipe cannot be read back.
+TEST(Egmshield, NamedPipesAreReadOnce) {
+  egm_test::temp_dir dir;
+  ASSERT_EQ(mkfifo((dir.path() + "/c.fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir.path() + "/p.fifo").c_str(), 0600), 0);
+  dir.write("g.txt", built_in_geometry_text);
+  std::thread config = feed_pipe(dir.path() + "/c.fifo", "g.txt p.fifo o.txt\n");
+  std::thread parameters = feed_pipe(dir.path() + "/p.fifo", "2.8 0 five 1 31 2.8\n");
+  const egm_test::program_result r = egm_test::run_program(program, {"c.fifo"}, dir.path());
+  config.join();
+  parameters.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, built_in_result);
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      r.err, "^egmshield: warning: parameter file \"p.fifo\": read 2 of 6 values, stopped at line "
+             "1 by \"five\", which is not a number"));
+  EXPECT_EQ(dir.read("o.txt"), built_in_result);
+}
+
+// A configuration file that exists but may not be read is an error, not a
+// missing file. Root reads every file, so this runs for other users only.
+TEST(Egmshield, UnreadableConfigurationIsAnError) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root may read a file of mode 000";
+  }
+  egm_test::temp_dir dir;
+  dir.write("name_egm3.txt", "g.txt p.txt o.txt");
+  ASSERT_EQ(chmod((dir.path() + "/name_egm3.txt").c_str(), 0), 0);
+  const egm_test::program_result r = egm_test::run_program(program, {}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      r.err, "^egmshield: cannot open configuration file \"name_egm3.txt\": Permission denied\n$"));
 }
 
 }  // namespace

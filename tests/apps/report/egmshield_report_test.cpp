@@ -22,6 +22,7 @@
 #include "apps/report/pictures/picture.h"
 #include "tests/support/bits.h"
 #include "tests/support/run_program.h"
+#include "tests/support/stream_match.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -193,6 +194,7 @@ TEST(Report, SvgPicturesParseAsXml) {
   }
 }
 
+// Refused options and files: a message, no report, nothing written.
 TEST(Report, BadOptionsAndFiles) {
   struct Case {
     const char *name;
@@ -210,9 +212,31 @@ TEST(Report, BadOptionsAndFiles) {
        "excludes"},
       {"picture too small", {"--plot", "p.png", "--width", "5"}, "--width"},
       {"picture of another kind", {"--plot", "p.jpg"}, "must end in .png or .svg"},
-      {"JSON in a missing folder", {"--json", "no/such/r.json"},
+      {"JSON in a missing folder, refused before the analysis", {"--json", "no/such/r.json"},
        "^egmshield-report: cannot create JSON file \"no/such/r.json\": No such file or "
        "directory\n$"},
+      {"CSV over a directory", {"--csv", "adir"},
+       "^egmshield-report: cannot create CSV file \"adir\": Is a directory\n$"},
+      {"picture over a directory", {"--plot", "dir.png"},
+       "^egmshield-report: cannot create picture \"dir.png\": Is a directory\n$"},
+      {"JSON over the geometry file", {"--geometry", "g.txt", "--params", "p.txt", "--json", "g.txt"},
+       "^egmshield-report: JSON file \"g.txt\" is the geometry file \"g.txt\": writing it would "
+       "replace an input; nothing is computed or written\n$"},
+      {"CSV over the parameter file through a link",
+       {"--geometry", "g.txt", "--params", "p.txt", "--csv", "p-link.csv"},
+       "CSV file \"p-link.csv\" is the parameter file \"p.txt\""},
+      {"plot over the configuration file", {"c.txt", "--plot", "c.png"},
+       "picture \"c.png\" is the configuration file \"c.txt\""},
+      {"angle not a number", {"--diagram", "d.png", "--angle", "nan"},
+       "\"nan\" is not a number of degrees from 1 to 179"},
+      {"current not a number", {"--diagram", "d.png", "--current", "nan"},
+       "\"nan\" is not a finite number of kA above 0"},
+      {"infinite current, said briefly", {"--diagram", "d.png", "--current", "inf"},
+       "^--current: \"inf\" is not a finite number of kA above 0\n"},
+      {"diagram at a huge current, refused before any work", {"--diagram", "d.png", "--current", "1e9"},
+       "^egmshield-report: the diagram at 1e\\+09 kA and 90 degrees would hold about [0-9.e+]+ "
+       "stroke lines; a picture shows at most 20000"},
+      {"diagram at 1e12 kA", {"--diagram", "d.png", "--current", "1e12"}, "a picture shows at most"},
       {"missing geometry file", {"--geometry", "absent.txt", "--params", "p.txt"},
        "^egmshield-report: cannot open geometry file \"absent.txt\""},
       {"configuration with two names", {"two.txt"},
@@ -222,14 +246,22 @@ TEST(Report, BadOptionsAndFiles) {
   dir.write("p.txt", other_parameters);
   dir.write("g.txt", other_geometry);
   dir.write("two.txt", "g.txt p.txt");
+  dir.write("c.txt", "g.txt p.txt o.txt");
+  dir.make_dir("adir");
+  dir.make_dir("dir.png");
+  dir.link("p-link.csv", "p.txt");
+  dir.link("c.png", "c.txt");
   for (const Case &c : cases) {
     const egm_test::program_result r = egm_test::run_program(report, c.args, dir.path());
     EXPECT_NE(r.status, 0) << c.name;
-    if (std::string(c.name) != "JSON in a missing folder") {
-      EXPECT_EQ(r.out, "") << c.name;  // refused before any report is printed
-    }
+    EXPECT_EQ(r.out, "") << c.name;  // refused before any report is printed
     EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err))) << c.name << ": " << r.err;
+    EXPECT_FALSE(dir.exists("d.png")) << c.name;
   }
+  // No input was touched.
+  EXPECT_EQ(dir.read("p.txt"), other_parameters);
+  EXPECT_EQ(dir.read("g.txt"), other_geometry);
+  EXPECT_EQ(dir.read("c.txt"), "g.txt p.txt o.txt");
   const egm_test::program_result help = egm_test::run_program(report, {"--help"}, dir.path());
   EXPECT_EQ(help.status, 0);
   for (const char *text : {"--geometry", "metres", "kA", "degrees", "pixels", ".png or .svg",
@@ -268,6 +300,92 @@ TEST(Report, PlotLegendStaysInsideThePicture) {
     }
     EXPECT_EQ(inked, 0) << "width " << width;
     cairo_surface_destroy(png);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What goes through, however odd: each row runs to a report (status 0) in
+// bounded time and says what it must on standard error.
+TEST(Report, OddButAccepted) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    std::string err;  // pattern in standard error; "" for silence
+  };
+  const std::string shifted_geometry =  // the other tower moved 1e18 m along the ground
+      "1e18 1.00000000000000001e18 1e18 1e18 1e18 1e18 1e18 1e18 1e18 1e18 1e18 1e18 1e18 1e18 "
+      "70 70 64 56 48 64 56 48 40 33 26 40 33 26";
+  const Case cases[] = {
+      {"thread count far beyond the machine", {"--threads", "100000"},
+       "^egmshield-report: warning: 100000 threads asked for \\(--threads\\), more than the "
+       "[0-9]+ processors of this machine; the analysis runs on [0-9]+\\n$"},
+      {"diagram of a tower 1e18 m from the origin",
+       {"--geometry", "far.txt", "--params", "p.txt", "--diagram", "d.png"}, ""},
+      {"plot with a lowest current of 1e18 kA",
+       {"--geometry", "g.txt", "--params", "huge.txt", "--plot", "p.png"},
+       "no stroke line is examined"},
+      {"picture to a full disk: the reason is named", {"--plot", "full.png"},
+       "^egmshield-report: cannot write picture \"full.png\": No space left on device\\n$"},
+  };
+  egm_test::temp_dir dir;
+  dir.write("p.txt", other_parameters);
+  dir.write("g.txt", other_geometry);
+  dir.write("far.txt", shifted_geometry);
+  dir.write("huge.txt", "2.8 0 1e18 1 31 2.8");
+  dir.link("full.png", "/dev/full");
+  for (const Case &c : cases) {
+    const egm_test::program_result r = egm_test::run_program(report, c.args, dir.path());
+    const bool full = std::string(c.name).find("full disk") != std::string::npos;
+    EXPECT_EQ(r.status, full ? 1 : 0) << c.name << ": " << r.err;
+    EXPECT_NE(r.out.find("Shielding-failure rates"), std::string::npos) << c.name;
+    EXPECT_TRUE(egm_test::matches_or_silent(r.err, c.err)) << c.name;
+  }
+}
+
+// UTF-8 in a file name reaches the report and the JSON as it stands; a byte
+// that is no UTF-8 is written as \xHH, so the JSON stays valid.
+TEST(Report, FileNamesInUtf8) {
+  egm_test::temp_dir dir;
+  dir.write("c.txt", "g.txt p.txt o.txt");
+  dir.write("p.txt", other_parameters);
+  dir.write("g.txt", other_geometry);
+  dir.write("m\xC3\xA4st.txt", "g.txt p.txt o.txt");
+  dir.write("bad\xFF.txt", "g.txt p.txt o.txt");
+  const egm_test::program_result r =
+      egm_test::run_program(report, {"m\xC3\xA4st.txt", "--json", "r.json"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("configuration file \"m\xC3\xA4st.txt\""), std::string::npos) << r.out;
+  EXPECT_EQ(nlohmann::json::parse(dir.read("r.json"))["source"],
+            "configuration file \"m\xC3\xA4st.txt\"");
+  const egm_test::program_result bad =
+      egm_test::run_program(report, {"bad\xFF.txt", "--json", "b.json"}, dir.path());
+  ASSERT_EQ(bad.status, 0) << bad.err;
+  EXPECT_EQ(nlohmann::json::parse(dir.read("b.json"))["source"],
+            "configuration file \"bad\\xFF.txt\"");
+}
+
+}  // namespace
+
+namespace {
+
+// Tick positions: round steps for ordinary ranges (worked by hand), and a
+// bounded, rising list where the values dwarf the step, as for a tower
+// 1e18 m out (a running sum t += step would stop growing there).
+TEST(AxisTicks, RoundStepsAndHugeValues) {
+  EXPECT_EQ(egm::axis_ticks(0.0, 100.0, 10),
+            (std::vector<double>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+  EXPECT_EQ(egm::axis_ticks(-3.0, 7.0, 5), (std::vector<double>{-2, 0, 2, 4, 6}));
+  EXPECT_TRUE(egm::axis_ticks(5.0, 5.0, 10).empty());
+  EXPECT_TRUE(egm::axis_ticks(0.0, HUGE_VAL, 10).empty());
+  for (double far : {1e18, -1e18, 1e300}) {
+    const std::vector<double> ticks = egm::axis_ticks(far, far + far * 1e-14, 10);
+    EXPECT_LE(ticks.size(), 42U) << far;
+    for (std::size_t i = 1; i < ticks.size(); ++i) {
+      EXPECT_GT(ticks[i], ticks[i - 1]) << far;
+    }
   }
 }
 
