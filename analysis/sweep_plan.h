@@ -73,7 +73,7 @@ struct sweep_plan {
   conductor_table rotated;
   sweep_window window;
   sweep_setup setup;
-  std::array<line_range, conductor_count> ranges;  // the first `stretches` are used
+  line_ranges ranges;  // the first `stretches` are used
   int stretches;
 };
 

@@ -6,12 +6,18 @@ namespace egm {
 
 void scan_rules(exposure_bounds &bounds, capture_flags &flags, double g, double c, double mode,
                 double &last_opened, double &last_extended) {
+  scan_rules(bounds.data(), flags.data(), conductor_count, g, c, mode, last_opened,
+             last_extended);
+}
+
+void scan_rules(double *bounds, double *flags, int n, double g, double c, double mode,
+                double &last_opened, double &last_extended) {
   if (c == 0.0) {
     return;
   }
-  // c is a whole number 1..14 here.
+  // c is a whole number 1..n here.
   const auto start = static_cast<std::size_t>(c) - 1;
-  const std::size_t end = start + conductor_count;
+  const std::size_t end = start + static_cast<std::size_t>(n);
   if (flags[start] == 0.0) {
     bounds[start] = g;
     flags[start] = 1.0;
@@ -24,7 +30,7 @@ void scan_rules(exposure_bounds &bounds, capture_flags &flags, double g, double 
     last_extended = c;
   }
   if (last_opened != last_extended && last_extended != 0.0) {
-    flags[static_cast<std::size_t>(last_extended) - 1 + conductor_count] = 1.0;
+    flags[static_cast<std::size_t>(last_extended) - 1 + static_cast<std::size_t>(n)] = 1.0;
   }
 }
 

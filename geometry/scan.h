@@ -50,6 +50,11 @@ struct sweep_state {
 void scan_rules(exposure_bounds &bounds, capture_flags &flags, double g, double c, double mode,
                 double &last_opened, double &last_extended);
 
+// The same rules for a tower of n conductors: bounds holds n starts then n
+// ends, flags n opened then n closed flags.
+void scan_rules(double *bounds, double *flags, int n, double g, double c, double mode,
+                double &last_opened, double &last_extended);
+
 // The same rules on a sweep's state, in the mode of the exposure
 // construction (an opening sets start and end).
 inline void scan_step(sweep_state &state, double g, double c) {

@@ -5,6 +5,7 @@
 
 #include "geometry/constants.h"
 
+#include "geometry/first_capture.h"
 #include "geometry/more_circle_line_cross.h"
 #include "geometry/scan.h"
 #include "geometry/single_circle_line_crosspoint.h"
@@ -22,12 +23,11 @@ constexpr double tame = 1e150;           // no sum or product of such values ove
 // literal search, which keeps the first of equal heights in the order first
 // points of conductors 1..n, then second points, always credits the line to
 // the lower-numbered one. Such a conductor can be left out of the search.
-bool repeats_earlier(const conductor_table &t, int j) {
+bool repeats_earlier(const circle_set &t, int j) {
   const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
   const auto ju = static_cast<std::size_t>(j);
   for (std::size_t i = 0; i < ju; ++i) {
-    if (same(t[i], t[ju]) && same(t[conductor_count + i], t[conductor_count + ju]) &&
-        same(t[2 * conductor_count + i], t[2 * conductor_count + ju])) {
+    if (same(t.x[i], t.x[ju]) && same(t.y[i], t.y[ju]) && same(t.r[i], t.r[ju])) {
       return true;
     }
   }
@@ -35,6 +35,13 @@ bool repeats_earlier(const conductor_table &t, int j) {
 }
 
 }  // namespace
+
+double sweep_capture_literal(const circle_set &rotated, double theta, double ground, double g) {
+  double c = 0.0;
+  double h = 0.0;
+  first_capture(rotated, {theta, g}, c, h);
+  return scan_counted(c, h, ground);
+}
 
 double sweep_capture_literal(const conductor_table &rotated, double theta, double ground,
                              double g) {
@@ -45,7 +52,7 @@ double sweep_capture_literal(const conductor_table &rotated, double theta, doubl
 }
 
 int sweep_line_ranges(const sweep_setup &s, double start, double step, long long count,
-                      std::array<line_range, conductor_count> &ranges) {
+                      line_ranges &ranges) {
   if (count <= 0) {
     return 0;
   }
@@ -95,9 +102,9 @@ int sweep_line_ranges(const sweep_setup &s, double start, double step, long long
   return merged;
 }
 
-void sweep_prepare(const conductor_table &rotated, double theta, double ground,
-                   double g_magnitude, sweep_setup &setup) {
-  setup.table = &rotated;
+void sweep_prepare(const circle_set &rotated, double theta, double ground, double g_magnitude,
+                   sweep_setup &setup) {
+  setup.circles = rotated;
   setup.theta = theta;
   // The same expressions as the circle-line intersection: the same doubles.
   const double k = 1.0 / std::tan(theta);
@@ -114,11 +121,11 @@ void sweep_prepare(const conductor_table &rotated, double theta, double ground,
   // heights, and a bound below the ground distance only heights below it:
   // none of these can count.
   int count = 0;
-  for (int j = 0; j < conductor_count; ++j) {
+  for (int j = 0; j < rotated.n; ++j) {
     const auto ju = static_cast<std::size_t>(j);
-    const double cx = rotated[ju];
-    const double cy = rotated[conductor_count + ju];
-    const double r = rotated[2 * conductor_count + ju];
+    const double cx = rotated.x[ju];
+    const double cy = rotated.y[ju];
+    const double r = rotated.r[ju];
     const double bound = cy + r;
     if (!(bound >= ground) || std::isnan(cx)) {
       continue;  // a NaN position makes d NaN: all four outputs NaN
@@ -188,7 +195,7 @@ double sweep_capture(const sweep_setup &s, double g, int &hint, bool *literal) {
     if (literal != nullptr) {
       *literal = true;
     }
-    return sweep_capture_literal(*s.table, s.theta, s.ground, g);
+    return sweep_capture_literal(s.circles, s.theta, s.ground, g);
   };
   if (s.literal_only) {
     return decide_literally();

@@ -62,12 +62,13 @@
 
 #include <array>
 
+#include "geometry/circle_set.h"
 #include "geometry/records.h"
 
 namespace egm {
 
 struct sweep_setup {
-  const conductor_table *table;  // the rotated table, for the literal fallback
+  circle_set circles;  // the rotated circles, for the literal fallback
   double theta;                  // radians
   double sq;                     // sqrt(k * k + 1)
   double cos_theta;
@@ -76,31 +77,37 @@ struct sweep_setup {
   bool literal_only;  // every line goes the literal way (see above)
   int count;          // conductors that can reach the ground distance
   // Those conductors, in descending order of cy + r:
-  std::array<int, conductor_count> conductor;  // 1-based number
-  std::array<double, conductor_count> bound;   // cy + r
-  std::array<double, conductor_count> cx, cy, cyk, r;
-  std::array<double, conductor_count> margin;       // 2^-50 (4 |cy| + 48 r + 2e4 r)
-  std::array<double, conductor_count> q_min;        // 1e-4 r
-  std::array<bool, conductor_count> deep;           // reaches down to -1000
+  std::array<int, max_conductors> conductor;  // 1-based number
+  std::array<double, max_conductors> bound;   // cy + r
+  std::array<double, max_conductors> cx, cy, cyk, r;
+  std::array<double, max_conductors> margin;       // 2^-50 (4 |cy| + 48 r + 2e4 r)
+  std::array<double, max_conductors> q_min;        // 1e-4 r
+  std::array<bool, max_conductors> deep;           // reaches down to -1000
   // Ground positions outside [reach_lo, reach_hi] miss the circle for certain.
-  std::array<double, conductor_count> reach_lo, reach_hi;
+  std::array<double, max_conductors> reach_lo, reach_hi;
   // The quadratic bound: top - cos(theta) d - curve d^2 + slack, with
   // d = (g - centre) * inv_sq.
-  std::array<double, conductor_count> centre, top, curve, slack;
+  std::array<double, max_conductors> centre, top, curve, slack;
   double inv_sq;
   double g_magnitude;  // the promise: |g| <= g_magnitude for every line
 };
 
-// Prepare the sweep of stroke angle theta (radians) over the rotated table
-// with the given ground striking distance (m), for lines whose ground
-// positions lie within [-g_magnitude, g_magnitude] (m). A line outside that
-// range is still decided exactly, only without the reach filter.
-void sweep_prepare(const conductor_table &rotated, double theta, double ground,
-                   double g_magnitude, sweep_setup &setup);
+// Prepare the sweep of stroke angle theta (radians) over the rotated
+// circles (kept by address: they must outlive the setup) with the given
+// ground striking distance (m), for lines whose ground positions lie within
+// [-g_magnitude, g_magnitude] (m). A line outside that range is still
+// decided exactly, only without the reach filter.
+void sweep_prepare(const circle_set &rotated, double theta, double ground, double g_magnitude,
+                   sweep_setup &setup);
+inline void sweep_prepare(const conductor_table &rotated, double theta, double ground,
+                          double g_magnitude, sweep_setup &setup) {
+  sweep_prepare(circles_of(rotated), theta, ground, g_magnitude, setup);
+}
 
 // The conductor that takes the stroke line at ground position g (m) at or
 // above the ground striking distance, 0 when none does: exactly the literal
-// decision. hint carries the position (in the setup's order) of the
+// decision (first_capture over the setup's circles, then the ground test
+// of scan). hint carries the position (in the setup's order) of the
 // conductor that took the previous line, -1 for none; it is updated. When
 // literal is given, it is set to whether the literal search decided.
 double sweep_capture(const sweep_setup &setup, double g, int &hint, bool *literal = nullptr);
@@ -111,16 +118,19 @@ double sweep_capture(const sweep_setup &setup, double g, int &hint, bool *litera
 // conductor that can reach the ground distance, so the literal search
 // credits it to no conductor. The ranges are sorted and disjoint; a sweep
 // decided literally throughout gets the whole sweep as one range. Returns
-// the number of ranges (at most 14).
+// the number of ranges (at most the number of circles).
 struct line_range {
   long long first;
   long long last;
 };
+using line_ranges = std::array<line_range, max_conductors>;
 int sweep_line_ranges(const sweep_setup &setup, double start, double step, long long count,
-                      std::array<line_range, conductor_count> &ranges);
+                      line_ranges &ranges);
 
 // The literal decision for the same line: the first-capture search over all
-// fourteen circles, then the ground test.
+// the circles, then the ground test. For a conductor_table the search is
+// more_circle_line_cross itself.
+double sweep_capture_literal(const circle_set &rotated, double theta, double ground, double g);
 double sweep_capture_literal(const conductor_table &rotated, double theta, double ground,
                              double g);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/first_capture.h"
 #include "geometry/single_circle_line_crosspoint.h"
 #include "tests/support/bits.h"
 #include "tests/support/random_towers.h"
@@ -143,6 +144,12 @@ TEST(MoreCircleLineCross, RandomTowersAgreeWithTheReference) {
     egm::more_circle_line_cross(t, n, line, conductor, h);
     const egm_test::capture ref = egm_test::reference_capture(t, n, line);
     ASSERT_TRUE(egm_test::same_bits(conductor, ref.conductor)) << "trial " << trial;
+    // The search for towers of any size gives the same on the same circles.
+    double any_conductor = 0.0;
+    double any_h = 0.0;
+    egm::first_capture({t.data(), t.data() + 14, t.data() + 28, n}, line, any_conductor, any_h);
+    ASSERT_TRUE(egm_test::same_bits(any_conductor, conductor)) << "trial " << trial;
+    ASSERT_TRUE(egm_test::same_bits(any_h, h)) << "trial " << trial;
     ASSERT_TRUE(egm_test::same_bits(h, ref.height)) << "trial " << trial;
 
     for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {

@@ -186,7 +186,7 @@ TEST(SweepLineRanges, LinesLeftOutGoToNoConductor) {
     const long long count = static_cast<long long>(8000.0 / step);
     egm::sweep_setup setup{};
     egm::sweep_prepare(t, theta, ground, 1e4, setup);
-    std::array<egm::line_range, 14> ranges{};
+    egm::line_ranges ranges{};
     const int n = egm::sweep_line_ranges(setup, start, step, count, ranges);
     long long next = 0;
     for (int r = 0; r < n; ++r) {
@@ -209,6 +209,50 @@ TEST(SweepLineRanges, LinesLeftOutGoToNoConductor) {
     }
   }
   EXPECT_GT(left_out, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Towers of 1 to 64 conductors, some repeated, some NaN: the fast decision
+// equals the literal search over the same circles, line by line.
+TEST(SweepCapture, TowersOfOneToSixtyFourConductors) {
+  std::mt19937_64 rng(6464);
+  std::uniform_int_distribution<int> size(1, egm::max_conductors);
+  std::uniform_int_distribution<int> degrees(1, 179);
+  std::uniform_real_distribution<double> pos(-40.0, 40.0);
+  std::uniform_real_distribution<double> height(5.0, 90.0);
+  std::uniform_real_distribution<double> radius(5.0, 150.0);
+  std::uniform_int_distribution<int> chance(0, 9);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int n = trial < 64 ? trial + 1 : size(rng);
+    std::vector<double> x(static_cast<std::size_t>(n)), y(x.size()), r(x.size());
+    const double shared_radius = radius(rng);
+    for (std::size_t k = 0; k < x.size(); ++k) {
+      x[k] = pos(rng);
+      y[k] = height(rng);
+      r[k] = chance(rng) < 7 ? shared_radius : radius(rng);
+      if (k > 0 && chance(rng) == 0) {  // an exact copy of the previous conductor
+        x[k] = x[k - 1];
+        y[k] = y[k - 1];
+        r[k] = r[k - 1];
+      } else if (chance(rng) == 0) {
+        y[k] = nan;
+      }
+    }
+    const egm::circle_set circles{x.data(), y.data(), r.data(), n};
+    const double theta = degrees(rng) / 180.0 * pi;
+    const double ground = std::uniform_real_distribution<double>(0.3, 1.0)(rng) * shared_radius;
+    egm::sweep_setup setup{};
+    egm::sweep_prepare(circles, theta, ground, 1e4, setup);
+    int hint = -1;
+    for (double g : sweep_positions(rng, 150, 300.0)) {
+      const double expected = egm::sweep_capture_literal(circles, theta, ground, g);
+      ASSERT_TRUE(egm_test::same_bits(egm::sweep_capture(setup, g, hint), expected))
+          << n << " conductors, trial " << trial << ", g " << g;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#include "geometry/first_capture.h"
+
+#include <array>
+
+#include "diagnostics/fatal_error.h"
+#include "geometry/constants.h"
+#include "geometry/single_circle_line_crosspoint.h"
+#include "numeric/rt_nonfinite.h"
+
+namespace egm {
+
+void first_capture(const circle_set &circles, const stroke_line &line, double &capture,
+                   double &height) {
+  const int n = circles.n;
+  if (n < 1 || n > max_conductors) {
+    fatal_error("internal error: the first-capture search was given a conductor count "
+                "outside 1 to 64");
+  }
+  std::array<crossing_points, max_conductors> crossing{};
+  for (int k = 0; k < n; ++k) {
+    const auto ku = static_cast<std::size_t>(k);
+    single_circle_line_crosspoint({circles.x[ku], circles.y[ku], circles.r[ku]}, line,
+                                  crossing[ku]);
+  }
+  // Height m (0-based) of the search order.
+  const auto height_at = [&](int m) {
+    return m < n ? crossing[static_cast<std::size_t>(m)][1]
+                 : crossing[static_cast<std::size_t>(m - n)][3];
+  };
+  const int length = 2 * n;
+  int position = 0;
+  while (position < length - 1 && rtIsNaN(height_at(position))) {
+    ++position;
+  }
+  double best = height_at(position);
+  if (rtIsNaN(best)) {
+    position = 0;  // every height NaN: the first is kept
+    best = height_at(0);
+  }
+  for (int m = position + 1; m < length; ++m) {
+    if (height_at(m) > best) {
+      best = height_at(m);
+      position = m;
+    }
+  }
+  const int k = position < n ? position : position - n;
+  const crossing_points &row = crossing[static_cast<std::size_t>(k)];
+  capture = row[0] == miss_marker && row[1] == miss_marker ? 0.0 : static_cast<double>(k + 1);
+  height = best;
+}
+
+}  // namespace egm
