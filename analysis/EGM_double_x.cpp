@@ -30,7 +30,7 @@ void size_table(emxArray_real_T *a, const std::int32_t *extents) {
   emxEnsureCapacity(a, old_count, static_cast<std::int32_t>(sizeof(double)));
 }
 
-double stroke_angle(int l) { return static_cast<double>(l + 1) / 180.0 * pi; }
+double angle_of_step(int l) { return static_cast<double>(l + 1) / 180.0 * pi; }
 
 // The terms of one cell from its widths W (m) and angle weight aw: t[0] the
 // width exposed by all fourteen conductors, then for all phase conductors
@@ -140,7 +140,7 @@ double egm_stroke_line_estimate(double slope_degrees, double lowest_current,
   const double current = static_cast<double>(step < 0 || step >= n ? n - 1 : step) + lowest_current;
   double lines = 0.0;
   for (int l = 0; l < angle_count; ++l) {
-    const sweep_plan plan(current, stroke_angle(l), slope_degrees, xy);
+    const sweep_plan plan(current, angle_of_step(l), slope_degrees, xy);
     lines += static_cast<double>(plan.lines_in_reach());
   }
   return lines * n;
@@ -155,16 +155,6 @@ int egm_current_count(double lowest_current) {
 
 double egm_slope_factor(double slope_degrees) {
   return slope_degrees < 10.0 ? 1.0 / 6.0 : 1.0 / 3.0;
-}
-
-double egm_angle_weight(double theta) {
-  return 0.75 * rt_powd_snf(std::cos(half_pi - theta), 3.0);
-}
-
-double egm_current_weight(double current, double median_current, double current_exponent) {
-  const double q = rt_powd_snf(current / median_current, current_exponent) + 1.0;
-  return rt_powd_snf(current / median_current, current_exponent - 1.0) * current_exponent /
-         (q * q * median_current);
 }
 
 void EGM_double_x(double rate_multiplier_1, double slope_degrees, double lowest_current,
@@ -223,7 +213,7 @@ weighted_shares egm_weighted_shares(section_routine section, int threads, double
   // current.
   double angle_weight[angle_count];
   for (int l = 0; l < angle_count; ++l) {
-    angle_weight[l] = egm_angle_weight(stroke_angle(l));
+    angle_weight[l] = egm_angle_weight(angle_of_step(l));
   }
 
   // Per cell: the terms of share_terms.
@@ -247,7 +237,7 @@ weighted_shares egm_weighted_shares(section_routine section, int threads, double
     const int l = cell / n;
     const double current = static_cast<double>(i) + lowest_current;
     exposure_bounds buffer{};
-    section(current, stroke_angle(l), slope_degrees, xy, buffer);
+    section(current, angle_of_step(l), slope_degrees, xy, buffer);
     double W[conductor_count];
     for (int k = 0; k < conductor_count; ++k) {
       const double start = buffer[static_cast<std::size_t>(k)];

@@ -24,6 +24,7 @@
 
 #include "geometry/records.h"
 #include "geometry/tower.h"
+#include "models/stroke_distributions.h"
 
 namespace egm {
 
@@ -98,11 +99,5 @@ int egm_current_count(double lowest_current);
 
 // 1/6 below 10 degrees, 1/3 from 10 degrees on and for NaN.
 double egm_slope_factor(double slope_degrees);
-
-// Weight of stroke angle theta (radians): 0.75 * cos(pi/2 - theta)^3.
-double egm_angle_weight(double theta);
-
-// Derivative of the current distribution at I (kA).
-double egm_current_weight(double current, double median_current, double current_exponent);
 
 }  // namespace egm

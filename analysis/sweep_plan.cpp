@@ -14,24 +14,24 @@ namespace egm {
 
 namespace {
 
-// Minimum (want_max false) or maximum of row `row` (0 or 1) of the table:
-// NaN skipped, the first of equal extremes kept; NaN when the row is all NaN.
-double row_extreme(const conductor_table &t, int row, bool want_max) {
-  const std::size_t base = static_cast<std::size_t>(row) * conductor_count;
-  double value = t[base];
+// Minimum (want_max false) or maximum of the n values of row: NaN skipped,
+// the first of equal extremes kept; NaN when every value is NaN.
+double row_extreme(const double *row, int n, bool want_max) {
+  const auto count = static_cast<std::size_t>(n);
+  double value = row[0];
   std::size_t k = 1;
   if (rtIsNaN(value)) {
     // Take the first element of the row that is a number.
-    while (k < conductor_count && rtIsNaN(t[base + k])) {
+    while (k < count && rtIsNaN(row[k])) {
       ++k;
     }
-    if (k < conductor_count) {
-      value = t[base + k];
+    if (k < count) {
+      value = row[k];
       ++k;
     }
   }
-  for (; k < conductor_count; ++k) {
-    const double e = t[base + k];
+  for (; k < count; ++k) {
+    const double e = row[k];
     if (want_max ? e > value : e < value) {
       value = e;
     }
@@ -40,15 +40,6 @@ double row_extreme(const conductor_table &t, int row, bool want_max) {
 }
 
 }  // namespace
-
-striking_distances egm_striking_distances(double current, double h) {
-  striking_distances s{};
-  s.phase = 10.0 * rt_powd_snf(current, 0.65);
-  s.ground_factor = h < 40.0 ? 0.36 + 0.17 * std::log(43.0 - h) : 0.55;
-  s.shield = 1.63 * rt_powd_snf(5.015 * rt_powd_snf(current, 0.578), 1.125);
-  s.ground = s.ground_factor * s.shield;
-  return s;
-}
 
 conductor_table egm_rotated_table(const conductor_xy &xy, double slope_degrees,
                                   const striking_distances &s) {
@@ -64,12 +55,12 @@ conductor_table egm_rotated_table(const conductor_xy &xy, double slope_degrees,
   return rotated;
 }
 
-sweep_window egm_sweep_window(const conductor_table &rotated, double theta,
-                              const striking_distances &s) {
-  const double left = row_extreme(rotated, 0, false) - s.phase - 1.0;
-  const double right = row_extreme(rotated, 0, true) + s.phase + 1.0;
-  const double bottom = row_extreme(rotated, 1, false) - s.shield - 1.0;
-  const double top = row_extreme(rotated, 1, true) + s.shield + 1.0;
+sweep_window sweep_window_of(const circle_set &rotated, double theta, double horizontal_pad,
+                             double vertical_pad, double spacing) {
+  const double left = row_extreme(rotated.x, rotated.n, false) - horizontal_pad - 1.0;
+  const double right = row_extreme(rotated.x, rotated.n, true) + horizontal_pad + 1.0;
+  const double bottom = row_extreme(rotated.y, rotated.n, false) - vertical_pad - 1.0;
+  const double top = row_extreme(rotated.y, rotated.n, true) + vertical_pad + 1.0;
 
   double start = left;
   double end = right;
@@ -83,10 +74,15 @@ sweep_window egm_sweep_window(const conductor_table &rotated, double theta,
   sweep_window w{};
   w.start = start;
   w.end = end;
-  w.step = 1.0 / std::sin(theta);
+  w.step = spacing / std::sin(theta);
   // ((step - start) + end) / step, in this order.
   w.count = guarded_trunc((w.step - start + end) / w.step);
   return w;
+}
+
+sweep_window egm_sweep_window(const conductor_table &rotated, double theta,
+                              const striking_distances &s) {
+  return sweep_window_of(circles_of(rotated), theta, s.phase, s.shield, 1.0);
 }
 
 sweep_plan::sweep_plan(double current, double theta_radians, double slope_degrees,

@@ -5,12 +5,8 @@
 // exposure construction, the long-run estimate and the report's picture of
 // a sweep all start from it.
 //
-// Striking distances (m) of current I (kA), every power through rt_powd_snf:
-//   phase  = 10 * I^0.65
-//   shield = 1.63 * (5.015 * I^0.578)^1.125
-//   ground = ground_factor * shield, ground_factor = 0.36 + 0.17 ln(43 - h)
-//            for h < 40 and 0.55 otherwise (NaN too); h is conductor 1's
-//            input height.
+// Striking distances: egm_striking_distances (models/striking_distance.h),
+// h the input height of conductor 1.
 // The window: the extremes of the turned positions and heights (NaN passed
 // over, the first of equal extremes kept), widened by the phase radius (left,
 // right) and the shield radius (bottom, top) plus 1 m, with the corners
@@ -24,18 +20,9 @@
 
 #include "geometry/records.h"
 #include "geometry/sweep_capture.h"
+#include "models/striking_distance.h"
 
 namespace egm {
-
-// The striking distances of current I (kA) over a tower whose conductor 1
-// stands h m high in the input frame.
-struct striking_distances {
-  double phase;          // m, capture radius of conductors 3-14
-  double ground_factor;  // no unit
-  double shield;         // m, capture radius of conductors 1-2
-  double ground;         // m, lowest capture height that counts
-};
-striking_distances egm_striking_distances(double current, double h);
 
 // The tower's table with capture radii, turned onto the slope (degrees).
 conductor_table egm_rotated_table(const conductor_xy &xy, double slope_degrees,
@@ -51,6 +38,13 @@ struct sweep_window {
 };
 sweep_window egm_sweep_window(const conductor_table &rotated, double theta,
                               const striking_distances &s);
+
+// The same for circles of any number: the extremes widened by
+// horizontal_pad (left, right) and vertical_pad (bottom, top) plus 1 m, lines
+// spacing / sin(theta) apart (m). The fourteen-conductor window is this with
+// the phase radius, the shield radius and a spacing of 1 m.
+sweep_window sweep_window_of(const circle_set &rotated, double theta, double horizontal_pad,
+                             double vertical_pad, double spacing);
 
 // Everything above for current (kA), stroke angle theta (radians) and slope
 // (degrees) over the tower xy, with the fast decision prepared for the

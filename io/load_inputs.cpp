@@ -132,12 +132,16 @@ int load_configuration(const std::string &config, bool named, run_inputs &inputs
 
 int load_named_files(const std::string &geometry, const std::string &parameters,
                      run_inputs &inputs) {
-  inputs.geometry_name = geometry;
   inputs.parameter_name = parameters;
   if (load_numbers(parameters, "parameter file", inputs.parameters.data(),
                    static_cast<int>(parameter::count)) != 0) {
     return 1;
   }
+  return load_geometry_file(geometry, inputs);
+}
+
+int load_geometry_file(const std::string &geometry, run_inputs &inputs) {
+  inputs.geometry_name = geometry;
   return load_numbers(geometry, "geometry file", inputs.xy.data(), 2 * conductor_count);
 }
 

@@ -51,4 +51,7 @@ int load_configuration(const std::string &path, bool named, run_inputs &inputs);
 int load_named_files(const std::string &geometry, const std::string &parameters,
                      run_inputs &inputs);
 
+// Fill inputs.xy from a geometry file alone, as load_named_files does.
+int load_geometry_file(const std::string &geometry, run_inputs &inputs);
+
 }  // namespace egm

@@ -1,0 +1,46 @@
+// Study files: a tower study in TOML (toml++), every key checked.
+//
+//   [tower]      conductors = [{ name, role = "shield" | "phase", group, x, y,
+//                                radius, critical_current_kA, cfo_kV }]
+//                (m, kA, kV; 1 to 64 conductors; group for phases only,
+//                default "phases"), or geometry_file = "tower.txt" (28
+//                numbers, relative to the study file: egmshield's roles, its
+//                groups group1 to group3, conductors named 1 to 14)
+//   [model]      striking_distance = "specified" | "love" | "ieee-1243" |
+//                "ieee-1410" | "brown-whitehead" | "armstrong-whitehead" |
+//                { shield = [A, b], phase = [A, b], ground = [A, b] } (or
+//                ground_factor = beta in place of ground);
+//                beta_coefficient (ieee-1243, 0.168), beta_height = "phase" |
+//                "shield" (ieee-1243, "phase");
+//                angles = "specified" | "vertical" |
+//                { cos_power = m, step_degrees = s };
+//                slope_treatment = "rotate" | "vertical";
+//                construction = "sweep"; spacing_m (1)
+//   [currents]   lowest_kA (5), step_kA (1), count (101, or egmshield's count
+//                for a step of 1), distribution = { kind = "log-logistic",
+//                median_kA, exponent } | { kind = "log-normal", median_kA,
+//                sigma }
+//   [site]       slope_degrees (0), ground_flash_density (2.8 per km^2 and
+//                year), rate_multiplier_1 (2.8), rate_multiplier_2 (1)
+//   [flashover]  cfo_kV, for every phase without its own
+// Unknown keys, wrong types, missing roles or coordinates and values out of
+// range are errors naming the file, the line and the key.
+#pragma once
+
+#include <string>
+
+#include "io/load_inputs.h"
+#include "study/study.h"
+
+namespace egm {
+
+// Read the study file at path into s. Returns 0, or 1 after
+// "<program>: study file <path>, line <l>: <key>: <what is wrong>".
+int read_study_file(const std::string &path, study &s);
+
+// The study egmshield runs: the fourteen conductors of the inputs with their
+// roles and groups (group1 to group3), the specified model, and the six
+// parameters (the first rate multiplier also as the ground flash density).
+study study_of_inputs(const run_inputs &inputs);
+
+}  // namespace egm

@@ -1,0 +1,67 @@
+// How lightning strokes are spread over stroke angles and currents: the
+// weights the exposure of each angle and current is multiplied by.
+//
+// Stroke angles theta (radians, from the ground line; psi = pi/2 - theta
+// from the vertical):
+//   specified   theta = (l / 180) pi, l = 1..179, weight 0.75 cos^3(psi)
+//               and step pi/180 (the weight applied as (x * w * pi) / 180)
+//   cos_power   K_m cos^m(psi) over theta = (l s / 180) pi for l s < 180,
+//               K_m = Gamma(m/2 + 1) / (sqrt(pi) Gamma((m + 1)/2)) (0.75
+//               for m = 3; exact for odd whole m), step s degrees; the
+//               density of Brown and Whitehead's angle distribution, which
+//               integrates to 1 over -pi/2..pi/2
+//   vertical    one angle, theta = pi/2, weight 1
+// Currents I (kA), per kA, times the grid step:
+//   log-logistic  P(>= I) = 1 / (1 + (I/median)^p), density
+//                 ((I/e)^(p-1) p) / (q q e), q = (I/e)^p + 1 (e the median)
+//   log-normal    density exp(-(ln I - ln median)^2 / (2 sigma^2))
+//                 / (I sigma sqrt(2 pi)) (Anderson and Eriksson 1980:
+//                 median 31.1 kA, sigma 0.484 for first strokes)
+#pragma once
+
+#include <vector>
+
+namespace egm {
+
+// Weight of stroke angle theta (radians) in the specified distribution:
+// 0.75 * cos(pi/2 - theta)^3.
+double egm_angle_weight(double theta);
+
+// Log-logistic density at I (kA) for median e (kA) and exponent p.
+double egm_current_weight(double current, double median_current, double current_exponent);
+
+enum class angle_kind { specified, cos_power, vertical };
+
+struct angle_model {
+  angle_kind kind = angle_kind::specified;
+  double cos_power = 3.0;     // m
+  double step_degrees = 1.0;  // s
+};
+
+// One stroke angle of a grid: a cell's exposure x counts as
+// ((x * weight) * factor) / 180.
+struct stroke_angle {
+  double theta;   // radians, from the ground line of level ground
+  double weight;  // K_m cos^m(psi), or 1 for vertical strokes
+  double factor;  // pi * step in degrees, or 180 for vertical strokes
+};
+
+std::vector<stroke_angle> angle_grid(const angle_model &model);
+
+// K_m of the cos^m distribution.
+double cos_power_constant(double m);
+
+enum class current_kind { log_logistic, log_normal };
+
+struct current_model {
+  current_kind kind = current_kind::log_logistic;
+  double median_kA = 31.0;
+  double exponent = 2.8;  // log-logistic
+  double sigma = 0.484;   // log-normal, of ln I
+};
+
+// The weight of grid current I (kA) with grid step step_kA: the density
+// times the step.
+double current_weight(const current_model &model, double current, double step_kA);
+
+}  // namespace egm

@@ -1,0 +1,300 @@
+#include "study/analyse_study.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/EGM_double_x.h"
+#include "analysis/run_checks.h"
+#include "analysis/sweep_plan.h"
+#include "geometry/circle_set.h"
+#include "geometry/constants.h"
+#include "geometry/scan.h"
+#include "geometry/sweep_capture.h"
+#include "geometry/turn_points.h"
+#include "numeric/rt_powd_snf.h"
+
+namespace egm {
+
+namespace {
+
+// The sweep of one construction: circles, window, fast decision, and per
+// conductor its run (start, end) and the number of lines it took.
+struct construction {
+  std::array<double, max_conductors> x{}, y{}, r{};
+  std::array<double, 2 * max_conductors> bounds{}, flags{};
+  std::array<long long, max_conductors> taken{};
+  sweep_window window{};
+};
+
+void sweep(construction &c, int n, double theta, double ground, double horizontal_pad,
+           double vertical_pad, double spacing) {
+  const circle_set circles{c.x.data(), c.y.data(), c.r.data(), n};
+  c.window = sweep_window_of(circles, theta, horizontal_pad, vertical_pad, spacing);
+  const sweep_window &w = c.window;
+  const double last = static_cast<double>(w.count - 1) * w.step + w.start;
+  sweep_setup setup{};
+  sweep_prepare(circles, theta, ground, std::fmax(std::fabs(w.start), std::fabs(last)), setup);
+  line_ranges ranges{};
+  const int stretches = sweep_line_ranges(setup, w.start, w.step, w.count, ranges);
+  double last_opened = 0.0;
+  double last_extended = 0.0;
+  int hint = -1;
+  for (int s = 0; s < stretches; ++s) {
+    for (long long i = ranges[static_cast<std::size_t>(s)].first;
+         i <= ranges[static_cast<std::size_t>(s)].last; ++i) {
+      const double g = static_cast<double>(i) * w.step + w.start;
+      const double k = sweep_capture(setup, g, hint);
+      scan_rules(c.bounds.data(), c.flags.data(), n, g, k, 0.0, last_opened, last_extended);
+      if (k != 0.0) {
+        ++c.taken[static_cast<std::size_t>(k) - 1];
+      }
+    }
+  }
+}
+
+// The study's fixed shape: who is what, which construction credits whom.
+struct layout {
+  int n = 0;
+  std::vector<bool> shield;
+  std::vector<int> group;          // -1 for a shield wire
+  std::vector<double> heights;     // ground-factor height of each construction
+  std::vector<int> construction;   // per conductor
+  double first_shield_height = not_given;
+  double shield_spread = not_given;
+};
+
+layout layout_of(const study &s) {
+  layout l;
+  l.n = static_cast<int>(s.conductors.size());
+  const int first = first_shield(s);
+  l.first_shield_height = first >= 0 ? s.conductors[static_cast<std::size_t>(first)].y : not_given;
+  double lo = HUGE_VAL;
+  double hi = -HUGE_VAL;
+  bool nan_x = false;
+  for (const study_conductor &c : s.conductors) {
+    const bool is_shield = c.role == conductor_role::shield;
+    l.shield.push_back(is_shield);
+    int g = -1;
+    for (std::size_t j = 0; j < s.groups.size() && !is_shield; ++j) {
+      g = s.groups[j] == c.group ? static_cast<int>(j) : g;
+    }
+    l.group.push_back(g);
+    if (is_shield) {
+      nan_x = nan_x || std::isnan(c.x);
+      lo = std::min(lo, c.x);
+      hi = std::max(hi, c.x);
+    }
+  }
+  l.shield_spread = first < 0 || nan_x ? not_given : hi - lo;
+  if (ground_depends_on_phase(s.distances)) {
+    for (const study_conductor &c : s.conductors) {
+      if (c.role == conductor_role::phase &&
+          std::find(l.heights.begin(), l.heights.end(), c.y) == l.heights.end()) {
+        l.heights.push_back(c.y);
+      }
+    }
+  }
+  if (l.heights.empty()) {
+    l.heights.push_back(l.first_shield_height);
+  }
+  for (const study_conductor &c : s.conductors) {
+    const auto at = std::find(l.heights.begin(), l.heights.end(), c.y);
+    l.construction.push_back(c.role == conductor_role::phase && at != l.heights.end()
+                                 ? static_cast<int>(at - l.heights.begin())
+                                 : 0);
+  }
+  return l;
+}
+
+// What one current-angle cell leaves for the weighting: the width of all
+// runs, the share terms (all phases, then each group), and each conductor's
+// weighted exposure.
+void analyse_cell(const study &s, const layout &l, double current, const stroke_angle &angle,
+                  double *terms, double *exposure) {
+  const int n = l.n;
+  const std::size_t shares = 1 + s.groups.size();
+  const double a = s.slope_degrees / 180.0 * pi;
+  const double theta = s.slope_mode == slope_treatment::vertical ? angle.theta + a : angle.theta;
+  const double to_horizontal = s.slope_mode == slope_treatment::vertical ? std::cos(a) : 1.0;
+  std::vector<double> start(static_cast<std::size_t>(n)), end(start.size()), taken(start.size());
+  double step = 0.0;
+  if (theta > 0.0 && theta < pi) {
+    std::vector<double> x(start.size()), y(start.size());
+    for (std::size_t k = 0; k < start.size(); ++k) {
+      x[k] = s.conductors[k].x;
+      y[k] = s.conductors[k].y;
+    }
+    for (std::size_t c = 0; c < l.heights.size(); ++c) {
+      const striking_distances d = model_distances(s.distances, current, l.heights[c]);
+      construction k{};
+      turn_points(n, x.data(), y.data(), s.slope_degrees, k.x.data(), k.y.data());
+      for (std::size_t j = 0; j < start.size(); ++j) {
+        k.r[j] = l.shield[j] ? d.shield : d.phase;
+      }
+      const bool specified = s.distances.kind == distance_kind::specified;
+      const double widest = std::fmax(d.shield, d.phase);
+      sweep(k, n, theta, d.ground, specified ? d.phase : widest, specified ? d.shield : widest,
+            s.spacing_m);
+      step = k.window.step;
+      for (std::size_t j = 0; j < start.size(); ++j) {
+        if (l.construction[j] == static_cast<int>(c)) {
+          start[j] = k.bounds[j];
+          end[j] = k.bounds[static_cast<std::size_t>(n) + j];
+          taken[j] = static_cast<double>(k.taken[j]);
+        }
+      }
+    }
+  }
+  // All sums run in conductor order.
+  std::vector<double> width(start.size());
+  double w = 0.0;
+  std::vector<double> sum(shares, 0.0);
+  std::vector<bool> begun(shares, false);
+  for (std::size_t k = 0; k < width.size(); ++k) {
+    width[k] = end[k] - start[k];
+    w = k == 0 ? width[k] : w + width[k];
+    if (!l.shield[k]) {
+      const std::size_t g = 1 + static_cast<std::size_t>(l.group[k]);
+      for (std::size_t t : {std::size_t{0}, g}) {
+        sum[t] = begun[t] ? sum[t] + width[k] : width[k];
+        begun[t] = true;
+      }
+    }
+  }
+  terms[0] = w;
+  for (std::size_t t = 0; t < shares; ++t) {
+    terms[1 + t] = sum[t] * angle.weight * angle.factor / 180.0 / w;
+  }
+  for (std::size_t k = 0; k < width.size(); ++k) {
+    const double d = taken[k] * step * to_horizontal;
+    exposure[k] = taken[k] == 0.0 ? 0.0 : d * angle.weight * angle.factor / 180.0;
+  }
+}
+
+// The lowest grid current from which on the exposure is 0; NaN when the
+// highest current is still exposed.
+double clear_from(const std::vector<double> &current, const std::vector<double> &exposure) {
+  double from = not_given;
+  for (std::size_t i = current.size(); i-- > 0;) {
+    if (exposure[i] != 0.0) {
+      break;
+    }
+    from = current[i];
+  }
+  return from;
+}
+
+}  // namespace
+
+double grid_current(const study &s, int i) { return static_cast<double>(i) * s.step_kA + s.lowest_kA; }
+
+study_result analyse_study(const study &s, int threads) {
+  const layout l = layout_of(s);
+  const std::vector<stroke_angle> angles = angle_grid(s.angles);
+  const int n_currents = s.count < 0 ? 0 : s.count;
+  const int n_angles = static_cast<int>(angles.size());
+  const std::size_t n = static_cast<std::size_t>(l.n);
+  const std::size_t groups = s.groups.size();
+  const std::size_t shares = 1 + groups;
+  const std::size_t per_cell = 1 + shares + n;
+  const long long cells = static_cast<long long>(n_currents) * n_angles;
+  std::vector<double> table(static_cast<std::size_t>(cells) * per_cell);
+
+  // Every cell on its own, in any order, on any thread.
+  const int team = egm_team_size(threads, cells);
+#pragma omp parallel for schedule(dynamic, 8) num_threads(team)
+  for (long long cell = 0; cell < cells; ++cell) {
+    const int i = static_cast<int>(cell % n_currents);
+    const int a = static_cast<int>(cell / n_currents);
+    double *const at = table.data() + (static_cast<std::size_t>(i) * static_cast<std::size_t>(n_angles) + static_cast<std::size_t>(a)) * per_cell;
+    analyse_cell(s, l, grid_current(s, i), angles[static_cast<std::size_t>(a)], at,
+                 at + 1 + shares);
+  }
+
+  // The weighting, in one fixed order: currents outer, angles inner.
+  study_result r;
+  r.exposure.assign(n, std::vector<double>(static_cast<std::size_t>(n_currents), 0.0));
+  r.share.assign(shares, std::vector<double>(static_cast<std::size_t>(n_currents), 0.0));
+  std::vector<double> weighted(shares, 0.0);
+  for (int i = 0; i < n_currents; ++i) {
+    const double current = grid_current(s, i);
+    const double weight = current_weight(s.currents, current, s.step_kA);
+    r.current.push_back(current);
+    r.weight.push_back(weight);
+    const auto iu = static_cast<std::size_t>(i);
+    for (int a = 0; a < n_angles; ++a) {
+      const double *const t = table.data() + (static_cast<std::size_t>(i) * static_cast<std::size_t>(n_angles) + static_cast<std::size_t>(a)) * per_cell;
+      for (std::size_t k = 0; k < n; ++k) {
+        r.exposure[k][iu] += t[1 + shares + k];
+      }
+      if (t[0] == 0.0) {
+        continue;
+      }
+      for (std::size_t v = 0; v < shares; ++v) {
+        r.share[v][iu] += t[1 + v];
+      }
+    }
+    for (std::size_t v = 0; v < shares; ++v) {
+      weighted[v] += r.share[v][iu] * weight;
+    }
+  }
+  const double width_term = rt_powd_snf(l.first_shield_height, 0.6) * 28.0 + l.shield_spread;
+  for (std::size_t v = 0; v < shares; ++v) {
+    r.rate.push_back(width_term *
+                     (s.rate_multiplier_2 * s.rate_multiplier_1 * weighted[v] / 1000.0 * 100.0) *
+                     egm_slope_factor(s.slope_degrees));
+  }
+
+  // Exposures of the groups and of all phases, and the figures.
+  r.group_exposure.assign(groups, std::vector<double>(static_cast<std::size_t>(n_currents), 0.0));
+  r.total_exposure.assign(static_cast<std::size_t>(n_currents), 0.0);
+  const auto rate_of = [&](const std::vector<double> &exposure, double from) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < exposure.size(); ++i) {
+      if (!(r.current[i] < from)) {
+        sum += exposure[i] * r.weight[i];
+      }
+    }
+    return 0.1 * s.ground_flash_density * sum;
+  };
+  r.sfr.group.assign(groups, 0.0);
+  r.sffor.group.assign(groups, 0.0);
+  r.max_current.group.assign(groups, 0.0);
+  std::vector<bool> group_seen(groups, false);
+  bool any_phase = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double ic = critical_current(s, k);
+    r.critical_current.push_back(ic);
+    const double sfr = rate_of(r.exposure[k], -HUGE_VAL);
+    const double sffor = std::isnan(ic) ? not_given : rate_of(r.exposure[k], ic);
+    const double im = clear_from(r.current, r.exposure[k]);
+    r.sfr.conductor.push_back(sfr);
+    r.sffor.conductor.push_back(sffor);
+    r.max_current.conductor.push_back(im);
+    if (l.shield[k]) {
+      continue;
+    }
+    const auto g = static_cast<std::size_t>(l.group[k]);
+    for (std::size_t i = 0; i < r.total_exposure.size(); ++i) {
+      r.group_exposure[g][i] += r.exposure[k][i];
+      r.total_exposure[i] += r.exposure[k][i];
+    }
+    // A figure that is NaN for one member is NaN for its group and for all.
+    const auto merge_max = [](double a, double b) { return std::isnan(a) || std::isnan(b) ? not_given : std::max(a, b); };
+    r.sfr.group[g] += sfr;
+    r.sffor.group[g] += sffor;
+    r.max_current.group[g] = group_seen[g] ? merge_max(r.max_current.group[g], im) : im;
+    r.sfr.total += sfr;
+    r.sffor.total += sffor;
+    r.max_current.total = any_phase ? merge_max(r.max_current.total, im) : im;
+    group_seen[g] = true;
+    any_phase = true;
+  }
+  if (!any_phase) {
+    r.sffor.total = not_given;
+    r.max_current.total = not_given;
+  }
+  return r;
+}
+
+}  // namespace egm

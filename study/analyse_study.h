@@ -1,0 +1,71 @@
+// The analysis of a tower study over its current-angle grid.
+//
+// For every current I_i = i * step + lowest (kA) and stroke angle of the
+// angle model, each conductor gets the capture radius of its role, the tower
+// is turned by the slope (the ground line level in the turned frame), and
+// stroke lines spacing / sin(theta) apart along the ground line sweep a
+// window holding every circle; each line goes to the conductor it meets
+// first at or above the ground striking distance (the fast decision, equal
+// to the literal search to the bit), and scan's rules keep each conductor's
+// run. With the "vertical" slope treatment the stroke angles are taken from
+// the true vertical (theta + slope in the turned frame; angles that would
+// come from below the ground are left out) and widths along the sloping
+// ground are made horizontal (times cos slope). For ieee-1243 with the
+// ground factor of the phase assessed, one such construction is made per
+// distinct phase height; each phase is credited from its own, the shield
+// wires from the first.
+//
+// What comes out, per conductor k, phase group g and for all phases:
+//   exposure D(I)  = sum over angles of n_k * step_g * weight * factor / 180
+//                    (m; n_k the lines conductor k takes, step_g the line
+//                    spacing along the ground line)
+//   SFR            = 0.1 Ng sum_i D(I_i) w(I_i)          per 100 km and year
+//   SFFOR          = the same over I_i >= I_c            (NaN without I_c)
+//   I_m            = the lowest grid current from which every later current
+//                    has D = 0 (NaN when exposed at the highest current)
+// and the specified share rates: the width of each run (end - start), the
+// share sum * weight * factor / 180 / w of all phases and of each group in
+// the width w of all conductors, summed over angles (w = 0 adds nothing),
+// weighted by w(I), and rate = width_term * (((m2 * m1 * W) / 1000) * 100)
+// * slope_factor with width_term = y1^0.6 * 28 + spread, y1 the first shield
+// wire's height and spread the horizontal spread of the shield wires. For
+// the built-in tower and the specified model these are the four rates of
+// EGM_double_x to the bit.
+#pragma once
+
+#include <vector>
+
+#include "study/study.h"
+
+namespace egm {
+
+// One figure per conductor, per phase group and for all phases.
+struct study_figures {
+  std::vector<double> conductor;
+  std::vector<double> group;
+  double total = 0.0;
+};
+
+struct study_result {
+  std::vector<double> current;  // kA
+  std::vector<double> weight;   // current weight of each grid step
+  // exposure[k][i]: D of conductor k at current i (m); group and total
+  // exposures per current, in the same way.
+  std::vector<std::vector<double>> exposure;
+  std::vector<std::vector<double>> group_exposure;
+  std::vector<double> total_exposure;
+  // share[s][i], rate[s]: s = 0 all phases, s = 1 + g phase group g.
+  std::vector<std::vector<double>> share;
+  std::vector<double> rate;
+  std::vector<double> critical_current;  // kA per conductor, NaN when none
+  study_figures sfr, sffor, max_current;
+};
+
+// threads 0: OpenMP's default; never more than the machine's processors.
+// The sums run in a fixed order: the same bits for every thread count.
+study_result analyse_study(const study &s, int threads);
+
+// The current grid of a study: count currents from lowest in steps.
+double grid_current(const study &s, int i);
+
+}  // namespace egm

@@ -1,0 +1,29 @@
+#include "study/study.h"
+
+#include <cmath>
+
+namespace egm {
+
+int first_shield(const study &s) {
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    if (s.conductors[k].role == conductor_role::shield) {
+      return static_cast<int>(k);
+    }
+  }
+  return -1;
+}
+
+double critical_current(const study &s, std::size_t k) {
+  const study_conductor &c = s.conductors[k];
+  if (!std::isnan(c.critical_current_kA)) {
+    return c.critical_current_kA;
+  }
+  const double cfo = std::isnan(c.cfo_kV) ? s.cfo_kV : c.cfo_kV;
+  if (std::isnan(cfo) || std::isnan(c.radius_m)) {
+    return not_given;
+  }
+  const double z = 60.0 * std::log(2.0 * c.y / c.radius_m);
+  return 2.0 * cfo / z;
+}
+
+}  // namespace egm

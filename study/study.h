@@ -1,0 +1,63 @@
+// A tower study: a tower of any conductors, the electrogeometric model to
+// apply to it, the current grid, the site and the insulation. What a study
+// file describes; every value has the specified model's default.
+#pragma once
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "models/striking_distance.h"
+#include "models/stroke_distributions.h"
+
+namespace egm {
+
+inline constexpr double not_given = std::numeric_limits<double>::quiet_NaN();
+
+enum class conductor_role { shield, phase };
+
+struct study_conductor {
+  std::string name;
+  conductor_role role = conductor_role::phase;
+  std::string group;                  // phase group (phases only)
+  double x = not_given;               // m, horizontal position on level ground
+  double y = not_given;               // m, height
+  double radius_m = not_given;        // conductor radius, for the surge impedance
+  double critical_current_kA = not_given;
+  double cfo_kV = not_given;
+};
+
+enum class slope_treatment { rotate, vertical };
+
+struct study {
+  std::vector<study_conductor> conductors;  // 1 to max_conductors
+  std::vector<std::string> groups;          // phase groups, in order of first appearance
+
+  striking_model distances;
+  angle_model angles;
+  slope_treatment slope_mode = slope_treatment::rotate;
+  double spacing_m = 1.0;  // stroke lines, at right angles to them
+
+  double lowest_kA = 5.0;
+  double step_kA = 1.0;
+  int count = 101;
+  current_model currents;
+
+  double slope_degrees = 0.0;
+  double ground_flash_density = 2.8;  // flashes per km^2 and year
+  double rate_multiplier_1 = 2.8;
+  double rate_multiplier_2 = 1.0;
+
+  double cfo_kV = not_given;  // [flashover], for every phase without its own
+};
+
+// Index (0-based) of the first shield wire, -1 when the tower has none.
+int first_shield(const study &s);
+
+// The critical current I_c (kA) of conductor k (0-based): its own
+// critical_current_kA, else 2 CFO / Z with Z = 60 ln(2 y / r) (ohm; y its
+// height, r its radius, m) and CFO its own or the study's (kV); NaN when
+// neither is given.
+double critical_current(const study &s, std::size_t k);
+
+}  // namespace egm

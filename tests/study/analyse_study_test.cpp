@@ -1,0 +1,255 @@
+// Tower studies: the built-in case to the bit, and each model, distribution,
+// angle option and slope treatment against values worked out apart from the
+// code (closed forms of the electrogeometric model, integrals of the
+// distributions, a brute-force search over stroke lines).
+#include "study/analyse_study.h"
+
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "io/load_inputs.h"
+#include "io/study_file.h"
+#include "tests/support/bits.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+// The four figures of the built-in case, from an independent reading of the
+// method (the same figures egmshield's tests hold).
+const double built_in_rates[4] = {2.0820050612243817, 0.6846621377934794, 1.339420387403556,
+                                  0.057922536027346185};
+
+TEST(AnalyseStudy, BuiltInTowerToTheBit) {
+  const egm::study s = egm::study_of_inputs(egm::default_inputs());
+  for (int threads : {1, 2, 0}) {
+    const egm::study_result r = egm::analyse_study(s, threads);
+    ASSERT_EQ(r.rate.size(), 4U);
+    for (std::size_t v = 0; v < 4; ++v) {
+      EXPECT_SAME_BITS(r.rate[v], built_in_rates[v]) << threads << " threads, rate " << v;
+    }
+  }
+}
+
+// A shield wire at (0, h) and one phase at (a, y), vertical strokes on level
+// ground, lines `spacing` apart.
+egm::study two_wires(egm::distance_kind kind, double h, double y, double a, double spacing) {
+  egm::study s;
+  egm::study_conductor shield;
+  shield.name = "S";
+  shield.role = egm::conductor_role::shield;
+  shield.x = 0.0;
+  shield.y = h;
+  egm::study_conductor phase;
+  phase.name = "A";
+  phase.group = "phases";
+  phase.x = a;
+  phase.y = y;
+  phase.radius_m = 0.01;
+  s.conductors = {shield, phase};
+  s.groups = {"phases"};
+  s.distances.kind = kind;
+  s.angles.kind = egm::angle_kind::vertical;
+  s.spacing_m = spacing;
+  return s;
+}
+
+struct law {
+  double conductor_A, conductor_b, ground_A, ground_b;
+};
+
+// The closed form of the exposure of the phase (valid while alpha >= beta'):
+// D = r_c [cos theta - cos(alpha + beta')], theta = asin((r_g - y) / r_c)
+// (0 when r_g <= y), alpha = atan(a / (h - y)), beta' = asin(F / (2 r_c)),
+// F = sqrt(a^2 + (h - y)^2).
+double closed_form_exposure(const law &m, double current, double h, double y, double a) {
+  const double rc = m.conductor_A * std::pow(current, m.conductor_b);
+  const double rg = m.ground_A * std::pow(current, m.ground_b);
+  const double theta = rg <= y ? 0.0 : std::asin((rg - y) / rc);
+  const double alpha = std::atan(a / (h - y));
+  const double f = std::sqrt(a * a + (h - y) * (h - y));
+  const double beta = std::asin(f / (2.0 * rc));
+  return std::fmax(0.0, rc * (std::cos(theta) - std::cos(alpha + beta)));
+}
+
+// The closed form of the maximum shielding failure current:
+// gamma = A_c / A_g, k0 = 1 - gamma^2 sin^2 alpha,
+// r_gm = ((h + y) / (2 k0)) [1 + sqrt(1 - k0 (1 + (a / (h + y))^2))],
+// I_m = (r_gm / A_g)^(1 / b).
+double closed_form_im(const law &m, double h, double y, double a) {
+  const double gamma = m.conductor_A / m.ground_A;
+  const double alpha = std::atan(a / (h - y));
+  const double k0 = 1.0 - gamma * gamma * std::sin(alpha) * std::sin(alpha);
+  const double q = a / (h + y);
+  const double rgm = (h + y) / (2.0 * k0) * (1.0 + std::sqrt(1.0 - k0 * (1.0 + q * q)));
+  return std::pow(rgm / m.ground_A, 1.0 / m.ground_b);
+}
+
+TEST(AnalyseStudy, ExposureAndMaximumCurrentAgainstTheClosedForms) {
+  struct Case {
+    egm::distance_kind kind;
+    law m;
+  };
+  const Case cases[] = {
+      {egm::distance_kind::love, {10.0, 0.65, 10.0, 0.65}},
+      {egm::distance_kind::brown_whitehead, {7.1, 0.75, 6.4, 0.75}},
+      {egm::distance_kind::armstrong_whitehead, {6.7, 0.8, 6.0, 0.8}},
+  };
+  const double h = 12.0, y = 10.0, a = 1.0, spacing = 0.002;
+  for (const Case &c : cases) {
+    const double im = closed_form_im(c.m, h, y, a);
+    egm::study s = two_wires(c.kind, h, y, a, spacing);
+    s.lowest_kA = 1.0;
+    s.step_kA = 0.25;
+    s.count = 28;  // 1 to 7.75 kA
+    const egm::study_result r = egm::analyse_study(s, 0);
+    for (std::size_t i = 0; i < r.current.size(); ++i) {
+      const double expected = closed_form_exposure(c.m, r.current[i], h, y, a);
+      EXPECT_NEAR(r.exposure[1][i], expected, 2.0 * spacing)
+          << egm::distance_kind_name(c.kind) << " at " << r.current[i] << " kA";
+    }
+    // The grid I_m is the first grid current at or above the closed form.
+    EXPECT_GE(r.max_current.total, im - 0.25) << egm::distance_kind_name(c.kind);
+    EXPECT_LE(r.max_current.total, im + 0.25) << egm::distance_kind_name(c.kind);
+  }
+  // The published check value.
+  EXPECT_NEAR(closed_form_im({10.0, 0.65, 10.0, 0.65}, 12.0, 10.0, 1.0), 2.877, 5e-4);
+}
+
+// SFR and SFFOR from the exposures: 0.1 Ng sum D(I) w(I), the latter over
+// I >= I_c = 2 CFO / Z, Z = 60 ln(2 y / r). Worked here from the closed-form
+// exposure and the log-logistic density.
+TEST(AnalyseStudy, FlashoverRateAboveTheCriticalCurrent) {
+  const law love{10.0, 0.65, 10.0, 0.65};
+  egm::study s = two_wires(egm::distance_kind::love, 12.0, 10.0, 1.0, 0.002);
+  s.lowest_kA = 1.0;
+  s.step_kA = 0.1;
+  s.count = 30;
+  s.cfo_kV = 500.0;
+  s.ground_flash_density = 4.0;
+  const egm::study_result r = egm::analyse_study(s, 0);
+  const double ic = 2.0 * 500.0 / (60.0 * std::log(2.0 * 10.0 / 0.01));  // 2.19 kA
+  EXPECT_NEAR(r.critical_current[1], ic, 1e-12);
+  double sfr = 0.0, sffor = 0.0;
+  for (int i = 0; i < 30; ++i) {
+    const double current = 1.0 + 0.1 * i;
+    const double u = current / 31.0;
+    const double density = 2.8 * std::pow(u, 1.8) / (31.0 * (1 + std::pow(u, 2.8)) * (1 + std::pow(u, 2.8)));
+    const double term = 0.1 * 4.0 * closed_form_exposure(love, current, 12.0, 10.0, 1.0) * density * 0.1;
+    sfr += term;
+    sffor += current >= ic ? term : 0.0;
+  }
+  EXPECT_NEAR(r.sfr.total, sfr, 0.01 * sfr);
+  EXPECT_NEAR(r.sffor.total, sffor, 0.01 * sffor);
+  EXPECT_LT(r.sffor.total, r.sfr.total);
+  EXPECT_TRUE(std::isnan(r.sffor.conductor[0]));  // the shield wire has no critical current
+}
+
+// A lone phase conductor (no shield wire) on a slope, vertical strokes, by
+// brute force: for lines at perpendicular offsets d from the centre, the
+// upper crossing height is cy + d n_y + sqrt(r^2 - d^2) sin(theta) in the
+// turned frame; the lines whose height reaches r_g make the exposure, along
+// the ground 1 / sin(theta) per unit of d, horizontal times cos(slope) for
+// the "vertical" treatment.
+double brute_force_lone_exposure(double y, double current, double slope, bool vertical) {
+  const double r = 10.0 * std::pow(current, 0.65);
+  const double a = slope / 180.0 * pi;
+  const double cy = y * std::cos(a);  // height above the sloping ground
+  const double theta = vertical ? pi / 2 + a : pi / 2;
+  const double ny = -std::cos(theta);  // the normal (sin, -cos) of the line direction
+  const int steps = 2000000;
+  double taken = 0.0;
+  for (int i = 0; i < steps; ++i) {
+    const double d = -r + (i + 0.5) * 2.0 * r / steps;
+    const double height = cy + d * ny + std::sqrt(r * r - d * d) * std::sin(theta);
+    taken += height >= r ? 2.0 * r / steps : 0.0;
+  }
+  const double along = taken / std::sin(theta);
+  return vertical ? along * std::cos(a) : along;
+}
+
+TEST(AnalyseStudy, SlopeTreatmentsAgainstABruteForceSearch) {
+  for (bool vertical : {false, true}) {
+    for (double slope : {0.0, 15.0, -25.0}) {
+      egm::study s = two_wires(egm::distance_kind::love, 30.0, 20.0, 0.0, 0.002);
+      s.conductors.erase(s.conductors.begin());  // no shield wire
+      s.slope_degrees = slope;
+      s.slope_mode = vertical ? egm::slope_treatment::vertical : egm::slope_treatment::rotate;
+      s.lowest_kA = 10.0;
+      s.count = 1;
+      const egm::study_result r = egm::analyse_study(s, 0);
+      EXPECT_NEAR(r.exposure[0][0], brute_force_lone_exposure(20.0, 10.0, slope, vertical), 0.01)
+          << (vertical ? "vertical" : "rotate") << ", slope " << slope;
+    }
+  }
+}
+
+// The distributions: the weights of a fine grid add up to the integral of
+// the density (1 over all currents or angles; one half above the median).
+TEST(AnalyseStudy, DistributionsIntegrateToTheirProbabilities) {
+  for (egm::current_kind kind : {egm::current_kind::log_logistic, egm::current_kind::log_normal}) {
+    egm::current_model m;
+    m.kind = kind;
+    double all = 0.0, above = 0.0;
+    for (double current = 0.005; current < 5000.0; current += 0.01) {
+      const double w = egm::current_weight(m, current, 0.01);
+      all += w;
+      above += current > m.median_kA ? w : 0.0;
+    }
+    EXPECT_NEAR(all, 1.0, 2e-3) << static_cast<int>(kind);
+    EXPECT_NEAR(above, 0.5, 2e-3) << static_cast<int>(kind);
+  }
+  for (double power : {2.0, 3.0, 4.0, 5.0}) {
+    double sum = 0.0;
+    for (const egm::stroke_angle &a : egm::angle_grid({egm::angle_kind::cos_power, power, 0.5})) {
+      sum += a.weight * a.factor / 180.0;
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-3) << power;
+  }
+  EXPECT_SAME_BITS(egm::cos_power_constant(3.0), 0.75);
+  EXPECT_SAME_BITS(egm::cos_power_constant(1.0), 0.5);
+  EXPECT_NEAR(egm::cos_power_constant(2.0), 2.0 / pi, 1e-15);
+}
+
+// The specified model written out as a cos^3 distribution in 1 degree steps
+// is the specified model.
+TEST(AnalyseStudy, CosCubedInDegreeStepsIsTheSpecifiedDistribution) {
+  egm::study s = egm::study_of_inputs(egm::default_inputs());
+  s.angles = {egm::angle_kind::cos_power, 3.0, 1.0};
+  const egm::study_result r = egm::analyse_study(s, 0);
+  EXPECT_SAME_BITS(r.rate[0], built_in_rates[0]);
+}
+
+// Striking distances of each model at 10 and 31 kA, from their formulas.
+TEST(StrikingDistance, Models) {
+  for (double i : {10.0, 31.0}) {
+    const double p65 = std::pow(i, 0.65);
+    struct Case {
+      egm::distance_kind kind;
+      double conductor, ground;
+    };
+    const Case cases[] = {
+        {egm::distance_kind::love, 10 * p65, 10 * p65},
+        {egm::distance_kind::ieee_1410, 10 * p65, 9 * p65},
+        {egm::distance_kind::brown_whitehead, 7.1 * std::pow(i, 0.75), 6.4 * std::pow(i, 0.75)},
+        {egm::distance_kind::armstrong_whitehead, 6.7 * std::pow(i, 0.8), 6.0 * std::pow(i, 0.8)},
+        {egm::distance_kind::ieee_1243, 10 * p65, (0.36 + 0.168 * std::log(43.0 - 20.0)) * 10 * p65},
+    };
+    for (const Case &c : cases) {
+      egm::striking_model m;
+      m.kind = c.kind;
+      const egm::striking_distances d = egm::model_distances(m, i, 20.0);
+      EXPECT_NEAR(d.phase, c.conductor, 1e-12 * c.conductor) << egm::distance_kind_name(c.kind);
+      EXPECT_NEAR(d.shield, c.conductor, 1e-12 * c.conductor) << egm::distance_kind_name(c.kind);
+      EXPECT_NEAR(d.ground, c.ground, 1e-12 * c.ground) << egm::distance_kind_name(c.kind);
+    }
+    egm::striking_model high;
+    high.kind = egm::distance_kind::ieee_1243;
+    EXPECT_NEAR(egm::model_distances(high, i, 45.0).ground, 0.55 * 10 * p65, 1e-12 * p65);
+  }
+}
+
+}  // namespace
