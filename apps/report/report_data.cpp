@@ -23,7 +23,7 @@ report_data collect_report(const run_inputs &inputs, const std::string &source, 
   return d;
 }
 
-std::string conductor_role(int k) {
+std::string role_text(int k) {
   const int g = conductor_group(k);
   return g == 0 ? "shield wire" : "phase, group " + std::to_string(g);
 }

@@ -23,7 +23,7 @@ struct report_data {
 report_data collect_report(const run_inputs &inputs, const std::string &source, int threads);
 
 // Role of conductor k (1-based): "shield wire" or "phase, group g".
-std::string conductor_role(int k);
+std::string role_text(int k);
 
 // The conductors of a phase group for people: "3, 6, 9, 12".
 std::string group_conductors(const phase_group &g);

@@ -18,6 +18,7 @@
 #include "apps/report/pictures/draw_diagram.h"
 #include "apps/report/pictures/draw_plot.h"
 #include "apps/report/report_data.h"
+#include "apps/report/study_report.h"
 #include "apps/report/write_csv_report.h"
 #include "apps/report/write_json_report.h"
 #include "apps/report/write_text_report.h"
@@ -27,6 +28,7 @@
 #include "io/load_inputs.h"
 #include "io/plausibility.h"
 #include "io/same_file.h"
+#include "io/study_file.h"
 #include "io/write_file.h"
 #include "numeric/Dqtrans_initialize.h"
 
@@ -34,6 +36,7 @@ namespace {
 
 // What the command line asks for.
 struct report_request {
+  std::string study;
   std::string config, geometry, params;
   std::string json, csv, diagram, plot;
   double current = NAN;  // kA; NaN: the median current
@@ -99,6 +102,12 @@ void add_options(CLI::App &app, report_request &r) {
           " (needs --geometry)");
   geometry_option->needs(params_option)->excludes(config_option);
   params_option->needs(geometry_option)->excludes(config_option);
+  app.add_option("--study", r.study,
+                 "study file (TOML): any tower, the EGM model, currents, site and flashover; "
+                 "reports SFR, SFFOR and I_m per conductor, group and line")
+      ->excludes(config_option)
+      ->excludes(geometry_option)
+      ->excludes(params_option);
   app.add_option("--json", r.json,
                  "write inputs, the four rates and the per-current shares as JSON to this file");
   app.add_option("--csv", r.csv, "write the per-current table as CSV to this file");
@@ -231,6 +240,43 @@ int run_report(const report_request &r) {
   return status;
 }
 
+// A study: its report, and the JSON and CSV asked for.
+int run_study_report(const report_request &r) {
+  egm::study_report report;
+  report.source = "study file " + egm::display_name(r.study);
+  if (egm::read_study_file(r.study, report.input) != 0) {
+    return 1;
+  }
+  if (!r.diagram.empty() || !r.plot.empty()) {
+    egm::report_error("--diagram and --plot are drawn for egmshield's towers only; a study gives "
+                      "its tables (--json, --csv)");
+    return 1;
+  }
+  const egm::named_input inputs[1] = {{"study file", r.study}};
+  for (const auto &[what, path] : outputs_of(r)) {
+    if (egm::refuse_output_over_input(what, path, inputs, 1) != 0 ||
+        egm::check_can_create(path, what) != 0) {
+      return 1;
+    }
+  }
+  egm::warn_thread_request(r.threads);
+  report.result = egm::analyse_study(report.input, r.threads);
+  egm::warn_meaningless_rate("the total SFR", report.result.sfr.total);
+  egm::write_study_text(stdout, report);
+  if (std::fflush(stdout) != 0) {
+    egm::report_error("cannot write the report to standard output");
+    return 1;
+  }
+  int status = 0;
+  if (!r.json.empty()) {
+    status |= egm::write_file(r.json, "JSON file", egm::study_json_text(report));
+  }
+  if (!r.csv.empty()) {
+    status |= egm::write_file(r.csv, "CSV file", egm::study_csv_text(report));
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -246,7 +292,7 @@ int main(int argc, char **argv) {
   CLI11_PARSE(app, argc, argv);
 
   egm::Dqtrans_initialize();
-  const int status = run_report(request);
+  const int status = request.study.empty() ? run_report(request) : run_study_report(request);
   // Give back the font caches cairo's text filled, so that leak checkers
   // see a clean exit.
   cairo_debug_reset_static_data();

@@ -19,7 +19,7 @@ std::string json_report_text(const report_data &d) {
   nlohmann::ordered_json tower = nlohmann::ordered_json::array();
   for (int k = 1; k <= conductor_count; ++k) {
     tower.push_back({{"conductor", k},
-                     {"role", conductor_role(k)},
+                     {"role", role_text(k)},
                      {"group", conductor_group(k)},
                      {"position_m", position_of(d.inputs.xy, k)},
                      {"height_m", height_of(d.inputs.xy, k)}});

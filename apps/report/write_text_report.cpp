@@ -21,7 +21,7 @@ void write_text_report(std::FILE *out, const report_data &d) {
   std::fprintf(out, "Tower (metres, as read)\n");
   std::fprintf(out, "  %-9s  %-16s  %12s  %12s\n", "conductor", "role", "position", "height");
   for (int k = 1; k <= conductor_count; ++k) {
-    std::fprintf(out, "  %-9d  %-16s  %12.3f  %12.3f\n", k, conductor_role(k).c_str(),
+    std::fprintf(out, "  %-9d  %-16s  %12.3f  %12.3f\n", k, role_text(k).c_str(),
                  position_of(d.inputs.xy, k), height_of(d.inputs.xy, k));
   }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Build the fuzz targets with clang and run the file readers' target for the
-# given time (default 60 s) and the exposure construction's for half of it,
+# given time (default 60 s), the exposure construction's and the study
+# reader's for half of it each,
 # starting from the seed corpus under tests/fuzz.
 # New inputs go to a scratch folder; a crash leaves its input in
 # build-fuzz/artifacts and makes this script fail.
@@ -10,10 +11,10 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build-fuzz"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DEGMSHIELD_FUZZ=ON -DEGMSHIELD_BUILD_TESTS=OFF -DEGMSHIELD_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --parallel 4 --target fuzz_readers fuzz_section
+cmake --build "$build" --parallel 4 --target fuzz_readers fuzz_section fuzz_study
 mkdir -p "$build/artifacts"
 half=$(( seconds / 2 > 1 ? seconds / 2 : 1 ))
-for target in readers section; do
+for target in readers section study; do
   limit=$([ "$target" = readers ] && echo "$seconds" || echo "$half")
   work="$(mktemp -d)"
   cp "$root/tests/fuzz/corpus/$target"/* "$work"/

@@ -390,3 +390,47 @@ TEST(AxisTicks, RoundStepsAndHugeValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// A study through the report: the built-in tower as a study gives the four
+// rates to the bit under the keys of egmshield's report, and the figures of
+// the single-circuit example sit under their fixed keys, with an exposure
+// per current.
+TEST(Report, StudyJson) {
+  egm_test::temp_dir dir;
+  const std::string examples = std::string(EGMSHIELD_SOURCE_DIR) + "/examples/";
+  const egm_test::program_result r = egm_test::run_program(
+      report, {"--study", examples + "built-in.toml", "--json", "b.json"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json b = nlohmann::json::parse(dir.read("b.json"));
+  const rates expected = analysis_rates(egm::default_inputs());
+  EXPECT_SAME_BITS(b["rates"]["total_rate"].get<double>(), expected.total);
+  EXPECT_SAME_BITS(b["rates"]["group1_rate"].get<double>(), expected.g1);
+  EXPECT_SAME_BITS(b["rates"]["group2_rate"].get<double>(), expected.g2);
+  EXPECT_SAME_BITS(b["rates"]["group3_rate"].get<double>(), expected.g3);
+  EXPECT_TRUE(b["sffor_per_100km_year"]["total"].is_null());  // no insulation given
+
+  const egm_test::program_result s = egm_test::run_program(
+      report, {"--study", examples + "single-circuit.toml", "--json", "s.json", "--csv", "s.csv"},
+      dir.path());
+  ASSERT_EQ(s.status, 0) << s.err;
+  const nlohmann::json j = nlohmann::json::parse(dir.read("s.json"));
+  for (const char *key : {"sfr_per_100km_year", "sffor_per_100km_year", "max_shielding_current_kA"}) {
+    ASSERT_TRUE(j[key]["total"].is_number()) << key;
+    EXPECT_TRUE(j[key]["groups"].contains("lower")) << key;
+    EXPECT_TRUE(j[key]["groups"].contains("upper")) << key;
+    EXPECT_TRUE(j[key]["conductors"].contains("C")) << key;
+    EXPECT_FALSE(j[key]["conductors"].contains("S")) << key;  // a shield wire is no phase
+  }
+  EXPECT_LE(j["sffor_per_100km_year"]["total"].get<double>(),
+            j["sfr_per_100km_year"]["total"].get<double>());
+  EXPECT_EQ(j["currents"].size(), 160U);
+  EXPECT_TRUE(j["currents"][0]["exposure_m"]["groups"].contains("upper"));
+  EXPECT_EQ(dir.read("s.csv").rfind("current_kA,current_weight,exposure_total_m,exposure_lower_m,"
+                                    "exposure_upper_m,share_all_phases,share_lower,share_upper\n",
+                                    0),
+            0U);
+}
+
+}  // namespace

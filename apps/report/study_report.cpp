@@ -1,0 +1,178 @@
+#include "apps/report/study_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace egm {
+
+namespace {
+
+const char *kind_of_angles(const angle_model &a) {
+  switch (a.kind) {
+    case angle_kind::specified:
+      return "specified (0.75 cos^3, 1 to 179 degrees)";
+    case angle_kind::vertical:
+      return "vertical";
+    case angle_kind::cos_power:
+      return "cos^m";
+  }
+  return "";
+}
+
+nlohmann::ordered_json number_or_null(double v) {
+  return std::isnan(v) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(v);
+}
+
+nlohmann::ordered_json figures_json(const study_report &r, const study_figures &f) {
+  nlohmann::ordered_json groups = nlohmann::ordered_json::object();
+  for (std::size_t g = 0; g < r.input.groups.size(); ++g) {
+    groups[r.input.groups[g]] = number_or_null(f.group[g]);
+  }
+  nlohmann::ordered_json conductors = nlohmann::ordered_json::object();
+  for (std::size_t k = 0; k < r.input.conductors.size(); ++k) {
+    if (r.input.conductors[k].role == conductor_role::phase) {
+      conductors[r.input.conductors[k].name] = number_or_null(f.conductor[k]);
+    }
+  }
+  return {{"total", number_or_null(f.total)}, {"groups", groups}, {"conductors", conductors}};
+}
+
+void figure_rows(std::FILE *out, const study_report &r, const char *title, const char *unit,
+                 const study_figures &f) {
+  std::fprintf(out, "\n%s (%s)\n", title, unit);
+  for (std::size_t k = 0; k < r.input.conductors.size(); ++k) {
+    if (r.input.conductors[k].role == conductor_role::phase) {
+      std::fprintf(out, "  conductor %-10s %14.6g\n", r.input.conductors[k].name.c_str(),
+                   f.conductor[k]);
+    }
+  }
+  for (std::size_t g = 0; g < r.input.groups.size(); ++g) {
+    std::fprintf(out, "  group %-14s %14.6g\n", r.input.groups[g].c_str(), f.group[g]);
+  }
+  std::fprintf(out, "  %-20s %14.6g\n", "all phases", f.total);
+}
+
+}  // namespace
+
+void write_study_text(std::FILE *out, const study_report &r) {
+  const study &s = r.input;
+  std::fprintf(out, "egmshield report\nInputs: %s\n\n", r.source.c_str());
+  std::fprintf(out, "Tower (metres)\n  %-10s  %-8s  %-10s  %10s  %10s  %14s\n", "conductor", "role",
+               "group", "position", "height", "I_c kA");
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    const study_conductor &c = s.conductors[k];
+    const bool shield = c.role == conductor_role::shield;
+    std::fprintf(out, "  %-10s  %-8s  %-10s  %10.3f  %10.3f  %14.6g\n", c.name.c_str(),
+                 shield ? "shield" : "phase", shield ? "-" : c.group.c_str(), c.x, c.y,
+                 r.result.critical_current[k]);
+  }
+  std::fprintf(out,
+               "\nModel: striking distance %s, stroke angles %s, slope %g degrees (%s), "
+               "stroke lines %g m apart\n",
+               distance_kind_name(s.distances.kind), kind_of_angles(s.angles), s.slope_degrees,
+               s.slope_mode == slope_treatment::vertical ? "strokes from the true vertical"
+                                                          : "strokes turned with the ground",
+               s.spacing_m);
+  std::fprintf(out, "Currents: %d from %g kA in steps of %g kA, %s median %g kA; Ng %g per km2 "
+               "and year\n",
+               s.count, s.lowest_kA, s.step_kA,
+               s.currents.kind == current_kind::log_normal ? "log-normal" : "log-logistic",
+               s.currents.median_kA, s.ground_flash_density);
+  figure_rows(out, r, "Shielding-failure rate SFR", "per 100 km and year", r.result.sfr);
+  figure_rows(out, r, "Shielding-failure flashover rate SFFOR", "per 100 km and year",
+              r.result.sffor);
+  figure_rows(out, r, "Maximum shielding-failure current I_m", "kA; nan: still exposed at the "
+              "highest current", r.result.max_current);
+  std::fprintf(out, "\nShare rates\n");
+  std::fprintf(out, "  %-20s %14.6f\n", "total_rate", r.result.rate[0]);
+  for (std::size_t g = 0; g < s.groups.size(); ++g) {
+    std::fprintf(out, "  %-20s %14.6f\n", (s.groups[g] + "_rate").c_str(), r.result.rate[1 + g]);
+  }
+}
+
+std::string study_json_text(const study_report &r) {
+  const study &s = r.input;
+  const study_result &res = r.result;
+  nlohmann::ordered_json j;
+  j["source"] = r.source;
+  j["model"] = {{"striking_distance", distance_kind_name(s.distances.kind)},
+                {"angles", kind_of_angles(s.angles)},
+                {"slope_treatment", s.slope_mode == slope_treatment::vertical ? "vertical" : "rotate"},
+                {"spacing_m", s.spacing_m},
+                {"slope_degrees", s.slope_degrees},
+                {"ground_flash_density", s.ground_flash_density}};
+  nlohmann::ordered_json tower = nlohmann::ordered_json::array();
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    const study_conductor &c = s.conductors[k];
+    tower.push_back({{"name", c.name},
+                     {"role", c.role == conductor_role::shield ? "shield" : "phase"},
+                     {"group", c.role == conductor_role::shield ? nlohmann::ordered_json(nullptr)
+                                                                : nlohmann::ordered_json(c.group)},
+                     {"position_m", c.x},
+                     {"height_m", c.y},
+                     {"critical_current_kA", number_or_null(res.critical_current[k])}});
+  }
+  j["tower"] = tower;
+  nlohmann::ordered_json rates = nlohmann::ordered_json::object();
+  for (std::size_t g = 0; g < s.groups.size(); ++g) {
+    rates[s.groups[g] + "_rate"] = number_or_null(res.rate[1 + g]);
+  }
+  rates["total_rate"] = number_or_null(res.rate[0]);
+  j["rates"] = rates;
+  j["sfr_per_100km_year"] = figures_json(r, res.sfr);
+  j["sffor_per_100km_year"] = figures_json(r, res.sffor);
+  j["max_shielding_current_kA"] = figures_json(r, res.max_current);
+  nlohmann::ordered_json currents = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < res.current.size(); ++i) {
+    nlohmann::ordered_json groups = nlohmann::ordered_json::object();
+    for (std::size_t g = 0; g < s.groups.size(); ++g) {
+      groups[s.groups[g]] = number_or_null(res.group_exposure[g][i]);
+    }
+    nlohmann::ordered_json row = {{"current_kA", res.current[i]},
+                                  {"current_weight", number_or_null(res.weight[i])},
+                                  {"exposure_m", {{"total", number_or_null(res.total_exposure[i])},
+                                                  {"groups", groups}}},
+                                  {"share_all_phases", number_or_null(res.share[0][i])}};
+    for (std::size_t g = 0; g < s.groups.size(); ++g) {
+      row["share_" + s.groups[g]] = number_or_null(res.share[1 + g][i]);
+    }
+    currents.push_back(row);
+  }
+  j["currents"] = currents;
+  return j.dump(2) + "\n";
+}
+
+std::string study_csv_text(const study_report &r) {
+  const study &s = r.input;
+  const study_result &res = r.result;
+  std::string text = "current_kA,current_weight,exposure_total_m";
+  for (const std::string &g : s.groups) {
+    text += ",exposure_" + g + "_m";
+  }
+  text += ",share_all_phases";
+  for (const std::string &g : s.groups) {
+    text += ",share_" + g;
+  }
+  text += "\n";
+  char number[40];
+  const auto add = [&](double v, bool first = false) {
+    std::snprintf(number, sizeof number, "%s%.17g", first ? "" : ",", v);
+    text += number;
+  };
+  for (std::size_t i = 0; i < res.current.size(); ++i) {
+    add(res.current[i], true);
+    add(res.weight[i]);
+    add(res.total_exposure[i]);
+    for (std::size_t g = 0; g < s.groups.size(); ++g) {
+      add(res.group_exposure[g][i]);
+    }
+    for (const std::vector<double> &share : res.share) {
+      add(share[i]);
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+}  // namespace egm

@@ -1,0 +1,36 @@
+// The report of a tower study: the tower and the model as read, the
+// shielding-failure rate (SFR), the flashover rate (SFFOR) and the maximum
+// shielding-failure current (I_m) per conductor, per phase group and for all
+// phases, the specified share rates, and per current the exposure and the
+// shares; as aligned text, as JSON and as CSV.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "study/analyse_study.h"
+
+namespace egm {
+
+struct study_report {
+  std::string source;  // "study file \"...\""
+  study input;
+  study_result result;
+};
+
+void write_study_text(std::FILE *out, const study_report &r);
+
+// JSON: "source", "model", "tower", "rates" ("total_rate", "<group>_rate"),
+// "sfr_per_100km_year", "sffor_per_100km_year" and
+// "max_shielding_current_kA", each { "total", "groups": {name: x},
+// "conductors": {name: x} }, and "currents": [{ "current_kA",
+// "current_weight", "exposure_m": { "total", "groups" }, "share_all_phases",
+// "share_<group>" }]. A value that is not a number is null; every other
+// double reads back exactly.
+std::string study_json_text(const study_report &r);
+
+// CSV: one row per current: current_kA, current_weight, exposure_m of all
+// phases and of each group, share_all_phases and share of each group.
+std::string study_csv_text(const study_report &r);
+
+}  // namespace egm

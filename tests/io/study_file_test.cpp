@@ -1,0 +1,117 @@
+// Study files: the built-in tower to the bit however it is written, and one
+// row per fault with the line and the key the message must name.
+#include "io/study_file.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "study/analyse_study.h"
+#include "tests/support/bits.h"
+#include "tests/support/capture_output.h"
+#include "tests/support/input_cases.h"
+#include "tests/support/stream_match.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string source_dir = EGMSHIELD_SOURCE_DIR;
+
+// The built-in case's total and group rates (see the analysis tests).
+const double built_in_rates[4] = {2.0820050612243817, 0.6846621377934794, 1.339420387403556,
+                                  0.057922536027346185};
+
+// The built-in tower written out conductor by conductor.
+std::string built_in_conductors() {
+  const double x[14] = {-4.6, 4.6, -6.1, -8.5, -6.5, 6.1, 8.5, 6.5, -9, -7, -9, 9, 7, 9};
+  const double y[14] = {75.7, 75.7, 70.7, 61.8, 53.3, 70.7, 61.8, 53.3, 44.4, 35.9, 27, 44.4, 35.9, 27};
+  std::string text = "[tower]\nconductors = [\n";
+  for (int k = 0; k < 14; ++k) {
+    const std::string role = k < 2 ? "\"shield\"" : "\"phase\", group = \"group" + std::to_string((k - 2) % 3 + 1) + "\"";
+    text += "  { name = \"" + std::to_string(k + 1) + "\", role = " + role + ", x = " +
+            std::to_string(x[k]) + ", y = " + std::to_string(y[k]) + " },\n";
+  }
+  return text + "]\n";
+}
+
+TEST(StudyFile, BuiltInTowerToTheBit) {
+  egm_test::temp_dir dir;
+  dir.write("listed.toml", built_in_conductors());
+  for (const std::string &path : {source_dir + "/examples/built-in.toml", dir.path() + "/listed.toml"}) {
+    egm::study s;
+    ASSERT_EQ(egm::read_study_file(path, s), 0) << path;
+    EXPECT_EQ(s.groups, (std::vector<std::string>{"group1", "group2", "group3"})) << path;
+    const egm::study_result r = egm::analyse_study(s, 0);
+    for (std::size_t v = 0; v < 4; ++v) {
+      EXPECT_SAME_BITS(r.rate[v], built_in_rates[v]) << path << ", rate " << v;
+    }
+  }
+}
+
+TEST(StudyFile, Faults) {
+  const std::string tower = "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 }]\n";
+  struct Case {
+    const char *name;
+    std::string text;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"not TOML", "[tower\n", "study file \"s.toml\", line 1: "},
+      {"no tower", "[site]\nslope_degrees = 5\n", "line 1: tower: missing"},
+      {"unknown table", tower + "[sitee]\n", "line 3: sitee: unknown key"},
+      {"unknown key", tower + "[site]\nslope = 5\n", "line 4: site.slope: unknown key"},
+      {"wrong type", tower + "[site]\nslope_degrees = \"5\"\n",
+       "line 4: site.slope_degrees: must be a number"},
+      {"out of range", tower + "[site]\nslope_degrees = 95\n",
+       "line 4: site.slope_degrees: 95 is outside \\[-89, 89\\]"},
+      {"no role", "[tower]\nconductors = [{ x = 0, y = 30 }]\n",
+       "line 2: tower.conductors\\[0\\].role: missing"},
+      {"no height", "[tower]\nconductors = [{ role = \"phase\", x = 0 }]\n",
+       "tower.conductors\\[0\\].y: missing"},
+      {"bad role", "[tower]\nconductors = [{ role = \"earth\", x = 0, y = 3 }]\n",
+       "tower.conductors\\[0\\].role: must be \"shield\" or \"phase\""},
+      {"group on a shield wire", "[tower]\nconductors = [{ role = \"shield\", group = \"a\", x = 0, y = 3 }]\n",
+       "a shield wire belongs to no phase group"},
+      {"unknown model", tower + "[model]\nstriking_distance = \"eriksson\"\n",
+       "line 4: model.striking_distance: unknown model \"eriksson\""},
+      {"ieee-1243 key on another model", tower + "[model]\nbeta_coefficient = 0.17\n",
+       "model.beta_coefficient: applies to striking_distance = \"ieee-1243\" only"},
+      {"table without ground", tower + "[model]\nstriking_distance = { shield = [10, 0.65], phase = [10, 0.65] }\n",
+       "needs one of ground = \\[A, b\\] or ground_factor"},
+      {"count not whole", tower + "[currents]\ncount = 10.5\n", "currents.count: must be a whole number"},
+      {"unknown distribution", tower + "[currents]\ndistribution = { kind = \"weibull\" }\n",
+       "currents.distribution.kind: must be \"log-logistic\" or \"log-normal\""},
+      {"CFO without a radius",
+       "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n  { role = \"phase\", x = 2, y = 25 }]\n"
+       "[flashover]\ncfo_kV = 650\n",
+       "tower.conductors\\[1\\].radius: missing: the critical current 2 CFO / Z needs the conductor radius"},
+      {"missing geometry file", "[tower]\ngeometry_file = \"none.txt\"\n",
+       "cannot open geometry file \".*none.txt\""},
+      {"two names alike", "[tower]\nconductors = [{ name = \"A\", role = \"phase\", x = 0, y = 3 },\n"
+                          "  { name = \"A\", role = \"phase\", x = 1, y = 3 }]\n",
+       "\"A\" names two conductors"},
+      {"65 conductors", [] {
+         std::string t = "[tower]\nconductors = [\n";
+         for (int k = 0; k < 65; ++k) {
+           t += "{ role = \"phase\", x = " + std::to_string(k) + ", y = 10 },\n";
+         }
+         return t + "]\n";
+       }(), "tower.conductors: must hold 1 to 64 conductors"},
+  };
+  for (const Case &c : cases) {
+    egm_test::temp_dir dir;
+    dir.write("s.toml", c.text);
+    int status = 0;
+    const egm_test::captured io = egm_test::capture_output([&] {
+      egm_test::in_directory(dir.path(), [&] {
+        egm::study s;
+        status = egm::read_study_file("s.toml", s);
+      });
+    });
+    EXPECT_EQ(status, 1) << c.name;
+    EXPECT_TRUE(egm_test::matches_or_silent(io.err, "^egmshield: .*" + c.err)) << c.name;
+  }
+}
+
+}  // namespace
