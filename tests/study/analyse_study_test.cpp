@@ -97,6 +97,8 @@ TEST(AnalyseStudy, ExposureAndMaximumCurrentAgainstTheClosedForms) {
       {egm::distance_kind::love, {10.0, 0.65, 10.0, 0.65}},
       {egm::distance_kind::brown_whitehead, {7.1, 0.75, 6.4, 0.75}},
       {egm::distance_kind::armstrong_whitehead, {6.7, 0.8, 6.0, 0.8}},
+      // the ground factor at the phase's height of 10 m
+      {egm::distance_kind::ieee_1243, {10.0, 0.65, 10.0 * (0.36 + 0.168 * std::log(33.0)), 0.65}},
   };
   const double h = 12.0, y = 10.0, a = 1.0, spacing = 0.002;
   for (const Case &c : cases) {
@@ -221,6 +223,20 @@ TEST(AnalyseStudy, CosCubedInDegreeStepsIsTheSpecifiedDistribution) {
   s.angles = {egm::angle_kind::cos_power, 3.0, 1.0};
   const egm::study_result r = egm::analyse_study(s, 0);
   EXPECT_SAME_BITS(r.rate[0], built_in_rates[0]);
+}
+
+// A table model written as Love's formula is Love's model, to the bit.
+TEST(AnalyseStudy, TableModelOfLoveIsLove) {
+  egm::study love = two_wires(egm::distance_kind::love, 12.0, 10.0, 1.0, 0.01);
+  egm::study table = love;
+  table.distances.kind = egm::distance_kind::table;
+  love.lowest_kA = table.lowest_kA = 1.0;
+  love.count = table.count = 5;
+  const egm::study_result a = egm::analyse_study(love, 1);
+  const egm::study_result b = egm::analyse_study(table, 1);
+  for (std::size_t i = 0; i < a.current.size(); ++i) {
+    EXPECT_SAME_BITS(b.exposure[1][i], a.exposure[1][i]) << i;
+  }
 }
 
 // Striking distances of each model at 10 and 31 kA, from their formulas.
