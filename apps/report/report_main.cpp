@@ -176,18 +176,36 @@ std::vector<std::pair<const char *, std::string>> outputs_of(const report_reques
   return out;
 }
 
-// Before any work: no output replaces an input, every output can be
-// created, and the diagram holds no more lines than a picture can show.
+// No output replaces one of the inputs, and every output can be created.
 // Returns 0, or 1 after a message.
+int check_outputs(const report_request &r, const egm::named_input *inputs, int count) {
+  for (const auto &[what, path] : outputs_of(r)) {
+    if (egm::refuse_output_over_input(what, path, inputs, count) != 0 ||
+        egm::check_can_create(path, what) != 0) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// The text report is out; 0, or 1 after a message when it could not be
+// written.
+int flush_report() {
+  if (std::fflush(stdout) != 0) {
+    egm::report_error("cannot write the report to standard output");
+    return 1;
+  }
+  return 0;
+}
+
+// Before any work: the outputs are sound, and the diagram holds no more
+// lines than a picture can show. Returns 0, or 1 after a message.
 int check_request(const report_request &r, const egm::run_inputs &in) {
   const egm::named_input inputs[3] = {{"configuration file", in.config_name},
                                       {"geometry file", in.geometry_name},
                                       {"parameter file", in.parameter_name}};
-  for (const auto &[what, path] : outputs_of(r)) {
-    if (egm::refuse_output_over_input(what, path, inputs, 3) != 0 ||
-        egm::check_can_create(path, what) != 0) {
-      return 1;
-    }
+  if (check_outputs(r, inputs, 3) != 0) {
+    return 1;
   }
   if (!r.diagram.empty()) {
     const double current = diagram_current(r, in);
@@ -218,8 +236,7 @@ int run_report(const report_request &r) {
   const egm::report_data data = egm::collect_report(in, source, r.threads);
   egm::warn_meaningless_rate("the total rate", data.rates[egm::all_phases]);
   egm::write_text_report(stdout, data);
-  if (std::fflush(stdout) != 0) {
-    egm::report_error("cannot write the report to standard output");
+  if (flush_report() != 0) {
     return 1;
   }
   int status = 0;
@@ -253,18 +270,14 @@ int run_study_report(const report_request &r) {
     return 1;
   }
   const egm::named_input inputs[1] = {{"study file", r.study}};
-  for (const auto &[what, path] : outputs_of(r)) {
-    if (egm::refuse_output_over_input(what, path, inputs, 1) != 0 ||
-        egm::check_can_create(path, what) != 0) {
-      return 1;
-    }
+  if (check_outputs(r, inputs, 1) != 0) {
+    return 1;
   }
   egm::warn_thread_request(r.threads);
   report.result = egm::analyse_study(report.input, r.threads);
   egm::warn_meaningless_rate("the total SFR", report.result.sfr.total);
   egm::write_study_text(stdout, report);
-  if (std::fflush(stdout) != 0) {
-    egm::report_error("cannot write the report to standard output");
+  if (flush_report() != 0) {
     return 1;
   }
   int status = 0;
