@@ -252,7 +252,7 @@ int run_report(const report_request &r) {
     status |= egm::draw_diagram(r.diagram, sweep, r.width, r.height);
   }
   if (!r.plot.empty()) {
-    status |= egm::draw_plot(r.plot, data, r.width, r.height);
+    status |= egm::draw_plot(r.plot, egm::plot_of(data), r.width, r.height);
   }
   return status;
 }
@@ -264,9 +264,9 @@ int run_study_report(const report_request &r) {
   if (egm::read_study_file(r.study, report.input) != 0) {
     return 1;
   }
-  if (!r.diagram.empty() || !r.plot.empty()) {
-    egm::report_error("--diagram and --plot are drawn for egmshield's towers only; a study gives "
-                      "its tables (--json, --csv)");
+  if (!r.diagram.empty()) {
+    egm::report_error("--diagram is drawn for egmshield's towers only so far; a study gives its "
+                      "tables (--json, --csv) and --plot");
     return 1;
   }
   const egm::named_input inputs[1] = {{"study file", r.study}};
@@ -286,6 +286,9 @@ int run_study_report(const report_request &r) {
   }
   if (!r.csv.empty()) {
     status |= egm::write_file(r.csv, "CSV file", egm::study_csv_text(report));
+  }
+  if (!r.plot.empty()) {
+    status |= egm::draw_plot(r.plot, egm::plot_of(report), r.width, r.height);
   }
   return status;
 }

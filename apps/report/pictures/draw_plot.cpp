@@ -29,7 +29,7 @@ const double weight_dashes[2] = {7.0, 5.0};
 // The plot area in pixels and the scales of its three axes.
 struct plot_frame {
   cairo_t *cr;
-  const current_shares &s;
+  const plot_data &s;
   double left, top, right, bottom;  // pixels
   double x_lo, x_hi;                // kA
   double share_top, weight_top;     // top of the left and right axis
@@ -63,8 +63,7 @@ void draw_axes(const plot_frame &f, int width) {
   }
   cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
   draw_text(cr, (f.left + f.right) / 2.0, f.bottom + 36.0, "lightning current (kA)", 12.0, 0.5);
-  draw_text_turned(cr, 24.0, (f.top + f.bottom) / 2.0,
-                   "angle-weighted share of the exposed width", 12.0, -half_pi);
+  draw_text_turned(cr, 24.0, (f.top + f.bottom) / 2.0, f.s.axis, 12.0, -half_pi);
   cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
   draw_text_turned(cr, width - 24.0, (f.top + f.bottom) / 2.0, "current weight (per kA)", 12.0,
                    half_pi);
@@ -99,14 +98,12 @@ void draw_curves(const plot_frame &f, double full) {
   cairo_set_line_width(cr, 2.0);
   draw_curve(f, f.s.weight, f.weight_top);
   cairo_set_dash(cr, nullptr, 0, 0.0);
-  cairo_set_line_width(cr, 2.2);
-  for (const phase_group &g : phase_groups) {
-    set_colour(cr, conductor_colour(g.conductors[0]));
-    draw_curve(f, f.s.share[static_cast<std::size_t>(g.number)], f.share_top);
+  // The first curve (all phases) last, on top.
+  for (std::size_t c = f.s.curves.size(); c-- > 0;) {
+    set_colour(cr, f.s.curves[c].colour);
+    cairo_set_line_width(cr, f.s.curves[c].line_width);
+    draw_curve(f, f.s.curves[c].y, f.share_top);
   }
-  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-  cairo_set_line_width(cr, 2.8);
-  draw_curve(f, f.s.share[all_phases], f.share_top);
 
   if (std::isfinite(full) && full > f.x_lo) {
     const double dots[2] = {2.0, 4.0};
@@ -128,24 +125,32 @@ void draw_curves(const plot_frame &f, double full) {
   cairo_stroke(cr);
 }
 
-void draw_title(const plot_frame &f, const report_data &d, double full) {
+void draw_title(const plot_frame &f) {
   cairo_t *cr = f.cr;
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-  draw_text(cr, f.left, 28.0, "Exposed share of the phase conductors against lightning current",
-            17.0);
-  char shielding[120];
+  draw_text(cr, f.left, 28.0, f.s.title, 17.0);
+  draw_text(cr, f.left, 48.0, f.s.subtitle, 11.5);
+}
+
+// "shield wires take every stroke from 25 kA", or why they do not.
+std::string shielding_text(const std::vector<double> &current, double full) {
+  char text[120];
   if (std::isfinite(full)) {
-    std::snprintf(shielding, sizeof shielding, "shield wires take every stroke from %g kA", full);
-  } else if (!f.s.current.empty()) {
-    std::snprintf(shielding, sizeof shielding,
-                  "phases still exposed at %g kA, the highest current", f.s.current.back());
+    std::snprintf(text, sizeof text, "shield wires take every stroke from %g kA", full);
+  } else if (!current.empty()) {
+    std::snprintf(text, sizeof text, "phases still exposed at %g kA, the highest current",
+                  current.back());
   } else {
-    std::snprintf(shielding, sizeof shielding, "no current evaluated");
+    std::snprintf(text, sizeof text, "no current evaluated");
   }
-  char sub[300];
-  std::snprintf(sub, sizeof sub, "%s; total rate %.6f; %s", d.source.c_str(),
-                d.rates[all_phases], shielding);
-  draw_text(cr, f.left, 48.0, sub, 11.5);
+  return text;
+}
+
+// Colours of phase groups beyond egmshield's three.
+rgb group_colour(std::size_t g) {
+  const rgb palette[] = {conductor_colour(3), conductor_colour(4), conductor_colour(5),
+                         {0.55, 0.20, 0.70}, {0.00, 0.60, 0.65}, {0.60, 0.40, 0.20}};
+  return palette[g % (sizeof palette / sizeof palette[0])];
 }
 
 // The legend below the axis, entry after entry, on a new row where the
@@ -157,11 +162,9 @@ void draw_legend(const plot_frame &f, int width) {
     std::string text;
     bool dashed;
   };
-  std::vector<entry> entries{{{0, 0, 0}, "all phase conductors (3 to 14)", false}};
-  for (const phase_group &g : phase_groups) {
-    entries.push_back({conductor_colour(g.conductors[0]),
-                       "phase group " + std::to_string(g.number) + " (" + group_conductors(g) + ")",
-                       false});
+  std::vector<entry> entries;
+  for (const plot_curve &c : f.s.curves) {
+    entries.push_back({c.colour, c.label, false});
   }
   entries.push_back({weight_grey, "current weight (right axis)", true});
 
@@ -194,15 +197,52 @@ void draw_legend(const plot_frame &f, int width) {
 
 }  // namespace
 
-int draw_plot(const std::string &path, const report_data &d, int width, int height) {
+plot_data plot_of(const report_data &d) {
+  plot_data p;
+  p.current = d.shares.current;
+  p.weight = d.shares.weight;
+  p.curves.push_back({"all phase conductors (3 to 14)", {0, 0, 0}, d.shares.share[all_phases], 2.8});
+  for (const phase_group &g : phase_groups) {
+    p.curves.push_back({"phase group " + std::to_string(g.number) + " (" + group_conductors(g) + ")",
+                        conductor_colour(g.conductors[0]),
+                        d.shares.share[static_cast<std::size_t>(g.number)], 2.2});
+  }
+  p.full_shielding = full_shielding_current(d.shares);
+  p.title = "Exposed share of the phase conductors against lightning current";
+  char rate[40];
+  std::snprintf(rate, sizeof rate, "; total rate %.6f; ", d.rates[all_phases]);
+  p.subtitle = d.source + rate + shielding_text(p.current, p.full_shielding);
+  p.axis = "angle-weighted share of the exposed width";
+  return p;
+}
+
+plot_data plot_of(const study_report &r) {
+  plot_data p;
+  p.current = r.result.current;
+  p.weight = r.result.weight;
+  p.curves.push_back({"all phase conductors", {0, 0, 0}, r.result.total_exposure, 2.8});
+  for (std::size_t g = 0; g < r.input.groups.size(); ++g) {
+    p.curves.push_back({"phase group " + r.input.groups[g], group_colour(g),
+                        r.result.group_exposure[g], 2.2});
+  }
+  p.full_shielding = r.result.max_current.total;
+  p.title = "Exposed width of the phase conductors against lightning current";
+  char rates[120];
+  std::snprintf(rates, sizeof rates, "; SFR %.4g, SFFOR %.4g per 100 km and year; ",
+                r.result.sfr.total, r.result.sffor.total);
+  p.subtitle = r.source + rates + shielding_text(p.current, p.full_shielding);
+  p.axis = "angle-weighted exposed width D (m)";
+  return p;
+}
+
+int draw_plot(const std::string &path, const plot_data &s, int width, int height) {
   picture pic;
   if (picture_open(pic, path, width, height) != 0) {
     return 1;
   }
-  const current_shares &s = d.shares;
   double share_top = 1e-12;
-  for (const std::vector<double> &share : s.share) {
-    share_top = std::max(share_top, finite_max(share));
+  for (const plot_curve &c : s.curves) {
+    share_top = std::max(share_top, finite_max(c.y));
   }
   const double x_lo = s.current.empty() ? 0.0 : s.current.front();
   const plot_frame f{pic.cr,
@@ -215,10 +255,9 @@ int draw_plot(const std::string &path, const report_data &d, int width, int heig
                      s.current.empty() ? 1.0 : std::max(s.current.back(), x_lo + 1.0),
                      share_top * 1.1,
                      std::max(finite_max(s.weight), 1e-12) * 1.1};
-  const double full = full_shielding_current(s);
   draw_axes(f, width);
-  draw_curves(f, full);
-  draw_title(f, d, full);
+  draw_curves(f, s.full_shielding);
+  draw_title(f);
   draw_legend(f, width);
   return picture_close(pic);
 }

@@ -1,16 +1,39 @@
-// A picture of the angle-weighted exposed share of each phase group and of
-// all phase conductors against the lightning current, with the current
-// weight on a second axis; the current from which the shield wires take
-// every stroke is marked.
+// A picture of quantities against the lightning current: one curve per
+// phase group and one for all phases, with the current weight on a second
+// axis and the current from which the shield wires take every stroke
+// marked. For egmshield's towers the curves are the angle-weighted shares
+// of the exposed width; for a study, the exposed widths D(I) in metres.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "apps/report/pictures/picture.h"
 #include "apps/report/report_data.h"
+#include "apps/report/study_report.h"
 
 namespace egm {
 
+struct plot_curve {
+  std::string label;
+  rgb colour;
+  std::vector<double> y;  // one value per current
+  double line_width;
+};
+
+struct plot_data {
+  std::vector<double> current;  // kA
+  std::vector<double> weight;   // current weight, right axis
+  std::vector<plot_curve> curves;
+  std::string title, subtitle, axis;  // axis: what the left axis shows
+  double full_shielding;              // kA, NaN when none
+};
+
+// The shares of egmshield's tower, or the exposures of a study.
+plot_data plot_of(const report_data &data);
+plot_data plot_of(const study_report &report);
+
 // Draw to path (.png or .svg). Returns 0, or 1 after a message.
-int draw_plot(const std::string &path, const report_data &data, int width, int height);
+int draw_plot(const std::string &path, const plot_data &data, int width, int height);
 
 }  // namespace egm

@@ -278,10 +278,17 @@ namespace {
 // narrow one, the last columns of the rows below the axis are white (a
 // legend running off the edge leaves text there).
 TEST(Report, PlotLegendStaysInsideThePicture) {
+  const std::string study = std::string(EGMSHIELD_SOURCE_DIR) + "/examples/single-circuit.toml";
+  for (const std::vector<std::string> &input : {std::vector<std::string>{},
+                                                std::vector<std::string>{"--study", study}}) {
   for (const char *width : {"1200", "700"}) {
     egm_test::temp_dir dir;
-    const egm_test::program_result r =
-        egm_test::run_program(report, {"--plot", "p.png", "--width", width}, dir.path());
+    std::vector<std::string> args = input;
+    for (const char *a : {"--plot", "p.png", "--width"}) {
+      args.emplace_back(a);
+    }
+    args.emplace_back(width);
+    const egm_test::program_result r = egm_test::run_program(report, args, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
     cairo_surface_t *png = cairo_image_surface_create_from_png((dir.path() + "/p.png").c_str());
     ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
@@ -298,8 +305,9 @@ TEST(Report, PlotLegendStaysInsideThePicture) {
         inked += (v & 0xFFFFFFU) != 0xFFFFFFU ? 1 : 0;
       }
     }
-    EXPECT_EQ(inked, 0) << "width " << width;
+    EXPECT_EQ(inked, 0) << "width " << width << (input.empty() ? "" : ", study");
     cairo_surface_destroy(png);
+  }
   }
 }
 
