@@ -113,27 +113,19 @@ void analyse_cell(const study &s, const layout &l, double current, const stroke_
                   double *terms, double *exposure) {
   const int n = l.n;
   const std::size_t shares = 1 + s.groups.size();
-  const double a = s.slope_degrees / 180.0 * pi;
-  const double theta = s.slope_mode == slope_treatment::vertical ? angle.theta + a : angle.theta;
-  const double to_horizontal = s.slope_mode == slope_treatment::vertical ? std::cos(a) : 1.0;
+  const double theta = turned_angle(s, angle.theta);
+  const double to_horizontal =
+      s.slope_mode == slope_treatment::vertical ? std::cos(s.slope_degrees / 180.0 * pi) : 1.0;
   std::vector<double> start(static_cast<std::size_t>(n)), end(start.size()), taken(start.size());
   double step = 0.0;
   if (theta > 0.0 && theta < pi) {
-    std::vector<double> x(start.size()), y(start.size());
-    for (std::size_t k = 0; k < start.size(); ++k) {
-      x[k] = s.conductors[k].x;
-      y[k] = s.conductors[k].y;
-    }
     for (std::size_t c = 0; c < l.heights.size(); ++c) {
-      const striking_distances d = model_distances(s.distances, current, l.heights[c]);
+      const study_circles circles = circles_of(s, current, l.heights[c]);
       construction k{};
-      turn_points(n, x.data(), y.data(), s.slope_degrees, k.x.data(), k.y.data());
-      for (std::size_t j = 0; j < start.size(); ++j) {
-        k.r[j] = l.shield[j] ? d.shield : d.phase;
-      }
-      const bool specified = s.distances.kind == distance_kind::specified;
-      const double widest = std::fmax(d.shield, d.phase);
-      sweep(k, n, theta, d.ground, specified ? d.phase : widest, specified ? d.shield : widest,
+      std::copy(circles.x.begin(), circles.x.end(), k.x.begin());
+      std::copy(circles.y.begin(), circles.y.end(), k.y.begin());
+      std::copy(circles.r.begin(), circles.r.end(), k.r.begin());
+      sweep(k, n, theta, circles.distances.ground, circles.horizontal_pad, circles.vertical_pad,
             s.spacing_m);
       step = k.window.step;
       for (std::size_t j = 0; j < start.size(); ++j) {
@@ -185,6 +177,34 @@ double clear_from(const std::vector<double> &current, const std::vector<double> 
 }
 
 }  // namespace
+
+study_circles circles_of(const study &s, double current, double h) {
+  const std::size_t n = s.conductors.size();
+  study_circles c;
+  c.distances = model_distances(s.distances, current, h);
+  std::vector<double> x(n), y(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    x[k] = s.conductors[k].x;
+    y[k] = s.conductors[k].y;
+  }
+  c.x.resize(n);
+  c.y.resize(n);
+  turn_points(static_cast<int>(n), x.data(), y.data(), s.slope_degrees, c.x.data(), c.y.data());
+  for (const study_conductor &k : s.conductors) {
+    c.r.push_back(k.role == conductor_role::shield ? c.distances.shield : c.distances.phase);
+  }
+  const bool specified = s.distances.kind == distance_kind::specified;
+  const double widest = std::fmax(c.distances.shield, c.distances.phase);
+  c.horizontal_pad = specified ? c.distances.phase : widest;
+  c.vertical_pad = specified ? c.distances.shield : widest;
+  return c;
+}
+
+double first_construction_height(const study &s) { return layout_of(s).heights[0]; }
+
+double turned_angle(const study &s, double theta) {
+  return s.slope_mode == slope_treatment::vertical ? theta + s.slope_degrees / 180.0 * pi : theta;
+}
 
 double grid_current(const study &s, int i) { return static_cast<double>(i) * s.step_kA + s.lowest_kA; }
 

@@ -68,4 +68,25 @@ study_result analyse_study(const study &s, int threads);
 // The current grid of a study: count currents from lowest in steps.
 double grid_current(const study &s, int i);
 
+// One construction of a study at current (kA), the ground factor taken at
+// height h (m): the conductors turned onto the slope with the radius of
+// their role, the distances, and the window's padding (the phase and the
+// shield radius for the specified model, the larger of the two otherwise).
+struct study_circles {
+  std::vector<double> x, y, r;  // turned frame, m
+  striking_distances distances;
+  double horizontal_pad, vertical_pad;  // m
+};
+study_circles circles_of(const study &s, double current, double h);
+
+// The height (m) the ground factor of the first construction is taken at:
+// the first shield wire's, or for ieee-1243 at the phase's own height the
+// first phase's.
+double first_construction_height(const study &s);
+
+// A stroke angle theta (radians, from level ground) in the turned frame:
+// theta itself when the strokes turn with the ground, theta + slope when
+// they come from the true vertical.
+double turned_angle(const study &s, double theta);
+
 }  // namespace egm

@@ -19,6 +19,7 @@
 #include "apps/report/pictures/draw_plot.h"
 #include "apps/report/report_data.h"
 #include "apps/report/study_report.h"
+#include "study/study_picture.h"
 #include "apps/report/write_csv_report.h"
 #include "apps/report/write_json_report.h"
 #include "apps/report/write_text_report.h"
@@ -141,6 +142,19 @@ void add_options(CLI::App &app, report_request &r) {
 // would hold more is refused before any work.
 constexpr int max_diagram_lines = 20000;
 
+// Returns 0 when a diagram of this window can be drawn, else 1 after a
+// message.
+int refuse_large_diagram(const egm::sweep_window &w, double current, double angle) {
+  const double lines = (w.end - w.start) / w.step;
+  if (lines > max_diagram_lines || std::isinf(lines)) {
+    egm::report_error("the diagram at %g kA and %g degrees would hold about %.3g stroke lines; "
+                      "a picture shows at most %d (choose a lower --current)",
+                      current, angle, lines, max_diagram_lines);
+    return 1;
+  }
+  return 0;
+}
+
 // The current of the diagram, kA: as asked, or the median current.
 double diagram_current(const report_request &r, const egm::run_inputs &in) {
   return std::isnan(r.current) ? in.parameters[egm::parameter::median_current] : r.current;
@@ -211,11 +225,7 @@ int check_request(const report_request &r, const egm::run_inputs &in) {
     const double current = diagram_current(r, in);
     const egm::sweep_plan plan(current, r.angle / 180.0 * egm::pi,
                                in.parameters[egm::parameter::slope_degrees], in.xy);
-    const double lines = (plan.window.end - plan.window.start) / plan.window.step;
-    if (lines > max_diagram_lines || std::isinf(lines)) {
-      egm::report_error("the diagram at %g kA and %g degrees would hold about %.3g stroke lines; "
-                        "a picture shows at most %d (choose a lower --current)",
-                        current, r.angle, lines, max_diagram_lines);
+    if (refuse_large_diagram(plan.window, current, r.angle) != 0) {
       return 1;
     }
   }
@@ -264,14 +274,22 @@ int run_study_report(const report_request &r) {
   if (egm::read_study_file(r.study, report.input) != 0) {
     return 1;
   }
-  if (!r.diagram.empty()) {
-    egm::report_error("--diagram is drawn for egmshield's towers only so far; a study gives its "
-                      "tables (--json, --csv) and --plot");
-    return 1;
-  }
   const egm::named_input inputs[1] = {{"study file", r.study}};
   if (check_outputs(r, inputs, 1) != 0) {
     return 1;
+  }
+  const double current = std::isnan(r.current) ? report.input.currents.median_kA : r.current;
+  if (!r.diagram.empty()) {
+    const egm::study_circles c =
+        egm::circles_of(report.input, current, egm::first_construction_height(report.input));
+    const egm::circle_set circles{c.x.data(), c.y.data(), c.r.data(),
+                                  static_cast<int>(c.x.size())};
+    const egm::sweep_window w = egm::sweep_window_of(
+        circles, egm::turned_angle(report.input, r.angle / 180.0 * egm::pi), c.horizontal_pad,
+        c.vertical_pad, report.input.spacing_m);
+    if (refuse_large_diagram(w, current, r.angle) != 0) {
+      return 1;
+    }
   }
   egm::warn_thread_request(r.threads);
   report.result = egm::analyse_study(report.input, r.threads);
@@ -286,6 +304,10 @@ int run_study_report(const report_request &r) {
   }
   if (!r.csv.empty()) {
     status |= egm::write_file(r.csv, "CSV file", egm::study_csv_text(report));
+  }
+  if (!r.diagram.empty()) {
+    status |= egm::draw_diagram(r.diagram, egm::study_sweep_lines(report.input, current, r.angle),
+                                r.width, r.height);
   }
   if (!r.plot.empty()) {
     status |= egm::draw_plot(r.plot, egm::plot_of(report), r.width, r.height);

@@ -130,7 +130,8 @@ TEST(SweepLines, BoundsAreThoseOfTheConstruction) {
         egm::exposure_bounds expected{};
         egm::get_EGM_expose_arc_section(current, d / 180.0 * pi, slope, xy, expected);
         for (std::size_t e = 0; e < 28; ++e) {
-          ASSERT_TRUE(egm_test::same_bits(p.bounds[e], expected[e]))
+          const double got = e < 14 ? p.start[e] : p.end[e - 14];
+          ASSERT_TRUE(egm_test::same_bits(got, expected[e]))
               << current << " kA, " << d << " degrees, slope " << slope << ", element " << e + 1;
         }
         EXPECT_EQ(p.lines.size(), static_cast<std::size_t>(p.window.count));

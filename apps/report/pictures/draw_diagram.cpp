@@ -42,9 +42,9 @@ diagram_view diagram_view_of(const sweep_picture &sweep, int width, int height) 
   v.bottom = height - 56.0;
   // The world shown: every capture circle, and the ground below the tower.
   double x_lo = HUGE_VAL, x_hi = -HUGE_VAL, y_lo = 0.0, y_hi = -HUGE_VAL;
-  for (std::size_t k = 0; k < conductor_count; ++k) {
-    const plane_point c = to_tower(sweep.rotated[k], sweep.rotated[conductor_count + k], slope_degrees);
-    const double r = sweep.rotated[2 * conductor_count + k];
+  for (const picture_conductor &k : sweep.conductors) {
+    const plane_point c = to_tower(k.rx, k.ry, slope_degrees);
+    const double r = k.r;
     if (!(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(r))) {
       continue;
     }
@@ -54,10 +54,10 @@ diagram_view diagram_view_of(const sweep_picture &sweep, int width, int height) 
     y_hi = std::max(y_hi, c[1] + r);
   }
   // and every exposure run on the ground line.
-  for (std::size_t k = 0; k < conductor_count && x_lo < x_hi; ++k) {
-    for (double g : {sweep.bounds[k], sweep.bounds[conductor_count + k]}) {
+  for (std::size_t k = 0; k < sweep.start.size() && x_lo < x_hi; ++k) {
+    for (double g : {sweep.start[k], sweep.end[k]}) {
       const plane_point p = to_tower(g, 0.0, slope_degrees);
-      if (finite(p) && !(sweep.bounds[k] == 0.0 && sweep.bounds[conductor_count + k] == 0.0)) {
+      if (finite(p) && !(sweep.start[k] == 0.0 && sweep.end[k] == 0.0)) {
         x_lo = std::min(x_lo, p[0]);
         x_hi = std::max(x_hi, p[0]);
         y_lo = std::min(y_lo, p[1]);
@@ -101,6 +101,9 @@ struct diagram_canvas {
   double reach;             // m, far beyond the plot area
 };
 
+// The colour of conductor k (0-based) of the picture.
+rgb colour_of(const sweep_picture &p, std::size_t k) { return group_colour(p.conductors[k].group); }
+
 // Ticks in metres and a light grid, with the axis titles.
 void draw_axes(const diagram_canvas &d) {
   cairo_t *cr = d.cr;
@@ -133,12 +136,12 @@ void draw_axes(const diagram_canvas &d) {
 void draw_stroke_lines(const diagram_canvas &d) {
   cairo_t *cr = d.cr;
   const double slope = d.sweep.slope_degrees;
-  const double theta = d.sweep.angle_degrees / 180.0 * pi;
+  const double theta = d.sweep.theta;
   const double cot = std::cos(theta) / std::sin(theta);
   cairo_set_line_width(cr, 1.0);
   for (const line_capture &line : d.sweep.lines) {
-    const auto c = static_cast<int>(line.conductor);
-    set_colour(cr, conductor_colour(c), c == 0 ? 0.45 : 0.6);
+    const auto c = static_cast<std::size_t>(line.conductor);
+    set_colour(cr, c == 0 ? ground_colour() : colour_of(d.sweep, c - 1), c == 0 ? 0.45 : 0.6);
     const double h = line.height;
     line_to(cr, d.v, to_tower(line.g + d.reach * cot, d.reach, slope), true);
     line_to(cr, d.v, to_tower(line.g + h * cot, h, slope), false);
@@ -170,16 +173,15 @@ void draw_ground(const diagram_canvas &d) {
 
 void draw_capture_circles(const diagram_canvas &d) {
   cairo_t *cr = d.cr;
-  for (int k = conductor_count; k >= 1; --k) {
-    const auto ku = static_cast<std::size_t>(k - 1);
-    const plane_point c = to_tower(d.sweep.rotated[ku], d.sweep.rotated[conductor_count + ku],
-                                   d.sweep.slope_degrees);
-    const double r = d.sweep.rotated[2 * conductor_count + ku];
+  for (std::size_t ku = d.sweep.conductors.size(); ku-- > 0;) {
+    const picture_conductor &k = d.sweep.conductors[ku];
+    const plane_point c = to_tower(k.rx, k.ry, d.sweep.slope_degrees);
+    const double r = k.r;
     if (!(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(r))) {
       continue;
     }
     const plane_point p = diagram_pixel(d.v, c[0], c[1]);
-    set_colour(cr, conductor_colour(k), 0.75);
+    set_colour(cr, colour_of(d.sweep, ku), 0.75);
     cairo_set_line_width(cr, 1.4);
     cairo_new_path(cr);
     cairo_arc(cr, p[0], p[1], r * d.v.scale, 0.0, 2.0 * pi);
@@ -187,8 +189,8 @@ void draw_capture_circles(const diagram_canvas &d) {
   }
 }
 
-bool took_lines(const exposure_bounds &bounds, std::size_t ku) {
-  return !(bounds[ku] == 0.0 && bounds[conductor_count + ku] == 0.0);
+bool took_lines(const sweep_picture &p, std::size_t ku) {
+  return !(p.start[ku] == 0.0 && p.end[ku] == 0.0);
 }
 
 // Each conductor's exposure run as a bar just below the ground line, at
@@ -198,24 +200,23 @@ void draw_exposure_runs(const diagram_canvas &d) {
   const double slope = d.sweep.slope_degrees;
   const double a = slope / 180.0 * pi;
   int shown = 0;
-  for (int k = 1; k <= conductor_count; ++k) {
-    const auto ku = static_cast<std::size_t>(k - 1);
-    if (!took_lines(d.sweep.bounds, ku)) {
+  for (std::size_t ku = 0; ku < d.sweep.conductors.size(); ++ku) {
+    if (!took_lines(d.sweep, ku)) {
       continue;
     }
     const double offset = (7.0 + 7.0 * shown) / d.v.scale;  // metres below the ground line
-    const plane_point s0 = to_tower(d.sweep.bounds[ku], 0.0, slope);
-    const plane_point s1 = to_tower(d.sweep.bounds[conductor_count + ku], 0.0, slope);
+    const plane_point s0 = to_tower(d.sweep.start[ku], 0.0, slope);
+    const plane_point s1 = to_tower(d.sweep.end[ku], 0.0, slope);
     const double dx = -std::sin(a) * offset;
     const double dy = -std::cos(a) * offset;
-    set_colour(cr, conductor_colour(k));
+    set_colour(cr, colour_of(d.sweep, ku));
     cairo_set_line_width(cr, 5.0);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     line_to(cr, d.v, {s0[0] + dx, s0[1] + dy}, true);
     line_to(cr, d.v, {s1[0] + dx, s1[1] + dy}, false);
     cairo_stroke(cr);
     const plane_point label = diagram_pixel(d.v, s1[0] + dx, s1[1] + dy);
-    draw_text(cr, label[0] + 4.0, label[1] + 4.0, std::to_string(k), 10.0);
+    draw_text(cr, label[0] + 4.0, label[1] + 4.0, d.sweep.conductors[ku].name, 10.0);
     ++shown;
   }
 }
@@ -223,22 +224,23 @@ void draw_exposure_runs(const diagram_canvas &d) {
 // The conductors as read, on top of everything, with their numbers.
 void draw_conductors(const diagram_canvas &d) {
   cairo_t *cr = d.cr;
-  for (int k = conductor_count; k >= 1; --k) {
-    const double x = position_of(d.sweep.xy, k);
-    const double y = height_of(d.sweep.xy, k);
+  for (std::size_t ku = d.sweep.conductors.size(); ku-- > 0;) {
+    const double x = d.sweep.conductors[ku].x;
+    const double y = d.sweep.conductors[ku].y;
     if (!(std::isfinite(x) && std::isfinite(y))) {
       continue;
     }
     const plane_point p = diagram_pixel(d.v, x, y);
     cairo_new_path(cr);
     cairo_arc(cr, p[0], p[1], 5.0, 0.0, 2.0 * pi);
-    set_colour(cr, conductor_colour(k));
+    set_colour(cr, colour_of(d.sweep, ku));
     cairo_fill_preserve(cr);
     cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
     cairo_set_line_width(cr, 0.8);
     cairo_stroke(cr);
     const double side = x < 0.0 ? -1.0 : 1.0;
-    draw_text(cr, p[0] + side * 8.0, p[1] + 4.0, std::to_string(k), 10.0, side < 0 ? 1.0 : 0.0);
+    draw_text(cr, p[0] + side * 8.0, p[1] + 4.0, d.sweep.conductors[ku].name, 10.0,
+              side < 0 ? 1.0 : 0.0);
   }
 }
 
@@ -277,13 +279,22 @@ void draw_legend(const diagram_canvas &d) {
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
   draw_text(cr, lx, ly, "Stroke taken by", 12.5);
   ly += 20.0;
-  legend_entry(cr, lx, ly, conductor_colour(1), "shield wires (1, 2)");
-  ly += 18.0;
-  for (const phase_group &g : phase_groups) {
-    legend_entry(cr, lx, ly, conductor_colour(g.conductors[0]), "phase group " + std::to_string(g.number) + " (" + group_conductors(g) + ")");
+  for (int g = -1; g < static_cast<int>(d.sweep.groups.size()); ++g) {
+    std::string members;
+    for (const picture_conductor &k : d.sweep.conductors) {
+      if (k.group == g) {
+        members += (members.empty() ? "" : ", ") + k.name;
+      }
+    }
+    if (members.empty()) {
+      continue;
+    }
+    const std::string name =
+        g < 0 ? "shield wires" : "phase group " + d.sweep.groups[static_cast<std::size_t>(g)];
+    legend_entry(cr, lx, ly, group_colour(g), name + " (" + members + ")");
     ly += 18.0;
   }
-  legend_entry(cr, lx, ly, conductor_colour(0), "ground");
+  legend_entry(cr, lx, ly, ground_colour(), "ground");
   ly += 18.0;
   ly += 6.0;
   const double dashes[2] = {8.0, 5.0};
@@ -299,19 +310,19 @@ void draw_legend(const diagram_canvas &d) {
   draw_text(cr, lx, ly, "Exposed width on the ground", 12.5);
   ly += 18.0;
   bool any = false;
-  for (int k = 1; k <= conductor_count; ++k) {
-    const auto ku = static_cast<std::size_t>(k - 1);
-    if (!took_lines(d.sweep.bounds, ku)) {
+  for (std::size_t ku = 0; ku < d.sweep.conductors.size(); ++ku) {
+    if (!took_lines(d.sweep, ku)) {
       continue;
     }
-    const double w = d.sweep.bounds[conductor_count + ku] - d.sweep.bounds[ku];
+    const double w = d.sweep.end[ku] - d.sweep.start[ku];
     char text[96];
     if (w == 0.0) {
-      std::snprintf(text, sizeof text, "conductor %d: a single line", k);
+      std::snprintf(text, sizeof text, "conductor %s: a single line",
+                    d.sweep.conductors[ku].name.c_str());
     } else {
-      std::snprintf(text, sizeof text, "conductor %d: %.2f m", k, w);
+      std::snprintf(text, sizeof text, "conductor %s: %.2f m", d.sweep.conductors[ku].name.c_str(), w);
     }
-    legend_entry(cr, lx, ly, conductor_colour(k), text);
+    legend_entry(cr, lx, ly, colour_of(d.sweep, ku), text);
     ly += 16.0;
     any = true;
   }

@@ -146,13 +146,6 @@ std::string shielding_text(const std::vector<double> &current, double full) {
   return text;
 }
 
-// Colours of phase groups beyond egmshield's three.
-rgb group_colour(std::size_t g) {
-  const rgb palette[] = {conductor_colour(3), conductor_colour(4), conductor_colour(5),
-                         {0.55, 0.20, 0.70}, {0.00, 0.60, 0.65}, {0.60, 0.40, 0.20}};
-  return palette[g % (sizeof palette / sizeof palette[0])];
-}
-
 // The legend below the axis, entry after entry, on a new row where the
 // next entry would pass the right edge of the picture.
 void draw_legend(const plot_frame &f, int width) {
@@ -204,7 +197,7 @@ plot_data plot_of(const report_data &d) {
   p.curves.push_back({"all phase conductors (3 to 14)", {0, 0, 0}, d.shares.share[all_phases], 2.8});
   for (const phase_group &g : phase_groups) {
     p.curves.push_back({"phase group " + std::to_string(g.number) + " (" + group_conductors(g) + ")",
-                        conductor_colour(g.conductors[0]),
+                        group_colour(g.number - 1),
                         d.shares.share[static_cast<std::size_t>(g.number)], 2.2});
   }
   p.full_shielding = full_shielding_current(d.shares);
@@ -222,7 +215,7 @@ plot_data plot_of(const study_report &r) {
   p.weight = r.result.weight;
   p.curves.push_back({"all phase conductors", {0, 0, 0}, r.result.total_exposure, 2.8});
   for (std::size_t g = 0; g < r.input.groups.size(); ++g) {
-    p.curves.push_back({"phase group " + r.input.groups[g], group_colour(g),
+    p.curves.push_back({"phase group " + r.input.groups[g], group_colour(static_cast<int>(g)),
                         r.result.group_exposure[g], 2.2});
   }
   p.full_shielding = r.result.max_current.total;

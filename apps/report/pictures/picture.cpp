@@ -14,21 +14,23 @@
 
 namespace egm {
 
-rgb conductor_colour(int k) {
-  if (k <= 0) {
-    return {0.62, 0.62, 0.62};  // ground
-  }
-  if (conductor_group(k) == 0) {
+rgb group_colour(int group) {
+  if (group < 0) {
     return {0.09, 0.31, 0.80};  // shield wires: blue
   }
-  switch (conductor_group(k)) {
-    case 1:
-      return {0.84, 0.13, 0.13};  // phase group 1: red
-    case 2:
-      return {0.10, 0.60, 0.20};  // phase group 2: green
-    default:
-      return {0.93, 0.55, 0.02};  // phase group 3: orange
-  }
+  const rgb palette[] = {{0.84, 0.13, 0.13},   // red
+                         {0.10, 0.60, 0.20},   // green
+                         {0.93, 0.55, 0.02},   // orange
+                         {0.55, 0.20, 0.70},   // purple
+                         {0.00, 0.60, 0.65},   // teal
+                         {0.60, 0.40, 0.20}};  // brown
+  return palette[static_cast<std::size_t>(group) % (sizeof palette / sizeof palette[0])];
+}
+
+rgb ground_colour() { return {0.62, 0.62, 0.62}; }
+
+rgb conductor_colour(int k) {
+  return k <= 0 ? ground_colour() : group_colour(conductor_group(k) - 1);
 }
 
 namespace {

@@ -15,7 +15,12 @@ struct rgb {
   double r, g, b;
 };
 
-// The colour of conductor k's group: shield wires, phase groups 1, 2, 3;
+// The colour of a phase group by its index from 0 (red, green, orange, then
+// three more, repeating); -1 the shield wires (blue).
+rgb group_colour(int group);
+rgb ground_colour();
+
+// The colour of conductor k (1-based) of egmshield's tower by its group;
 // k = 0 is the ground.
 rgb conductor_colour(int k);
 

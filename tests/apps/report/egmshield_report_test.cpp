@@ -420,9 +420,12 @@ TEST(Report, StudyJson) {
   EXPECT_TRUE(b["sffor_per_100km_year"]["total"].is_null());  // no insulation given
 
   const egm_test::program_result s = egm_test::run_program(
-      report, {"--study", examples + "single-circuit.toml", "--json", "s.json", "--csv", "s.csv"},
+      report, {"--study", examples + "single-circuit.toml", "--json", "s.json", "--csv", "s.csv",
+               "--diagram", "d.svg", "--current", "10"},
       dir.path());
   ASSERT_EQ(s.status, 0) << s.err;
+  std::string error;
+  EXPECT_TRUE(parses_as_xml(dir.read("d.svg"), error)) << error;
   const nlohmann::json j = nlohmann::json::parse(dir.read("s.json"));
   for (const char *key : {"sfr_per_100km_year", "sffor_per_100km_year", "max_shielding_current_kA"}) {
     ASSERT_TRUE(j[key]["total"].is_number()) << key;

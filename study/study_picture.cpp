@@ -1,0 +1,36 @@
+#include "study/study_picture.h"
+
+#include "geometry/constants.h"
+#include "study/analyse_study.h"
+
+namespace egm {
+
+sweep_picture study_sweep_lines(const study &s, double current, double angle_degrees) {
+  const study_circles c = circles_of(s, current, first_construction_height(s));
+  sweep_picture p{};
+  p.current = current;
+  p.angle_degrees = angle_degrees;
+  p.slope_degrees = s.slope_degrees;
+  p.distances = c.distances;
+  p.groups = s.groups;
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    const study_conductor &d = s.conductors[k];
+    int group = -1;
+    for (std::size_t g = 0; g < s.groups.size() && d.role == conductor_role::phase; ++g) {
+      group = s.groups[g] == d.group ? static_cast<int>(g) : group;
+    }
+    p.conductors.push_back({d.name, group, d.x, d.y, c.x[k], c.y[k], c.r[k]});
+  }
+  const double theta = turned_angle(s, angle_degrees / 180.0 * pi);
+  p.theta = theta;
+  if (theta > 0.0 && theta < pi) {
+    sweep_picture_lines(p, theta, c.distances.ground, c.horizontal_pad, c.vertical_pad,
+                        s.spacing_m);
+  } else {
+    p.start.assign(s.conductors.size(), 0.0);
+    p.end.assign(s.conductors.size(), 0.0);
+  }
+  return p;
+}
+
+}  // namespace egm

@@ -1,0 +1,14 @@
+// The picture of a study's sweep at one current and stroke angle: every
+// stroke line with what takes it, as for egmshield's tower. For ieee-1243
+// at each phase's own height, the construction of the first phase height.
+#pragma once
+
+#include "analysis/sweep_lines.h"
+#include "study/study.h"
+
+namespace egm {
+
+// current in kA, angle in degrees from level ground.
+sweep_picture study_sweep_lines(const study &s, double current, double angle_degrees);
+
+}  // namespace egm
