@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/EGM_double_x.h"
 #include "study/analyse_study.h"
 #include "tests/support/bits.h"
 #include "tests/support/capture_output.h"
@@ -47,6 +48,27 @@ TEST(StudyFile, BuiltInTowerToTheBit) {
       EXPECT_SAME_BITS(r.rate[v], built_in_rates[v]) << path << ", rate " << v;
     }
   }
+}
+
+// Any 28-number geometry file through geometry_file gives EGM_double_x's
+// four rates for that tower, to the bit.
+TEST(StudyFile, GeometryFileOfAnotherTower) {
+  egm_test::temp_dir dir;
+  const std::string tower =
+      "-5 5 -6 -8 -6 6 8 6 -9 -7 -9 9 7 9 70 70 64 56 48 64 56 48 40 33 26 40 33 26";
+  dir.write("sub/t.txt", tower);
+  dir.write("sub/s.toml", "[tower]\ngeometry_file = \"t.txt\"\n[site]\nslope_degrees = 12\n");
+  egm::study s;
+  ASSERT_EQ(egm::read_study_file(dir.path() + "/sub/s.toml", s), 0);
+  const egm::study_result r = egm::analyse_study(s, 0);
+  egm::run_inputs in = egm::default_inputs();
+  ASSERT_EQ(egm::load_geometry_file(dir.path() + "/sub/t.txt", in), 0);
+  double g1 = 0, g2 = 0, g3 = 0, total = 0;
+  egm::EGM_double_x(2.8, 12.0, 5.0, 1.0, in.xy, 31.0, 2.8, g1, g2, g3, total);
+  EXPECT_SAME_BITS(r.rate[0], total);
+  EXPECT_SAME_BITS(r.rate[1], g1);
+  EXPECT_SAME_BITS(r.rate[2], g2);
+  EXPECT_SAME_BITS(r.rate[3], g3);
 }
 
 TEST(StudyFile, Faults) {
