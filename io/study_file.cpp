@@ -217,9 +217,11 @@ void read_model(const toml::table &m, study &s) {
   }
   if (const toml::node *c = m.get("construction")) {
     const std::string v = text(*c, "model.construction");
-    if (v != "sweep") {
-      fail(*c, "model.construction", "must be \"sweep\" (stroke lines spacing_m apart)");
+    if (v != "sweep" && v != "exact") {
+      fail(*c, "model.construction",
+           "must be \"sweep\" (stroke lines spacing_m apart) or \"exact\" (capture intervals)");
     }
+    s.construction = v == "exact" ? construction_kind::exact : construction_kind::sweep;
   }
   s.spacing_m = number_in(m, "model", "spacing_m", 1.0, 1e-4, 100.0);
 }

@@ -6,6 +6,7 @@
 #include "analysis/EGM_double_x.h"
 #include "analysis/run_checks.h"
 #include "analysis/sweep_plan.h"
+#include "exact/exact_capture.h"
 #include "geometry/circle_set.h"
 #include "geometry/constants.h"
 #include "geometry/scan.h"
@@ -121,6 +122,21 @@ void analyse_cell(const study &s, const layout &l, double current, const stroke_
   if (theta > 0.0 && theta < pi) {
     for (std::size_t c = 0; c < l.heights.size(); ++c) {
       const study_circles circles = circles_of(s, current, l.heights[c]);
+      if (s.construction == construction_kind::exact) {
+        // The exact widths stand for the runs and for the lines taken.
+        const exact_capture e = exact_capture_of(
+            {circles.x.data(), circles.y.data(), circles.r.data(), n}, theta,
+            circles.distances.ground);
+        step = 1.0;
+        for (std::size_t j = 0; j < start.size(); ++j) {
+          if (l.construction[j] == static_cast<int>(c)) {
+            start[j] = 0.0;
+            end[j] = e.width[j];
+            taken[j] = e.width[j];
+          }
+        }
+        continue;
+      }
       construction k{};
       std::copy(circles.x.begin(), circles.x.end(), k.x.begin());
       std::copy(circles.y.begin(), circles.y.end(), k.y.begin());
@@ -174,6 +190,38 @@ double clear_from(const std::vector<double> &current, const std::vector<double> 
     from = current[i];
   }
   return from;
+}
+
+// The angle-weighted exposure of every conductor at one current, summed in
+// the order of the angles.
+std::vector<double> exposures_at(const study &s, const layout &l,
+                                 const std::vector<stroke_angle> &angles, double current) {
+  const auto n = static_cast<std::size_t>(l.n);
+  std::vector<double> sum(n, 0.0), terms(2 + s.groups.size()), cell(n);
+  for (const stroke_angle &a : angles) {
+    analyse_cell(s, l, current, a, terms.data(), cell.data());
+    for (std::size_t k = 0; k < n; ++k) {
+      sum[k] += cell[k];
+    }
+  }
+  return sum;
+}
+
+// The current at which the members' exposure vanishes, between a grid
+// current where some member is exposed (low) and the next, where none is
+// (high), to 1/4096 of the step by bisection.
+double vanishing_current(const study &s, const layout &l, const std::vector<stroke_angle> &angles,
+                         const std::vector<std::size_t> &members, double low, double high) {
+  for (int step = 0; step < 12; ++step) {
+    const double middle = low + (high - low) / 2.0;
+    const std::vector<double> e = exposures_at(s, l, angles, middle);
+    bool exposed = false;
+    for (std::size_t k : members) {
+      exposed = exposed || e[k] > 0.0;
+    }
+    (exposed ? low : high) = middle;
+  }
+  return high;
 }
 
 }  // namespace
@@ -313,6 +361,29 @@ study_result analyse_study(const study &s, int threads) {
   if (!any_phase) {
     r.sffor.total = not_given;
     r.max_current.total = not_given;
+  }
+  if (s.construction == construction_kind::exact) {
+    // I_m on the current itself, not on the grid.
+    const auto refine = [&](double &im, const std::vector<std::size_t> &members) {
+      const auto at = std::find(r.current.begin(), r.current.end(), im);
+      if (std::isnan(im) || at == r.current.begin() || at == r.current.end()) {
+        return;
+      }
+      im = vanishing_current(s, l, angles, members, *(at - 1), im);
+    };
+    std::vector<std::size_t> phases;
+    std::vector<std::vector<std::size_t>> members(groups);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!l.shield[k]) {
+        phases.push_back(k);
+        members[static_cast<std::size_t>(l.group[k])].push_back(k);
+        refine(r.max_current.conductor[k], {k});
+      }
+    }
+    for (std::size_t g = 0; g < groups; ++g) {
+      refine(r.max_current.group[g], members[g]);
+    }
+    refine(r.max_current.total, phases);
   }
   return r;
 }

@@ -22,7 +22,13 @@
 //   SFR            = 0.1 Ng sum_i D(I_i) w(I_i)          per 100 km and year
 //   SFFOR          = the same over I_i >= I_c            (NaN without I_c)
 //   I_m            = the lowest grid current from which every later current
-//                    has D = 0 (NaN when exposed at the highest current)
+//                    has D = 0 (NaN when exposed at the highest current);
+//                    with the exact construction, the current itself at
+//                    which D vanishes, by bisection between that grid
+//                    current and the one before to 1/4096 of the step
+// With the exact construction (exact/exact_capture.h) each conductor's
+// exact width along the ground line stands for both the run and the lines
+// taken.
 // and the specified share rates: the width of each run (end - start), the
 // share sum * weight * factor / 180 / w of all phases and of each group in
 // the width w of all conductors, summed over angles (w = 0 adds nothing),

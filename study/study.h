@@ -29,6 +29,10 @@ struct study_conductor {
 
 enum class slope_treatment { rotate, vertical };
 
+// How a current and angle are worked out: stroke lines spacing_m apart, or
+// the exact capture intervals.
+enum class construction_kind { sweep, exact };
+
 struct study {
   std::vector<study_conductor> conductors;  // 1 to max_conductors
   std::vector<std::string> groups;          // phase groups, in order of first appearance
@@ -36,6 +40,7 @@ struct study {
   striking_model distances;
   angle_model angles;
   slope_treatment slope_mode = slope_treatment::rotate;
+  construction_kind construction = construction_kind::sweep;
   double spacing_m = 1.0;  // stroke lines, at right angles to them
 
   double lowest_kA = 5.0;

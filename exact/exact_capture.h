@@ -1,0 +1,49 @@
+// The exact exposure construction for one current and one stroke angle: each
+// conductor's capture set on the ground line as intervals, without stroke
+// lines.
+//
+// A stroke line at angle theta (radians, 0 < theta < pi, turned frame) is
+// given by its ground position g; it meets circle k, centre (cx, cy),
+// radius r, when |d| <= r, d = (g - c_k) sin(theta), c_k = cx - cy cot(theta),
+// and its upper crossing is at height
+//     e_k(g) = cy - cos(theta) d + sin(theta) sqrt(r^2 - d^2).
+// The line goes to the conductor of the highest upper crossing (the lower-
+// numbered of equals), when that height reaches the ground striking
+// distance; otherwise to the ground. As g runs along the ground line the
+// winner changes only at an event: a tangency (the ends of a circle's reach,
+// g = c_k -+ r / sin(theta)), an upper arc crossing the ground distance (the
+// projection along theta of a point where a circle meets the line at that
+// height), or two upper arcs crossing (the projection of an intersection
+// point of two circles). Between neighbouring events the winner is decided
+// once, at the middle, and neighbouring pieces of one winner are merged.
+// O(N^2) events per current and angle; no stroke line is traced.
+//
+// Circles with a NaN coordinate or radius take nothing; a circle whose top
+// cy + r is below the ground distance can never take a stroke and is left
+// out. Coincident circles: the lower-numbered one takes the strokes.
+#pragma once
+
+#include <vector>
+
+#include "geometry/circle_set.h"
+
+namespace egm {
+
+struct capture_interval {
+  double from, to;  // ground positions, m, from < to
+  int conductor;    // 0-based
+};
+
+struct exact_capture {
+  std::vector<capture_interval> intervals;  // sorted, the pieces of one winner merged
+  std::vector<double> width;                // per conductor, m along the ground line
+  double reach_from, reach_to;              // the reach of every circle that can capture, m
+};
+
+exact_capture exact_capture_of(const circle_set &circles, double theta, double ground);
+
+// The winner of the line at ground position g: its conductor (0-based), or
+// -1 for the ground. The decision the construction makes at each middle.
+int exact_winner(const circle_set &circles, double theta, double ground, double g);
+
+}  // namespace egm

@@ -1,0 +1,195 @@
+// The exact construction against the closed forms of the electrogeometric
+// model where they hold, against a brute-force search where they do not,
+// against the stroke-line sweep at decreasing spacing, and for its own
+// invariants.
+#include "exact/exact_capture.h"
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "geometry/sweep_capture.h"
+#include "study/analyse_study.h"
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+
+struct two_wires {
+  double h, y, a;  // shield (0, h), phase (a, y), m
+  double rc, rg;   // conductor and ground striking distances, m
+};
+
+// D = r_c [cos theta - cos(alpha + beta')] (valid while alpha >= beta').
+double closed_form(const two_wires &t) {
+  const double theta = t.rg <= t.y ? 0.0 : std::asin((t.rg - t.y) / t.rc);
+  const double alpha = std::atan(t.a / (t.h - t.y));
+  const double beta = std::asin(std::hypot(t.a, t.h - t.y) / (2.0 * t.rc));
+  return t.rc * (std::cos(theta) - std::cos(alpha + beta));
+}
+
+// Vertical strokes by brute force: for x in small steps, the upper crossing
+// of each circle is cy + sqrt(r^2 - (x - cx)^2); the higher takes the
+// stroke if it reaches rg. Returns the phase's width.
+double brute_force(const two_wires &t, int steps) {
+  const double lo = t.a - t.rc, hi = t.a + t.rc;
+  const double dx = (hi - lo) / steps;
+  double width = 0.0;
+  for (int i = 0; i < steps; ++i) {
+    const double x = lo + (i + 0.5) * dx;
+    const double shield = std::fabs(x) <= t.rc ? t.h + std::sqrt(t.rc * t.rc - x * x) : -HUGE_VAL;
+    const double phase = t.y + std::sqrt(std::fmax(0.0, t.rc * t.rc - (x - t.a) * (x - t.a)));
+    width += phase > shield && phase >= t.rg ? dx : 0.0;
+  }
+  return width;
+}
+
+double exact_width(const two_wires &t) {
+  const double x[2] = {0.0, t.a}, y[2] = {t.h, t.y}, r[2] = {t.rc, t.rc};
+  return egm::exact_capture_of({x, y, r, 2}, pi / 2, t.rg).width[1];
+}
+
+TEST(ExactCapture, ClosedFormsForVerticalStrokes) {
+  struct law {
+    double A, b, Ag, bg;
+  };
+  const law laws[] = {{10.0, 0.65, 10.0, 0.65}, {7.1, 0.75, 6.4, 0.75}, {6.7, 0.8, 6.0, 0.8},
+                      {10.0, 0.65, 9.0, 0.65}};
+  for (const law &m : laws) {
+    for (double current : {1.5, 2.0, 3.0, 4.0}) {
+      const two_wires t{12.0, 10.0, 1.0, m.A * std::pow(current, m.b), m.Ag * std::pow(current, m.bg)};
+      const double expected = std::fmax(0.0, closed_form(t));
+      EXPECT_NEAR(exact_width(t), expected, 1e-9 * std::fmax(expected, 1.0))
+          << m.A << " I^" << m.b << " at " << current << " kA";
+    }
+  }
+}
+
+// A phase nearly under its wire: the shield circle shadows part of the arc
+// (alpha < beta'), the closed form overstates the exposure, and the exact
+// construction follows the brute-force search.
+TEST(ExactCapture, PhaseNearlyUnderTheWire) {
+  // Love's model at 2 kA: the closed form gives 3.63 m, the search 0.93 m.
+  const two_wires t{30.0, 10.0, 2.0, 10.0 * std::pow(2.0, 0.65), 10.0 * std::pow(2.0, 0.65)};
+  const double searched = brute_force(t, 2000000);
+  const double exact = exact_width(t);
+  EXPECT_NEAR(exact, searched, 1e-4);
+  EXPECT_GT(exact, 0.5);
+  EXPECT_GT(closed_form(t), exact + 2.0);  // where the published formula goes wrong
+}
+
+TEST(ExactCapture, MaximumCurrentAgainstTheClosedForm) {
+  egm::study s;
+  egm::study_conductor shield, phase;
+  shield.name = "S";
+  shield.role = egm::conductor_role::shield;
+  shield.x = 0.0;
+  shield.y = 12.0;
+  phase.name = "A";
+  phase.group = "phases";
+  phase.x = 1.0;
+  phase.y = 10.0;
+  s.conductors = {shield, phase};
+  s.groups = {"phases"};
+  s.distances.kind = egm::distance_kind::love;
+  s.angles.kind = egm::angle_kind::vertical;
+  s.construction = egm::construction_kind::exact;
+  s.lowest_kA = 1.0;
+  s.step_kA = 0.5;
+  s.count = 10;
+  const egm::study_result r = egm::analyse_study(s, 0);
+  EXPECT_NEAR(r.max_current.total, 2.8767, 1e-3);  // the closed form's 2.877 kA
+  EXPECT_NEAR(r.max_current.conductor[1], 2.8767, 1e-3);
+}
+
+// Random towers, angles and currents: the sweep's widths at spacing s differ
+// from the exact ones by at most a line per interval end, and converge.
+TEST(ExactCapture, SweepConvergesToTheExactWidths) {
+  std::mt19937_64 rng(1313);
+  std::uniform_real_distribution<double> pos(-10.0, 10.0), height(10.0, 60.0), current(3.0, 60.0);
+  std::uniform_int_distribution<int> degrees(20, 160);
+  for (int trial = 0; trial < 30; ++trial) {
+    const int n = 2 + trial % 5;
+    std::vector<double> x(static_cast<std::size_t>(n)), y(x.size()), r(x.size());
+    const double radius = 10.0 * std::pow(current(rng), 0.65);
+    for (std::size_t k = 0; k < x.size(); ++k) {
+      x[k] = pos(rng);
+      y[k] = height(rng);
+      r[k] = radius;
+    }
+    const egm::circle_set c{x.data(), y.data(), r.data(), n};
+    const double theta = degrees(rng) / 180.0 * pi;
+    const double ground = 0.8 * radius;
+    const egm::exact_capture e = egm::exact_capture_of(c, theta, ground);
+    for (double spacing : {1.0, 0.1, 0.01}) {
+      const double step = spacing / std::sin(theta);
+      std::vector<double> swept(x.size(), 0.0);
+      for (double g = e.reach_from - 1.0; g <= e.reach_to + 1.0; g += step) {
+        const double k = egm::sweep_capture_literal(c, theta, ground, g);
+        if (k != 0.0) {
+          swept[static_cast<std::size_t>(k) - 1] += step;
+        }
+      }
+      for (std::size_t k = 0; k < x.size(); ++k) {
+        int ends = 0;
+        for (const egm::capture_interval &i : e.intervals) {
+          ends += i.conductor == static_cast<int>(k) ? 2 : 0;
+        }
+        EXPECT_LE(std::fabs(swept[k] - e.width[k]), (ends + 1) * step)
+            << "trial " << trial << ", spacing " << spacing << ", conductor " << k;
+      }
+    }
+  }
+}
+
+// Widths are never negative, every interval lies within its conductor's
+// reach, intervals are sorted and apart, and they add up to the widths.
+TEST(ExactCapture, Invariants) {
+  std::mt19937_64 rng(77);
+  std::uniform_real_distribution<double> pos(-20.0, 20.0), height(5.0, 80.0), radius(5.0, 120.0);
+  std::uniform_int_distribution<int> degrees(1, 179);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int n = 1 + trial % 64;
+    std::vector<double> x(static_cast<std::size_t>(n)), y(x.size()), r(x.size());
+    for (std::size_t k = 0; k < x.size(); ++k) {
+      x[k] = pos(rng);
+      y[k] = trial % 7 == 0 && k == 0 ? NAN : height(rng);
+      r[k] = radius(rng);
+    }
+    if (n > 2 && trial % 3 == 0) {  // a coincident pair: the first one takes the strokes
+      x[2] = x[1];
+      y[2] = y[1];
+      r[2] = r[1];
+    }
+    const double theta = degrees(rng) / 180.0 * pi;
+    const double ground = 0.7 * radius(rng);
+    const egm::exact_capture e = egm::exact_capture_of({x.data(), y.data(), r.data(), n}, theta, ground);
+    std::vector<double> total(x.size(), 0.0);
+    double previous = -HUGE_VAL;
+    for (const egm::capture_interval &i : e.intervals) {
+      const auto k = static_cast<std::size_t>(i.conductor);
+      const double centre = x[k] - y[k] * std::cos(theta) / std::sin(theta);
+      const double half = r[k] / std::sin(theta);
+      EXPECT_LT(i.from, i.to);
+      EXPECT_GE(i.from, previous);
+      EXPECT_GE(i.from, centre - half - 1e-9 * half);
+      EXPECT_LE(i.to, centre + half + 1e-9 * half);
+      previous = i.to;
+      total[k] += i.to - i.from;
+    }
+    for (std::size_t k = 0; k < x.size(); ++k) {
+      EXPECT_GE(e.width[k], 0.0);
+      EXPECT_NEAR(e.width[k], total[k], 1e-9 * (1.0 + total[k]));
+    }
+    if (n > 2 && trial % 3 == 0) {
+      EXPECT_EQ(e.width[2], 0.0) << trial;
+    }
+    if (trial % 7 == 0) {
+      EXPECT_EQ(e.width[0], 0.0) << trial;  // a NaN conductor takes nothing
+    }
+  }
+}
+
+}  // namespace
