@@ -15,6 +15,8 @@
 #include "analysis/sweep_plan.h"
 #include "geometry/constants.h"
 #include "io/load_inputs.h"
+#include "io/study_file.h"
+#include "study/analyse_study.h"
 #include "geometry/sweep_capture.h"
 #include "numeric/Dqtrans_initialize.h"
 #include "tests/support/reference_section.h"
@@ -113,6 +115,16 @@ void BM_AnalysisCoincident(benchmark::State &state) {
   }
 }
 
+// The built-in tower over the same grid by the exact construction: capture
+// intervals instead of stroke lines.
+void BM_AnalysisExact(benchmark::State &state) {
+  egm::study s = egm::study_of_inputs(egm::default_inputs());
+  s.construction = egm::construction_kind::exact;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(egm::analyse_study(s, 1).rate[0]);
+  }
+}
+
 // The machine's own ceiling: as many complete one-thread runs at once as
 // there are threads, nothing shared between them. Time per iteration is the
 // time for all of them; a machine whose cores slow down under full load
@@ -164,6 +176,10 @@ int main(int argc, char **argv) {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->MinTime(1.0);
+  benchmark::RegisterBenchmark("analysis/exact/threads:1", BM_AnalysisExact)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->MinTime(1.0);
   benchmark::RegisterBenchmark("analysis/independent_copies", BM_AnalysisCopies)
       ->Unit(benchmark::kMillisecond)
       ->ArgName("copies")
@@ -186,6 +202,11 @@ int main(int argc, char **argv) {
   if (has(literal) && has(one)) {
     std::printf("default run, literal / fast, one thread:    %6.1f x\n",
                 reporter.seconds[literal] / reporter.seconds[one]);
+  }
+  const std::string exact = "analysis/exact/threads:1/min_time:1.000/real_time";
+  if (has(literal) && has(exact)) {
+    std::printf("default grid, literal lines / exact construction, one thread: %5.1f x\n",
+                reporter.seconds[literal] / reporter.seconds[exact]);
   }
   const std::string coincident = "analysis/fast_coincident/threads:1/min_time:1.000/real_time";
   if (has(one) && has(coincident)) {

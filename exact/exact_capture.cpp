@@ -81,8 +81,13 @@ exact_capture exact_capture_of(const circle_set &c, double theta, double ground)
       const double a = (ri * ri - rj * rj + dist * dist) / (2.0 * dist);
       const double h = std::sqrt(std::fmax(0.0, ri * ri - a * a));
       const double mx = xi + a * ux / dist, my = yi + a * uy / dist;
-      events.push_back(ground_position(mx - h * uy / dist, my + h * ux / dist, cot));
-      events.push_back(ground_position(mx + h * uy / dist, my - h * ux / dist, cot));
+      // Below the ground distance two arcs cross where neither can win.
+      for (double side : {-1.0, 1.0}) {
+        const double px = mx + side * h * uy / dist, py = my - side * h * ux / dist;
+        if (py >= ground) {
+          events.push_back(ground_position(px, py, cot));
+        }
+      }
     }
   }
   std::sort(events.begin(), events.end());

@@ -45,6 +45,7 @@ struct report_request {
   int width = 1200;
   int height = 800;
   int threads = 0;
+  bool compare = false;  // the study with both constructions side by side
 };
 
 // "rate multiplier 1, slope (degrees), ..." from the parameter table.
@@ -109,6 +110,10 @@ void add_options(CLI::App &app, report_request &r) {
       ->excludes(config_option)
       ->excludes(geometry_option)
       ->excludes(params_option);
+  app.add_flag("--compare-construction", r.compare,
+               "with --study: the SFR, SFFOR, I_m and share rate of all phases by stroke lines "
+               "(spacing_m apart) and by the exact construction, side by side")
+      ->needs("--study");
   app.add_option("--json", r.json,
                  "write inputs, the four rates and the per-current shares as JSON to this file");
   app.add_option("--csv", r.csv, "write the per-current table as CSV to this file");
@@ -295,6 +300,17 @@ int run_study_report(const report_request &r) {
   report.result = egm::analyse_study(report.input, r.threads);
   egm::warn_meaningless_rate("the total SFR", report.result.sfr.total);
   egm::write_study_text(stdout, report);
+  if (r.compare) {
+    egm::study other = report.input;
+    other.construction = other.construction == egm::construction_kind::exact
+                             ? egm::construction_kind::sweep
+                             : egm::construction_kind::exact;
+    const egm::study_result second = egm::analyse_study(other, r.threads);
+    const bool exact_first = report.input.construction == egm::construction_kind::exact;
+    egm::write_construction_comparison(stdout, report.input.spacing_m,
+                                       exact_first ? second : report.result,
+                                       exact_first ? report.result : second);
+  }
   if (flush_report() != 0) {
     return 1;
   }

@@ -91,6 +91,24 @@ void write_study_text(std::FILE *out, const study_report &r) {
   }
 }
 
+void write_construction_comparison(std::FILE *out, double spacing_m, const study_result &sweep,
+                                   const study_result &exact) {
+  char lines[40];
+  std::snprintf(lines, sizeof lines, "lines %g m apart", spacing_m);
+  std::fprintf(out, "\nConstructions compared (all phases)\n  %-36s  %16s  %16s\n", "", lines,
+               "exact");
+  const struct {
+    const char *name;
+    double a, b;
+  } rows[] = {{"SFR per 100 km and year", sweep.sfr.total, exact.sfr.total},
+              {"SFFOR per 100 km and year", sweep.sffor.total, exact.sffor.total},
+              {"I_m, kA", sweep.max_current.total, exact.max_current.total},
+              {"total_rate", sweep.rate[0], exact.rate[0]}};
+  for (const auto &row : rows) {
+    std::fprintf(out, "  %-36s  %16.6g  %16.6g\n", row.name, row.a, row.b);
+  }
+}
+
 std::string study_json_text(const study_report &r) {
   const study &s = r.input;
   const study_result &res = r.result;

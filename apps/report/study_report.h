@@ -20,6 +20,11 @@ struct study_report {
 
 void write_study_text(std::FILE *out, const study_report &r);
 
+// The figures of all phases by stroke lines spacing_m apart and by the
+// exact construction, side by side.
+void write_construction_comparison(std::FILE *out, double spacing_m, const study_result &sweep,
+                                   const study_result &exact);
+
 // JSON: "source", "model", "tower", "rates" ("total_rate", "<group>_rate"),
 // "sfr_per_100km_year", "sffor_per_100km_year" and
 // "max_shielding_current_kA", each { "total", "groups": {name: x},

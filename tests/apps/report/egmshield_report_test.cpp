@@ -445,3 +445,30 @@ TEST(Report, StudyJson) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both constructions side by side: the exact I_m lies within one grid step
+// below the sweep's grid I_m, and the rates agree to a few per cent at
+// lines 1 cm apart.
+TEST(Report, CompareConstruction) {
+  egm_test::temp_dir dir;
+  const egm_test::program_result r = egm_test::run_program(
+      report,
+      {"--study", std::string(EGMSHIELD_SOURCE_DIR) + "/examples/single-circuit.toml",
+       "--compare-construction"},
+      dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex("I_m, kA +([0-9.]+) +([0-9.]+)"))) << r.out;
+  const double grid = std::stod(m[1]), exact = std::stod(m[2]);
+  EXPECT_LE(exact, grid);
+  EXPECT_GT(exact, grid - 0.25);  // the grid step of the example
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex("SFR per 100 km and year +([0-9.]+) +([0-9.]+)")));
+  EXPECT_NEAR(std::stod(m[1]), std::stod(m[2]), 0.02 * std::stod(m[2]));
+  const egm_test::program_result refused =
+      egm_test::run_program(report, {"--compare-construction"}, dir.path());
+  EXPECT_NE(refused.status, 0);
+}
+
+}  // namespace
