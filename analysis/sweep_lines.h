@@ -38,6 +38,13 @@ struct sweep_picture {
   sweep_window window;
   std::vector<line_capture> lines;
   std::vector<double> start, end;  // each conductor's run on the ground line (0, 0: none)
+  // With the exact construction: each conductor's capture intervals on the
+  // ground line (turned frame, m; conductor 0-based).
+  struct interval {
+    double from, to;
+    int conductor;
+  };
+  std::vector<interval> exact;
 };
 
 // Decide every line of the window of the picture's turned circles at theta

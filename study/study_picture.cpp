@@ -1,5 +1,6 @@
 #include "study/study_picture.h"
 
+#include "exact/exact_capture.h"
 #include "geometry/constants.h"
 #include "study/analyse_study.h"
 
@@ -26,6 +27,14 @@ sweep_picture study_sweep_lines(const study &s, double current, double angle_deg
   if (theta > 0.0 && theta < pi) {
     sweep_picture_lines(p, theta, c.distances.ground, c.horizontal_pad, c.vertical_pad,
                         s.spacing_m);
+    if (s.construction == construction_kind::exact) {
+      const exact_capture e = exact_capture_of(
+          {c.x.data(), c.y.data(), c.r.data(), static_cast<int>(c.x.size())}, theta,
+          c.distances.ground);
+      for (const capture_interval &i : e.intervals) {
+        p.exact.push_back({i.from, i.to, i.conductor});
+      }
+    }
   } else {
     p.start.assign(s.conductors.size(), 0.0);
     p.end.assign(s.conductors.size(), 0.0);

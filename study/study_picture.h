@@ -1,6 +1,7 @@
 // The picture of a study's sweep at one current and stroke angle: every
-// stroke line with what takes it, as for egmshield's tower. For ieee-1243
-// at each phase's own height, the construction of the first phase height.
+// stroke line with what takes it, as for egmshield's tower, and with the
+// exact construction each conductor's capture intervals. For ieee-1243 at
+// each phase's own height, the construction of the first phase height.
 #pragma once
 
 #include "analysis/sweep_lines.h"

@@ -174,18 +174,23 @@ double brute_force_lone_exposure(double y, double current, double slope, bool ve
 }
 
 TEST(AnalyseStudy, SlopeTreatmentsAgainstABruteForceSearch) {
+  for (egm::construction_kind construction : {egm::construction_kind::sweep, egm::construction_kind::exact}) {
   for (bool vertical : {false, true}) {
     for (double slope : {0.0, 15.0, -25.0}) {
       egm::study s = two_wires(egm::distance_kind::love, 30.0, 20.0, 0.0, 0.002);
       s.conductors.erase(s.conductors.begin());  // no shield wire
       s.slope_degrees = slope;
       s.slope_mode = vertical ? egm::slope_treatment::vertical : egm::slope_treatment::rotate;
+      s.construction = construction;
       s.lowest_kA = 10.0;
       s.count = 1;
       const egm::study_result r = egm::analyse_study(s, 0);
-      EXPECT_NEAR(r.exposure[0][0], brute_force_lone_exposure(20.0, 10.0, slope, vertical), 0.01)
-          << (vertical ? "vertical" : "rotate") << ", slope " << slope;
+      EXPECT_NEAR(r.exposure[0][0], brute_force_lone_exposure(20.0, 10.0, slope, vertical),
+                  construction == egm::construction_kind::exact ? 1e-4 : 0.01)
+          << (vertical ? "vertical" : "rotate") << ", slope " << slope
+          << (construction == egm::construction_kind::exact ? ", exact" : ", sweep");
     }
+  }
   }
 }
 

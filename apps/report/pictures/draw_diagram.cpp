@@ -221,6 +221,25 @@ void draw_exposure_runs(const diagram_canvas &d) {
   }
 }
 
+// The exact capture intervals, when there are any, as thin bars on the
+// ground line itself.
+void draw_exact_intervals(const diagram_canvas &d) {
+  cairo_t *cr = d.cr;
+  const double slope = d.sweep.slope_degrees;
+  const double a = slope / 180.0 * pi;
+  const double offset = 2.0 / d.v.scale;  // metres below the ground line
+  for (const sweep_picture::interval &i : d.sweep.exact) {
+    const plane_point s0 = to_tower(i.from, 0.0, slope);
+    const plane_point s1 = to_tower(i.to, 0.0, slope);
+    set_colour(cr, colour_of(d.sweep, static_cast<std::size_t>(i.conductor)));
+    cairo_set_line_width(cr, 3.0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    line_to(cr, d.v, {s0[0] - std::sin(a) * offset, s0[1] - std::cos(a) * offset}, true);
+    line_to(cr, d.v, {s1[0] - std::sin(a) * offset, s1[1] - std::cos(a) * offset}, false);
+    cairo_stroke(cr);
+  }
+}
+
 // The conductors as read, on top of everything, with their numbers.
 void draw_conductors(const diagram_canvas &d) {
   cairo_t *cr = d.cr;
@@ -352,6 +371,7 @@ int draw_diagram(const std::string &path, const sweep_picture &sweep, int width,
   draw_ground(d);
   draw_capture_circles(d);
   draw_exposure_runs(d);
+  draw_exact_intervals(d);
   draw_conductors(d);
   cairo_restore(cr);
 
