@@ -13,10 +13,23 @@ std::string &name_storage() {
   return name;
 }
 
+thread_local message_capture *capture = nullptr;
+
+}  // namespace
+
+message_capture::message_capture() : outer_(capture) { capture = this; }
+message_capture::~message_capture() { capture = outer_; }
+
+namespace {
+
 // One fprintf per line, so that lines from concurrent writers never mix.
 void emit(const char *prefix, const char *format, std::va_list args) {
   char text[4096];
   std::vsnprintf(text, sizeof text, format, args);
+  if (capture != nullptr) {
+    capture->append(std::string(prefix) + text + "\n");
+    return;
+  }
   std::fprintf(stderr, "%s: %s%s\n", name_storage().c_str(), prefix, text);
 }
 

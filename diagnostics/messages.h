@@ -4,6 +4,8 @@
 // files, writes files or stops on exhausted memory speaks through here.
 #pragma once
 
+#include <string>
+
 namespace egm {
 
 // The name the lines start with; "egmshield" until a program sets another.
@@ -15,5 +17,21 @@ void report_error(const char *format, ...) __attribute__((format(printf, 1, 2)))
 
 // "<program>: warning: <text>\n".
 void report_warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// While one of these lives, the messages of its thread are kept in it, one
+// line each ("<program>: " left out), instead of going to standard error.
+class message_capture {
+ public:
+  message_capture();
+  ~message_capture();
+  message_capture(const message_capture &) = delete;
+  message_capture &operator=(const message_capture &) = delete;
+  const std::string &text() const { return text_; }
+  void append(const std::string &line) { text_ += line; }
+
+ private:
+  std::string text_;
+  message_capture *outer_;
+};
 
 }  // namespace egm

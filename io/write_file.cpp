@@ -32,6 +32,21 @@ int write_file(const std::string &path, const char *what, const std::string &tex
   return 0;
 }
 
+int write_file_atomically(const std::string &path, const char *what, const std::string &text) {
+  const std::string temporary = path + ".part-" + std::to_string(::getpid());
+  if (write_file(temporary, what, text) != 0) {
+    std::remove(temporary.c_str());
+    return 1;
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    std::remove(temporary.c_str());
+    report_error("cannot write %s %s: %s", what, display_name(path).c_str(), std::strerror(err));
+    return 1;
+  }
+  return 0;
+}
+
 int check_can_create(const std::string &path, const char *what) {
   int err = 0;
   struct stat st {};

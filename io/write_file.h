@@ -10,6 +10,11 @@ namespace egm {
 // <what> ..." on standard error.
 int write_file(const std::string &path, const char *what, const std::string &text);
 
+// The same, through a temporary file in the same folder renamed into place
+// once it is whole: a killed run never leaves half a file, and the file as
+// it was stays until the new one is complete.
+int write_file_atomically(const std::string &path, const char *what, const std::string &text);
+
 // Whether the named file could be created or replaced now: when it exists,
 // it is no directory and may be written; when it does not, its folder
 // exists and may be written in. Returns 0, or 1 after "cannot create <what>

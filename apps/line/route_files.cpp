@@ -1,0 +1,295 @@
+#include "apps/line/route_files.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "apps/report/pictures/picture.h"
+#include "line/route_csv.h"
+
+namespace egm {
+
+namespace {
+
+std::string number(double v) {
+  if (std::isnan(v)) {
+    return "";
+  }
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+nlohmann::ordered_json number_or_null(double v) {
+  return std::isnan(v) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(v);
+}
+
+// Every phase group of the route, in order of first appearance.
+std::vector<std::string> route_groups(const std::vector<tower_figures> &figures) {
+  std::vector<std::string> groups;
+  for (const tower_figures &f : figures) {
+    for (const std::string &g : f.groups) {
+      if (std::find(groups.begin(), groups.end(), g) == groups.end()) {
+        groups.push_back(g);
+      }
+    }
+  }
+  return groups;
+}
+
+// Figure v (0 SFR, 1 SFFOR, 2 I_m, 3 rate) of group g of a tower, NaN when
+// the tower has no such group.
+double group_figure(const tower_figures &f, const std::string &g, int v) {
+  for (std::size_t k = 0; k < f.groups.size(); ++k) {
+    if (f.groups[k] == g) {
+      const std::vector<double> *all[] = {&f.sfr, &f.sffor, &f.max_current, &f.rate};
+      return (*all[v])[1 + k];
+    }
+  }
+  return std::nan("");
+}
+
+const char *const figure_names[4] = {"sfr_per_100km_year", "sffor_per_100km_year",
+                                     "max_shielding_current_kA", "rate"};
+
+}  // namespace
+
+std::string results_csv(const std::vector<route_tower> &towers,
+                        const std::vector<tower_figures> &figures) {
+  const std::vector<std::string> groups = route_groups(figures);
+  std::string text = "tower,status,study";
+  for (const char *c : override_columns) {
+    text += std::string(",") + c;
+  }
+  text += ",sfr_per_100km_year,sffor_per_100km_year,max_shielding_current_kA,total_rate";
+  for (const std::string &g : groups) {
+    for (int v = 0; v < 4; ++v) {
+      text += "," + csv_field(v == 3 ? g + "_rate" : std::string(figure_names[v]) + "." + g);
+    }
+  }
+  text += "\n";
+  for (std::size_t i = 0; i < towers.size(); ++i) {
+    const route_tower &t = towers[i];
+    const tower_figures &f = figures[i];
+    const bool ok = f.status == "ok";
+    text += csv_field(t.id) + "," + csv_field(f.status) + "," + csv_field(t.study);
+    const double used[override_count] = {f.slope_degrees, f.ground_flash_density, f.span_m,
+                                         f.cfo_kV, f.height_offset_m, f.shield_sag_m,
+                                         f.phase_sag_m};
+    for (std::size_t o = 0; o < override_count; ++o) {
+      text += "," + (ok ? number(used[o]) : number(t.overrides[o]));
+    }
+    for (const std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {
+      text += "," + (ok ? number((*v)[0]) : std::string());
+    }
+    for (const std::string &g : groups) {
+      for (int v = 0; v < 4; ++v) {
+        text += "," + (ok ? number(group_figure(f, g, v)) : std::string());
+      }
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::string results_json(const std::vector<route_tower> &towers,
+                         const std::vector<tower_figures> &figures, const line_summary &s,
+                         double target) {
+  nlohmann::ordered_json j;
+  nlohmann::ordered_json above = nlohmann::ordered_json::array();
+  for (std::size_t i : s.above_target) {
+    above.push_back(towers[i].id);
+  }
+  j["summary"] = {{"line_length_m", s.length_m},
+                  {"towers_computed", s.computed},
+                  {"towers_failed", s.failed},
+                  {"shielding_failures_per_year", s.failures_per_year},
+                  {"flashovers_per_year", number_or_null(s.flashovers_per_year)},
+                  {"sfr_per_100km_year", s.sfr},
+                  {"sffor_per_100km_year", number_or_null(s.sffor)},
+                  {"sffor_target_per_100km_year", target},
+                  {"towers_above_target", above}};
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < towers.size(); ++i) {
+    const tower_figures &f = figures[i];
+    nlohmann::ordered_json row = {{"tower", towers[i].id}, {"line", towers[i].line},
+                                  {"status", f.status}, {"study", towers[i].study}};
+    if (f.status == "ok") {
+      row["span_m"] = f.span_m;
+      const std::vector<double> *all[] = {&f.sfr, &f.sffor, &f.max_current, &f.rate};
+      for (int v = 0; v < 4; ++v) {
+        nlohmann::ordered_json groups = nlohmann::ordered_json::object();
+        for (std::size_t g = 0; g < f.groups.size(); ++g) {
+          groups[f.groups[g]] = number_or_null((*all[v])[1 + g]);
+        }
+        row[v == 3 ? "rates" : figure_names[v]] = {{"total", number_or_null((*all[v])[0])},
+                                                   {"groups", groups}};
+      }
+    }
+    rows.push_back(row);
+  }
+  j["towers"] = rows;
+  return j.dump(2) + "\n";
+}
+
+void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
+                   double target) {
+  std::fprintf(out, "egmshield-line: %d towers computed, %d failed\n", s.computed, s.failed);
+  std::fprintf(out, "  line length                     %14.6g km\n", s.length_m / 1000.0);
+  std::fprintf(out, "  shielding failures per year     %14.6g\n", s.failures_per_year);
+  std::fprintf(out, "  flashovers per year             %14.6g\n", s.flashovers_per_year);
+  std::fprintf(out, "  SFR, span-weighted              %14.6g per 100 km and year\n", s.sfr);
+  std::fprintf(out, "  SFFOR, span-weighted            %14.6g per 100 km and year (target %g)\n",
+               s.sffor, target);
+  std::fprintf(out, "  towers above the target         %14zu", s.above_target.size());
+  for (std::size_t k = 0; k < s.above_target.size(); ++k) {
+    std::fprintf(out, "%s%s", k == 0 ? ": " : ", ", towers[s.above_target[k]].id.c_str());
+  }
+  std::fprintf(out, "\n");
+}
+
+std::string journal_line(std::uint64_t key, const tower_figures &f) {
+  std::ostringstream out;
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "%016" PRIx64, key);
+  out << hex;
+  const auto put = [&](double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "\t%a", v);
+    out << text;
+  };
+  for (double v : {f.span_m, f.slope_degrees, f.ground_flash_density, f.cfo_kV, f.height_offset_m,
+                   f.shield_sag_m, f.phase_sag_m}) {
+    put(v);
+  }
+  out << "\t" << f.groups.size();
+  for (const std::string &g : f.groups) {
+    out << "\t" << g;
+  }
+  for (const std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {
+    for (double x : *v) {
+      put(x);
+    }
+  }
+  out << "\n";
+  return out.str();
+}
+
+bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figures &f) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) {
+    parts.push_back(line.substr(at, tab - at));
+  }
+  parts.push_back(line.substr(at));
+  if (parts.size() < 9) {
+    return false;
+  }
+  char *end = nullptr;
+  key = std::strtoull(parts[0].c_str(), &end, 16);
+  const auto value = [&](std::size_t k, double &v) {
+    v = std::strtod(parts[k].c_str(), &end);
+    return *end == '\0' && !parts[k].empty();
+  };
+  double *fixed[] = {&f.span_m, &f.slope_degrees, &f.ground_flash_density, &f.cfo_kV,
+                     &f.height_offset_m, &f.shield_sag_m, &f.phase_sag_m};
+  for (std::size_t k = 0; k < 7; ++k) {
+    if (!value(1 + k, *fixed[k])) {
+      return false;
+    }
+  }
+  const std::size_t groups = std::strtoul(parts[8].c_str(), &end, 10);
+  if (parts.size() != 9 + groups + 4 * (1 + groups)) {
+    return false;
+  }
+  f.groups.assign(parts.begin() + 9, parts.begin() + 9 + static_cast<long>(groups));
+  std::size_t k = 9 + groups;
+  for (std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {
+    v->assign(1 + groups, 0.0);
+    for (double &x : *v) {
+      if (!value(k++, x)) {
+        return false;
+      }
+    }
+  }
+  f.status = "ok";
+  return true;
+}
+
+int draw_route(const std::string &path, const std::vector<route_tower> &towers,
+               const std::vector<tower_figures> &figures, double target) {
+  const int width = 1200, height = 600;
+  picture pic;
+  if (picture_open(pic, path, width, height) != 0) {
+    return 1;
+  }
+  cairo_t *cr = pic.cr;
+  const double left = 80, top = 64, right = width - 40.0, bottom = height - 110.0;
+  double top_value = target * 1.5;
+  for (const tower_figures &f : figures) {
+    if (f.status == "ok") {
+      for (double v : {f.sfr[0], f.sffor[0]}) {
+        top_value = std::isfinite(v) ? std::max(top_value, v * 1.1) : top_value;
+      }
+    }
+  }
+  const double n = static_cast<double>(std::max<std::size_t>(towers.size(), 1));
+  const auto px = [&](double i) { return left + (i + 0.5) / n * (right - left); };
+  const auto py = [&](double v) { return bottom - v / top_value * (bottom - top); };
+  cairo_set_line_width(cr, 1.0);
+  for (double t : axis_ticks(0.0, top_value, 6)) {
+    cairo_set_source_rgb(cr, 0.92, 0.92, 0.92);
+    cairo_move_to(cr, left, py(t));
+    cairo_line_to(cr, right, py(t));
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    draw_text(cr, left - 6.0, py(t) + 4.0, tick_label(t), 11.0, 1.0);
+  }
+  const double bar = std::max(1.0, (right - left) / n * 0.4);
+  for (std::size_t i = 0; i < towers.size(); ++i) {
+    const tower_figures &f = figures[i];
+    const double x = px(static_cast<double>(i));
+    if (f.status != "ok") {
+      set_colour(cr, {0.6, 0.6, 0.6});
+      draw_text(cr, x, bottom - 4.0, "x", 11.0, 0.5);
+      continue;
+    }
+    set_colour(cr, {0.55, 0.70, 0.90});
+    cairo_rectangle(cr, x - bar, py(f.sfr[0]), bar, bottom - py(f.sfr[0]));
+    cairo_fill(cr);
+    set_colour(cr, f.sffor[0] > target ? rgb{0.84, 0.13, 0.13} : rgb{0.10, 0.45, 0.20});
+    if (std::isfinite(f.sffor[0])) {
+      cairo_rectangle(cr, x, py(f.sffor[0]), bar, bottom - py(f.sffor[0]));
+      cairo_fill(cr);
+    }
+    if (towers.size() <= 40) {
+      cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+      draw_text(cr, x, bottom + 16.0, towers[i].id, 10.0, 0.5);
+    }
+  }
+  const double dashes[2] = {8.0, 5.0};
+  cairo_set_dash(cr, dashes, 2, 0.0);
+  set_colour(cr, {0.0, 0.0, 0.0});
+  cairo_set_line_width(cr, 1.5);
+  cairo_move_to(cr, left, py(target));
+  cairo_line_to(cr, right, py(target));
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0.0);
+  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+  cairo_rectangle(cr, left, top, right - left, bottom - top);
+  cairo_stroke(cr);
+  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+  draw_text(cr, left, 28.0, "Shielding failures along the route, tower by tower", 17.0);
+  char sub[120];
+  std::snprintf(sub, sizeof sub, "SFFOR (green, red above the target) and SFR (blue) per 100 km "
+                "and year; dashed: target %g", target);
+  draw_text(cr, left, 48.0, sub, 11.5);
+  draw_text(cr, (left + right) / 2.0, bottom + 40.0, "tower, in route order", 12.0, 0.5);
+  draw_text_turned(cr, 24.0, (top + bottom) / 2.0, "per 100 km and year", 12.0, -1.5707963267948966);
+  return picture_close(pic);
+}
+
+}  // namespace egm

@@ -1,0 +1,36 @@
+// What egmshield-line writes: the results table, the JSON, the journal of
+// finished towers, and the route plot.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "line/line_study.h"
+
+namespace egm {
+
+// RESULTS.csv: one row per tower in route order, the inputs as used and the
+// figures, numbers with all their digits (empty for none).
+std::string results_csv(const std::vector<route_tower> &towers,
+                        const std::vector<tower_figures> &figures);
+
+std::string results_json(const std::vector<route_tower> &towers,
+                         const std::vector<tower_figures> &figures, const line_summary &s,
+                         double target);
+
+// The summary for standard output.
+void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
+                   double target);
+
+// One journal line per finished tower: its key and its figures, exactly.
+std::string journal_line(std::uint64_t key, const tower_figures &f);
+bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figures &f);
+inline constexpr const char *journal_header = "egmshield-line journal 1";
+
+// SFFOR and SFR along the route, tower by tower, with the target.
+int draw_route(const std::string &path, const std::vector<route_tower> &towers,
+               const std::vector<tower_figures> &figures, double target);
+
+}  // namespace egm

@@ -1,0 +1,76 @@
+// A line study: every tower of a route, each a study file with its own
+// overrides, computed once per distinct study and overrides, and the
+// figures of the whole line.
+//
+// Overrides (a column left empty, or missing, keeps the study's value):
+//   slope_degrees, ground_flash_density (per km^2 and year), cfo_kV (every
+//   phase's insulation, in place of the study's and each phase's own CFO or
+//   critical current), height_offset_m (body extension: every conductor
+//   raised), shield_sag_m and phase_sag_m (the heights lowered by two thirds
+//   of the sag, the usual midspan average), span_m (the line length the tower
+//   stands for, default 1 m).
+// Line figures: length L = sum of spans (m); expected shielding failures and
+// flashovers per year, sum of rate * span / 100 km; span-weighted SFR and
+// SFFOR per 100 km and year, sum of rate * span / L.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "study/analyse_study.h"
+
+namespace egm {
+
+inline constexpr const char *override_columns[] = {
+    "slope_degrees", "ground_flash_density", "span_m",      "cfo_kV",
+    "height_offset_m", "shield_sag_m",       "phase_sag_m"};
+inline constexpr std::size_t override_count = sizeof override_columns / sizeof override_columns[0];
+
+struct route_tower {
+  long line = 0;             // of the route file
+  std::string id;            // the tower column
+  std::string study;         // as written in the route
+  std::string study_path;    // relative to the route file's folder
+  double overrides[override_count];  // NaN: not given
+  std::string error;         // why the row cannot be computed ("" when it can)
+};
+
+// Read a route file. Returns false, with error, when the file cannot be
+// read, is no CSV, or its header lacks tower or study or names a column
+// that is not one of them or the overrides; a bad value is the row's error.
+bool read_route(const std::string &path, std::vector<route_tower> &towers, std::string &error);
+
+// The study with a tower's overrides applied.
+study apply_overrides(study s, const double *overrides);
+
+struct tower_figures {
+  std::string status = "ok";  // "ok", or why the tower could not be computed
+  std::vector<std::string> groups;
+  double span_m = 1.0;
+  double slope_degrees = 0.0, ground_flash_density = 0.0, cfo_kV = 0.0;
+  double height_offset_m = 0.0, shield_sag_m = 0.0, phase_sag_m = 0.0;
+  // total, then one per group: SFR, SFFOR, I_m, share rate
+  std::vector<double> sfr, sffor, max_current, rate;
+};
+
+// The figures of one tower: its study read, its overrides applied, the
+// analysis run on threads threads.
+tower_figures compute_tower(const route_tower &t, int threads);
+
+// A fingerprint of everything a tower's figures depend on: the row's study
+// and overrides and the study file's bytes (FNV-1a, 64 bits).
+std::uint64_t tower_key(const route_tower &t);
+
+struct line_summary {
+  double length_m = 0.0;
+  double failures_per_year = 0.0, flashovers_per_year = 0.0;
+  double sfr = 0.0, sffor = 0.0;  // per 100 km and year, span-weighted
+  int computed = 0, failed = 0;
+  std::vector<std::size_t> above_target;  // towers whose SFFOR exceeds the target
+};
+
+line_summary summarise(const std::vector<route_tower> &towers,
+                       const std::vector<tower_figures> &figures, double target);
+
+}  // namespace egm

@@ -1,0 +1,87 @@
+#include "line/route_csv.h"
+
+namespace egm {
+
+bool parse_csv(const std::string &text, std::vector<csv_record> &records, std::string &error) {
+  records.clear();
+  std::size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  long line = 1;
+  csv_record record{line, {}};
+  std::string field;
+  bool any = false;  // the record holds something (a field, a comma)
+  const auto end_record = [&] {
+    if (any) {
+      record.fields.push_back(field);
+      records.push_back(record);
+    }
+    field.clear();
+    any = false;
+    record = csv_record{line, {}};
+  };
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"' && field.empty()) {
+      // A quoted field, to its closing quote.
+      const long opened = line;
+      ++i;
+      for (;;) {
+        if (i >= text.size()) {
+          error = "line " + std::to_string(opened) + ": a quoted field is never closed";
+          return false;
+        }
+        if (text[i] == '"') {
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        line += text[i] == '\n' ? 1 : 0;
+        field += text[i++];
+      }
+      any = true;
+      if (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') {
+        error = "line " + std::to_string(line) + ": text after a closing quote";
+        return false;
+      }
+      continue;
+    }
+    if (c == ',') {
+      record.fields.push_back(field);
+      field.clear();
+      any = true;
+      ++i;
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      ++line;
+      end_record();
+      i += 2;
+    } else if (c == '\n') {
+      ++line;
+      end_record();
+      ++i;
+    } else {
+      field += c;
+      any = true;
+      ++i;
+    }
+  }
+  end_record();
+  return true;
+}
+
+std::string csv_field(const std::string &text) {
+  const bool plain = text.find_first_of(",\"\r\n") == std::string::npos &&
+                     (text.empty() || (text.front() != ' ' && text.back() != ' '));
+  if (plain) {
+    return text;
+  }
+  std::string out = "\"";
+  for (char c : text) {
+    out += c == '"' ? "\"\"" : std::string(1, c);
+  }
+  return out + "\"";
+}
+
+}  // namespace egm

@@ -1,0 +1,26 @@
+// Comma-separated values as RFC 4180 writes them: fields split by commas,
+// records by CR-LF or LF, a field in double quotes may hold commas, line
+// breaks and doubled quotes (""), white space is kept as it stands. A UTF-8
+// byte-order mark before the first field is passed over.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace egm {
+
+struct csv_record {
+  long line;  // line of the file (from 1) the record starts on
+  std::vector<std::string> fields;
+};
+
+// Parse text into records; empty lines are passed over. Returns false, with
+// error saying what and where, for a quote left open or text after a
+// closing quote.
+bool parse_csv(const std::string &text, std::vector<csv_record> &records, std::string &error);
+
+// A field written for a CSV file: quoted when it holds a comma, a quote, a
+// line break or leading or trailing white space.
+std::string csv_field(const std::string &text);
+
+}  // namespace egm
