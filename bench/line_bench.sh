@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Towers per second of egmshield-line on a generated route of 1,000 towers
+# of 5 types and 40 slopes (200 distinct computations): one thread, all
+# threads, and 1, 2 and 4 MPI ranks (one thread each).
+# Run from the build folder's parent: bench/line_bench.sh [BUILD-DIR]
+set -euo pipefail
+build="$(cd "${1:-build}" && pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+# Five tower types: the two example towers, each also with the upper phase
+# moved, and the tangent tower with a body extension in its study.
+cp "$root/examples/route/tangent.toml" t1.toml
+cp "$root/examples/route/dead-end.toml" t2.toml
+sed 's/x = 2.0, y = 28.0/x = 1.0, y = 28.5/' t1.toml > t3.toml
+sed 's/x = -4.5, y = 23.0/x = -5.0, y = 23.0/' t2.toml > t4.toml
+sed 's/y = 32.0/y = 33.0/' t1.toml > t5.toml
+{
+  echo "tower,study,slope_degrees,span_m"
+  for i in $(seq 0 999); do
+    echo "T$i,t$(( i % 5 + 1 )).toml,$(( (i / 5) % 40 - 20 )),300"
+  done
+} > route.csv
+seconds() { local s e; s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N); awk -v a="$s" -v b="$e" "BEGIN { print b - a }"; }
+report() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%-22s %8.2f s  %8.0f towers per second\n", n, t, 1000 / t }'; }
+report "one thread" "$(seconds "$build/egmshield-line" route.csv --out r.csv --quiet --threads 1)"
+report "all threads ($(nproc))" "$(seconds "$build/egmshield-line" route.csv --out r.csv --quiet)"
+if command -v mpirun > /dev/null; then
+  export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+  for n in 1 2 4; do
+    report "MPI, $n ranks" "$(seconds mpirun --oversubscribe -n "$n" "$build/egmshield-line" route.csv --out r.csv --quiet --threads 1)"
+  done
+fi
