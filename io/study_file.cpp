@@ -288,6 +288,8 @@ std::string folder_of(const std::string &path) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
+int read_study(const std::string *source, const std::string &path, study &s);
+
 }  // namespace
 
 study study_of_inputs(const run_inputs &in) {
@@ -318,10 +320,21 @@ study study_of_inputs(const run_inputs &in) {
 }
 
 int read_study_file(const std::string &path, study &s) {
+  return read_study(nullptr, path, s);
+}
+
+int read_study_text(const std::string &text, const std::string &name, study &s) {
+  return read_study(&text, name, s);
+}
+
+namespace {
+
+int read_study(const std::string *source, const std::string &path, study &s) {
   s = study{};
   const std::string shown = display_name(path);
   try {
-    const toml::table root = toml::parse_file(path);
+    const toml::table root =
+        source != nullptr ? toml::parse(*source, path) : toml::parse_file(path);
     only_keys(root, "", {"tower", "model", "currents", "site", "flashover"});
     const toml::table *tower = table_at(root, "tower");
     if (tower == nullptr) {
@@ -388,5 +401,7 @@ int read_study_file(const std::string &path, study &s) {
   }
   return 0;
 }
+
+}  // namespace
 
 }  // namespace egm

@@ -38,6 +38,10 @@ namespace egm {
 // "<program>: study file <path>, line <l>: <key>: <what is wrong>".
 int read_study_file(const std::string &path, study &s);
 
+// The same for study text; name stands for the file in messages, and a
+// geometry_file is taken relative to its folder.
+int read_study_text(const std::string &text, const std::string &name, study &s);
+
 // The study egmshield runs: the fourteen conductors of the inputs with their
 // roles and groups (group1 to group3), the specified model, and the six
 // parameters (the first rate multiplier also as the ground flash density).

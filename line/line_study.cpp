@@ -51,12 +51,18 @@ void fnv(std::uint64_t &h, const void *data, std::size_t size) {
 }  // namespace
 
 bool read_route(const std::string &path, std::vector<route_tower> &towers, std::string &error) {
-  towers.clear();
   std::string text;
   if (!read_bytes(path, text)) {
+    towers.clear();
     error = std::string("cannot read route file: ") + std::strerror(errno);
     return false;
   }
+  return read_route_text(text, path, towers, error);
+}
+
+bool read_route_text(const std::string &text, const std::string &path,
+                     std::vector<route_tower> &towers, std::string &error) {
+  towers.clear();
   std::vector<csv_record> records;
   if (!parse_csv(text, records, error)) {
     return false;

@@ -41,6 +41,10 @@ struct route_tower {
 // that is not one of them or the overrides; a bad value is the row's error.
 bool read_route(const std::string &path, std::vector<route_tower> &towers, std::string &error);
 
+// The same for route text; study files are taken relative to path's folder.
+bool read_route_text(const std::string &text, const std::string &path,
+                     std::vector<route_tower> &towers, std::string &error);
+
 // The study with a tower's overrides applied.
 study apply_overrides(study s, const double *overrides);
 

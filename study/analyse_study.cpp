@@ -256,7 +256,7 @@ double turned_angle(const study &s, double theta) {
 
 double grid_current(const study &s, int i) { return static_cast<double>(i) * s.step_kA + s.lowest_kA; }
 
-study_result analyse_study(const study &s, int threads) {
+study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel) {
   const layout l = layout_of(s);
   const std::vector<stroke_angle> angles = angle_grid(s.angles);
   const int n_currents = s.count < 0 ? 0 : s.count;
@@ -272,6 +272,9 @@ study_result analyse_study(const study &s, int threads) {
   const int team = egm_team_size(threads, cells);
 #pragma omp parallel for schedule(dynamic, 8) num_threads(team)
   for (long long cell = 0; cell < cells; ++cell) {
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+      continue;
+    }
     const int i = static_cast<int>(cell % n_currents);
     const int a = static_cast<int>(cell / n_currents);
     double *const at = table.data() + (static_cast<std::size_t>(i) * static_cast<std::size_t>(n_angles) + static_cast<std::size_t>(a)) * per_cell;

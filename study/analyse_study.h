@@ -39,6 +39,7 @@
 // EGM_double_x to the bit.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "study/study.h"
@@ -69,7 +70,9 @@ struct study_result {
 
 // threads 0: OpenMP's default; never more than the machine's processors.
 // The sums run in a fixed order: the same bits for every thread count.
-study_result analyse_study(const study &s, int threads);
+// When cancel is given and becomes true, the cells not yet begun are left
+// out and the result is to be discarded.
+study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel = nullptr);
 
 // The current grid of a study: count currents from lowest in steps.
 double grid_current(const study &s, int i);
