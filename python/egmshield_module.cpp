@@ -261,6 +261,14 @@ PYBIND11_MODULE(egmshield, m) {
         }
         return d;
       }, "angle-weighted exposed width D(I) per current, m: total, per group, per conductor")
+      .def_property_readonly("shares", [](const study_outcome &o) {
+        py::dict d;
+        d["all_phases"] = array(o.report.result.share[0]);
+        for (std::size_t g = 0; g < o.report.input.groups.size(); ++g) {
+          d[py::str(o.report.input.groups[g])] = array(o.report.result.share[1 + g]);
+        }
+        return d;
+      }, "angle-weighted share of each group in the exposed width, per current (the specified method)")
       .def("to_dict", &study_outcome::to_dict, "the figures under the keys of egmshield-report's JSON");
 
   m.def(

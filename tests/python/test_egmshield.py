@@ -58,6 +58,7 @@ def test_study_equals_the_report(tmp_path):
     assert result.sfr["total"] == expected["sfr_per_100km_year"]["total"]
     assert result.max_current["conductors"]["C"] == expected["max_shielding_current_kA"]["conductors"]["C"]
     assert len(result.currents) == 160 and result.exposure["upper"].shape == (160,)
+    assert list(result.shares["upper"]) == [c["share_upper"] for c in expected["currents"]]
 
 
 def test_study_from_values_equals_the_study_file():
