@@ -16,6 +16,11 @@ bool same_file(const std::string &a, const std::string &b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+std::string folder_of(const std::string &path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
 int refuse_output_over_input(const char *what, const std::string &path,
                              const named_input *inputs, int count) {
   for (int i = 0; i < count; ++i) {

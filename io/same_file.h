@@ -9,6 +9,10 @@ namespace egm {
 
 bool same_file(const std::string &a, const std::string &b);
 
+// The folder part of a path with its slash ("dir/" of "dir/f.txt"), "" for
+// a bare name: what a name written in a file is taken relative to.
+std::string folder_of(const std::string &path);
+
 // A file a run reads, for the check that no output replaces it.
 struct named_input {
   const char *what;  // "geometry file"

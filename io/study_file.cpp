@@ -10,6 +10,7 @@
 #include "analysis/EGM_double_x.h"
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
+#include "io/same_file.h"
 #include "geometry/circle_set.h"
 #include "geometry/tower.h"
 
@@ -282,11 +283,6 @@ void collect_groups(study &s) {
   }
 }
 
-// The folder part of a path, with its slash ("" for none).
-std::string folder_of(const std::string &path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
 
 int read_study(const std::string *source, const std::string &path, study &s);
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "diagnostics/messages.h"
+#include "io/same_file.h"
 #include "io/study_file.h"
 #include "line/route_csv.h"
 
@@ -27,10 +28,6 @@ const range override_ranges[override_count] = {
     {-89.0, 89.0, false}, {0.0, 1000.0, false}, {0.0, 1e7, true}, {0.0, 1e5, true},
     {-100.0, 100.0, false}, {0.0, 100.0, false}, {0.0, 100.0, false}};
 
-std::string folder_of(const std::string &path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
 
 bool read_bytes(const std::string &path, std::string &bytes) {
   std::ifstream in(path, std::ios::binary);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "apps/report/pictures/picture.h"
+#include "apps/report/study_report.h"
 #include "line/route_csv.h"
 
 namespace egm {
@@ -21,10 +22,6 @@ std::string number(double v) {
   char text[40];
   std::snprintf(text, sizeof text, "%.17g", v);
   return text;
-}
-
-nlohmann::ordered_json number_or_null(double v) {
-  return std::isnan(v) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(v);
 }
 
 // Every phase group of the route, in order of first appearance.

@@ -20,10 +20,6 @@ const char *kind_of_angles(const angle_model &a) {
   return "";
 }
 
-nlohmann::ordered_json number_or_null(double v) {
-  return std::isnan(v) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(v);
-}
-
 nlohmann::ordered_json figures_json(const study_report &r, const study_figures &f) {
   nlohmann::ordered_json groups = nlohmann::ordered_json::object();
   for (std::size_t g = 0; g < r.input.groups.size(); ++g) {
@@ -54,6 +50,10 @@ void figure_rows(std::FILE *out, const study_report &r, const char *title, const
 }
 
 }  // namespace
+
+nlohmann::ordered_json number_or_null(double v) {
+  return std::isnan(v) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(v);
+}
 
 void write_study_text(std::FILE *out, const study_report &r) {
   const study &s = r.input;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "study/analyse_study.h"
 
 namespace egm {
@@ -19,6 +21,9 @@ struct study_report {
 };
 
 void write_study_text(std::FILE *out, const study_report &r);
+
+// A double for the JSON: null when it is not a number (JSON has no NaN).
+nlohmann::ordered_json number_or_null(double v);
 
 // The figures of all phases by stroke lines spacing_m apart and by the
 // exact construction, side by side.
