@@ -42,6 +42,20 @@ struct exact_capture {
 
 exact_capture exact_capture_of(const circle_set &circles, double theta, double ground);
 
+// The points the events of every angle are projections of: where two
+// circles meet at or above the ground distance, and where a circle meets the
+// line at that height. They do not depend on the stroke angle, so a sweep
+// over many angles finds them once.
+struct exact_points {
+  std::vector<double> x, y;  // m
+};
+exact_points exact_points_of(const circle_set &circles, double ground);
+
+// The construction at angle theta from points found once for the circles
+// and the ground distance.
+exact_capture exact_capture_of(const circle_set &circles, double theta, double ground,
+                               const exact_points &points);
+
 // The winner of the line at ground position g: its conductor (0-based), or
 // -1 for the ground. The decision the construction makes at each middle.
 int exact_winner(const circle_set &circles, double theta, double ground, double g);
