@@ -61,10 +61,6 @@ int winner(const prepared &p, double ground, double g) {
 
 }  // namespace
 
-int exact_winner(const circle_set &c, double theta, double ground, double g) {
-  return winner(prepare(c, theta, ground), ground, g);
-}
-
 exact_points exact_points_of(const circle_set &c, double ground) {
   exact_points p;
   for (std::size_t i = 0; i < static_cast<std::size_t>(c.n); ++i) {

@@ -56,8 +56,4 @@ exact_points exact_points_of(const circle_set &circles, double ground);
 exact_capture exact_capture_of(const circle_set &circles, double theta, double ground,
                                const exact_points &points);
 
-// The winner of the line at ground position g: its conductor (0-based), or
-// -1 for the ground. The decision the construction makes at each middle.
-int exact_winner(const circle_set &circles, double theta, double ground, double g);
-
 }  // namespace egm

@@ -167,15 +167,17 @@ study apply_overrides(study s, const double *o) {
   return s;
 }
 
-std::uint64_t tower_key(const route_tower &t) {
+std::uint64_t tower_key(const route_tower &t, const std::string &study_bytes) {
   std::uint64_t h = 1469598103934665603ULL;
   fnv(h, t.study_path.data(), t.study_path.size());
   fnv(h, t.overrides, sizeof t.overrides);
-  std::string bytes;
-  if (read_bytes(t.study_path, bytes)) {
-    fnv(h, bytes.data(), bytes.size());
-  }
+  fnv(h, study_bytes.data(), study_bytes.size());
   return h;
+}
+
+std::string file_bytes(const std::string &path) {
+  std::string bytes;
+  return read_bytes(path, bytes) ? bytes : std::string();
 }
 
 tower_figures compute_tower(const route_tower &t, int threads) {

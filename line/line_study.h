@@ -63,8 +63,11 @@ struct tower_figures {
 tower_figures compute_tower(const route_tower &t, int threads);
 
 // A fingerprint of everything a tower's figures depend on: the row's study
-// and overrides and the study file's bytes (FNV-1a, 64 bits).
-std::uint64_t tower_key(const route_tower &t);
+// and overrides and the bytes of its study file (FNV-1a, 64 bits).
+std::uint64_t tower_key(const route_tower &t, const std::string &study_bytes);
+
+// The bytes of a file, "" when it cannot be read.
+std::string file_bytes(const std::string &path);
 
 struct line_summary {
   double length_m = 0.0;

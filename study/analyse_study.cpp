@@ -224,6 +224,11 @@ double vanishing_current(const study &s, const layout &l, const std::vector<stro
   return high;
 }
 
+// Current i of the study's grid (kA): i * step + lowest.
+double grid_current(const study &s, int i) {
+  return static_cast<double>(i) * s.step_kA + s.lowest_kA;
+}
+
 }  // namespace
 
 study_circles circles_of(const study &s, double current, double h) {
@@ -253,8 +258,6 @@ double first_construction_height(const study &s) { return layout_of(s).heights[0
 double turned_angle(const study &s, double theta) {
   return s.slope_mode == slope_treatment::vertical ? theta + s.slope_degrees / 180.0 * pi : theta;
 }
-
-double grid_current(const study &s, int i) { return static_cast<double>(i) * s.step_kA + s.lowest_kA; }
 
 study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel) {
   const layout l = layout_of(s);

@@ -74,9 +74,6 @@ struct study_result {
 // out and the result is to be discarded.
 study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel = nullptr);
 
-// The current grid of a study: count currents from lowest in steps.
-double grid_current(const study &s, int i);
-
 // One construction of a study at current (kA), the ground factor taken at
 // height h (m): the conductors turned onto the slope with the radius of
 // their role, the distances, and the window's padding (the phase and the

@@ -55,12 +55,17 @@ struct route_tasks {
 route_tasks tasks_of(const std::vector<egm::route_tower> &towers) {
   route_tasks t;
   std::map<std::uint64_t, int> seen;
+  std::map<std::string, std::string> study_bytes;  // each study file read once
   for (std::size_t i = 0; i < towers.size(); ++i) {
     if (!towers[i].error.empty()) {
       t.of_tower.push_back(-1);
       continue;
     }
-    const std::uint64_t key = egm::tower_key(towers[i]);
+    const std::string &path = towers[i].study_path;
+    if (study_bytes.count(path) == 0) {
+      study_bytes[path] = egm::file_bytes(path);
+    }
+    const std::uint64_t key = egm::tower_key(towers[i], study_bytes[path]);
     const auto found = seen.find(key);
     if (found != seen.end()) {
       t.of_tower.push_back(found->second);
