@@ -1,6 +1,7 @@
 #include "exact/exact_capture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace egm {
@@ -15,28 +16,44 @@ bool usable(const circle_set &c, std::size_t k, double ground) {
 // The ground position of the line at angle theta through (x, y).
 double ground_position(double x, double y, double cot) { return x - y * cot; }
 
+// Whether (px, py) lies inside a circle that can capture deeper than
+// rounding can explain: by more than 1e-9 of the circle's size and place.
+// Every line through such a point meets that circle above it, so no winner
+// changes there. A point on a circle is never clearly inside it. The widest
+// circles, the likeliest to hold it, are tried first.
+bool inside_any(const circle_set &c, const exact_points &p, double px, double py) {
+  for (std::size_t j = 0; j < p.widest_first.size(); ++j) {
+    const auto k = static_cast<std::size_t>(p.widest_first[j]);
+    const double dx = px - c.x[k], dy = py - c.y[k];
+    if (dx * dx + dy * dy < p.inner_square[j]) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // What the winner of a line needs of each circle that can capture, fixed
 // for one angle: its number, the centre of its reach on the ground line,
 // its centre height and its radius.
 struct prepared {
   double s, co, cot;
-  std::vector<int> k;
-  std::vector<double> centre, y, r;
+  std::size_t n;
+  std::array<int, max_conductors> k;
+  std::array<double, max_conductors> centre, y, r;
 };
 
-prepared prepare(const circle_set &c, double theta, double ground) {
-  prepared p;
+prepared prepare(const circle_set &c, const std::vector<int> &in, double theta) {
+  prepared p{};
   p.s = std::sin(theta);
   p.co = std::cos(theta);
   p.cot = p.co / p.s;
-  for (int k = 0; k < c.n; ++k) {
+  for (int k : in) {
     const auto ku = static_cast<std::size_t>(k);
-    if (usable(c, ku, ground)) {
-      p.k.push_back(k);
-      p.centre.push_back(ground_position(c.x[ku], c.y[ku], p.cot));
-      p.y.push_back(c.y[ku]);
-      p.r.push_back(c.r[ku]);
-    }
+    p.k[p.n] = k;
+    p.centre[p.n] = ground_position(c.x[ku], c.y[ku], p.cot);
+    p.y[p.n] = c.y[ku];
+    p.r[p.n] = c.r[ku];
+    ++p.n;
   }
   return p;
 }
@@ -44,7 +61,7 @@ prepared prepare(const circle_set &c, double theta, double ground) {
 int winner(const prepared &p, double ground, double g) {
   int best = -1;
   double height = -HUGE_VAL;
-  for (std::size_t j = 0; j < p.k.size(); ++j) {
+  for (std::size_t j = 0; j < p.n; ++j) {
     const double d = (g - p.centre[j]) * p.s;
     const double r = p.r[j];
     if (!(std::fabs(d) <= r)) {
@@ -63,39 +80,52 @@ int winner(const prepared &p, double ground, double g) {
 
 exact_points exact_points_of(const circle_set &c, double ground) {
   exact_points p;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(c.n); ++i) {
-    if (!usable(c, i, ground)) {
-      continue;
+  for (int k = 0; k < c.n; ++k) {
+    if (usable(c, static_cast<std::size_t>(k), ground)) {
+      p.circles.push_back(k);
     }
+  }
+  p.widest_first = p.circles;
+  std::stable_sort(p.widest_first.begin(), p.widest_first.end(),
+                   [&](int a, int b) { return c.r[static_cast<std::size_t>(a)] > c.r[static_cast<std::size_t>(b)]; });
+  for (int k : p.widest_first) {
+    const auto ku = static_cast<std::size_t>(k);
+    const double inner = c.r[ku] - 1e-9 * (c.r[ku] + std::fabs(c.x[ku]) + std::fabs(c.y[ku]));
+    p.inner_square.push_back(inner > 0.0 ? inner * inner : -1.0);
+  }
+  const auto add = [&](double x, double y) {
+    if (!inside_any(c, p, x, y)) {
+      p.x.push_back(x);
+      p.y.push_back(y);
+    }
+  };
+  const std::vector<int> &in = p.circles;
+  for (std::size_t a = 0; a < in.size(); ++a) {
+    const auto i = static_cast<std::size_t>(in[a]);
     const double xi = c.x[i], yi = c.y[i], ri = c.r[i];
     // Where the circle meets the line at the ground distance.
     const double dy = ground - yi;
     if (std::fabs(dy) <= ri) {
       const double dx = std::sqrt((ri - dy) * (ri + dy));
-      p.x.push_back(xi - dx);
-      p.x.push_back(xi + dx);
-      p.y.push_back(ground);
-      p.y.push_back(ground);
+      add(xi - dx, ground);
+      add(xi + dx, ground);
     }
     // Where it meets every later circle; below the ground distance two arcs
     // cross where neither can win.
-    for (std::size_t j = i + 1; j < static_cast<std::size_t>(c.n); ++j) {
-      if (!usable(c, j, ground)) {
-        continue;
-      }
+    for (std::size_t b = a + 1; b < in.size(); ++b) {
+      const auto j = static_cast<std::size_t>(in[b]);
       const double ux = c.x[j] - xi, uy = c.y[j] - yi, rj = c.r[j];
       const double dist = std::hypot(ux, uy);
       if (!(dist > 0.0) || dist > ri + rj || dist < std::fabs(ri - rj)) {
         continue;
       }
-      const double a = (ri * ri - rj * rj + dist * dist) / (2.0 * dist);
-      const double h = std::sqrt(std::fmax(0.0, ri * ri - a * a));
-      const double mx = xi + a * ux / dist, my = yi + a * uy / dist;
+      const double m = (ri * ri - rj * rj + dist * dist) / (2.0 * dist);
+      const double h = std::sqrt(std::fmax(0.0, ri * ri - m * m));
+      const double mx = xi + m * ux / dist, my = yi + m * uy / dist;
       for (double side : {-1.0, 1.0}) {
         const double px = mx + side * h * uy / dist, py = my - side * h * ux / dist;
         if (py >= ground) {
-          p.x.push_back(px);
-          p.y.push_back(py);
+          add(px, py);
         }
       }
     }
@@ -110,18 +140,34 @@ exact_capture exact_capture_of(const circle_set &c, double theta, double ground)
 exact_capture exact_capture_of(const circle_set &c, double theta, double ground,
                                const exact_points &points) {
   exact_capture out;
+  exact_capture_of(c, theta, ground, points, out);
+  return out;
+}
+
+void exact_capture_of(const circle_set &c, double theta, double ground, const exact_points &points,
+                      exact_capture &out) {
+  out.intervals.clear();
   out.width.assign(static_cast<std::size_t>(c.n), 0.0);
   out.reach_from = HUGE_VAL;
   out.reach_to = -HUGE_VAL;
-  const prepared p = prepare(c, theta, ground);
-  std::vector<double> events;
-  events.reserve(2 * p.k.size() + points.x.size());
-  for (std::size_t j = 0; j < p.k.size(); ++j) {
+  const prepared p = prepare(c, points.circles, theta);
+  // Kept per thread: a study builds tens of thousands of constructions.
+  thread_local std::vector<double> events;
+  events.clear();
+  for (std::size_t j = 0; j < p.n; ++j) {
     const double half = p.r[j] / p.s;
-    events.push_back(p.centre[j] - half);
-    events.push_back(p.centre[j] + half);
     out.reach_from = std::min(out.reach_from, p.centre[j] - half);
     out.reach_to = std::max(out.reach_to, p.centre[j] + half);
+    // The ends of the reach, where the line touches the circle at
+    // centre -+ r (sin, -cos): no event below the ground distance or
+    // clearly inside another circle.
+    const auto ku = static_cast<std::size_t>(p.k[j]);
+    for (double side : {-1.0, 1.0}) {
+      const double tx = c.x[ku] + side * p.r[j] * p.s, ty = c.y[ku] - side * p.r[j] * p.co;
+      if (ty >= ground - 1e-9 * (p.r[j] + std::fabs(ground)) && !inside_any(c, points, tx, ty)) {
+        events.push_back(p.centre[j] + side * half);
+      }
+    }
   }
   for (std::size_t e = 0; e < points.x.size(); ++e) {
     events.push_back(ground_position(points.x[e], points.y[e], p.cot));
@@ -135,7 +181,6 @@ exact_capture exact_capture_of(const circle_set &c, double theta, double ground,
     if (k < 0) {
       continue;
     }
-    out.width[static_cast<std::size_t>(k)] += to - from;
     if (!out.intervals.empty() && out.intervals.back().conductor == k &&
         out.intervals.back().to == from) {
       out.intervals.back().to = to;
@@ -143,7 +188,9 @@ exact_capture exact_capture_of(const circle_set &c, double theta, double ground,
       out.intervals.push_back({from, to, k});
     }
   }
-  return out;
+  for (const capture_interval &i : out.intervals) {
+    out.width[static_cast<std::size_t>(i.conductor)] += i.to - i.from;
+  }
 }
 
 }  // namespace egm

@@ -42,18 +42,24 @@ struct exact_capture {
 
 exact_capture exact_capture_of(const circle_set &circles, double theta, double ground);
 
-// The points the events of every angle are projections of: where two
-// circles meet at or above the ground distance, and where a circle meets the
-// line at that height. They do not depend on the stroke angle, so a sweep
-// over many angles finds them once.
+// What the construction needs at every angle, found once for the circles
+// and the ground distance: the circles that can capture, and the points the
+// events of every angle are projections of (where two circles meet at or
+// above the ground distance, where a circle meets the line at that height),
+// less those clearly inside another circle, where no winner can change.
 struct exact_points {
-  std::vector<double> x, y;  // m
+  std::vector<double> x, y;         // event points, m
+  std::vector<int> circles;         // the circles that can capture, by number
+  std::vector<int> widest_first;    // the same, widest first
+  std::vector<double> inner_square; // per circle of widest_first: (r - rounding)^2, m^2, or -1
 };
 exact_points exact_points_of(const circle_set &circles, double ground);
 
 // The construction at angle theta from points found once for the circles
-// and the ground distance.
+// and the ground distance; the second form fills out, reusing its storage.
 exact_capture exact_capture_of(const circle_set &circles, double theta, double ground,
                                const exact_points &points);
+void exact_capture_of(const circle_set &circles, double theta, double ground,
+                      const exact_points &points, exact_capture &out);
 
 }  // namespace egm

@@ -107,28 +107,53 @@ layout layout_of(const study &s) {
   return l;
 }
 
+// What every cell of one current shares: the circles of each construction
+// height and, for the exact construction, their angle-free event points.
+struct current_setup {
+  std::vector<study_circles> circles;
+  std::vector<exact_points> points;
+};
+
+current_setup setup_at(const study &s, const layout &l, double current) {
+  current_setup setup;
+  for (double h : l.heights) {
+    setup.circles.push_back(circles_of(s, current, h));
+    const study_circles &c = setup.circles.back();
+    if (s.construction == construction_kind::exact) {
+      setup.points.push_back(
+          exact_points_of({c.x.data(), c.y.data(), c.r.data(), l.n}, c.distances.ground));
+    }
+  }
+  return setup;
+}
+
 // What one current-angle cell leaves for the weighting: the width of all
 // runs, the share terms (all phases, then each group), and each conductor's
 // weighted exposure.
-void analyse_cell(const study &s, const layout &l, double current, const stroke_angle &angle,
-                  double *terms, double *exposure) {
+void analyse_cell(const study &s, const layout &l, const current_setup &setup,
+                  const stroke_angle &angle, double *terms, double *exposure) {
   const int n = l.n;
   const std::size_t shares = 1 + s.groups.size();
   const double theta = turned_angle(s, angle.theta);
   const double to_horizontal =
       s.slope_mode == slope_treatment::vertical ? std::cos(s.slope_degrees / 180.0 * pi) : 1.0;
-  std::vector<double> start(static_cast<std::size_t>(n)), end(start.size()), taken(start.size());
+  const auto count = static_cast<std::size_t>(n);
+  // Filled as far as the study's conductors and groups reach.
+  std::array<double, max_conductors> start, end, taken, width;
+  std::fill_n(start.begin(), count, 0.0);
+  std::fill_n(end.begin(), count, 0.0);
+  std::fill_n(taken.begin(), count, 0.0);
   double step = 0.0;
   if (theta > 0.0 && theta < pi) {
     for (std::size_t c = 0; c < l.heights.size(); ++c) {
-      const study_circles circles = circles_of(s, current, l.heights[c]);
+      const study_circles &circles = setup.circles[c];
       if (s.construction == construction_kind::exact) {
         // The exact widths stand for the runs and for the lines taken.
-        const exact_capture e = exact_capture_of(
-            {circles.x.data(), circles.y.data(), circles.r.data(), n}, theta,
-            circles.distances.ground);
+        thread_local exact_capture e;
+        exact_capture_of({circles.x.data(), circles.y.data(), circles.r.data(), n}, theta,
+                         circles.distances.ground, setup.points[c], e);
         step = 1.0;
-        for (std::size_t j = 0; j < start.size(); ++j) {
+        for (std::size_t j = 0; j < count; ++j) {
           if (l.construction[j] == static_cast<int>(c)) {
             start[j] = 0.0;
             end[j] = e.width[j];
@@ -144,7 +169,7 @@ void analyse_cell(const study &s, const layout &l, double current, const stroke_
       sweep(k, n, theta, circles.distances.ground, circles.horizontal_pad, circles.vertical_pad,
             s.spacing_m);
       step = k.window.step;
-      for (std::size_t j = 0; j < start.size(); ++j) {
+      for (std::size_t j = 0; j < count; ++j) {
         if (l.construction[j] == static_cast<int>(c)) {
           start[j] = k.bounds[j];
           end[j] = k.bounds[static_cast<std::size_t>(n) + j];
@@ -154,11 +179,12 @@ void analyse_cell(const study &s, const layout &l, double current, const stroke_
     }
   }
   // All sums run in conductor order.
-  std::vector<double> width(start.size());
   double w = 0.0;
-  std::vector<double> sum(shares, 0.0);
-  std::vector<bool> begun(shares, false);
-  for (std::size_t k = 0; k < width.size(); ++k) {
+  std::array<double, 1 + max_conductors> sum;
+  std::array<bool, 1 + max_conductors> begun;
+  std::fill_n(sum.begin(), shares, 0.0);
+  std::fill_n(begun.begin(), shares, false);
+  for (std::size_t k = 0; k < count; ++k) {
     width[k] = end[k] - start[k];
     w = k == 0 ? width[k] : w + width[k];
     if (!l.shield[k]) {
@@ -173,7 +199,7 @@ void analyse_cell(const study &s, const layout &l, double current, const stroke_
   for (std::size_t t = 0; t < shares; ++t) {
     terms[1 + t] = sum[t] * angle.weight * angle.factor / 180.0 / w;
   }
-  for (std::size_t k = 0; k < width.size(); ++k) {
+  for (std::size_t k = 0; k < count; ++k) {
     const double d = taken[k] * step * to_horizontal;
     exposure[k] = taken[k] == 0.0 ? 0.0 : d * angle.weight * angle.factor / 180.0;
   }
@@ -192,34 +218,34 @@ double clear_from(const std::vector<double> &current, const std::vector<double> 
   return from;
 }
 
-// The angle-weighted exposure of every conductor at one current, summed in
-// the order of the angles.
-std::vector<double> exposures_at(const study &s, const layout &l,
-                                 const std::vector<stroke_angle> &angles, double current) {
-  const auto n = static_cast<std::size_t>(l.n);
-  std::vector<double> sum(n, 0.0), terms(2 + s.groups.size()), cell(n);
-  for (const stroke_angle &a : angles) {
-    analyse_cell(s, l, current, a, terms.data(), cell.data());
-    for (std::size_t k = 0; k < n; ++k) {
-      sum[k] += cell[k];
+// Whether conductor k has exposure at one current. Every cell's exposure
+// is finite and not negative, so their sum over the angles is positive
+// exactly when one of them is: the angles are tried from the one that
+// exposed it last (hint), and the first exposed one decides.
+bool exposed_at(const study &s, const layout &l, const std::vector<stroke_angle> &angles,
+                std::size_t k, double current, std::size_t &hint) {
+  const current_setup setup = setup_at(s, l, current);
+  std::vector<double> terms(2 + s.groups.size()), cell(static_cast<std::size_t>(l.n));
+  for (std::size_t t = 0; t < angles.size(); ++t) {
+    const std::size_t a = (hint + t) % angles.size();
+    analyse_cell(s, l, setup, angles[a], terms.data(), cell.data());
+    if (cell[k] > 0.0) {
+      hint = a;
+      return true;
     }
   }
-  return sum;
+  return false;
 }
 
-// The current at which the members' exposure vanishes, between a grid
-// current where some member is exposed (low) and the next, where none is
-// (high), to 1/4096 of the step by bisection.
+// The current at which conductor k's exposure vanishes, between a grid
+// current where it is exposed (low) and the next, where it is not (high),
+// to 1/4096 of the step by bisection.
 double vanishing_current(const study &s, const layout &l, const std::vector<stroke_angle> &angles,
-                         const std::vector<std::size_t> &members, double low, double high) {
+                         std::size_t k, double low, double high) {
+  std::size_t hint = 0;
   for (int step = 0; step < 12; ++step) {
     const double middle = low + (high - low) / 2.0;
-    const std::vector<double> e = exposures_at(s, l, angles, middle);
-    bool exposed = false;
-    for (std::size_t k : members) {
-      exposed = exposed || e[k] > 0.0;
-    }
-    (exposed ? low : high) = middle;
+    (exposed_at(s, l, angles, k, middle, hint) ? low : high) = middle;
   }
   return high;
 }
@@ -271,8 +297,14 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
   const long long cells = static_cast<long long>(n_currents) * n_angles;
   std::vector<double> table(static_cast<std::size_t>(cells) * per_cell);
 
-  // Every cell on its own, in any order, on any thread.
+  // Every cell on its own, in any order, on any thread, after what the
+  // cells of each current share.
   const int team = egm_team_size(threads, cells);
+  std::vector<current_setup> setups(static_cast<std::size_t>(n_currents));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
+  for (int i = 0; i < n_currents; ++i) {
+    setups[static_cast<std::size_t>(i)] = setup_at(s, l, grid_current(s, i));
+  }
 #pragma omp parallel for schedule(dynamic, 8) num_threads(team)
   for (long long cell = 0; cell < cells; ++cell) {
     if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
@@ -281,8 +313,8 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
     const int i = static_cast<int>(cell % n_currents);
     const int a = static_cast<int>(cell / n_currents);
     double *const at = table.data() + (static_cast<std::size_t>(i) * static_cast<std::size_t>(n_angles) + static_cast<std::size_t>(a)) * per_cell;
-    analyse_cell(s, l, grid_current(s, i), angles[static_cast<std::size_t>(a)], at,
-                 at + 1 + shares);
+    analyse_cell(s, l, setups[static_cast<std::size_t>(i)], angles[static_cast<std::size_t>(a)],
+                 at, at + 1 + shares);
   }
 
   // The weighting, in one fixed order: currents outer, angles inner.
@@ -341,7 +373,13 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
     r.critical_current.push_back(ic);
     const double sfr = rate_of(r.exposure[k], -HUGE_VAL);
     const double sffor = std::isnan(ic) ? not_given : rate_of(r.exposure[k], ic);
-    const double im = clear_from(r.current, r.exposure[k]);
+    double im = clear_from(r.current, r.exposure[k]);
+    const auto at = std::find(r.current.begin(), r.current.end(), im);
+    if (s.construction == construction_kind::exact && !l.shield[k] && at != r.current.begin() && at != r.current.end()) {
+      // On the current itself, not on the grid; a group's and the total's
+      // are the highest of their members'.
+      im = vanishing_current(s, l, angles, k, *(at - 1), im);
+    }
     r.sfr.conductor.push_back(sfr);
     r.sffor.conductor.push_back(sffor);
     r.max_current.conductor.push_back(im);
@@ -367,29 +405,6 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
   if (!any_phase) {
     r.sffor.total = not_given;
     r.max_current.total = not_given;
-  }
-  if (s.construction == construction_kind::exact) {
-    // I_m on the current itself, not on the grid.
-    const auto refine = [&](double &im, const std::vector<std::size_t> &members) {
-      const auto at = std::find(r.current.begin(), r.current.end(), im);
-      if (std::isnan(im) || at == r.current.begin() || at == r.current.end()) {
-        return;
-      }
-      im = vanishing_current(s, l, angles, members, *(at - 1), im);
-    };
-    std::vector<std::size_t> phases;
-    std::vector<std::vector<std::size_t>> members(groups);
-    for (std::size_t k = 0; k < n; ++k) {
-      if (!l.shield[k]) {
-        phases.push_back(k);
-        members[static_cast<std::size_t>(l.group[k])].push_back(k);
-        refine(r.max_current.conductor[k], {k});
-      }
-    }
-    for (std::size_t g = 0; g < groups; ++g) {
-      refine(r.max_current.group[g], members[g]);
-    }
-    refine(r.max_current.total, phases);
   }
   return r;
 }

@@ -12,6 +12,9 @@
 
 #include "geometry/sweep_capture.h"
 #include "study/analyse_study.h"
+#include "tests/support/random_towers.h"
+#include "tests/support/same_bits.h"
+#include "tests/support/reference_exact.h"
 
 namespace {
 
@@ -145,7 +148,9 @@ TEST(ExactCapture, SweepConvergesToTheExactWidths) {
 }
 
 // Widths are never negative, every interval lies within its conductor's
-// reach, intervals are sorted and apart, and they add up to the widths.
+// reach, intervals are sorted and apart, and they add up to the widths,
+// which are those of the plain construction; 1 to 64 circles of any size,
+// inside one another too.
 TEST(ExactCapture, Invariants) {
   std::mt19937_64 rng(77);
   std::uniform_real_distribution<double> pos(-20.0, 20.0), height(5.0, 80.0), radius(5.0, 120.0);
@@ -179,15 +184,68 @@ TEST(ExactCapture, Invariants) {
       previous = i.to;
       total[k] += i.to - i.from;
     }
+    const egm::exact_capture plain =
+        egm_test::reference_exact_capture({x.data(), y.data(), r.data(), n}, theta, ground);
     for (std::size_t k = 0; k < x.size(); ++k) {
       EXPECT_GE(e.width[k], 0.0);
       EXPECT_NEAR(e.width[k], total[k], 1e-9 * (1.0 + total[k]));
+      EXPECT_TRUE(egm_test::same_bits(e.width[k], plain.width[k])) << trial << ", " << k;
     }
     if (n > 2 && trial % 3 == 0) {
       EXPECT_EQ(e.width[2], 0.0) << trial;
     }
     if (trial % 7 == 0) {
       EXPECT_EQ(e.width[0], 0.0) << trial;  // a NaN conductor takes nothing
+    }
+  }
+}
+
+// The construction leaves out events no winner can change at (points
+// clearly inside another circle, reach ends below the ground distance or
+// inside another circle); it must find the intervals of the plain
+// construction, which keeps them all: towers of transmission lines, their
+// mirror images (exact ties), a coincident pair, circles inside one
+// another, a NaN conductor, to the bit. Where events meet in an exact tie,
+// the plain construction's extra event can move an end by rounding (a few
+// 1e-15 m on the axis of a mirrored tower).
+TEST(ExactCapture, SameIntervalsAsThePlainConstruction) {
+  std::mt19937_64 rng(2024);
+  std::uniform_int_distribution<int> degrees(1, 179);
+  for (int trial = 0; trial < 400; ++trial) {
+    double ground = 0.0;
+    egm::conductor_table t = egm_test::random_capture_table(rng, ground);
+    if (trial % 4 == 1) {
+      t = egm_test::mirrored(t);
+    }
+    constexpr std::size_t n = egm::conductor_count;
+    double *const x = t.data(), *const y = t.data() + n, *const r = t.data() + 2 * n;
+    if (trial % 4 == 2) {  // conductor 4 on conductor 3; conductor 6 deep inside conductor 5
+      x[3] = x[2];
+      y[3] = y[2];
+      r[3] = r[2];
+      x[5] = x[4] + 0.1 * r[4];
+      r[5] = 0.5 * r[4];
+      y[5] = y[4];
+    }
+    if (trial % 4 == 3) {
+      y[7] = NAN;
+    }
+    const double theta = trial % 5 == 0 ? pi / 2 : degrees(rng) / 180.0 * pi;
+    const egm::circle_set c{x, y, r, static_cast<int>(n)};
+    const egm::exact_capture fast = egm::exact_capture_of(c, theta, ground);
+    const egm::exact_capture plain = egm_test::reference_exact_capture(c, theta, ground);
+    // Vertical strokes on a mirrored tower: ties on the axis.
+    const bool ties = trial % 4 == 1 && trial % 5 == 0;
+    const double rounding = ties ? 1e-12 * (plain.reach_to - plain.reach_from) : 0.0;
+    const auto same = [&](double a, double b) { return ties ? std::fabs(a - b) <= rounding : egm_test::same_bits(a, b); };
+    ASSERT_EQ(fast.intervals.size(), plain.intervals.size()) << "trial " << trial;
+    for (std::size_t i = 0; i < fast.intervals.size(); ++i) {
+      EXPECT_EQ(fast.intervals[i].conductor, plain.intervals[i].conductor) << trial << ", " << i;
+      EXPECT_TRUE(same(fast.intervals[i].from, plain.intervals[i].from)) << trial << ", " << i;
+      EXPECT_TRUE(same(fast.intervals[i].to, plain.intervals[i].to)) << trial << ", " << i;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      EXPECT_TRUE(same(fast.width[k], plain.width[k])) << trial << ", " << k;
     }
   }
 }
