@@ -34,6 +34,26 @@ TEST(AnalyseStudy, BuiltInTowerToTheBit) {
   }
 }
 
+// The exact construction on every thread count: the same bits in every
+// figure, I_m's bisection included (the built-in tower has three phases
+// cleared within the grid).
+TEST(AnalyseStudy, ExactFiguresDoNotDependOnTheThreadCount) {
+  egm::study s = egm::study_of_inputs(egm::default_inputs());
+  s.construction = egm::construction_kind::exact;
+  const egm::study_result one = egm::analyse_study(s, 1);
+  const egm::study_result all = egm::analyse_study(s, 0);
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    EXPECT_SAME_BITS(all.sfr.conductor[k], one.sfr.conductor[k]) << k;
+    EXPECT_SAME_BITS(all.max_current.conductor[k], one.max_current.conductor[k]) << k;
+    for (std::size_t i = 0; i < one.current.size(); ++i) {
+      EXPECT_SAME_BITS(all.exposure[k][i], one.exposure[k][i]) << k << ", " << i;
+    }
+  }
+  for (std::size_t v = 0; v < one.rate.size(); ++v) {
+    EXPECT_SAME_BITS(all.rate[v], one.rate[v]) << v;
+  }
+}
+
 // A shield wire at (0, h) and one phase at (a, y), vertical strokes on level
 // ground, lines `spacing` apart.
 egm::study two_wires(egm::distance_kind kind, double h, double y, double a, double spacing) {
