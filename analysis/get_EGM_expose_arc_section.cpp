@@ -1,25 +1,76 @@
 #include "analysis/get_EGM_expose_arc_section.h"
 
+#include <cstring>
+#include <vector>
+
 #include "analysis/sweep_plan.h"
+#include "exact/exact_capture.h"
 #include "geometry/scan.h"
 #include "geometry/sweep_capture.h"
+#include "geometry/sweep_runs.h"
 
 namespace egm {
+
+namespace {
+
+// The angle-free points of the exact construction for the plan's circles,
+// kept per thread for the last circles seen: the cells of one current share
+// them. They only tell the sweep where the winner may change.
+const exact_points &points_for(const sweep_plan &plan) {
+  struct memo {
+    bool valid = false;
+    conductor_table rotated{};
+    double ground = 0.0;
+    exact_points points;
+  };
+  thread_local memo m;
+  const bool same = m.valid && std::memcmp(m.rotated.data(), plan.rotated.data(), sizeof m.rotated) == 0 &&
+                    std::memcmp(&m.ground, &plan.distances.ground, sizeof m.ground) == 0;
+  if (!same) {
+    m.rotated = plan.rotated;
+    m.ground = plan.distances.ground;
+    m.points = exact_points_of(plan.setup.circles, plan.distances.ground);
+    m.valid = true;
+  }
+  return m.points;
+}
+
+}  // namespace
 
 void get_EGM_expose_arc_section(double current, double theta, double slope_degrees,
                                 const conductor_xy &xy, exposure_bounds &bounds) {
   const sweep_plan plan(current, theta, slope_degrees, xy);
-  // The capture of each line is decided by the fast search, which gives the
-  // literal search's decision to the bit; the bookkeeping is scan's own.
-  // Only the stretches within reach are visited, in rising order: the lines
-  // between them go to no conductor and would change nothing.
-  sweep_state state;
-  int hint = -1;
+  // The capture of each line is the literal search's decision to the bit,
+  // found for whole runs of lines at once (geometry/sweep_runs.h); the
+  // bookkeeping is scan's own. Only the stretches within reach are visited,
+  // in rising order: the lines between them go to no conductor and would
+  // change nothing. Within a run of one conductor, its second line leaves
+  // every state but the run's end as it will stay, so the first, second and
+  // last lines make the same bounds as all of them.
+  thread_local exact_capture expected_capture;
+  thread_local std::vector<expected_piece> expected;
+  thread_local std::vector<line_run> runs;
+  runs.clear();
+  expected.clear();
+  if (plan.stretches > 0 && !plan.setup.literal_only) {
+    exact_capture_of(plan.setup.circles, theta, plan.distances.ground, points_for(plan),
+                     expected_capture);
+    for (const capture_interval &i : expected_capture.intervals) {
+      expected.push_back({i.from, i.to, static_cast<double>(i.conductor + 1)});
+    }
+  }
   for (int r = 0; r < plan.stretches; ++r) {
     const line_range &range = plan.ranges[static_cast<std::size_t>(r)];
-    for (long long i = range.first; i <= range.last; ++i) {
-      const double g = plan.line_position(i);
-      scan_step(state, g, sweep_capture(plan.setup, g, hint));
+    sweep_runs(plan.setup, plan.window.start, plan.window.step, range.first, range.last, expected, runs);
+  }
+  sweep_state state;
+  for (const line_run &run : runs) {
+    scan_step(state, plan.line_position(run.first), run.conductor);
+    if (run.last > run.first) {
+      scan_step(state, plan.line_position(run.first + 1), run.conductor);
+    }
+    if (run.last > run.first + 1) {
+      scan_step(state, plan.line_position(run.last), run.conductor);
     }
   }
   bounds = state.bounds;

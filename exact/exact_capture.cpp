@@ -76,6 +76,30 @@ int winner(const prepared &p, double ground, double g) {
   return best >= 0 && height >= ground ? best : -1;
 }
 
+// The events at the angle p was prepared for, sorted, without repeats.
+void collect_events(const circle_set &c, const prepared &p, double ground, const exact_points &points,
+                    std::vector<double> &events) {
+  events.clear();
+  for (std::size_t j = 0; j < p.n; ++j) {
+    // The ends of the reach, where the line touches the circle at
+    // centre -+ r (sin, -cos): no event below the ground distance or
+    // clearly inside another circle.
+    const double half = p.r[j] / p.s;
+    const auto ku = static_cast<std::size_t>(p.k[j]);
+    for (double side : {-1.0, 1.0}) {
+      const double tx = c.x[ku] + side * p.r[j] * p.s, ty = c.y[ku] - side * p.r[j] * p.co;
+      if (ty >= ground - 1e-9 * (p.r[j] + std::fabs(ground)) && !inside_any(c, points, tx, ty)) {
+        events.push_back(p.centre[j] + side * half);
+      }
+    }
+  }
+  for (std::size_t e = 0; e < points.x.size(); ++e) {
+    events.push_back(ground_position(points.x[e], points.y[e], p.cot));
+  }
+  std::sort(events.begin(), events.end());
+  events.erase(std::unique(events.begin(), events.end()), events.end());
+}
+
 }  // namespace
 
 exact_points exact_points_of(const circle_set &c, double ground) {
@@ -133,6 +157,11 @@ exact_points exact_points_of(const circle_set &c, double ground) {
   return p;
 }
 
+void exact_events(const circle_set &c, double theta, double ground, const exact_points &points,
+                  std::vector<double> &events) {
+  collect_events(c, prepare(c, points.circles, theta), ground, points, events);
+}
+
 exact_capture exact_capture_of(const circle_set &c, double theta, double ground) {
   return exact_capture_of(c, theta, ground, exact_points_of(c, ground));
 }
@@ -151,29 +180,14 @@ void exact_capture_of(const circle_set &c, double theta, double ground, const ex
   out.reach_from = HUGE_VAL;
   out.reach_to = -HUGE_VAL;
   const prepared p = prepare(c, points.circles, theta);
-  // Kept per thread: a study builds tens of thousands of constructions.
-  thread_local std::vector<double> events;
-  events.clear();
   for (std::size_t j = 0; j < p.n; ++j) {
     const double half = p.r[j] / p.s;
     out.reach_from = std::min(out.reach_from, p.centre[j] - half);
     out.reach_to = std::max(out.reach_to, p.centre[j] + half);
-    // The ends of the reach, where the line touches the circle at
-    // centre -+ r (sin, -cos): no event below the ground distance or
-    // clearly inside another circle.
-    const auto ku = static_cast<std::size_t>(p.k[j]);
-    for (double side : {-1.0, 1.0}) {
-      const double tx = c.x[ku] + side * p.r[j] * p.s, ty = c.y[ku] - side * p.r[j] * p.co;
-      if (ty >= ground - 1e-9 * (p.r[j] + std::fabs(ground)) && !inside_any(c, points, tx, ty)) {
-        events.push_back(p.centre[j] + side * half);
-      }
-    }
   }
-  for (std::size_t e = 0; e < points.x.size(); ++e) {
-    events.push_back(ground_position(points.x[e], points.y[e], p.cot));
-  }
-  std::sort(events.begin(), events.end());
-  events.erase(std::unique(events.begin(), events.end()), events.end());
+  // Kept per thread: a study builds tens of thousands of constructions.
+  thread_local std::vector<double> events;
+  collect_events(c, p, ground, points, events);
   for (std::size_t e = 0; e + 1 < events.size(); ++e) {
     const double from = events[e];
     const double to = events[e + 1];

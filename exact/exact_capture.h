@@ -55,6 +55,12 @@ struct exact_points {
 };
 exact_points exact_points_of(const circle_set &circles, double ground);
 
+// The events of the construction at angle theta (ground positions, m),
+// sorted, without repeats: every place where the winner of the ground line
+// can change.
+void exact_events(const circle_set &circles, double theta, double ground, const exact_points &points,
+                  std::vector<double> &events);
+
 // The construction at angle theta from points found once for the circles
 // and the ground distance; the second form fills out, reusing its storage.
 exact_capture exact_capture_of(const circle_set &circles, double theta, double ground,
