@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/sweep_plan.h"
+#include "analysis/sweep_hints.h"
 #include "exact/exact_capture.h"
 #include "geometry/scan.h"
 #include "geometry/sweep_capture.h"
@@ -42,22 +43,15 @@ void get_EGM_expose_arc_section(double current, double theta, double slope_degre
   const sweep_plan plan(current, theta, slope_degrees, xy);
   // The capture of each line is the literal search's decision to the bit,
   // found for whole runs of lines at once (geometry/sweep_runs.h); the
-  // bookkeeping is scan's own. Only the stretches within reach are visited,
-  // in rising order: the lines between them go to no conductor and would
-  // change nothing. Within a run of one conductor, its second line leaves
-  // every state but the run's end as it will stay, so the first, second and
-  // last lines make the same bounds as all of them.
-  thread_local exact_capture expected_capture;
+  // bookkeeping is scan's own, run by run (scan_run). Only the stretches
+  // within reach are visited, in rising order: the lines between them go
+  // to no conductor and would change nothing.
   thread_local std::vector<expected_piece> expected;
   thread_local std::vector<line_run> runs;
   runs.clear();
   expected.clear();
   if (plan.stretches > 0 && !plan.setup.literal_only) {
-    exact_capture_of(plan.setup.circles, theta, plan.distances.ground, points_for(plan),
-                     expected_capture);
-    for (const capture_interval &i : expected_capture.intervals) {
-      expected.push_back({i.from, i.to, static_cast<double>(i.conductor + 1)});
-    }
+    expected_pieces(plan.setup.circles, theta, plan.distances.ground, points_for(plan), expected);
   }
   for (int r = 0; r < plan.stretches; ++r) {
     const line_range &range = plan.ranges[static_cast<std::size_t>(r)];
@@ -65,13 +59,9 @@ void get_EGM_expose_arc_section(double current, double theta, double slope_degre
   }
   sweep_state state;
   for (const line_run &run : runs) {
-    scan_step(state, plan.line_position(run.first), run.conductor);
-    if (run.last > run.first) {
-      scan_step(state, plan.line_position(run.first + 1), run.conductor);
-    }
-    if (run.last > run.first + 1) {
-      scan_step(state, plan.line_position(run.last), run.conductor);
-    }
+    scan_run(state.bounds.data(), state.flags.data(), conductor_count, plan.line_position(run.first),
+             plan.line_position(run.first + 1), plan.line_position(run.last), run.last - run.first + 1,
+             run.conductor, 0.0, state.last_opened, state.last_extended);
   }
   bounds = state.bounds;
 }

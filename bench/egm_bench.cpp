@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -125,6 +126,37 @@ void BM_AnalysisExact(benchmark::State &state) {
   }
 }
 
+// Towers of studies, stroke lines decided in runs and by the literal search
+// side by side: the single-circuit example (four conductors, ieee-1243 at
+// each phase's height, lines 0.01 m apart) and the built-in tower with
+// Love's distances and cos^3 angles in 3-degree steps.
+const egm::study &bench_study(int which) {
+  static const egm::study single = [] {
+    egm::study s;
+    if (egm::read_study_file(EGMSHIELD_SOURCE_DIR "/examples/single-circuit.toml", s) != 0) {
+      std::fprintf(stderr, "egm_bench: examples/single-circuit.toml unreadable\n");
+      std::exit(1);
+    }
+    return s;
+  }();
+  static const egm::study love = [] {
+    egm::study s = egm::study_of_inputs(egm::default_inputs());
+    s.distances.kind = egm::distance_kind::love;
+    s.angles.kind = egm::angle_kind::cos_power;
+    s.angles.step_degrees = 3.0;
+    return s;
+  }();
+  return which == 0 ? single : love;
+}
+
+void BM_Study(benchmark::State &state) {
+  const egm::study &s = bench_study(static_cast<int>(state.range(0)));
+  const auto decision = state.range(1) == 0 ? egm::line_decision::literal : egm::line_decision::runs;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(egm::analyse_study(s, 1, nullptr, decision).rate[0]);
+  }
+}
+
 // The machine's own ceiling: as many complete one-thread runs at once as
 // there are threads, nothing shared between them. Time per iteration is the
 // time for all of them; a machine whose cores slow down under full load
@@ -180,6 +212,19 @@ int main(int argc, char **argv) {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->MinTime(1.0);
+  const char *const study_names[] = {"single_circuit", "built_in_love"};
+  for (int which = 0; which < 2; ++which) {
+    const std::string name = std::string("study/") + study_names[which];
+    benchmark::RegisterBenchmark((name + "/literal").c_str(), BM_Study)
+        ->Args({which, 0})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark((name + "/runs").c_str(), BM_Study)
+        ->Args({which, 1})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
+  }
   benchmark::RegisterBenchmark("analysis/independent_copies", BM_AnalysisCopies)
       ->Unit(benchmark::kMillisecond)
       ->ArgName("copies")
@@ -220,12 +265,31 @@ int main(int argc, char **argv) {
     std::printf("default run, one thread / %2d threads:       %6.1f x (%.2f per thread)\n", cores,
                 speedup, speedup / cores);
   }
+  for (const char *name : study_names) {
+    std::string literal_name, runs_name;
+    for (const auto &[n, t] : reporter.seconds) {
+      const std::string prefix = std::string("study/") + name + "/";
+      if (n.rfind(prefix + "literal", 0) == 0) {
+        literal_name = n;
+      } else if (n.rfind(prefix + "runs", 0) == 0) {
+        runs_name = n;
+      }
+    }
+    if (!literal_name.empty() && !runs_name.empty()) {
+      std::printf("study %-15s literal / runs, one thread: %6.1f x\n", name,
+                  reporter.seconds[literal_name] / reporter.seconds[runs_name]);
+    }
+  }
   const std::string copies =
       "analysis/independent_copies/copies:" + std::to_string(cores) + "/min_time:1.000/real_time";
   if (has(one) && has(copies)) {
     const double ceiling = cores * reporter.seconds[one] / reporter.seconds[copies];
     std::printf("machine ceiling, %2d independent one-thread runs at once: %5.1f x (%.2f per core)\n",
                 cores, ceiling, ceiling / cores);
+    if (has(all)) {
+      const double speedup = reporter.seconds[one] / reporter.seconds[all];
+      std::printf("default run on %2d threads against the ceiling: %4.2f\n", cores, speedup / ceiling);
+    }
   }
   benchmark::Shutdown();
   return 0;

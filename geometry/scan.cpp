@@ -34,6 +34,17 @@ void scan_rules(double *bounds, double *flags, int n, double g, double c, double
   }
 }
 
+void scan_run(double *bounds, double *flags, int n, double first, double second, double last,
+              long long lines, double c, double mode, double &last_opened, double &last_extended) {
+  scan_rules(bounds, flags, n, first, c, mode, last_opened, last_extended);
+  if (lines > 1) {
+    scan_rules(bounds, flags, n, second, c, mode, last_opened, last_extended);
+  }
+  if (lines > 2) {
+    scan_rules(bounds, flags, n, last, c, mode, last_opened, last_extended);
+  }
+}
+
 void scan(exposure_bounds &bounds, capture_flags &flags, const conductor_table &table,
           const stroke_line &line, const scan_control &control, double &last_opened,
           double &last_extended) {

@@ -55,6 +55,15 @@ void scan_rules(exposure_bounds &bounds, capture_flags &flags, double g, double 
 void scan_rules(double *bounds, double *flags, int n, double g, double c, double mode,
                 double &last_opened, double &last_extended);
 
+// The same rules for a run of lines all taken by conductor c (1-based, not
+// 0), at ground positions first, second, ..., last (m; second unused for a
+// run of one line, and equal to last for two). After the second line of a
+// run every state but c's end stays as it is (c is open and stays so, or
+// was closed), and each later line only moves c's end: the first, second
+// and last lines leave what all of them would.
+void scan_run(double *bounds, double *flags, int n, double first, double second, double last,
+              long long lines, double c, double mode, double &last_opened, double &last_extended);
+
 // The same rules on a sweep's state, in the mode of the exposure
 // construction (an opening sets start and end).
 inline void scan_step(sweep_state &state, double g, double c) {

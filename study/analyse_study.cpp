@@ -5,12 +5,14 @@
 
 #include "analysis/EGM_double_x.h"
 #include "analysis/run_checks.h"
+#include "analysis/sweep_hints.h"
 #include "analysis/sweep_plan.h"
 #include "exact/exact_capture.h"
 #include "geometry/circle_set.h"
 #include "geometry/constants.h"
 #include "geometry/scan.h"
 #include "geometry/sweep_capture.h"
+#include "geometry/sweep_runs.h"
 #include "geometry/turn_points.h"
 #include "numeric/rt_powd_snf.h"
 
@@ -18,7 +20,7 @@ namespace egm {
 
 namespace {
 
-// The sweep of one construction: circles, window, fast decision, and per
+// The sweep of one construction: circles, window, decision, and per
 // conductor its run (start, end) and the number of lines it took.
 struct construction {
   std::array<double, max_conductors> x{}, y{}, r{};
@@ -27,29 +29,48 @@ struct construction {
   sweep_window window{};
 };
 
+// points: the exact construction's points for the same circles and ground
+// distance, where the runs are looked for.
 void sweep(construction &c, int n, double theta, double ground, double horizontal_pad,
-           double vertical_pad, double spacing) {
+           double vertical_pad, double spacing, const exact_points &points, line_decision decision) {
   const circle_set circles{c.x.data(), c.y.data(), c.r.data(), n};
   c.window = sweep_window_of(circles, theta, horizontal_pad, vertical_pad, spacing);
   const sweep_window &w = c.window;
+  double last_opened = 0.0;
+  double last_extended = 0.0;
+  const auto credit = [&](long long first, long long last, double k) {
+    const auto line = [&](long long i) { return static_cast<double>(i) * w.step + w.start; };
+    scan_run(c.bounds.data(), c.flags.data(), n, line(first), line(first + 1), line(last),
+             last - first + 1, k, 0.0, last_opened, last_extended);
+    c.taken[static_cast<std::size_t>(k) - 1] += last - first + 1;
+  };
+  if (decision == line_decision::literal) {
+    for (long long i = 0; i < w.count; ++i) {
+      const double k = sweep_capture_literal(circles, theta, ground, static_cast<double>(i) * w.step + w.start);
+      if (k != 0.0) {
+        credit(i, i, k);
+      }
+    }
+    return;
+  }
   const double last = static_cast<double>(w.count - 1) * w.step + w.start;
   sweep_setup setup{};
   sweep_prepare(circles, theta, ground, std::fmax(std::fabs(w.start), std::fabs(last)), setup);
   line_ranges ranges{};
   const int stretches = sweep_line_ranges(setup, w.start, w.step, w.count, ranges);
-  double last_opened = 0.0;
-  double last_extended = 0.0;
-  int hint = -1;
+  thread_local std::vector<expected_piece> expected;
+  thread_local std::vector<line_run> runs;
+  expected.clear();
+  runs.clear();
+  if (stretches > 0 && !setup.literal_only) {
+    expected_pieces(circles, theta, ground, points, expected);
+  }
   for (int s = 0; s < stretches; ++s) {
-    for (long long i = ranges[static_cast<std::size_t>(s)].first;
-         i <= ranges[static_cast<std::size_t>(s)].last; ++i) {
-      const double g = static_cast<double>(i) * w.step + w.start;
-      const double k = sweep_capture(setup, g, hint);
-      scan_rules(c.bounds.data(), c.flags.data(), n, g, k, 0.0, last_opened, last_extended);
-      if (k != 0.0) {
-        ++c.taken[static_cast<std::size_t>(k) - 1];
-      }
-    }
+    const line_range &r = ranges[static_cast<std::size_t>(s)];
+    sweep_runs(setup, w.start, w.step, r.first, r.last, expected, runs);
+  }
+  for (const line_run &r : runs) {
+    credit(r.first, r.last, r.conductor);
   }
 }
 
@@ -108,7 +129,8 @@ layout layout_of(const study &s) {
 }
 
 // What every cell of one current shares: the circles of each construction
-// height and, for the exact construction, their angle-free event points.
+// height and their angle-free event points (the exact construction's, and
+// where the sweep looks for its runs).
 struct current_setup {
   std::vector<study_circles> circles;
   std::vector<exact_points> points;
@@ -119,10 +141,8 @@ current_setup setup_at(const study &s, const layout &l, double current) {
   for (double h : l.heights) {
     setup.circles.push_back(circles_of(s, current, h));
     const study_circles &c = setup.circles.back();
-    if (s.construction == construction_kind::exact) {
-      setup.points.push_back(
-          exact_points_of({c.x.data(), c.y.data(), c.r.data(), l.n}, c.distances.ground));
-    }
+    setup.points.push_back(
+        exact_points_of({c.x.data(), c.y.data(), c.r.data(), l.n}, c.distances.ground));
   }
   return setup;
 }
@@ -131,7 +151,8 @@ current_setup setup_at(const study &s, const layout &l, double current) {
 // runs, the share terms (all phases, then each group), and each conductor's
 // weighted exposure.
 void analyse_cell(const study &s, const layout &l, const current_setup &setup,
-                  const stroke_angle &angle, double *terms, double *exposure) {
+                  const stroke_angle &angle, line_decision decision, double *terms,
+                  double *exposure) {
   const int n = l.n;
   const std::size_t shares = 1 + s.groups.size();
   const double theta = turned_angle(s, angle.theta);
@@ -167,7 +188,7 @@ void analyse_cell(const study &s, const layout &l, const current_setup &setup,
       std::copy(circles.y.begin(), circles.y.end(), k.y.begin());
       std::copy(circles.r.begin(), circles.r.end(), k.r.begin());
       sweep(k, n, theta, circles.distances.ground, circles.horizontal_pad, circles.vertical_pad,
-            s.spacing_m);
+            s.spacing_m, setup.points[c], decision);
       step = k.window.step;
       for (std::size_t j = 0; j < count; ++j) {
         if (l.construction[j] == static_cast<int>(c)) {
@@ -228,7 +249,7 @@ bool exposed_at(const study &s, const layout &l, const std::vector<stroke_angle>
   std::vector<double> terms(2 + s.groups.size()), cell(static_cast<std::size_t>(l.n));
   for (std::size_t t = 0; t < angles.size(); ++t) {
     const std::size_t a = (hint + t) % angles.size();
-    analyse_cell(s, l, setup, angles[a], terms.data(), cell.data());
+    analyse_cell(s, l, setup, angles[a], line_decision::runs, terms.data(), cell.data());
     if (cell[k] > 0.0) {
       hint = a;
       return true;
@@ -285,7 +306,8 @@ double turned_angle(const study &s, double theta) {
   return s.slope_mode == slope_treatment::vertical ? theta + s.slope_degrees / 180.0 * pi : theta;
 }
 
-study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel) {
+study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel,
+                           line_decision decision) {
   const layout l = layout_of(s);
   const std::vector<stroke_angle> angles = angle_grid(s.angles);
   const int n_currents = s.count < 0 ? 0 : s.count;
@@ -314,7 +336,7 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
     const int a = static_cast<int>(cell / n_currents);
     double *const at = table.data() + (static_cast<std::size_t>(i) * static_cast<std::size_t>(n_angles) + static_cast<std::size_t>(a)) * per_cell;
     analyse_cell(s, l, setups[static_cast<std::size_t>(i)], angles[static_cast<std::size_t>(a)],
-                 at, at + 1 + shares);
+                 decision, at, at + 1 + shares);
   }
 
   // The weighting, in one fixed order: currents outer, angles inner.

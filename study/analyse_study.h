@@ -68,11 +68,17 @@ struct study_result {
   study_figures sfr, sffor, max_current;
 };
 
+// How the stroke lines of a sweep are decided: in proved runs (the
+// program's way), or each by the literal search, the reference the tests
+// and the benchmark hold the runs to. Both give the same bits.
+enum class line_decision { runs, literal };
+
 // threads 0: OpenMP's default; never more than the machine's processors.
 // The sums run in a fixed order: the same bits for every thread count.
 // When cancel is given and becomes true, the cells not yet begun are left
 // out and the result is to be discarded.
-study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel = nullptr);
+study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel = nullptr,
+                           line_decision decision = line_decision::runs);
 
 // One construction of a study at current (kA), the ground factor taken at
 // height h (m): the conductors turned onto the slope with the radius of

@@ -4,7 +4,9 @@
 // distributions, a brute-force search over stroke lines).
 #include "study/analyse_study.h"
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,70 @@ TEST(AnalyseStudy, BuiltInTowerToTheBit) {
     for (std::size_t v = 0; v < 4; ++v) {
       EXPECT_SAME_BITS(r.rate[v], built_in_rates[v]) << threads << " threads, rate " << v;
     }
+  }
+}
+
+// Stroke lines decided in proved runs against every line decided by the
+// literal search: the same bits in every exposure and rate, on random towers
+// of 1 to 40 conductors, every striking-distance model, the angle options,
+// both slope treatments, spacings down to 0.1 m, a mirrored tower and a NaN
+// conductor. Small grids keep the literal search quick.
+TEST(AnalyseStudy, RunsOfLinesGiveTheLiteralBits) {
+  std::mt19937_64 rng(1515);
+  std::uniform_real_distribution<double> pos(-15.0, 15.0), height(8.0, 60.0), slope(-25.0, 25.0);
+  const egm::distance_kind models[] = {egm::distance_kind::specified, egm::distance_kind::love,
+                                       egm::distance_kind::ieee_1243, egm::distance_kind::ieee_1410,
+                                       egm::distance_kind::brown_whitehead,
+                                       egm::distance_kind::armstrong_whitehead};
+  for (int trial = 0; trial < 18; ++trial) {
+    egm::study s;
+    const int n = 1 + (trial * 7) % 40;
+    for (int k = 0; k < n; ++k) {
+      egm::study_conductor c;
+      c.name = "c" + std::to_string(k);
+      c.role = k < 2 && n > 2 ? egm::conductor_role::shield : egm::conductor_role::phase;
+      c.group = c.role == egm::conductor_role::phase ? (k % 2 == 0 ? "a" : "b") : "";
+      c.x = pos(rng);
+      c.y = c.role == egm::conductor_role::shield ? height(rng) + 10.0 : height(rng);
+      c.radius_m = 0.015;
+      s.conductors.push_back(c);
+    }
+    if (trial % 6 == 3 && n > 3) {  // mirror images: exact ties
+      for (int k = 1; k < n; k += 2) {
+        s.conductors[static_cast<std::size_t>(k)].x = -s.conductors[static_cast<std::size_t>(k - 1)].x;
+        s.conductors[static_cast<std::size_t>(k)].y = s.conductors[static_cast<std::size_t>(k - 1)].y;
+      }
+    }
+    if (trial % 6 == 5 && n > 2) {
+      s.conductors[2].y = NAN;
+    }
+    for (const egm::study_conductor &c : s.conductors) {
+      if (c.role == egm::conductor_role::phase &&
+          std::find(s.groups.begin(), s.groups.end(), c.group) == s.groups.end()) {
+        s.groups.push_back(c.group);
+      }
+    }
+    s.distances.kind = models[trial % 6];
+    s.angles.kind = trial % 3 == 0 ? egm::angle_kind::vertical : egm::angle_kind::cos_power;
+    s.angles.step_degrees = 9.0;
+    s.slope_degrees = trial % 6 == 3 ? 0.0 : slope(rng);
+    s.slope_mode = trial % 2 == 0 ? egm::slope_treatment::rotate : egm::slope_treatment::vertical;
+    s.spacing_m = trial % 4 == 0 ? 0.1 : 1.0;
+    s.lowest_kA = 3.0;
+    s.step_kA = 23.0;
+    s.count = 4;
+    s.cfo_kV = 600.0;
+    const egm::study_result runs = egm::analyse_study(s, 0);
+    const egm::study_result literal = egm::analyse_study(s, 0, nullptr, egm::line_decision::literal);
+    for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+      for (std::size_t i = 0; i < runs.current.size(); ++i) {
+        EXPECT_SAME_BITS(runs.exposure[k][i], literal.exposure[k][i]) << "trial " << trial << ", " << k << ", " << i;
+      }
+    }
+    for (std::size_t v = 0; v < runs.rate.size(); ++v) {
+      EXPECT_SAME_BITS(runs.rate[v], literal.rate[v]) << "trial " << trial << ", rate " << v;
+    }
+    EXPECT_SAME_BITS(runs.sffor.total, literal.sffor.total) << "trial " << trial;
   }
 }
 

@@ -1,0 +1,20 @@
+// Where a sweep's runs of lines are to be expected: the capture intervals
+// of the exact construction for the same circles, angle and ground
+// distance, numbered as the sweep numbers conductors (from 1). They only
+// guide geometry/sweep_runs, which proves every run it credits.
+#pragma once
+
+#include <vector>
+
+#include "exact/exact_capture.h"
+#include "geometry/circle_set.h"
+#include "geometry/sweep_runs.h"
+
+namespace egm {
+
+// theta in radians, ground in m; points from exact_points_of for the same
+// circles and ground distance.
+void expected_pieces(const circle_set &circles, double theta, double ground,
+                     const exact_points &points, std::vector<expected_piece> &pieces);
+
+}  // namespace egm
