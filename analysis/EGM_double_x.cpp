@@ -2,11 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
-
+#include <cstdlib>
 
 #include "analysis/get_EGM_expose_arc_section.h"
 #include "analysis/run_checks.h"
 #include "analysis/sweep_plan.h"
+#include "diagnostics/fatal_error.h"
 #include "geometry/constants.h"
 #include "numeric/Dqtrans_emxutil.h"
 #include "numeric/guarded_trunc.h"
@@ -19,15 +20,31 @@ namespace {
 constexpr int angle_count = 179;
 
 // Give a freshly created array its final extents. Growth from no storage
-// hands out zero-filled storage, so every element is 0 afterwards; leaving
-// the zeroing to the allocator also lets each page be first touched by the
-// thread that fills it.
+// hands out zero-filled storage, so every element is 0 afterwards.
 void size_table(emxArray_real_T *a, const std::int32_t *extents) {
   const auto old_count = static_cast<std::int32_t>(emx_element_count(a->size, a->dimCount));
   for (std::int32_t d = 0; d < a->dimCount; ++d) {
     a->size[d] = extents[d];
   }
   emxEnsureCapacity(a, old_count, static_cast<std::int32_t>(sizeof(double)));
+}
+
+// The same for a table whose every element is written before any is read:
+// its storage is not cleared. Once the allocator has served a table of this
+// size from its heap, clearing one would take a millisecond on one thread
+// before the tabulation could start.
+void size_unfilled_table(emxArray_real_T *a, const std::int32_t *extents) {
+  for (std::int32_t d = 0; d < a->dimCount; ++d) {
+    a->size[d] = extents[d];
+  }
+  const auto count = static_cast<std::size_t>(emx_element_count(a->size, a->dimCount));
+  void *storage = std::malloc((count == 0 ? 1 : count) * sizeof(double));
+  if (storage == nullptr) {
+    fatal_error("out of memory while allocating a working table");
+  }
+  a->data = static_cast<double *>(storage);
+  a->capacity = static_cast<std::int32_t>(count);
+  a->ownsData = true;
 }
 
 double angle_of_step(int l) { return static_cast<double>(l + 1) / 180.0 * pi; }
@@ -195,8 +212,8 @@ weighted_shares egm_weighted_shares(section_routine section, int threads, double
   emxInit_real_T1(&width_table, 3);
   const std::int32_t bounds_extents[4] = {n, angle_count, conductor_count, 2};
   const std::int32_t width_extents[3] = {n, angle_count, conductor_count};
-  size_table(bounds_table, bounds_extents);
-  size_table(width_table, width_extents);
+  size_unfilled_table(bounds_table, bounds_extents);
+  size_unfilled_table(width_table, width_extents);
 
   // Element [i, l, k, r] (0-based here) of an n x 179 x 14 x 2 table; the
   // first three indices address the width table the same way.
@@ -220,18 +237,19 @@ weighted_shares egm_weighted_shares(section_routine section, int threads, double
   emxArray_real_T *term_table = nullptr;
   emxInit_real_T2(&term_table, 2);
   const std::int32_t term_extents[2] = {term_count, n * angle_count};
-  size_table(term_table, term_extents);
+  size_unfilled_table(term_table, term_extents);
 
   // Tabulation, widths and share terms. Each current-angle cell is
   // independent of every other and writes only its own elements, so the
   // cells may run on any thread in any order; what a cell computes depends
   // on its own widths alone. Cells are numbered angle fastest, so that a
-  // chunk of neighbouring cells shares its current's circles.
+  // chunk of neighbouring cells shares its current's circles (the sweep
+  // keeps what it finds of them per thread).
   const int cells = n * angle_count;
   const int team = egm_team_size(threads, cells);
   double *const bounds_data = bounds_table->data;
   double *const width_data = width_table->data;
-#pragma omp parallel for schedule(dynamic, 8) num_threads(team)
+#pragma omp parallel for schedule(dynamic, 32) num_threads(team)
   for (int cell = 0; cell < cells; ++cell) {
     const int i = cell / angle_count;
     const int l = cell % angle_count;

@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -290,6 +292,35 @@ int main(int argc, char **argv) {
       const double speedup = reporter.seconds[one] / reporter.seconds[all];
       std::printf("default run on %2d threads against the ceiling: %4.2f\n", cores, speedup / ceiling);
     }
+  }
+  // The threaded run against the ceiling once more, measured in rounds that
+  // take the one-thread run, the threaded run and the independent copies in
+  // turn, so that a machine whose speed drifts weighs on all three alike.
+  if (has(one) && has(all) && has(copies)) {
+    constexpr int rounds = 15;
+    std::vector<double> single, threaded, together;
+    const auto seconds_of = [](auto &&work) {
+      const auto t0 = std::chrono::steady_clock::now();
+      work();
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    for (int r = 0; r < rounds; ++r) {
+      single.push_back(seconds_of([] { run_default(egm::get_EGM_expose_arc_section, 1); }));
+      threaded.push_back(seconds_of([&] { run_default(egm::get_EGM_expose_arc_section, cores); }));
+      together.push_back(seconds_of([&] {
+#pragma omp parallel num_threads(cores)
+        run_default(egm::get_EGM_expose_arc_section, 1);
+      }));
+    }
+    const auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    const double speedup = median(single) / median(threaded);
+    const double ceiling = cores * median(single) / median(together);
+    std::printf("in %d interleaved rounds (medians): %2d threads %4.1f x, ceiling %4.1f x, "
+                "against the ceiling %4.2f\n",
+                rounds, cores, speedup, ceiling, speedup / ceiling);
   }
   benchmark::Shutdown();
   return 0;
