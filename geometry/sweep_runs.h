@@ -4,30 +4,35 @@
 // which is the literal search's.
 //
 // A run of lines a..b (ground positions g_a <= g <= g_b, m) goes to
-// conductor W, as decided for line a, when
+// conductor W when
 //  * every line of it meets W's circle away from a tangent: the computed
 //    q = sqrt((r - |d|)(r + |d|)) of both end lines is at least 1e-4 r and
 //    r - |d| is far above the rounding of d. |d| is linear in g, so no line
 //    between comes nearer a tangent than the end lines;
 //  * the lowest height W can have on any line of it,
-//        L = min(e_W(g_a), e_W(g_b)) - m_W,
+//        floor = min(e_W(g_a), e_W(g_b)) - m_W,
 //    reaches the ground distance. The upper crossing height e(g) is concave
 //    in g (a line plus the upper half of a circle), so its exact value is
-//    at least the smaller of its end values; e is computed as sweep_capture
-//    does, and its margin m (eight times the bound on the rounding of the
-//    computed and of the literal heights, each taken from the exact height)
-//    covers both roundings;
-//  * every other conductor p within reach of the run stays below L: its
-//    literal heights never exceed its computed cy + r, and where both end
-//    lines are away from its tangents and the line through its top point
-//    lies outside the run, its exact height is largest at the end nearer
-//    to that line (concavity again), so e_p(there) + m_p bounds it.
-// A run decided for no conductor (line a to the ground) needs every
-// conductor within reach below the ground distance in the same way.
-// A run that cannot be proved is split in two; short ones are decided line
-// by line. NaN values fail every test and go line by line; a sweep decided
-// literally throughout (sweep_setup.literal_only, or a circle reaching the
-// miss marker) is decided line by line as well.
+//    at least the smaller of its end values. e is computed as sweep_capture
+//    does; the margin m covers the rounding of the computed and of the
+//    literal heights from one d (eight times their bound) and the rounding
+//    of d itself times the steepest de/dd on the run, 1 + r / q;
+//  * every other conductor p within reach of the run stays below W on every
+//    line, by the first bound that shows it: p's quadratic ceiling below
+//    W's chord (no square root); W's and p's heights at the end lines of
+//    p's part of the run with a lower bound of their difference between
+//    them (tight for radii of one size, from the curvature, from the falling
+//    slopes, or from W's chord and p's tangents); or p's highest height on
+//    the lines (next to the line through its top point) below W's floor.
+//    Literal heights never exceed the computed cy + r, which stands in
+//    wherever p's end lines come near a tangent.
+// A run decided for no conductor (its lines to the ground) needs every
+// conductor within reach below the ground distance on every line.
+// A run that cannot be proved is split (its end lines first, then in two);
+// short ones are decided line by line. NaN values fail every test and go
+// line by line; a sweep decided literally throughout
+// (sweep_setup.literal_only, or a circle reaching the miss marker) is
+// decided line by line as well.
 //
 // What to expect comes from the caller: pieces of the ground line and the
 // conductor likely to take their lines (the exact construction's capture
