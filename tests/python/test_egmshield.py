@@ -118,6 +118,9 @@ def test_route_equals_the_line_program(tmp_path):
 
 
 SLOW = dict(SINGLE_CIRCUIT, model={"striking_distance": "ieee-1243", "spacing_m": 0.05})
+# Some seconds on one thread even on a fast machine: 8000 currents x 179 angles.
+LONG = dict(SLOW, currents={"lowest_kA": 2.0, "step_kA": 0.025, "count": 8000,
+                            "distribution": {"kind": "log-logistic", "median_kA": 31.0, "exponent": 2.6}})
 
 
 def test_ctrl_c_stops_a_long_call():
@@ -125,7 +128,7 @@ def test_ctrl_c_stops_a_long_call():
     timer.start()
     started = time.monotonic()
     with pytest.raises(KeyboardInterrupt):
-        egmshield.study(SLOW, threads=1)
+        egmshield.study(LONG, threads=1)
     assert time.monotonic() - started < 10.0
 
 
