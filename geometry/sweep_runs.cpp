@@ -1,6 +1,7 @@
 #include "geometry/sweep_runs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -27,7 +28,13 @@ class run_decider {
  public:
   run_decider(const sweep_setup &s, double start, double step, std::vector<line_run> &out)
       : s_(s), start_(start), step_(step), k_(s.cos_theta / s.sin_theta),
-        sin3_(s.sin_theta * s.sin_theta * s.sin_theta), out_(out) {}
+        sin3_(s.sin_theta * s.sin_theta * s.sin_theta), out_(out) {
+    position_.fill(static_cast<std::size_t>(max_conductors));
+    for (int p = 0; p < s.count; ++p) {
+      position_[static_cast<std::size_t>(s.conductor[static_cast<std::size_t>(p)] - 1)] =
+          static_cast<std::size_t>(p);
+    }
+  }
 
   // Whether the bounds can handle the sweep at all.
   bool provable() const {
@@ -97,14 +104,14 @@ class run_decider {
   // the circle's tangents: q at least 1e-4 r and r - |d| far above the
   // rounding of d. false otherwise.
   bool crossing_at(std::size_t p, double g, crossing &c) const {
-    const double d = (s_.cyk[p] + g - s_.cx[p]) / s_.sq;
+    const double d = (s_.cyk[p] + g - s_.cx[p]) * s_.inv_sq;
     const double ad = std::fabs(d);
     const double r = s_.r[p];
     if (!(ad <= r)) {
       return false;
     }
     const double q = std::sqrt((r - ad) * (r + ad));
-    // d is within 2.01 u (|cy k| + |g| + |cx|) / sq of its exact value.
+    // d is within 3.1 u (|cy k| + |g| + |cx|) / sq of its exact value.
     const double d_rounding =
         1e-9 * (std::fabs(s_.cyk[p]) + std::fabs(g) + std::fabs(s_.cx[p])) / s_.sq;
     if (!(q >= s_.q_min[p] && q > 0.0 && r - ad > d_rounding)) {
@@ -117,12 +124,14 @@ class run_decider {
     return true;
   }
 
-  // How far the literal height of p on any line between g1 and g2 can be
-  // from the exact height of the line's true geometry, with c1 and c2 the
-  // crossings at g1 and g2: p's margin for the rounding of the heights from
-  // one computed d, and the rounding of d itself (within 2.01 u (|cy k| +
-  // |g| + |cx|) / sq) times the steepest de/dd, 1 + r / q, on the run (q
-  // is smallest at an end line, where |d| is largest).
+  // How far the literal height of p on any line between g1 and g2, or the
+  // height crossing_at computes there, can be from the exact height of the
+  // line's true geometry, with c1 and c2 the crossings at g1 and g2: p's
+  // margin for the rounding of the heights from one d, and the rounding of
+  // d itself (the literal d within 2.01 u (|cy k| + |g| + |cx|) / sq of the
+  // exact one, crossing_at's within 3.1 u; 1e-15 covers both) times the
+  // steepest de/dd, 1 + r / q, on the run (q is smallest at an end line,
+  // where |d| is largest).
   double error_over(std::size_t p, const crossing &c1, const crossing &c2, double g1,
                     double g2) const {
     const double steepest = 1.0 + s_.r[p] / least(c1.q, c2.q);
@@ -217,6 +226,7 @@ class run_decider {
   // end lines, margin, and the lowest it can be on any line of the run.
   struct winner_ends {
     std::size_t position;
+    double ga, gb;  // the end lines' positions, m
     crossing a, b;
     double margin, floor;
   };
@@ -241,12 +251,13 @@ class run_decider {
   // least 1e-4 r), covered with room. Failing all, p's highest height on
   // the lines below the winner's floor will do.
   // Whether the winner's chord over the run stays above p's quadratic
-  // ceiling by more than the winner's margin: chord - ceiling is a convex
-  // quadratic in dq = (g - centre) / sq, least at its vertex or an end. No
-  // square root.
+  // ceiling by more than the winner's margin on the part of the run within
+  // p's reach: chord - ceiling is a convex quadratic in dq = (g - centre) /
+  // sq, least at its vertex or an end. No square root.
   bool chord_clears(std::size_t p, double ga, double gb, const winner_ends &w) const {
-    const double da = (ga - s_.centre[p]) * s_.inv_sq;
-    const double db = (gb - s_.centre[p]) * s_.inv_sq;
+    // Only where p can be met: its lines lie within its reach.
+    const double da = (most(ga, s_.reach_lo[p]) - s_.centre[p]) * s_.inv_sq;
+    const double db = (least(gb, s_.reach_hi[p]) - s_.centre[p]) * s_.inv_sq;
     const double chord = (w.b.e - w.a.e) / (gb - ga);
     // chord(g) - ceiling(g) = a0 + a1 dq + curve dq^2.
     const double a1 = chord * s_.sq + s_.cos_theta;
@@ -304,11 +315,11 @@ class run_decider {
   }
 
   bool below_winner(std::size_t p, long long a, long long b, const winner_ends &w) const {
-    if (chord_clears(p, line(a), line(b), w)) {
+    const double ga = w.ga;
+    const double gb = w.gb;
+    if (chord_clears(p, ga, gb, w)) {
       return true;
     }
-    const double ga = line(a);
-    const double gb = line(b);
     const long long i1 = ga >= s_.reach_lo[p] ? a : first_from(a, b, s_.reach_lo[p]);
     const long long i2 = gb <= s_.reach_hi[p] ? b : last_to(a, b, s_.reach_hi[p]);
     if (i1 > i2) {
@@ -390,11 +401,11 @@ class run_decider {
       return true;
     }
     winner_ends w{};
-    w.position = count;
-    for (std::size_t p = 0; p < count; ++p) {
-      w.position = s_.conductor[p] == c ? p : w.position;
-    }
-    if (w.position == count || !crossing_at(w.position, ga, w.a) ||
+    const auto number = static_cast<std::size_t>(c);
+    w.position = c >= 1.0 && number <= static_cast<std::size_t>(max_conductors) ? position_[number - 1] : count;
+    w.ga = ga;
+    w.gb = gb;
+    if (w.position >= count || !crossing_at(w.position, ga, w.a) ||
         !crossing_at(w.position, gb, w.b)) {
       return false;
     }
@@ -429,6 +440,7 @@ class run_decider {
   const sweep_setup &s_;
   double start_, step_, k_, sin3_;
   std::vector<line_run> &out_;
+  std::array<std::size_t, max_conductors> position_;  // in the setup, by conductor number - 1
   int hint_ = -1;
   mutable std::size_t failed_ = max_conductors;
 };
