@@ -242,17 +242,16 @@ weighted_shares egm_weighted_shares(section_routine section, int threads, double
   // Tabulation, widths and share terms. Each current-angle cell is
   // independent of every other and writes only its own elements, so the
   // cells may run on any thread in any order; what a cell computes depends
-  // on its own widths alone. Cells are numbered angle fastest, so that a
-  // chunk of neighbouring cells shares its current's circles (the sweep
-  // keeps what it finds of them per thread).
+  // on its own widths alone. Cells are numbered current fastest, so that a
+  // chunk of neighbouring cells writes neighbouring elements.
   const int cells = n * angle_count;
   const int team = egm_team_size(threads, cells);
   double *const bounds_data = bounds_table->data;
   double *const width_data = width_table->data;
-#pragma omp parallel for schedule(dynamic, 32) num_threads(team)
+#pragma omp parallel for schedule(dynamic, 8) num_threads(team)
   for (int cell = 0; cell < cells; ++cell) {
-    const int i = cell / angle_count;
-    const int l = cell % angle_count;
+    const int i = cell % n;
+    const int l = cell / n;
     const double current = static_cast<double>(i) + lowest_current;
     exposure_bounds buffer{};
     section(current, angle_of_step(l), slope_degrees, xy, buffer);

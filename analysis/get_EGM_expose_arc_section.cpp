@@ -1,6 +1,8 @@
 #include "analysis/get_EGM_expose_arc_section.h"
 
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/sweep_plan.h"
@@ -15,25 +17,39 @@ namespace egm {
 namespace {
 
 // The angle-free points of the exact construction for the plan's circles,
-// kept per thread for the last circles seen: the cells of one current share
-// them. They only tell the sweep where the winner may change.
+// kept per thread for every set of circles seen (the cells of one current
+// share them; a run has a hundred currents), keyed by the bits of the
+// circles and the ground distance. They only tell the sweep where the
+// winner may change. Past 512 sets the store starts afresh.
 const exact_points &points_for(const sweep_plan &plan) {
-  struct memo {
-    bool valid = false;
-    conductor_table rotated{};
-    double ground = 0.0;
-    exact_points points;
+  struct circles_key {
+    conductor_table rotated;
+    double ground;
+    bool operator==(const circles_key &o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
   };
-  thread_local memo m;
-  const bool same = m.valid && std::memcmp(m.rotated.data(), plan.rotated.data(), sizeof m.rotated) == 0 &&
-                    std::memcmp(&m.ground, &plan.distances.ground, sizeof m.ground) == 0;
-  if (!same) {
-    m.rotated = plan.rotated;
-    m.ground = plan.distances.ground;
-    m.points = exact_points_of(plan.setup.circles, plan.distances.ground);
-    m.valid = true;
+  struct key_hash {
+    std::size_t operator()(const circles_key &k) const {
+      // FNV-1a over the bytes.
+      std::uint64_t h = 14695981039346656037ULL;
+      const auto *b = reinterpret_cast<const unsigned char *>(&k);
+      for (std::size_t i = 0; i < sizeof k; ++i) {
+        h = (h ^ b[i]) * 1099511628211ULL;
+      }
+      return static_cast<std::size_t>(h);
+    }
+  };
+  thread_local std::unordered_map<circles_key, exact_points, key_hash> store;
+  circles_key key{};
+  key.rotated = plan.rotated;
+  key.ground = plan.distances.ground;
+  const auto found = store.find(key);
+  if (found != store.end()) {
+    return found->second;
   }
-  return m.points;
+  if (store.size() >= 512) {
+    store.clear();
+  }
+  return store.emplace(key, exact_points_of(plan.setup.circles, plan.distances.ground)).first->second;
 }
 
 }  // namespace
