@@ -14,9 +14,14 @@
 // g = c_k -+ r / sin(theta)), an upper arc crossing the ground distance (the
 // projection along theta of a point where a circle meets the line at that
 // height), or two upper arcs crossing (the projection of an intersection
-// point of two circles). Between neighbouring events the winner is decided
-// once, at the middle, and neighbouring pieces of one winner are merged.
-// O(N^2) events per current and angle; no stroke line is traced.
+// point of two circles). An event at a point clearly inside another circle
+// (deeper than rounding can explain) changes no winner, since every line
+// through it meets that circle above it, and is left out; so is a reach
+// end whose tangent point lies below the ground distance. Between
+// neighbouring events the winner is decided once, at the middle, and
+// neighbouring pieces of one winner are merged; a width is the sum of its
+// merged intervals. O(N^2) events per current and angle; no stroke line is
+// traced.
 //
 // Circles with a NaN coordinate or radius take nothing; a circle whose top
 // cy + r is below the ground distance can never take a stroke and is left
