@@ -62,17 +62,11 @@ void get_EGM_expose_arc_section(double current, double theta, double slope_degre
   // bookkeeping is scan's own, run by run (scan_run). Only the stretches
   // within reach are visited, in rising order: the lines between them go
   // to no conductor and would change nothing.
-  thread_local std::vector<expected_piece> expected;
+  static const exact_points unused;
+  const bool guided = plan.stretches > 0 && !plan.setup.literal_only;
   thread_local std::vector<line_run> runs;
-  runs.clear();
-  expected.clear();
-  if (plan.stretches > 0 && !plan.setup.literal_only) {
-    expected_pieces(plan.setup.circles, theta, plan.distances.ground, points_for(plan), expected);
-  }
-  for (int r = 0; r < plan.stretches; ++r) {
-    const line_range &range = plan.ranges[static_cast<std::size_t>(r)];
-    sweep_runs(plan.setup, plan.window.start, plan.window.step, range.first, range.last, expected, runs);
-  }
+  runs_within_reach(plan.setup, plan.window.start, plan.window.step, plan.ranges, plan.stretches,
+                    guided ? points_for(plan) : unused, runs);
   sweep_state state;
   for (const line_run &run : runs) {
     scan_run(state.bounds.data(), state.flags.data(), conductor_count, plan.line_position(run.first),

@@ -8,6 +8,7 @@
 
 #include "exact/exact_capture.h"
 #include "geometry/circle_set.h"
+#include "geometry/sweep_capture.h"
 #include "geometry/sweep_runs.h"
 
 namespace egm {
@@ -16,5 +17,13 @@ namespace egm {
 // circles and ground distance.
 void expected_pieces(const circle_set &circles, double theta, double ground,
                      const exact_points &points, std::vector<expected_piece> &pieces);
+
+// The runs of the lines within reach (the first `stretches` of ranges; lines
+// i * step + start, m) of the sweep prepared in setup, guided by the exact
+// construction for the setup's circles, angle and ground distance (points
+// as above). runs is overwritten.
+void runs_within_reach(const sweep_setup &setup, double start, double step,
+                       const line_ranges &ranges, int stretches, const exact_points &points,
+                       std::vector<line_run> &runs);
 
 }  // namespace egm

@@ -64,10 +64,4 @@ void scan_rules(double *bounds, double *flags, int n, double g, double c, double
 void scan_run(double *bounds, double *flags, int n, double first, double second, double last,
               long long lines, double c, double mode, double &last_opened, double &last_extended);
 
-// The same rules on a sweep's state, in the mode of the exposure
-// construction (an opening sets start and end).
-inline void scan_step(sweep_state &state, double g, double c) {
-  scan_rules(state.bounds, state.flags, g, c, 0.0, state.last_opened, state.last_extended);
-}
-
 }  // namespace egm

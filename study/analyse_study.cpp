@@ -58,17 +58,8 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
   sweep_prepare(circles, theta, ground, std::fmax(std::fabs(w.start), std::fabs(last)), setup);
   line_ranges ranges{};
   const int stretches = sweep_line_ranges(setup, w.start, w.step, w.count, ranges);
-  thread_local std::vector<expected_piece> expected;
   thread_local std::vector<line_run> runs;
-  expected.clear();
-  runs.clear();
-  if (stretches > 0 && !setup.literal_only) {
-    expected_pieces(circles, theta, ground, points, expected);
-  }
-  for (int s = 0; s < stretches; ++s) {
-    const line_range &r = ranges[static_cast<std::size_t>(s)];
-    sweep_runs(setup, w.start, w.step, r.first, r.last, expected, runs);
-  }
+  runs_within_reach(setup, w.start, w.step, ranges, stretches, points, runs);
   for (const line_run &r : runs) {
     credit(r.first, r.last, r.conductor);
   }
