@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 namespace egm {
 
@@ -100,6 +99,44 @@ class run_decider {
     decide(m + 1, b, decide_line(m + 1), true);
   }
 
+  // The first line of a..b at or after x, b + 1 for none; the last line at
+  // or before x, a - 1 for none. Found from the index, then corrected by
+  // whole lines against the lines' own positions. A NaN x gives a (b):
+  // every line is looked at.
+  long long first_from(long long a, long long b, double x) const {
+    const double at = std::ceil((x - start_) / step_);
+    if (std::isnan(at)) {
+      return a;
+    }
+    long long i = at <= static_cast<double>(a)  ? a
+                  : at > static_cast<double>(b) ? b + 1
+                                                : static_cast<long long>(at);
+    while (i > a && line(i - 1) >= x) {
+      --i;
+    }
+    while (i <= b && line(i) < x) {
+      ++i;
+    }
+    return i;
+  }
+  long long last_to(long long a, long long b, double x) const {
+    const double at = std::floor((x - start_) / step_);
+    if (std::isnan(at)) {
+      return b;
+    }
+    long long i = at < static_cast<double>(a)   ? a - 1
+                  : at >= static_cast<double>(b) ? b
+                                                 : static_cast<long long>(at);
+    while (i < b && line(i + 1) <= x) {
+      ++i;
+    }
+    while (i >= a && line(i) > x) {
+      --i;
+    }
+    return i;
+  }
+
+ private:
   // The crossing of position p on the line at g, when the line is away from
   // the circle's tangents: q at least 1e-4 r and r - |d| far above the
   // rounding of d. false otherwise.
@@ -137,36 +174,6 @@ class run_decider {
     const double steepest = 1.0 + s_.r[p] / least(c1.q, c2.q);
     const double magnitude = std::fabs(s_.cyk[p]) + std::fabs(s_.cx[p]) + most(std::fabs(g1), std::fabs(g2));
     return s_.margin[p] + 1e-15 * steepest * magnitude * s_.inv_sq;
-  }
-
-  // The first line of a..b at or after x, b + 1 for none; the last line at
-  // or before x, a - 1 for none. Found from the index, then corrected by
-  // whole lines against the lines' own positions.
-  long long first_from(long long a, long long b, double x) const {
-    const double at = std::ceil((x - start_) / step_);
-    long long i = at <= static_cast<double>(a)  ? a
-                  : at > static_cast<double>(b) ? b + 1
-                                                : static_cast<long long>(at);
-    while (i > a && line(i - 1) >= x) {
-      --i;
-    }
-    while (i <= b && line(i) < x) {
-      ++i;
-    }
-    return i;
-  }
-  long long last_to(long long a, long long b, double x) const {
-    const double at = std::floor((x - start_) / step_);
-    long long i = at < static_cast<double>(a)   ? a - 1
-                  : at >= static_cast<double>(b) ? b
-                                                 : static_cast<long long>(at);
-    while (i < b && line(i + 1) <= x) {
-      ++i;
-    }
-    while (i >= a && line(i) > x) {
-      --i;
-    }
-    return i;
   }
 
   // The highest p's quadratic ceiling (sweep_setup) reaches on ga..gb: no
@@ -436,7 +443,6 @@ class run_decider {
     return true;
   }
 
- private:
   const sweep_setup &s_;
   double start_, step_, k_, sin3_;
   std::vector<line_run> &out_;
