@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -149,10 +151,13 @@ TEST(Line, BadRowsAndBadRoutes) {
   EXPECT_TRUE(egm_test::matches_or_silent(over.err, "is the study file"));
 }
 
-// A route slow enough to stop part-way: 16 distinct towers, lines 4 mm apart.
-void write_slow_route(const egm_test::temp_dir &dir) {
+// A route of 16 distinct towers, lines 4 mm apart, each tower 80 * work
+// currents over the same range.
+void write_slow_route(const egm_test::temp_dir &dir, int work) {
   std::string study = egm_test::read_file(examples + "tangent.toml");
   study.replace(study.find("spacing_m = 0.02"), 16, "spacing_m = 0.004");
+  study.replace(study.find("step_kA = 0.5"), 13, "step_kA = " + std::to_string(0.5 / work));
+  study.replace(study.find("count = 80"), 10, "count = " + std::to_string(80 * work));
   dir.write("t.toml", study);
   std::string route = "tower,study,slope_degrees,span_m\n";
   for (int k = 0; k < 16; ++k) {
@@ -161,11 +166,16 @@ void write_slow_route(const egm_test::temp_dir &dir) {
   dir.write("route.csv", route);
 }
 
+struct stopped {
+  int status = -1;             // exit status, 128 + signal when killed
+  double seconds_after = 0.0;  // from the signal to the program's end
+  bool ended_first = false;    // the program ended before the signal was sent
+};
+
 // Start the program, wait until its journal holds `rows` towers, and send
-// the signal; returns the exit status (128 + signal when killed), and in
-// seconds how long the program took to end after the signal.
-int stop_part_way(const egm_test::temp_dir &dir, const std::vector<std::string> &args, int rows,
-                  int sig, double *seconds_after = nullptr) {
+// the signal.
+stopped stop_part_way(const egm_test::temp_dir &dir, const std::vector<std::string> &args,
+                      int rows, int sig) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.path().c_str()) != 0) {
@@ -179,60 +189,91 @@ int stop_part_way(const egm_test::temp_dir &dir, const std::vector<std::string> 
     execv(line_program.c_str(), argv.data());
     _exit(127);
   }
-  for (int tries = 0; tries < 3000; ++tries) {
+  stopped s;
+  int status = 0;
+  for (int tries = 0; tries < 6000; ++tries) {
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      s.ended_first = true;
+      break;
+    }
     const std::string journal = dir.read("r.csv.journal");
     if (std::count(journal.begin(), journal.end(), '\n') > rows) {
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  const auto signalled = std::chrono::steady_clock::now();
-  kill(pid, sig);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (seconds_after != nullptr) {
-    *seconds_after =
+  if (!s.ended_first) {
+    const auto signalled = std::chrono::steady_clock::now();
+    kill(pid, sig);
+    waitpid(pid, &status, 0);
+    s.seconds_after =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  s.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return s;
+}
+
+// Write the route into `cut` (beside `before`, the results file's earlier
+// bytes, if any) and stop it part-way. A fast machine can finish the route
+// between two looks at the journal, or before the signal is handled; then
+// each tower gets four times the work and it starts again. Returns the work
+// that was stopped part-way, 0 if none was.
+int stop_slow_route(const egm_test::temp_dir &cut, const std::vector<std::string> &args,
+                    const std::string &before, int rows, int sig, stopped &s) {
+  for (int work = 1; work <= 256; work *= 4) {
+    write_slow_route(cut, work);
+    std::remove((cut.path() + "/r.csv.journal").c_str());
+    std::remove((cut.path() + "/r.csv").c_str());
+    if (!before.empty()) {
+      cut.write("r.csv", before);
+    }
+    s = stop_part_way(cut, args, rows, sig);
+    if (!s.ended_first && s.status != 0) {
+      return work;
+    }
+  }
+  return 0;
 }
 
 TEST(Line, ResumeAfterAKillGivesTheSameFiles) {
-  egm_test::temp_dir whole;
-  write_slow_route(whole);
   const std::vector<std::string> args{"route.csv", "--out", "r.csv", "--json", "r.json",
                                       "--threads", "2"};
-  ASSERT_EQ(egm_test::run_program(line_program, args, whole.path()).status, 0);
-
   egm_test::temp_dir cut;
-  write_slow_route(cut);
-  cut.write("r.csv", "an earlier results file\n");
-  EXPECT_EQ(stop_part_way(cut, args, 3, SIGKILL), 128 + SIGKILL);
+  stopped s;
+  const int work = stop_slow_route(cut, args, "an earlier results file\n", 3, SIGKILL, s);
+  ASSERT_NE(work, 0) << "the route always ended before the kill";
+  EXPECT_EQ(s.status, 128 + SIGKILL);
   EXPECT_EQ(cut.read("r.csv"), "an earlier results file\n");  // never half a file
   std::vector<std::string> resumed = args;
   resumed.push_back("--resume");
   const egm_test::program_result r = egm_test::run_program(line_program, resumed, cut.path());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(egm_test::matches_or_silent(r.err, "resuming: [0-9]+ of 16 computations"));
+
+  egm_test::temp_dir whole;
+  write_slow_route(whole, work);
+  ASSERT_EQ(egm_test::run_program(line_program, args, whole.path()).status, 0);
   EXPECT_EQ(cut.read("r.csv"), whole.read("r.csv"));
   EXPECT_EQ(cut.read("r.json"), whole.read("r.json"));
 }
 
 TEST(Line, InterruptStopsPromptlyWithAUsableJournal) {
-  egm_test::temp_dir whole;
-  write_slow_route(whole);
   const std::vector<std::string> args{"route.csv", "--out", "r.csv", "--threads", "2"};
-  ASSERT_EQ(egm_test::run_program(line_program, args, whole.path()).status, 0);
   egm_test::temp_dir cut;
-  write_slow_route(cut);
-  double seconds = 0.0;
-  EXPECT_EQ(stop_part_way(cut, args, 2, SIGINT, &seconds), 130);
+  stopped s;
+  const int work = stop_slow_route(cut, args, "", 2, SIGINT, s);
+  ASSERT_NE(work, 0) << "the route always ended before the interrupt";
+  EXPECT_EQ(s.status, 130);
   // Prompt: the towers under way finish, no new one starts.
-  EXPECT_LT(seconds, 10.0);
+  EXPECT_LT(s.seconds_after, 10.0);
   EXPECT_FALSE(cut.exists("r.csv"));
   std::vector<std::string> resumed = args;
   resumed.push_back("--resume");
   ASSERT_EQ(egm_test::run_program(line_program, resumed, cut.path()).status, 0);
+
+  egm_test::temp_dir whole;
+  write_slow_route(whole, work);
+  ASSERT_EQ(egm_test::run_program(line_program, args, whole.path()).status, 0);
   EXPECT_EQ(cut.read("r.csv"), whole.read("r.csv"));
 }
 
