@@ -66,4 +66,14 @@ double current_weight(const current_model &model, double current, double step_kA
   return std::exp(-0.5 * z * z) / (current * model.sigma * std::sqrt(2.0 * pi)) * step_kA;
 }
 
+double current_exceedance(const current_model &model, double current) {
+  if (current <= 0.0) {
+    return 1.0;
+  }
+  if (model.kind == current_kind::log_logistic) {
+    return 1.0 / (1.0 + rt_powd_snf(current / model.median_kA, model.exponent));
+  }
+  return 0.5 * std::erfc(std::log(current / model.median_kA) / (model.sigma * std::sqrt(2.0)));
+}
+
 }  // namespace egm

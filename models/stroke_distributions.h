@@ -64,4 +64,9 @@ struct current_model {
 // times the step.
 double current_weight(const current_model &model, double current, double step_kA);
 
+// The probability that a stroke's current is at least I (kA), from the
+// continuous distribution: 1 / (1 + (I/median)^p) for the log-logistic,
+// erfc(ln(I/median) / (sigma sqrt 2)) / 2 for the log-normal. 1 for I <= 0.
+double current_exceedance(const current_model &model, double current);
+
 }  // namespace egm

@@ -1,0 +1,150 @@
+#include "models/backflash.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "geometry/constants.h"
+
+namespace egm {
+namespace {
+
+double self_impedance(double height_m, double radius_m, double corona_m) {
+  return 60.0 * std::sqrt(std::log(2.0 * height_m / radius_m) * std::log(2.0 * height_m / corona_m));
+}
+
+double mutual_impedance(double xi, double yi, double xj, double yj) {
+  const double dx = xi - xj;
+  const double to_image = std::sqrt(dx * dx + (yi + yj) * (yi + yj));
+  const double direct = std::sqrt(dx * dx + (yi - yj) * (yi - yj));
+  return 60.0 * std::log(to_image / direct);
+}
+
+struct shield_coupling {
+  double corona_m;
+  double impedance_ohm;  // Z_g
+  double coupling;       // C_p
+};
+
+shield_coupling couple(const backflash_input &in, const backflash_phase_input &p) {
+  const auto &w = in.shields;
+  const std::size_t n = w.size();
+  std::vector<double> self(n);
+  double first_corona = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double rc = corona_radius(w[i].y_m, in.shield_radius_m, p.cfo_kV, in.corona_gradient_kV_per_m);
+    if (i == 0) {
+      first_corona = rc;
+    }
+    self[i] = self_impedance(w[i].y_m, in.shield_radius_m, rc);
+  }
+  const double z1p = mutual_impedance(w[0].x_m, w[0].y_m, p.x_m, p.y_m);
+  if (n == 1) {
+    return {first_corona, self[0], z1p / self[0]};
+  }
+  if (n == 2) {
+    const double z12 = mutual_impedance(w[0].x_m, w[0].y_m, w[1].x_m, w[1].y_m);
+    const double z2p = mutual_impedance(w[1].x_m, w[1].y_m, p.x_m, p.y_m);
+    return {first_corona, (self[0] + z12) / 2.0, (z1p + z2p) / (self[0] + z12)};
+  }
+  double sum = 0.0;
+  double to_phase = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      sum += i == j ? self[i] : mutual_impedance(w[i].x_m, w[i].y_m, w[j].x_m, w[j].y_m);
+    }
+    to_phase += mutual_impedance(w[i].x_m, w[i].y_m, p.x_m, p.y_m);
+  }
+  const double nn = static_cast<double>(n);
+  const double zg = sum / (nn * nn);
+  return {first_corona, zg, to_phase / nn / zg};
+}
+
+// I_c (kA) of a phase for the impulse footing resistance r_i (ohm).
+double critical_at(double r_i, double zg, double coupling, double cfo, double v_pf, double span_m) {
+  const double ts = span_m / 300.0;
+  const double tau = zg / r_i * ts;
+  const double cfo_ns = (0.977 + 2.82 / tau) * (1.0 - 0.2 * v_pf / cfo) * cfo;
+  const double r_e = r_i * zg / (zg + 2.0 * r_i);
+  return (cfo_ns - v_pf) / ((1.0 - coupling) * r_e);
+}
+
+}  // namespace
+
+double strokes_to_line(const std::vector<backflash_wire> &shields, double ground_flash_density) {
+  double h = 0.0;
+  double lo = shields.front().x_m;
+  double hi = lo;
+  for (const backflash_wire &w : shields) {
+    h += w.y_m;
+    lo = std::fmin(lo, w.x_m);
+    hi = std::fmax(hi, w.x_m);
+  }
+  h /= static_cast<double>(shields.size());
+  return ground_flash_density * (28.0 * std::pow(h, 0.6) + (hi - lo)) / 10.0;
+}
+
+double corona_radius(double height_m, double radius_m, double cfo_kV, double gradient_kV_per_m) {
+  const double target = 1.8 * cfo_kV / gradient_kV_per_m;
+  const double two_h = 2.0 * height_m;
+  // R ln(2h/R) rises from 0 to its greatest value 2h/e at R = 2h/e.
+  double hi = two_h / std::exp(1.0);
+  if (hi * std::log(two_h / hi) < target) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "no corona radius for %g kV at a height of %g m: the shield wire is too low for "
+                  "the insulation", cfo_kV, height_m);
+    throw backflash_error(text);
+  }
+  double lo = 0.0;
+  for (int k = 0; k < 200; ++k) {
+    const double mid = 0.5 * (lo + hi);
+    if (mid == lo || mid == hi) {
+      break;
+    }
+    (mid * std::log(two_h / mid) < target ? lo : hi) = mid;
+  }
+  return std::fmax(hi, radius_m);
+}
+
+backflash_figures backflash(const backflash_input &in, const current_model &currents) {
+  backflash_figures out;
+  out.strokes_to_line = strokes_to_line(in.shields, in.ground_flash_density);
+  const double v_pf = in.power_frequency_factor * in.nominal_kV * std::sqrt(2.0) / std::sqrt(3.0);
+  const double r0 = in.footing_ohm;
+  const double i_g = in.soil_resistivity_ohm_m * in.soil_ionisation_kV_per_m / (2.0 * pi * r0 * r0);
+  out.first_phase = 0;
+  for (std::size_t p = 0; p < in.phases.size(); ++p) {
+    const backflash_phase_input &ph = in.phases[p];
+    const shield_coupling c = couple(in, ph);
+    backflash_phase f{c.corona_m, c.impedance_ohm, c.coupling, r0, 0.0, 0};
+    for (;;) {
+      if (f.iterations == 1000) {
+        throw backflash_error("the impulse footing resistance has not settled after 1000 steps");
+      }
+      ++f.iterations;
+      const double i_c = critical_at(f.impulse_footing_ohm, c.impedance_ohm, c.coupling, ph.cfo_kV, v_pf,
+                                     in.span_m);
+      const double r_i = f.impulse_footing_ohm;
+      const double r_e = r_i * c.impedance_ohm / (c.impedance_ohm + 2.0 * r_i);
+      const double i_r = r_e / r_i * i_c;
+      const double next = r0 / std::sqrt(1.0 + i_r / i_g);
+      const bool settled = std::fabs(next - r_i) < 1e-12 * r0;
+      f.impulse_footing_ohm = next;
+      if (settled) {
+        break;
+      }
+    }
+    f.critical_kA = critical_at(f.impulse_footing_ohm, c.impedance_ohm, c.coupling, ph.cfo_kV, v_pf, in.span_m);
+    out.phases.push_back(f);
+    if (f.critical_kA < out.phases[out.first_phase].critical_kA) {
+      out.first_phase = p;
+    }
+  }
+  out.bfr = out.phases.empty()
+                ? std::numeric_limits<double>::quiet_NaN()
+                : 0.6 * out.strokes_to_line * current_exceedance(currents, out.phases[out.first_phase].critical_kA);
+  return out;
+}
+
+}  // namespace egm

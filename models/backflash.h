@@ -1,0 +1,102 @@
+// Backflashover of a tower by the simplified CIGRE method (Hileman,
+// Insulation Coordination for Power Systems, 1999, ch. 10): a stroke to the
+// shield wires drives its current through the tower's footing resistance,
+// the tower top rises, and the insulation of the phase with the lowest
+// critical current flashes over from the earthed side.
+//
+// Units: heights and positions m, voltages kV, currents kA, resistances
+// ohm, times microseconds, resistivity ohm*m, gradients kV/m.
+//
+//   strokes to the line  N_L = Ng (28 h^0.6 + b) / 10 per 100 km and year
+//                        (Eriksson), h the shield wires' mean height, b the
+//                        distance between the outermost shield wires
+//   corona radius        R_c ln(2h / R_c) = 1.8 CFO / E_c, R_c >= r
+//   self impedance       Z_ii = 60 sqrt(ln(2h/r) ln(2h/R_c))
+//   mutual impedance     Z_ij = 60 ln(D_ij / d_ij), D_ij to the image of j
+//   shield wires         one: Z_g = Z_11, C_p = Z_1p / Z_11
+//                        two: Z_g = (Z_11 + Z_12) / 2,
+//                             C_p = (Z_1p + Z_2p) / (Z_11 + Z_12)
+//                        n > 2: every wire carries I/n, so Z_g is the mean
+//                             of all Z_ij and C_p the mean of the Z_ip over
+//                             Z_g (the same as two when they are alike)
+//   power frequency      V_PF = K_PF U_n sqrt(2) / sqrt(3)
+//   critical current     iterated on the impulse footing resistance R_i
+//                        from R_0: T_s = span / 300, tau = (Z_g / R_i) T_s,
+//                        CFO_NS = (0.977 + 2.82 / tau)(1 - 0.2 V_PF / CFO) CFO,
+//                        R_e = R_i Z_g / (Z_g + 2 R_i),
+//                        I_c = (CFO_NS - V_PF) / ((1 - C_p) R_e),
+//                        I_g = rho E_0 / (2 pi R_0^2), I_R = (R_e / R_i) I_c,
+//                        R_i = R_0 / sqrt(1 + I_R / I_g)
+//   rate                 BFR = 0.6 N_L P(I >= min_p I_c)
+// The corona radius of each phase's calculation uses that phase's CFO, so
+// Z_g and C_p belong to the phase. Inputs are checked by the readers; here
+// a value that gives no answer (a corona radius with no solution, an
+// iteration that does not settle in 1000 steps) is a backflash_error.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "models/stroke_distributions.h"
+
+namespace egm {
+
+struct backflash_wire {
+  double x_m;  // horizontal position
+  double y_m;  // height above the ground
+};
+
+struct backflash_phase_input {
+  double x_m;
+  double y_m;
+  double cfo_kV;  // critical flashover voltage of its insulation
+};
+
+struct backflash_input {
+  std::vector<backflash_wire> shields;  // at least one
+  std::vector<backflash_phase_input> phases;
+  double shield_radius_m = 0.0055;
+  double footing_ohm = 0.0;                   // R_0, low-current footing resistance
+  double soil_resistivity_ohm_m = 100.0;      // rho
+  double span_m = 300.0;
+  double nominal_kV = 0.0;                    // U_n, line to line; 0 leaves V_PF out
+  double power_frequency_factor = 0.7;        // K_PF
+  double soil_ionisation_kV_per_m = 400.0;    // E_0
+  double corona_gradient_kV_per_m = 1500.0;   // E_c
+  double ground_flash_density = 2.8;          // Ng, flashes per km^2 and year
+};
+
+struct backflash_phase {
+  double corona_radius_m;     // of the shield wires (the first one's for several)
+  double shield_impedance_ohm;  // Z_g
+  double coupling;            // C_p
+  double impulse_footing_ohm;   // R_i as settled
+  double critical_kA;         // I_c
+  int iterations;
+};
+
+struct backflash_figures {
+  double strokes_to_line;  // N_L, per 100 km and year
+  std::vector<backflash_phase> phases;
+  std::size_t first_phase;  // the one with the lowest I_c, the first of equals
+  double bfr;               // per 100 km and year
+};
+
+struct backflash_error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// N_L of shield wires at the given positions (m) for Ng.
+double strokes_to_line(const std::vector<backflash_wire> &shields, double ground_flash_density);
+
+// The corona radius R_c (m) of a wire of radius r at height h for a voltage
+// of 1.8 cfo (kV) and gradient E_c: the root of R ln(2h/R) = 1.8 cfo / E_c
+// below 2h/e, at least r. Throws when there is none (the voltage too high
+// for the height).
+double corona_radius(double height_m, double radius_m, double cfo_kV, double gradient_kV_per_m);
+
+// Every phase's critical current and the rate.
+backflash_figures backflash(const backflash_input &in, const current_model &currents);
+
+}  // namespace egm
