@@ -5,12 +5,19 @@
 
 namespace egm {
 
-double rtInf;
-double rtMinusInf;
-double rtNaN;
-float rtInfF;
-float rtMinusInfF;
-float rtNaNF;
+// Constant-initialised with the very patterns the getters give, so they
+// hold before any code runs, static initialisers of other files included;
+// rt_InitInfAndNaN writes the same values again.
+namespace {
+constexpr bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+}  // namespace
+
+double rtInf = __builtin_bit_cast(double, 0x7FF0000000000000ULL);
+double rtMinusInf = __builtin_bit_cast(double, 0xFFF0000000000000ULL);
+double rtNaN = __builtin_bit_cast(double, little_endian ? 0xFFF8000000000000ULL : 0x7FFFFFFFFFFFFFFFULL);
+float rtInfF = __builtin_bit_cast(float, 0x7F800000U);
+float rtMinusInfF = __builtin_bit_cast(float, 0xFF800000U);
+float rtNaNF = __builtin_bit_cast(float, little_endian ? 0xFFC00000U : 0x7FFFFFFFU);
 
 void rt_InitInfAndNaN(std::uint64_t byteSize) {
   (void)byteSize;

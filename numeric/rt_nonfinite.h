@@ -1,8 +1,9 @@
 // Non-finite constants and tests.
 //
-// The six values are filled once by rt_InitInfAndNaN (through
-// Dqtrans_initialize) before any computation and only read afterwards.
-// They are the only global state of the program.
+// The six values hold their patterns from the start of the program, before
+// any call; rt_InitInfAndNaN (through Dqtrans_initialize) fills them again
+// with the same values and may be called any number of times. They are the
+// only global state of the program.
 #pragma once
 
 #include <cstddef>

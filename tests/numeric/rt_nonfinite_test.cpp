@@ -10,6 +10,7 @@
 #include "numeric/rtGetInf.h"
 #include "numeric/rtGetNaN.h"
 #include "numeric/rt_byte_order.h"
+#include "numeric/rt_powd_snf.h"
 #include "tests/support/bits.h"
 
 namespace {
@@ -79,6 +80,23 @@ TEST(NonFinite, TestsForFloats) {
   EXPECT_TRUE(egm::rtIsInfF(egm::rtMinusInfF));
   EXPECT_FALSE(egm::rtIsInfF(egm::rtNaNF));
   EXPECT_FALSE(egm::rtIsInfF(std::numeric_limits<float>::max()));
+}
+
+}  // namespace
+
+namespace {
+
+// Computed while the test program is being initialised, before main and so
+// before any call of rt_InitInfAndNaN: the guarded power and the tests must
+// already see the real constants (they gave 0 for 2^0 and no NaN before).
+const double early_power = egm::rt_powd_snf(2.0, 0.0);
+const double early_nan_power = egm::rt_powd_snf(egm::rtNaN, 2.0);
+const bool early_inf_test = egm::rtIsInf(egm::rtInf) && !egm::rtIsInf(0.0);
+
+TEST(NonFinite, ValidBeforeAnyInitialisation) {
+  EXPECT_EQ(early_power, 1.0);
+  EXPECT_TRUE(std::isnan(early_nan_power));
+  EXPECT_TRUE(early_inf_test);
 }
 
 }  // namespace
