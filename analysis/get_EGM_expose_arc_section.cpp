@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "analysis/sweep_plan.h"
-#include "analysis/sweep_hints.h"
+#include "sweep/sweep_hints.h"
 #include "exact/exact_capture.h"
 #include "geometry/scan.h"
-#include "geometry/sweep_capture.h"
-#include "geometry/sweep_runs.h"
+#include "sweep/sweep_capture.h"
+#include "sweep/sweep_runs.h"
 
 namespace egm {
 
@@ -58,7 +58,7 @@ void get_EGM_expose_arc_section(double current, double theta, double slope_degre
                                 const conductor_xy &xy, exposure_bounds &bounds) {
   const sweep_plan plan(current, theta, slope_degrees, xy);
   // The capture of each line is the literal search's decision to the bit,
-  // found for whole runs of lines at once (geometry/sweep_runs.h); the
+  // found for whole runs of lines at once (sweep/sweep_runs.h); the
   // bookkeeping is scan's own, run by run (scan_run). Only the stretches
   // within reach are visited, in rising order: the lines between them go
   // to no conductor and would change nothing.

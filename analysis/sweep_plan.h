@@ -19,7 +19,8 @@
 #include <cstdint>
 
 #include "geometry/records.h"
-#include "geometry/sweep_capture.h"
+#include "sweep/sweep_capture.h"
+#include "sweep/sweep_window.h"
 #include "models/striking_distance.h"
 
 namespace egm {
@@ -28,23 +29,10 @@ namespace egm {
 conductor_table egm_rotated_table(const conductor_xy &xy, double slope_degrees,
                                   const striking_distances &s);
 
-// The sweep of one stroke angle over a rotated table: its first ground
-// position, spacing and number of lines.
-struct sweep_window {
-  double start;  // m
-  double end;    // m
-  double step;   // m, 1 / sin(theta)
-  std::int32_t count;
-};
+// The window of one stroke angle over a rotated table (sweep/sweep_window.h).
 sweep_window egm_sweep_window(const conductor_table &rotated, double theta,
                               const striking_distances &s);
 
-// The same for circles of any number: the extremes widened by
-// horizontal_pad (left, right) and vertical_pad (bottom, top) plus 1 m, lines
-// spacing / sin(theta) apart (m). The fourteen-conductor window is this with
-// the phase radius, the shield radius and a spacing of 1 m.
-sweep_window sweep_window_of(const circle_set &rotated, double theta, double horizontal_pad,
-                             double vertical_pad, double spacing);
 
 // Everything above for current (kA), stroke angle theta (radians) and slope
 // (degrees) over the tower xy, with the fast decision prepared for the

@@ -20,7 +20,7 @@
 #include "io/load_inputs.h"
 #include "io/study_file.h"
 #include "study/analyse_study.h"
-#include "geometry/sweep_capture.h"
+#include "sweep/sweep_capture.h"
 #include "numeric/Dqtrans_initialize.h"
 #include "tests/support/reference_section.h"
 

@@ -5,14 +5,14 @@
 
 #include "analysis/EGM_double_x.h"
 #include "analysis/run_checks.h"
-#include "analysis/sweep_hints.h"
-#include "analysis/sweep_plan.h"
+#include "sweep/sweep_hints.h"
+#include "sweep/sweep_window.h"
 #include "exact/exact_capture.h"
 #include "geometry/circle_set.h"
 #include "geometry/constants.h"
 #include "geometry/scan.h"
-#include "geometry/sweep_capture.h"
-#include "geometry/sweep_runs.h"
+#include "sweep/sweep_capture.h"
+#include "sweep/sweep_runs.h"
 #include "geometry/turn_points.h"
 #include "numeric/rt_powd_snf.h"
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry/sweep_capture.h"
+#include "sweep/sweep_capture.h"
 #include "study/analyse_study.h"
 #include "tests/support/random_towers.h"
 #include "tests/support/same_bits.h"

@@ -1,4 +1,4 @@
-#include "geometry/sweep_capture.h"
+#include "sweep/sweep_capture.h"
 
 #include <cmath>
 #include <cstring>

@@ -43,7 +43,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "geometry/sweep_capture.h"
+#include "sweep/sweep_capture.h"
 
 namespace egm {
 

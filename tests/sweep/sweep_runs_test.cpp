@@ -2,7 +2,7 @@
 // random towers and angles, ties, NaN and coincident conductors, lines
 // placed right next to the places where the winner changes, and hints that
 // are right, missing or wrong.
-#include "geometry/sweep_runs.h"
+#include "sweep/sweep_runs.h"
 
 #include <cmath>
 #include <random>

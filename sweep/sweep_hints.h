@@ -1,15 +1,15 @@
 // Where a sweep's runs of lines are to be expected: the capture intervals
 // of the exact construction for the same circles, angle and ground
 // distance, numbered as the sweep numbers conductors (from 1). They only
-// guide geometry/sweep_runs, which proves every run it credits.
+// guide sweep/sweep_runs, which proves every run it credits.
 #pragma once
 
 #include <vector>
 
 #include "exact/exact_capture.h"
 #include "geometry/circle_set.h"
-#include "geometry/sweep_capture.h"
-#include "geometry/sweep_runs.h"
+#include "sweep/sweep_capture.h"
+#include "sweep/sweep_runs.h"
 
 namespace egm {
 

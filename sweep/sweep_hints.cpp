@@ -1,4 +1,4 @@
-#include "analysis/sweep_hints.h"
+#include "sweep/sweep_hints.h"
 
 namespace egm {
 

@@ -1,4 +1,4 @@
-#include "geometry/sweep_runs.h"
+#include "sweep/sweep_runs.h"
 
 #include <algorithm>
 #include <array>
