@@ -1,0 +1,60 @@
+// The bounds that prove a run of lines of a sweep for one conductor (or
+// for the ground) without deciding its lines one by one, as
+// sweep/sweep_runs.h states them, for the lines i * step + start (m) of the
+// sweep prepared in a sweep_setup.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "sweep/sweep_capture.h"
+
+namespace egm {
+
+class run_bounds {
+ public:
+  run_bounds(const sweep_setup &s, double start, double step);
+
+  double line(long long i) const { return static_cast<double>(i) * step_ + start_; }
+
+  // The first line of a..b at or after x, b + 1 for none; the last line at
+  // or before x, a - 1 for none. A NaN x gives a (b): every line is looked at.
+  long long first_from(long long a, long long b, double x) const;
+  long long last_to(long long a, long long b, double x) const;
+
+  // Whether every line of a..b goes to conductor c (1-based; 0 for the
+  // ground) by sweep_capture's decision, as far as the bounds can show it.
+  bool proved(long long a, long long b, double c) const;
+
+ private:
+  // A circle's upper crossing on one line as sweep_capture computes it: the
+  // height e (m), its slope de/dg = (-cos(theta) - sin(theta) d / q) sin(theta),
+  // q = sqrt(r^2 - d^2) and the signed distance d (m).
+  struct crossing {
+    double e, slope, q, d;
+  };
+  // The winner of a run as the bounds see it: its position, heights at the
+  // end lines, margin, and the lowest it can be on any line of the run.
+  struct winner_ends {
+    std::size_t position;
+    double ga, gb;  // the end lines' positions, m
+    crossing a, b;
+    double margin, floor;
+  };
+
+  bool crossing_at(std::size_t p, double g, crossing &c) const;
+  double error_over(std::size_t p, const crossing &c1, const crossing &c2, double g1, double g2) const;
+  double ceiling(std::size_t p, double ga, double gb) const;
+  double highest(std::size_t p, long long i1, long long i2) const;
+  bool chord_clears(std::size_t p, double ga, double gb, const winner_ends &w) const;
+  double near_radii(std::size_t p, std::size_t w, const crossing &p1, const crossing &p2,
+                    const crossing &w1, const crossing &w2) const;
+  bool below_winner(std::size_t p, long long a, long long b, const winner_ends &w) const;
+
+  const sweep_setup &s_;
+  double start_, step_, k_, sin3_;
+  std::array<std::size_t, max_conductors> position_;  // in the setup, by conductor number - 1
+  mutable std::size_t failed_ = max_conductors;     // tried first: it tends to fail again
+};
+
+}  // namespace egm
