@@ -166,19 +166,15 @@ void read_model(const toml::table &m, study &s) {
             number(*t.get("ground_factor"), "model.striking_distance.ground_factor", 0.0, 2.0, true);
       }
     } else {
-      const std::string name = text(*d, "model.striking_distance");
-      bool known = false;
-      for (distance_kind k : {distance_kind::specified, distance_kind::love, distance_kind::ieee_1243,
-                              distance_kind::ieee_1410, distance_kind::brown_whitehead,
-                              distance_kind::armstrong_whitehead}) {
-        if (name == distance_kind_name(k)) {
-          s.distances.kind = k;
-          known = true;
-        }
+      std::string name = text(*d, "model.striking_distance");
+      if (name == "specified") {
+        name = distance_kind_name(distance_kind::egmshield);  // the key's former name
       }
-      if (!known) {
+      const distance_model_entry *e = distance_model_named(name);
+      if (e == nullptr || e->kind == distance_kind::table) {
         fail(*d, "model.striking_distance", "unknown model \"" + name + "\"");
       }
+      s.distances.kind = e->kind;
     }
   }
   for (const char *k : {"beta_coefficient", "beta_height"}) {
@@ -203,10 +199,10 @@ void read_model(const toml::table &m, study &s) {
       s.angles.step_degrees = number_in(t, "model.angles", "step_degrees", 1.0, 0.0, 45.0, true);
     } else {
       const std::string v = text(*a, "model.angles");
-      if (v != "specified" && v != "vertical") {
-        fail(*a, "model.angles", "must be \"specified\", \"vertical\" or { cos_power, step_degrees }");
+      if (v != "egmshield" && v != "specified" && v != "vertical") {
+        fail(*a, "model.angles", "must be \"egmshield\", \"vertical\" or { cos_power, step_degrees }");
       }
-      s.angles.kind = v == "vertical" ? angle_kind::vertical : angle_kind::specified;
+      s.angles.kind = v == "vertical" ? angle_kind::vertical : angle_kind::egmshield;
     }
   }
   if (const toml::node *t = m.get("slope_treatment")) {

@@ -14,7 +14,85 @@ striking_distances same_for_all(double conductor, double ground) {
   return {conductor, ground / conductor, conductor, ground};
 }
 
+striking_distances egmshield_laws(const striking_model &, double current, double h) {
+  return egm_striking_distances(current, h);
+}
+
+striking_distances love(const striking_model &, double current, double) {
+  const double r = 10.0 * rt_powd_snf(current, 0.65);
+  return {r, 1.0, r, r};
+}
+
+striking_distances ieee_1243(const striking_model &m, double current, double h) {
+  const double r = 10.0 * rt_powd_snf(current, 0.65);
+  const double beta = h < 40.0 ? 0.36 + m.beta_coefficient * std::log(43.0 - h) : 0.55;
+  return {r, beta, r, beta * r};
+}
+
+striking_distances ieee_1410(const striking_model &, double current, double) {
+  const double r = 10.0 * rt_powd_snf(current, 0.65);
+  return {r, 0.9, r, 0.9 * r};
+}
+
+striking_distances brown_whitehead(const striking_model &, double current, double) {
+  return same_for_all(7.1 * rt_powd_snf(current, 0.75), 6.4 * rt_powd_snf(current, 0.75));
+}
+
+striking_distances armstrong_whitehead(const striking_model &, double current, double) {
+  return same_for_all(6.7 * rt_powd_snf(current, 0.8), 6.0 * rt_powd_snf(current, 0.8));
+}
+
+striking_distances table(const striking_model &m, double current, double) {
+  striking_distances s{};
+  s.shield = law(m.shield, current);
+  s.phase = law(m.phase, current);
+  if (std::isnan(m.ground_factor)) {
+    s.ground = law(m.ground, current);
+    s.ground_factor = s.ground / s.shield;
+  } else {
+    s.ground_factor = m.ground_factor;
+    s.ground = m.ground_factor * s.shield;
+  }
+  return s;
+}
+
 }  // namespace
+
+const std::array<distance_model_entry, 7> distance_models = {{
+    {distance_kind::egmshield, "egmshield", "the egmshield program's laws",
+     "phase 10 I^0.65, shield 1.63 (5.015 I^0.578)^1.125, ground beta shield with "
+     "beta = 0.36 + 0.17 ln(43 - h) below 40 m (h the first shield wire's height), else 0.55",
+     egmshield_laws},
+    {distance_kind::love, "love", "Love 1973, as used in IEEE Std 1243",
+     "conductor 10 I^0.65, ground the same", love},
+    {distance_kind::ieee_1243, "ieee-1243", "IEEE Std 1243-1997",
+     "conductor 10 I^0.65, ground beta conductor with beta = 0.36 + c ln(43 - y) below 40 m, "
+     "else 0.55 (c 0.168 or 0.17; y the phase's or the shield wire's height)",
+     ieee_1243},
+    {distance_kind::ieee_1410, "ieee-1410", "IEEE Std 1410-2010",
+     "conductor 10 I^0.65, ground 0.9 conductor", ieee_1410},
+    {distance_kind::brown_whitehead, "brown-whitehead", "Brown and Whitehead 1969",
+     "conductor 7.1 I^0.75, ground 6.4 I^0.75", brown_whitehead},
+    {distance_kind::armstrong_whitehead, "armstrong-whitehead", "Armstrong and Whitehead 1968",
+     "conductor 6.7 I^0.8, ground 6.0 I^0.8", armstrong_whitehead},
+    {distance_kind::table, "table", "laws given in the study",
+     "shield A_s I^b_s, phase A_p I^b_p, ground A_g I^b_g or ground_factor shield", table},
+}};
+
+const distance_model_entry &distance_model(distance_kind kind) {
+  return distance_models[static_cast<std::size_t>(kind)];
+}
+
+const distance_model_entry *distance_model_named(const std::string &key) {
+  for (const distance_model_entry &e : distance_models) {
+    if (key == e.key) {
+      return &e;
+    }
+  }
+  return nullptr;
+}
+
+const char *distance_kind_name(distance_kind kind) { return distance_model(kind).key; }
 
 striking_distances egm_striking_distances(double current, double h) {
   striking_distances s{};
@@ -26,65 +104,11 @@ striking_distances egm_striking_distances(double current, double h) {
 }
 
 striking_distances model_distances(const striking_model &m, double current, double h) {
-  switch (m.kind) {
-    case distance_kind::specified:
-      return egm_striking_distances(current, h);
-    case distance_kind::love: {
-      const double r = 10.0 * rt_powd_snf(current, 0.65);
-      return {r, 1.0, r, r};
-    }
-    case distance_kind::ieee_1243: {
-      const double r = 10.0 * rt_powd_snf(current, 0.65);
-      const double beta = h < 40.0 ? 0.36 + m.beta_coefficient * std::log(43.0 - h) : 0.55;
-      return {r, beta, r, beta * r};
-    }
-    case distance_kind::ieee_1410: {
-      const double r = 10.0 * rt_powd_snf(current, 0.65);
-      return {r, 0.9, r, 0.9 * r};
-    }
-    case distance_kind::brown_whitehead:
-      return same_for_all(7.1 * rt_powd_snf(current, 0.75), 6.4 * rt_powd_snf(current, 0.75));
-    case distance_kind::armstrong_whitehead:
-      return same_for_all(6.7 * rt_powd_snf(current, 0.8), 6.0 * rt_powd_snf(current, 0.8));
-    case distance_kind::table: {
-      striking_distances s{};
-      s.shield = law(m.shield, current);
-      s.phase = law(m.phase, current);
-      if (std::isnan(m.ground_factor)) {
-        s.ground = law(m.ground, current);
-        s.ground_factor = s.ground / s.shield;
-      } else {
-        s.ground_factor = m.ground_factor;
-        s.ground = m.ground_factor * s.shield;
-      }
-      return s;
-    }
-  }
-  return {};
+  return distance_model(m.kind).at(m, current, h);
 }
 
 bool ground_depends_on_phase(const striking_model &m) {
   return m.kind == distance_kind::ieee_1243 && !m.beta_from_shield;
-}
-
-const char *distance_kind_name(distance_kind kind) {
-  switch (kind) {
-    case distance_kind::specified:
-      return "specified";
-    case distance_kind::love:
-      return "love";
-    case distance_kind::ieee_1243:
-      return "ieee-1243";
-    case distance_kind::ieee_1410:
-      return "ieee-1410";
-    case distance_kind::brown_whitehead:
-      return "brown-whitehead";
-    case distance_kind::armstrong_whitehead:
-      return "armstrong-whitehead";
-    case distance_kind::table:
-      return "table";
-  }
-  return "";
 }
 
 }  // namespace egm

@@ -35,7 +35,7 @@ double cos_power_constant(double m) {
 std::vector<stroke_angle> angle_grid(const angle_model &model) {
   std::vector<stroke_angle> grid;
   switch (model.kind) {
-    case angle_kind::specified:
+    case angle_kind::egmshield:
       for (int l = 1; l <= 179; ++l) {
         const double theta = static_cast<double>(l) / 180.0 * pi;
         grid.push_back({theta, egm_angle_weight(theta), pi});

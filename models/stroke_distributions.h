@@ -3,7 +3,7 @@
 //
 // Stroke angles theta (radians, from the ground line; psi = pi/2 - theta
 // from the vertical):
-//   specified   theta = (l / 180) pi, l = 1..179, weight 0.75 cos^3(psi)
+//   egmshield   theta = (l / 180) pi, l = 1..179, weight 0.75 cos^3(psi)
 //               and step pi/180 (the weight applied as (x * w * pi) / 180)
 //   cos_power   K_m cos^m(psi) over theta = (l s / 180) pi for l s < 180,
 //               K_m = Gamma(m/2 + 1) / (sqrt(pi) Gamma((m + 1)/2)) (0.75
@@ -30,10 +30,10 @@ double egm_angle_weight(double theta);
 // Log-logistic density at I (kA) for median e (kA) and exponent p.
 double egm_current_weight(double current, double median_current, double current_exponent);
 
-enum class angle_kind { specified, cos_power, vertical };
+enum class angle_kind { egmshield, cos_power, vertical };
 
 struct angle_model {
-  angle_kind kind = angle_kind::specified;
+  angle_kind kind = angle_kind::egmshield;
   double cos_power = 3.0;     // m
   double step_degrees = 1.0;  // s
 };

@@ -284,7 +284,7 @@ study_circles circles_of(const study &s, double current, double h) {
   for (const study_conductor &k : s.conductors) {
     c.r.push_back(k.role == conductor_role::shield ? c.distances.shield : c.distances.phase);
   }
-  const bool specified = s.distances.kind == distance_kind::specified;
+  const bool specified = s.distances.kind == distance_kind::egmshield;
   const double widest = std::fmax(c.distances.shield, c.distances.phase);
   c.horizontal_pad = specified ? c.distances.phase : widest;
   c.vertical_pad = specified ? c.distances.shield : widest;

@@ -10,8 +10,8 @@ namespace {
 
 const char *kind_of_angles(const angle_model &a) {
   switch (a.kind) {
-    case angle_kind::specified:
-      return "specified (0.75 cos^3, 1 to 179 degrees)";
+    case angle_kind::egmshield:
+      return "egmshield (0.75 cos^3, 1 to 179 degrees)";
     case angle_kind::vertical:
       return "vertical";
     case angle_kind::cos_power:

@@ -44,7 +44,7 @@ TEST(AnalyseStudy, BuiltInTowerToTheBit) {
 TEST(AnalyseStudy, RunsOfLinesGiveTheLiteralBits) {
   std::mt19937_64 rng(1515);
   std::uniform_real_distribution<double> pos(-15.0, 15.0), height(8.0, 60.0), slope(-25.0, 25.0);
-  const egm::distance_kind models[] = {egm::distance_kind::specified, egm::distance_kind::love,
+  const egm::distance_kind models[] = {egm::distance_kind::egmshield, egm::distance_kind::love,
                                        egm::distance_kind::ieee_1243, egm::distance_kind::ieee_1410,
                                        egm::distance_kind::brown_whitehead,
                                        egm::distance_kind::armstrong_whitehead};
