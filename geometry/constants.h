@@ -1,12 +1,10 @@
-// The constants every part of the method shares.
+// The constants of the stroke geometry (pi and the engine's numbers:
+// numeric/constants.h).
 #pragma once
 
-namespace egm {
+#include "numeric/constants.h"
 
-// pi and pi/2 as the method writes them: degrees d become (d / 180) * pi,
-// the division first, and a vertical stroke is theta == half_pi exactly.
-inline constexpr double pi = 3.141592653589793;
-inline constexpr double half_pi = 1.5707963267948966;
+namespace egm {
 
 // The height and position (m) a missed circle reports; no capture height
 // can be this low for a tower above ground.

@@ -5,7 +5,7 @@
 #include "diagnostics/fatal_error.h"
 #include "geometry/constants.h"
 #include "geometry/single_circle_line_crosspoint.h"
-#include "numeric/rt_nonfinite.h"
+#include <cmath>
 
 namespace egm {
 
@@ -29,11 +29,11 @@ void first_capture(const circle_set &circles, const stroke_line &line, double &c
   };
   const int length = 2 * n;
   int position = 0;
-  while (position < length - 1 && rtIsNaN(height_at(position))) {
+  while (position < length - 1 && std::isnan(height_at(position))) {
     ++position;
   }
   double best = height_at(position);
-  if (rtIsNaN(best)) {
+  if (std::isnan(best)) {
     position = 0;  // every height NaN: the first is kept
     best = height_at(0);
   }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "geometry/constants.h"
+#include "numeric/constants.h"
 
 namespace egm {
 namespace {

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "numeric/rt_powd_snf.h"
+#include "numeric/guarded_pow.h"
 
 namespace egm {
 
 namespace {
 
-double law(const power_law &p, double current) { return p.A * rt_powd_snf(current, p.b); }
+double law(const power_law &p, double current) { return p.A * guarded_pow(current, p.b); }
 
 striking_distances same_for_all(double conductor, double ground) {
   return {conductor, ground / conductor, conductor, ground};
@@ -19,27 +19,27 @@ striking_distances egmshield_laws(const striking_model &, double current, double
 }
 
 striking_distances love(const striking_model &, double current, double) {
-  const double r = 10.0 * rt_powd_snf(current, 0.65);
+  const double r = 10.0 * guarded_pow(current, 0.65);
   return {r, 1.0, r, r};
 }
 
 striking_distances ieee_1243(const striking_model &m, double current, double h) {
-  const double r = 10.0 * rt_powd_snf(current, 0.65);
+  const double r = 10.0 * guarded_pow(current, 0.65);
   const double beta = h < 40.0 ? 0.36 + m.beta_coefficient * std::log(43.0 - h) : 0.55;
   return {r, beta, r, beta * r};
 }
 
 striking_distances ieee_1410(const striking_model &, double current, double) {
-  const double r = 10.0 * rt_powd_snf(current, 0.65);
+  const double r = 10.0 * guarded_pow(current, 0.65);
   return {r, 0.9, r, 0.9 * r};
 }
 
 striking_distances brown_whitehead(const striking_model &, double current, double) {
-  return same_for_all(7.1 * rt_powd_snf(current, 0.75), 6.4 * rt_powd_snf(current, 0.75));
+  return same_for_all(7.1 * guarded_pow(current, 0.75), 6.4 * guarded_pow(current, 0.75));
 }
 
 striking_distances armstrong_whitehead(const striking_model &, double current, double) {
-  return same_for_all(6.7 * rt_powd_snf(current, 0.8), 6.0 * rt_powd_snf(current, 0.8));
+  return same_for_all(6.7 * guarded_pow(current, 0.8), 6.0 * guarded_pow(current, 0.8));
 }
 
 striking_distances table(const striking_model &m, double current, double) {
@@ -96,9 +96,9 @@ const char *distance_kind_name(distance_kind kind) { return distance_model(kind)
 
 striking_distances egm_striking_distances(double current, double h) {
   striking_distances s{};
-  s.phase = 10.0 * rt_powd_snf(current, 0.65);
+  s.phase = 10.0 * guarded_pow(current, 0.65);
   s.ground_factor = h < 40.0 ? 0.36 + 0.17 * std::log(43.0 - h) : 0.55;
-  s.shield = 1.63 * rt_powd_snf(5.015 * rt_powd_snf(current, 0.578), 1.125);
+  s.shield = 1.63 * guarded_pow(5.015 * guarded_pow(current, 0.578), 1.125);
   s.ground = s.ground_factor * s.shield;
   return s;
 }

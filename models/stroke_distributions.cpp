@@ -2,18 +2,18 @@
 
 #include <cmath>
 
-#include "geometry/constants.h"
-#include "numeric/rt_powd_snf.h"
+#include "numeric/constants.h"
+#include "numeric/guarded_pow.h"
 
 namespace egm {
 
 double egm_angle_weight(double theta) {
-  return 0.75 * rt_powd_snf(std::cos(half_pi - theta), 3.0);
+  return 0.75 * guarded_pow(std::cos(half_pi - theta), 3.0);
 }
 
 double egm_current_weight(double current, double median_current, double current_exponent) {
-  const double q = rt_powd_snf(current / median_current, current_exponent) + 1.0;
-  return rt_powd_snf(current / median_current, current_exponent - 1.0) * current_exponent /
+  const double q = guarded_pow(current / median_current, current_exponent) + 1.0;
+  return guarded_pow(current / median_current, current_exponent - 1.0) * current_exponent /
          (q * q * median_current);
 }
 
@@ -47,7 +47,7 @@ std::vector<stroke_angle> angle_grid(const angle_model &model) {
       for (int l = 1; static_cast<double>(l) * s < 180.0; ++l) {
         const double theta = static_cast<double>(l) * s / 180.0 * pi;
         grid.push_back(
-            {theta, k * rt_powd_snf(std::cos(half_pi - theta), model.cos_power), pi * s});
+            {theta, k * guarded_pow(std::cos(half_pi - theta), model.cos_power), pi * s});
       }
       break;
     }
@@ -71,7 +71,7 @@ double current_exceedance(const current_model &model, double current) {
     return 1.0;
   }
   if (model.kind == current_kind::log_logistic) {
-    return 1.0 / (1.0 + rt_powd_snf(current / model.median_kA, model.exponent));
+    return 1.0 / (1.0 + guarded_pow(current / model.median_kA, model.exponent));
   }
   return 0.5 * std::erfc(std::log(current / model.median_kA) / (model.sigma * std::sqrt(2.0)));
 }

@@ -2,6 +2,7 @@
 
 #include "numeric/rtGetInf.h"
 #include "numeric/rtGetNaN.h"
+#include "numeric/constants.h"
 
 namespace egm {
 
@@ -14,7 +15,7 @@ constexpr bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 double rtInf = __builtin_bit_cast(double, 0x7FF0000000000000ULL);
 double rtMinusInf = __builtin_bit_cast(double, 0xFFF0000000000000ULL);
-double rtNaN = __builtin_bit_cast(double, little_endian ? 0xFFF8000000000000ULL : 0x7FFFFFFFFFFFFFFFULL);
+double rtNaN = no_value;
 float rtInfF = __builtin_bit_cast(float, 0x7F800000U);
 float rtMinusInfF = __builtin_bit_cast(float, 0xFF800000U);
 float rtNaNF = __builtin_bit_cast(float, little_endian ? 0xFFC00000U : 0x7FFFFFFFU);

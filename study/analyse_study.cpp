@@ -14,7 +14,7 @@
 #include "sweep/sweep_capture.h"
 #include "sweep/sweep_runs.h"
 #include "geometry/turn_points.h"
-#include "numeric/rt_powd_snf.h"
+#include "numeric/guarded_pow.h"
 
 namespace egm {
 
@@ -357,7 +357,7 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
       weighted[v] += r.share[v][iu] * weight;
     }
   }
-  const double width_term = rt_powd_snf(l.first_shield_height, 0.6) * 28.0 + l.shield_spread;
+  const double width_term = guarded_pow(l.first_shield_height, 0.6) * 28.0 + l.shield_spread;
   for (std::size_t v = 0; v < shares; ++v) {
     r.rate.push_back(width_term *
                      (s.rate_multiplier_2 * s.rate_multiplier_1 * weighted[v] / 1000.0 * 100.0) *

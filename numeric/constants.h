@@ -1,0 +1,17 @@
+// The numbers the whole engine shares, written once.
+#pragma once
+
+namespace egm {
+
+// pi and pi/2 as the method writes them: degrees d become (d / 180) * pi,
+// the division first, and a vertical stroke is theta == half_pi exactly.
+inline constexpr double pi = 3.141592653589793;
+inline constexpr double half_pi = 1.5707963267948966;
+
+// The NaN handed back where a value cannot be: the quiet NaN with the sign
+// bit set on a little-endian machine (0xFFF8000000000000, printed "-nan"),
+// every bit but the sign on a big-endian one.
+inline constexpr double no_value = __builtin_bit_cast(
+    double, __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? 0xFFF8000000000000ULL : 0x7FFFFFFFFFFFFFFFULL);
+
+}  // namespace egm
