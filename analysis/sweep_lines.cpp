@@ -26,7 +26,7 @@ void sweep_picture_lines(sweep_picture &p, double theta, double ground, double h
     const double g = static_cast<double>(i) * p.window.step + p.window.start;
     double c = 0.0;
     double h = 0.0;
-    first_capture(circles, {theta, g}, c, h);
+    first_capture(circles, theta, g, c, h);
     const double counted = scan_counted(c, h, ground);
     p.lines.push_back({g, counted, counted != 0.0 ? h : 0.0});
     scan_rules(bounds.data(), flags.data(), static_cast<int>(n), g, counted, 0.0, last_opened,

@@ -4,28 +4,27 @@
 
 #include "diagnostics/fatal_error.h"
 #include "geometry/constants.h"
-#include "geometry/single_circle_line_crosspoint.h"
+#include "geometry/circle_line_crossing.h"
 #include <cmath>
 
 namespace egm {
 
-void first_capture(const circle_set &circles, const stroke_line &line, double &capture,
+void first_capture(const circle_set &circles, double theta, double g, double &capture,
                    double &height) {
   const int n = circles.n;
   if (n < 1 || n > max_conductors) {
     fatal_error("internal error: the first-capture search was given a conductor count "
                 "outside 1 to 64");
   }
-  std::array<crossing_points, max_conductors> crossing{};
+  std::array<line_crossing, max_conductors> crossing{};
   for (int k = 0; k < n; ++k) {
     const auto ku = static_cast<std::size_t>(k);
-    single_circle_line_crosspoint({circles.x[ku], circles.y[ku], circles.r[ku]}, line,
-                                  crossing[ku]);
+    crossing[ku] = circle_line_crossing(circles.x[ku], circles.y[ku], circles.r[ku], theta, g);
   }
   // Height m (0-based) of the search order.
   const auto height_at = [&](int m) {
-    return m < n ? crossing[static_cast<std::size_t>(m)][1]
-                 : crossing[static_cast<std::size_t>(m - n)][3];
+    return m < n ? crossing[static_cast<std::size_t>(m)].y1
+                 : crossing[static_cast<std::size_t>(m - n)].y2;
   };
   const int length = 2 * n;
   int position = 0;
@@ -44,8 +43,8 @@ void first_capture(const circle_set &circles, const stroke_line &line, double &c
     }
   }
   const int k = position < n ? position : position - n;
-  const crossing_points &row = crossing[static_cast<std::size_t>(k)];
-  capture = row[0] == miss_marker && row[1] == miss_marker ? 0.0 : static_cast<double>(k + 1);
+  const line_crossing &row = crossing[static_cast<std::size_t>(k)];
+  capture = row.x1 == miss_marker && row.y1 == miss_marker ? 0.0 : static_cast<double>(k + 1);
   height = best;
 }
 

@@ -12,6 +12,8 @@
 //              crossing height is NaN (capture is then conductor 1).
 // n (a double) must be a whole number from 1 to 14; anything else is a
 // caller's bug and ends the program with a message. No heap is touched.
+// The search is first_capture's (geometry/first_capture.h) over the first
+// n circles of the table.
 #pragma once
 
 #include "geometry/records.h"

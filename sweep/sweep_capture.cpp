@@ -8,7 +8,7 @@
 #include "geometry/first_capture.h"
 #include "geometry/more_circle_line_cross.h"
 #include "geometry/scan.h"
-#include "geometry/single_circle_line_crosspoint.h"
+#include "geometry/circle_line_crossing.h"
 
 namespace egm {
 
@@ -39,7 +39,7 @@ bool repeats_earlier(const circle_set &t, int j) {
 double sweep_capture_literal(const circle_set &rotated, double theta, double ground, double g) {
   double c = 0.0;
   double h = 0.0;
-  first_capture(rotated, {theta, g}, c, h);
+  first_capture(rotated, theta, g, c, h);
   return scan_counted(c, h, ground);
 }
 
@@ -283,9 +283,8 @@ double sweep_capture(const sweep_setup &s, double g, int &hint, bool *literal) {
   }
   // The winner is settled but its height straddles the ground distance:
   // its two literal heights decide.
-  crossing_points points{};
-  single_circle_line_crosspoint({s.cx[best], s.cy[best], s.r[best]}, {s.theta, g}, points);
-  return points[1] >= s.ground || points[3] >= s.ground ? s.conductor[best] : 0.0;
+  const line_crossing points = circle_line_crossing(s.cx[best], s.cy[best], s.r[best], s.theta, g);
+  return points.y1 >= s.ground || points.y2 >= s.ground ? s.conductor[best] : 0.0;
 }
 
 }  // namespace egm

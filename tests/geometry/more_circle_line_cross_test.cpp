@@ -147,7 +147,7 @@ TEST(MoreCircleLineCross, RandomTowersAgreeWithTheReference) {
     // The search for towers of any size gives the same on the same circles.
     double any_conductor = 0.0;
     double any_h = 0.0;
-    egm::first_capture({t.data(), t.data() + 14, t.data() + 28, n}, line, any_conductor, any_h);
+    egm::first_capture({t.data(), t.data() + 14, t.data() + 28, n}, line[0], line[1], any_conductor, any_h);
     ASSERT_TRUE(egm_test::same_bits(any_conductor, conductor)) << "trial " << trial;
     ASSERT_TRUE(egm_test::same_bits(any_h, h)) << "trial " << trial;
     ASSERT_TRUE(egm_test::same_bits(h, ref.height)) << "trial " << trial;
