@@ -8,6 +8,7 @@
 #include "analysis/sweep_plan.h"
 #include "sweep/sweep_hints.h"
 #include "exact/exact_capture.h"
+#include "geometry/run_record.h"
 #include "geometry/scan.h"
 #include "sweep/sweep_capture.h"
 #include "sweep/sweep_runs.h"
@@ -59,7 +60,7 @@ void get_EGM_expose_arc_section(double current, double theta, double slope_degre
   const sweep_plan plan(current, theta, slope_degrees, xy);
   // The capture of each line is the literal search's decision to the bit,
   // found for whole runs of lines at once (sweep/sweep_runs.h); the
-  // bookkeeping is scan's own, run by run (scan_run). Only the stretches
+  // bookkeeping is scan's own, run by run (record_run). Only the stretches
   // within reach are visited, in rising order: the lines between them go
   // to no conductor and would change nothing.
   static const exact_points unused;
@@ -69,7 +70,7 @@ void get_EGM_expose_arc_section(double current, double theta, double slope_degre
                     guided ? points_for(plan) : unused, runs);
   sweep_state state;
   for (const line_run &run : runs) {
-    scan_run(state.bounds.data(), state.flags.data(), conductor_count, plan.line_position(run.first),
+    record_run(state.bounds.data(), state.flags.data(), conductor_count, plan.line_position(run.first),
              plan.line_position(run.first + 1), plan.line_position(run.last), run.last - run.first + 1,
              run.conductor, 0.0, state.last_opened, state.last_extended);
   }

@@ -2,6 +2,7 @@
 
 #include "geometry/constants.h"
 #include "geometry/first_capture.h"
+#include "geometry/run_record.h"
 #include "geometry/scan.h"
 #include "geometry/tower.h"
 
@@ -27,9 +28,9 @@ void sweep_picture_lines(sweep_picture &p, double theta, double ground, double h
     double c = 0.0;
     double h = 0.0;
     first_capture(circles, theta, g, c, h);
-    const double counted = scan_counted(c, h, ground);
+    const double counted = counted_capture(c, h, ground);
     p.lines.push_back({g, counted, counted != 0.0 ? h : 0.0});
-    scan_rules(bounds.data(), flags.data(), static_cast<int>(n), g, counted, 0.0, last_opened,
+    record_line(bounds.data(), flags.data(), static_cast<int>(n), g, counted, 0.0, last_opened,
                last_extended);
   }
   p.start.assign(bounds.begin(), bounds.begin() + static_cast<long>(n));

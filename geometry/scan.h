@@ -28,13 +28,6 @@ void scan(exposure_bounds &bounds, capture_flags &flags, const conductor_table &
           const stroke_line &line, const scan_control &control, double &last_opened,
           double &last_extended);
 
-// The ground test of scan: conductor c counts when its capture height h
-// (m) reaches the ground striking distance (m); NaN never does. Returns c,
-// or 0 when the line goes to the ground or misses every circle.
-inline double scan_counted(double c, double h, double ground) {
-  return h >= ground && c != 0.0 ? c : 0.0;
-}
-
 // The whole state a sweep carries from line to line.
 struct sweep_state {
   exposure_bounds bounds{};
@@ -43,25 +36,12 @@ struct sweep_state {
   double last_extended = 0.0;
 };
 
-// The rules of scan alone, for a line whose capture is already decided: c is
-// the conductor that takes line g at or above the ground striking distance,
-// 0 when none does; mode is control[4]. The carried numbers are read from
-// and written to last_opened and last_extended.
+// The rules of scan alone (geometry/run_record.h for fourteen conductors),
+// for a line whose capture is already decided: c is the conductor that
+// takes line g at or above the ground striking distance, 0 when none does;
+// mode is control[4]. The carried numbers are read from and written to
+// last_opened and last_extended.
 void scan_rules(exposure_bounds &bounds, capture_flags &flags, double g, double c, double mode,
                 double &last_opened, double &last_extended);
-
-// The same rules for a tower of n conductors: bounds holds n starts then n
-// ends, flags n opened then n closed flags.
-void scan_rules(double *bounds, double *flags, int n, double g, double c, double mode,
-                double &last_opened, double &last_extended);
-
-// The same rules for a run of lines all taken by conductor c (1-based, not
-// 0), at ground positions first, second, ..., last (m; second unused for a
-// run of one line, and equal to last for two). After the second line of a
-// run every state but c's end stays as it is (c is open and stays so, or
-// was closed), and each later line only moves c's end: the first, second
-// and last lines leave what all of them would.
-void scan_run(double *bounds, double *flags, int n, double first, double second, double last,
-              long long lines, double c, double mode, double &last_opened, double &last_extended);
 
 }  // namespace egm

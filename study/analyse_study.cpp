@@ -10,7 +10,7 @@
 #include "exact/exact_capture.h"
 #include "geometry/circle_set.h"
 #include "geometry/constants.h"
-#include "geometry/scan.h"
+#include "geometry/run_record.h"
 #include "sweep/sweep_capture.h"
 #include "sweep/sweep_runs.h"
 #include "geometry/turn_points.h"
@@ -40,7 +40,7 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
   double last_extended = 0.0;
   const auto credit = [&](long long first, long long last, double k) {
     const auto line = [&](long long i) { return static_cast<double>(i) * w.step + w.start; };
-    scan_run(c.bounds.data(), c.flags.data(), n, line(first), line(first + 1), line(last),
+    record_run(c.bounds.data(), c.flags.data(), n, line(first), line(first + 1), line(last),
              last - first + 1, k, 0.0, last_opened, last_extended);
     c.taken[static_cast<std::size_t>(k) - 1] += last - first + 1;
   };

@@ -7,7 +7,7 @@
 
 #include "geometry/first_capture.h"
 #include "geometry/more_circle_line_cross.h"
-#include "geometry/scan.h"
+#include "geometry/run_record.h"
 #include "geometry/circle_line_crossing.h"
 
 namespace egm {
@@ -40,7 +40,7 @@ double sweep_capture_literal(const circle_set &rotated, double theta, double gro
   double c = 0.0;
   double h = 0.0;
   first_capture(rotated, theta, g, c, h);
-  return scan_counted(c, h, ground);
+  return counted_capture(c, h, ground);
 }
 
 double sweep_capture_literal(const conductor_table &rotated, double theta, double ground,
@@ -48,7 +48,7 @@ double sweep_capture_literal(const conductor_table &rotated, double theta, doubl
   double c = 0.0;
   double h = 0.0;
   more_circle_line_cross(rotated, 14.0, {theta, g}, c, h);
-  return scan_counted(c, h, ground);
+  return counted_capture(c, h, ground);
 }
 
 int sweep_line_ranges(const sweep_setup &s, double start, double step, long long count,

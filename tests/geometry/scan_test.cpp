@@ -1,3 +1,4 @@
+#include "geometry/run_record.h"
 #include "geometry/scan.h"
 
 #include <limits>
@@ -56,7 +57,7 @@ TEST(ScanRules, CaptureSequences) {
     for (std::size_t s = 0; s < c.captures.size(); ++s) {
       const double g = 10.0 * static_cast<double>(s + 1);
       const double h = c.heights.empty() ? 60.0 : c.heights[s];
-      egm::scan_rules(bounds, flags, g, egm::scan_counted(c.captures[s], h, ground_distance),
+      egm::scan_rules(bounds, flags, g, egm::counted_capture(c.captures[s], h, ground_distance),
                       c.mode, last_opened, last_extended);
     }
     for (std::size_t k = 0; k < 14; ++k) {
