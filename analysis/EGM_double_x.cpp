@@ -10,7 +10,7 @@
 #include "diagnostics/fatal_error.h"
 #include "geometry/constants.h"
 #include "numeric/Dqtrans_emxutil.h"
-#include "numeric/guarded_trunc.h"
+#include "study/study.h"
 #include "numeric/rt_powd_snf.h"
 
 namespace egm {
@@ -163,16 +163,9 @@ double egm_stroke_line_estimate(double slope_degrees, double lowest_current,
   return lines * n;
 }
 
-int egm_current_count(double lowest_current) {
-  // (1 - low) + (low + 100), in this order: 101 for whole numbers, 100 for
-  // values such as 31.7 whose sum rounds below 101.
-  const std::int32_t count = guarded_trunc((1.0 - lowest_current) + (lowest_current + 100.0));
-  return count < 0 ? 0 : count;
-}
+int egm_current_count(double lowest_current) { return whole_kA_current_count(lowest_current); }
 
-double egm_slope_factor(double slope_degrees) {
-  return slope_degrees < 10.0 ? 1.0 / 6.0 : 1.0 / 3.0;
-}
+double egm_slope_factor(double slope_degrees) { return share_rate_slope_factor(slope_degrees); }
 
 void EGM_double_x(double rate_multiplier_1, double slope_degrees, double lowest_current,
                   double rate_multiplier_2, const conductor_xy &xy, double median_current,
@@ -245,7 +238,7 @@ weighted_shares egm_weighted_shares(section_routine section, int threads, double
   // on its own widths alone. Cells are numbered current fastest, so that a
   // chunk of neighbouring cells writes neighbouring elements.
   const int cells = n * angle_count;
-  const int team = egm_team_size(threads, cells);
+  const int team = team_size(threads, cells);
   double *const bounds_data = bounds_table->data;
   double *const width_data = width_table->data;
 #pragma omp parallel for schedule(dynamic, 8) num_threads(team)

@@ -4,17 +4,9 @@
 #pragma once
 
 #include "geometry/records.h"
+#include "study/threads.h"
 
 namespace egm {
-
-// The number of threads the integration runs on for a request (0: OpenMP's
-// default, all hardware threads or OMP_NUM_THREADS): at most the machine's
-// processors and at most `cells` work items, at least 1.
-int egm_team_size(int requested, long long cells);
-
-// One warning when the request (0: OpenMP's default) is more threads than
-// the machine has processors: the run goes on with that many.
-void warn_thread_request(int requested);
 
 // One warning when the case examines far more stroke lines than a tower
 // normally needs (over 1e9; the built-in tower needs under 1e7), so that a

@@ -1,58 +1,12 @@
-// Every stroke line of one sweep with what takes it, for pictures of the
-// construction: each line decided by the literal first-capture search and
-// the ground test, and the runs kept by scan's rules in the same pass. For
-// egmshield's tower the window is that of the exposure construction and the
-// runs are the bounds get_EGM_expose_arc_section gives.
+// The picture of one sweep of egmshield's tower (study/study_picture.h):
+// the window is that of the exposure construction and the runs are the
+// bounds get_EGM_expose_arc_section gives.
 #pragma once
 
-#include <string>
-#include <vector>
-
-#include "analysis/sweep_plan.h"
 #include "geometry/records.h"
+#include "study/study_picture.h"
 
 namespace egm {
-
-struct line_capture {
-  double g;          // ground position of the line in the turned frame, m
-  double conductor;  // 1..n when that conductor takes the line, 0 for the ground
-  double height;     // capture height in the turned frame, m (0 for the ground)
-};
-
-struct picture_conductor {
-  std::string name;
-  int group;     // -1 for a shield wire, else the index of its phase group
-  double x, y;   // as read, in the tower's own frame (m)
-  double rx, ry; // turned onto the slope (m)
-  double r;      // capture radius (m)
-};
-
-struct sweep_picture {
-  double current;        // kA
-  double angle_degrees;  // stroke angle, degrees from level ground
-  double slope_degrees;
-  double theta;          // the stroke angle in the turned frame, radians
-  std::vector<picture_conductor> conductors;
-  std::vector<std::string> groups;  // phase group names, "1" ... for egmshield's tower
-  striking_distances distances;
-  sweep_window window;
-  std::vector<line_capture> lines;
-  std::vector<double> start, end;  // each conductor's run on the ground line (0, 0: none)
-  // With the exact construction: each conductor's capture intervals on the
-  // ground line (turned frame, m; conductor 0-based).
-  struct interval {
-    double from, to;
-    int conductor;
-  };
-  std::vector<interval> exact;
-};
-
-// Decide every line of the window of the picture's turned circles at theta
-// (radians, in the turned frame) against the ground distance (m): window
-// padded by horizontal_pad and vertical_pad (m), lines spacing / sin(theta)
-// apart along the ground line.
-void sweep_picture_lines(sweep_picture &p, double theta, double ground, double horizontal_pad,
-                         double vertical_pad, double spacing);
 
 // egmshield's tower at current (kA), stroke angle (degrees, converted as
 // (degrees / 180) * pi) and slope (degrees).

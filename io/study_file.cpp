@@ -7,7 +7,6 @@
 #include <set>
 #include <sstream>
 
-#include "analysis/EGM_double_x.h"
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
 #include "io/same_file.h"
@@ -305,7 +304,7 @@ study study_of_inputs(const run_inputs &in) {
   s.rate_multiplier_2 = p[parameter::rate_multiplier_2];
   s.slope_degrees = p[parameter::slope_degrees];
   s.lowest_kA = p[parameter::lowest_current];
-  s.count = egm_current_count(s.lowest_kA);
+  s.count = whole_kA_current_count(s.lowest_kA);
   s.currents.median_kA = p[parameter::median_current];
   s.currents.exponent = p[parameter::current_exponent];
   return s;
@@ -362,7 +361,7 @@ int read_study(const std::string *source, const std::string &path, study &s) {
       read_currents(*c, s, count_given);
     }
     if (!count_given) {
-      s.count = s.step_kA == 1.0 ? egm_current_count(s.lowest_kA) : 101;
+      s.count = s.step_kA == 1.0 ? whole_kA_current_count(s.lowest_kA) : 101;
     }
     if (const toml::table *t = table_at(root, "site")) {
       read_site(*t, s);

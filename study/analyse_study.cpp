@@ -1,10 +1,9 @@
 #include "study/analyse_study.h"
+#include "study/threads.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/EGM_double_x.h"
-#include "analysis/run_checks.h"
 #include "sweep/sweep_hints.h"
 #include "sweep/sweep_window.h"
 #include "exact/exact_capture.h"
@@ -312,7 +311,7 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
 
   // Every cell on its own, in any order, on any thread, after what the
   // cells of each current share.
-  const int team = egm_team_size(threads, cells);
+  const int team = team_size(threads, cells);
   std::vector<current_setup> setups(static_cast<std::size_t>(n_currents));
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team)
   for (int i = 0; i < n_currents; ++i) {
@@ -361,7 +360,7 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
   for (std::size_t v = 0; v < shares; ++v) {
     r.rate.push_back(width_term *
                      (s.rate_multiplier_2 * s.rate_multiplier_1 * weighted[v] / 1000.0 * 100.0) *
-                     egm_slope_factor(s.slope_degrees));
+                     share_rate_slope_factor(s.slope_degrees));
   }
 
   // Exposures of the groups and of all phases, and the figures.

@@ -2,7 +2,18 @@
 
 #include <cmath>
 
+#include "numeric/guarded_trunc.h"
+
 namespace egm {
+
+int whole_kA_current_count(double lowest_kA) {
+  const std::int32_t count = guarded_trunc((1.0 - lowest_kA) + (lowest_kA + 100.0));
+  return count < 0 ? 0 : count;
+}
+
+double share_rate_slope_factor(double slope_degrees) {
+  return slope_degrees < 10.0 ? 1.0 / 6.0 : 1.0 / 3.0;
+}
 
 int first_shield(const study &s) {
   for (std::size_t k = 0; k < s.conductors.size(); ++k) {

@@ -56,6 +56,16 @@ struct study {
   double cfo_kV = not_given;  // [flashover], for every phase without its own
 };
 
+// The number of currents of a grid in 1 kA steps from lowest (kA): trunc((1
+// - lowest) + (lowest + 100)) in this order, 101 for whole numbers and 100
+// for values such as 31.7 whose sum rounds below 101; 0 when the sum is NaN,
+// infinite or beyond the 32-bit range.
+int whole_kA_current_count(double lowest_kA);
+
+// The slope factor of the share rates: 1/6 below 10 degrees, 1/3 from 10
+// degrees on and for NaN.
+double share_rate_slope_factor(double slope_degrees);
+
 // Index (0-based) of the first shield wire, -1 when the tower has none.
 int first_shield(const study &s);
 

@@ -2,9 +2,40 @@
 
 #include "exact/exact_capture.h"
 #include "geometry/constants.h"
+#include "geometry/first_capture.h"
+#include "geometry/run_record.h"
 #include "study/analyse_study.h"
 
 namespace egm {
+
+void sweep_picture_lines(sweep_picture &p, double theta, double ground, double horizontal_pad,
+                         double vertical_pad, double spacing) {
+  const auto n = p.conductors.size();
+  std::vector<double> x(n), y(n), r(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    x[k] = p.conductors[k].rx;
+    y[k] = p.conductors[k].ry;
+    r[k] = p.conductors[k].r;
+  }
+  const circle_set circles{x.data(), y.data(), r.data(), static_cast<int>(n)};
+  p.theta = theta;
+  p.window = sweep_window_of(circles, theta, horizontal_pad, vertical_pad, spacing);
+  std::vector<double> bounds(2 * n), flags(2 * n);
+  double last_opened = 0.0;
+  double last_extended = 0.0;
+  for (int i = 0; i < p.window.count; ++i) {
+    const double g = static_cast<double>(i) * p.window.step + p.window.start;
+    double c = 0.0;
+    double h = 0.0;
+    first_capture(circles, theta, g, c, h);
+    const double counted = counted_capture(c, h, ground);
+    p.lines.push_back({g, counted, counted != 0.0 ? h : 0.0});
+    record_line(bounds.data(), flags.data(), static_cast<int>(n), g, counted, 0.0, last_opened,
+               last_extended);
+  }
+  p.start.assign(bounds.begin(), bounds.begin() + static_cast<long>(n));
+  p.end.assign(bounds.begin() + static_cast<long>(n), bounds.end());
+}
 
 sweep_picture study_sweep_lines(const study &s, double current, double angle_degrees) {
   const study_circles c = circles_of(s, current, first_construction_height(s));

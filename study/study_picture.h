@@ -1,13 +1,61 @@
-// The picture of a study's sweep at one current and stroke angle: every
-// stroke line with what takes it, as for egmshield's tower, and with the
-// exact construction each conductor's capture intervals. For ieee-1243 at
-// each phase's own height, the construction of the first phase height.
+// Every stroke line of one sweep with what takes it, for pictures of the
+// construction: each line decided by the literal first-capture search and
+// the ground test, and the runs kept by the run record in the same pass;
+// with the exact construction each conductor's capture intervals.
 #pragma once
 
-#include "analysis/sweep_lines.h"
+#include <string>
+#include <vector>
+
+#include "models/striking_distance.h"
 #include "study/study.h"
+#include "sweep/sweep_window.h"
 
 namespace egm {
+
+struct line_capture {
+  double g;          // ground position of the line in the turned frame, m
+  double conductor;  // 1..n when that conductor takes the line, 0 for the ground
+  double height;     // capture height in the turned frame, m (0 for the ground)
+};
+
+struct picture_conductor {
+  std::string name;
+  int group;     // -1 for a shield wire, else the index of its phase group
+  double x, y;   // as read, in the tower's own frame (m)
+  double rx, ry; // turned onto the slope (m)
+  double r;      // capture radius (m)
+};
+
+struct sweep_picture {
+  double current;        // kA
+  double angle_degrees;  // stroke angle, degrees from level ground
+  double slope_degrees;
+  double theta;          // the stroke angle in the turned frame, radians
+  std::vector<picture_conductor> conductors;
+  std::vector<std::string> groups;  // phase group names, "1" ... for egmshield's tower
+  striking_distances distances;
+  sweep_window window;
+  std::vector<line_capture> lines;
+  std::vector<double> start, end;  // each conductor's run on the ground line (0, 0: none)
+  // With the exact construction: each conductor's capture intervals on the
+  // ground line (turned frame, m; conductor 0-based).
+  struct interval {
+    double from, to;
+    int conductor;
+  };
+  std::vector<interval> exact;
+};
+
+// Decide every line of the window of the picture's turned circles at theta
+// (radians, in the turned frame) against the ground distance (m): window
+// padded by horizontal_pad and vertical_pad (m), lines spacing / sin(theta)
+// apart along the ground line.
+void sweep_picture_lines(sweep_picture &p, double theta, double ground, double horizontal_pad,
+                         double vertical_pad, double spacing);
+
+// A study's sweep at one current and stroke angle. For ieee-1243 at each
+// phase's own height, the construction of the first phase height.
 
 // current in kA, angle in degrees from level ground.
 sweep_picture study_sweep_lines(const study &s, double current, double angle_degrees);

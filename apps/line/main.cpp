@@ -147,7 +147,7 @@ void compute(route_tasks &t, const std::vector<egm::route_tower> &towers, const 
       mine.push_back(k);
     }
   }
-  const int team = egm::egm_team_size(r.threads, static_cast<long long>(mine.size()) * 179);
+  const int team = egm::team_size(r.threads, static_cast<long long>(mine.size()) * 179);
   // Many tasks: one thread each; few: every thread on each.
   const bool across = mine.size() >= static_cast<std::size_t>(team);
   const auto start = std::chrono::steady_clock::now();
