@@ -232,7 +232,8 @@ TEST(Report, BadOptionsAndFiles) {
       {"current not a number", {"--diagram", "d.png", "--current", "nan"},
        "\"nan\" is not a finite number of kA above 0"},
       {"infinite current, said briefly", {"--diagram", "d.png", "--current", "inf"},
-       "^--current: \"inf\" is not a finite number of kA above 0\n"},
+       "^egmshield-report: --current: \"inf\" is not a finite number of kA above 0 "
+       "\\(--help lists the options\\)\n$"},
       {"diagram at a huge current, refused before any work", {"--diagram", "d.png", "--current", "1e9"},
        "^egmshield-report: the diagram at 1e\\+09 kA and 90 degrees would hold about [0-9.e+]+ "
        "stroke lines; a picture shows at most 20000"},
