@@ -34,10 +34,59 @@ std::size_t utf8_length(const std::string &s, std::size_t i) {
   return 0;
 }
 
+enum class escape_kind { quoted, terminal, utf8_only };
+
 void append_hex(std::string &out, unsigned char c) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
   out += hex;
+}
+
+// The bytes of text from i up to end, each unsafe one as \xHH: control
+// bytes, DEL and every byte of a sequence that is no valid UTF-8 (all of
+// them with kind utf8_only: only the bytes that are no UTF-8), the C1
+// controls U+0080 to U+009F and the byte-order mark, and with quotes also
+// '"' and '\\'. Stops at the first character that would end past end.
+void escape(std::string &out, const std::string &text, std::size_t &i, std::size_t end,
+            escape_kind kind) {
+  while (i < end) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = c >= 0x80 ? utf8_length(text, i) : 1;
+    if (n > 1 && i + n > end) {
+      return;
+    }
+    const bool c1_control = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    const bool byte_order_mark = n == 3 && text.compare(i, 3, "\xEF\xBB\xBF") == 0;
+    const bool control = n == 1 && c < 0x80 && (c < 0x20 || c == 0x7F);
+    const bool quote = n == 1 && (c == '"' || c == '\\');
+    const bool unsafe = n == 0 || (kind != escape_kind::utf8_only &&
+                                   (c1_control || byte_order_mark || control ||
+                                    (kind == escape_kind::quoted && quote)));
+    if (unsafe) {
+      for (std::size_t k = 0; k < (n == 0 ? 1 : n); ++k) {
+        append_hex(out, static_cast<unsigned char>(text[i + k]));
+      }
+    } else {
+      out.append(text, i, n);
+    }
+    i += n == 0 ? 1 : n;
+  }
+}
+
+// Where a character starts at or before i (never inside a UTF-8 sequence).
+std::size_t character_start(const std::string &text, std::size_t i) {
+  for (std::size_t back = 0; back < 4 && i >= back; ++back) {
+    const std::size_t at = i - back;
+    const auto c = static_cast<unsigned char>(text[at]);
+    const std::size_t n = c >= 0x80 ? utf8_length(text, at) : 1;
+    if (n != 0 && at + n > i) {
+      return at;
+    }
+    if ((c & 0xC0) != 0x80) {
+      break;
+    }
+  }
+  return i;
 }
 
 }  // namespace
@@ -45,31 +94,31 @@ void append_hex(std::string &out, unsigned char c) {
 std::string display_name(const std::string &text, std::size_t max_bytes) {
   std::string out = "\"";
   std::size_t i = 0;
-  while (i < text.size() && i < max_bytes) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t n = c >= 0x80 ? utf8_length(text, i) : 1;
-    const bool c1_control = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
-    const bool byte_order_mark = n == 3 && text.compare(i, 3, "\xEF\xBB\xBF") == 0;
-    if (n == 0 || c1_control || byte_order_mark) {
-      for (std::size_t k = 0; k < (n == 0 ? 1 : n); ++k) {
-        append_hex(out, static_cast<unsigned char>(text[i + k]));
-      }
-      i += n == 0 ? 1 : n;
-    } else if (n > 1) {
-      out.append(text, i, n);
-      i += n;
-    } else if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
-      append_hex(out, c);
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-      ++i;
-    }
+  if (text.size() <= max_bytes) {
+    escape(out, text, i, text.size(), escape_kind::quoted);
+    return out + '"';
   }
-  if (i < text.size()) {
-    out += "...";
-  }
-  out += '"';
+  // The head and the tail, about max_bytes / 2 each, with the length.
+  const std::size_t head = max_bytes - max_bytes / 2;
+  escape(out, text, i, head, escape_kind::quoted);
+  out += "...";
+  std::size_t tail = character_start(text, text.size() - max_bytes / 2);
+  tail = tail < i ? i : tail;
+  escape(out, text, tail, text.size(), escape_kind::quoted);
+  return out + "\" (" + std::to_string(text.size()) + " bytes)";
+}
+
+std::string terminal_text(const std::string &text) {
+  std::string out;
+  std::size_t i = 0;
+  escape(out, text, i, text.size(), escape_kind::terminal);
+  return out;
+}
+
+std::string utf8_text(const std::string &text) {
+  std::string out;
+  std::size_t i = 0;
+  escape(out, text, i, text.size(), escape_kind::utf8_only);
   return out;
 }
 

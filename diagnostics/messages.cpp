@@ -3,6 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "diagnostics/display_name.h"
 
 namespace egm {
 
@@ -22,15 +25,22 @@ message_capture::~message_capture() { capture = outer_; }
 
 namespace {
 
-// One fprintf per line, so that lines from concurrent writers never mix.
+// The whole text, however long, with whatever a terminal would act on
+// written as \xHH. One fprintf per line, so that lines from concurrent
+// writers never mix.
 void emit(const char *prefix, const char *format, std::va_list args) {
-  char text[4096];
-  std::vsnprintf(text, sizeof text, format, args);
+  std::va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  std::vector<char> text(static_cast<std::size_t>(length < 0 ? 0 : length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  const std::string line = terminal_text(text.data());
   if (capture != nullptr) {
-    capture->append(std::string(prefix) + text + "\n");
+    capture->append(std::string(prefix) + line + "\n");
     return;
   }
-  std::fprintf(stderr, "%s: %s%s\n", name_storage().c_str(), prefix, text);
+  std::fprintf(stderr, "%s: %s%s\n", name_storage().c_str(), prefix, line.c_str());
 }
 
 }  // namespace

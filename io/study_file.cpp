@@ -30,12 +30,21 @@ long line_of(const toml::node &n) { return static_cast<long>(n.source().begin.li
   throw study_error{line_of(n), key, what};
 }
 
+// A key as a message shows it: a bare key (letters, digits, _ and -) as it
+// stands, any other in quotes through display_name, as TOML writes it.
+std::string shown_key(const std::string &key) {
+  const bool bare = !key.empty() && key.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklm"
+                                                          "nopqrstuvwxyz0123456789_-") ==
+                                        std::string::npos;
+  return bare ? key : display_name(key);
+}
+
 // The keys of a table must all be known.
 void only_keys(const toml::table &t, const std::string &where, std::set<std::string> known) {
   for (const auto &[k, v] : t) {
     if (known.count(std::string(k.str())) == 0) {
-      fail(v, where.empty() ? std::string(k.str()) : where + "." + std::string(k.str()),
-           "unknown key");
+      const std::string key = shown_key(std::string(k.str()));
+      fail(v, where.empty() ? key : where + "." + key, "unknown key");
     }
   }
 }
@@ -107,7 +116,7 @@ void read_conductors(const toml::array &list, const toml::node &at, study &s) {
     study_conductor d;
     d.name = c->get("name") ? text(*c->get("name"), key + ".name") : std::to_string(k + 1);
     if (!names.insert(d.name).second) {
-      fail(*list.get(k), key + ".name", "\"" + d.name + "\" names two conductors");
+      fail(*list.get(k), key + ".name", display_name(d.name) + " names two conductors");
     }
     const toml::node *role = c->get("role");
     if (role == nullptr) {
@@ -115,7 +124,7 @@ void read_conductors(const toml::array &list, const toml::node &at, study &s) {
     }
     const std::string r = text(*role, key + ".role");
     if (r != "shield" && r != "phase") {
-      fail(*role, key + ".role", "must be \"shield\" or \"phase\", not \"" + r + "\"");
+      fail(*role, key + ".role", "must be \"shield\" or \"phase\", not " + display_name(r));
     }
     d.role = r == "shield" ? conductor_role::shield : conductor_role::phase;
     for (const char *coordinate : {"x", "y"}) {
@@ -171,7 +180,7 @@ void read_model(const toml::table &m, study &s) {
       }
       const distance_model_entry *e = distance_model_named(name);
       if (e == nullptr || e->kind == distance_kind::table) {
-        fail(*d, "model.striking_distance", "unknown model \"" + name + "\"");
+        fail(*d, "model.striking_distance", "unknown model " + display_name(name));
       }
       s.distances.kind = e->kind;
     }
@@ -250,7 +259,7 @@ void read_currents(const toml::table &c, study &s, bool &count_given) {
       s.currents.sigma = number_in(*t, "currents.distribution", "sigma", 0.484, 0.0, 5.0, true);
     } else {
       fail(*t->get("kind"), "currents.distribution.kind",
-           "must be \"log-logistic\" or \"log-normal\", not \"" + kind + "\"");
+           "must be \"log-logistic\" or \"log-normal\", not " + display_name(kind));
     }
     s.currents.median_kA =
         number_in(*t, "currents.distribution", "median_kA", s.currents.median_kA, 0.0, 1e4, true);

@@ -13,13 +13,19 @@
 namespace egm {
 
 int write_file(const std::string &path, const char *what, const std::string &text) {
+  return write_file(path, what, [&](std::FILE *f) { std::fwrite(text.data(), 1, text.size(), f); });
+}
+
+int write_file(const std::string &path, const char *what, const file_writer &write) {
   std::FILE *f = std::fopen(path.c_str(), "w");
   if (f == nullptr) {
     const int err = errno;
     report_error("cannot create %s %s: %s", what, display_name(path).c_str(), std::strerror(err));
     return 1;
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  errno = 0;
+  write(f);
+  const bool written = std::ferror(f) == 0;
   int err = errno;
   const bool closed = std::fclose(f) == 0;
   if (written && !closed) {
@@ -33,8 +39,13 @@ int write_file(const std::string &path, const char *what, const std::string &tex
 }
 
 int write_file_atomically(const std::string &path, const char *what, const std::string &text) {
+  return write_file_atomically(
+      path, what, [&](std::FILE *f) { std::fwrite(text.data(), 1, text.size(), f); });
+}
+
+int write_file_atomically(const std::string &path, const char *what, const file_writer &write) {
   const std::string temporary = path + ".part-" + std::to_string(::getpid());
-  if (write_file(temporary, what, text) != 0) {
+  if (write_file(temporary, what, write) != 0) {
     std::remove(temporary.c_str());
     return 1;
   }

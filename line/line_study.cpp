@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
 #include "io/same_file.h"
 #include "io/study_file.h"
@@ -89,7 +90,7 @@ bool read_route_text(const std::string &text, const std::string &path,
       }
     }
     if (!known) {
-      error = "line 1: unknown column \"" + h + "\"";
+      error = "line 1: unknown column " + display_name(h);
       return false;
     }
   }
@@ -126,7 +127,7 @@ bool read_route_text(const std::string &text, const std::string &path,
       const double x = std::strtod(v.c_str(), &end);
       const range &g = override_ranges[o];
       if (end == v.c_str() || *end != '\0' || !std::isfinite(x)) {
-        t.error = std::string(override_columns[o]) + ": \"" + v + "\" is not a number";
+        t.error = std::string(override_columns[o]) + ": " + display_name(v, 40) + " is not a number";
       } else if ((g.open ? !(x > g.low) : !(x >= g.low)) || !(x <= g.high)) {
         std::ostringstream what;
         what << override_columns[o] << ": " << x << " is outside " << (g.open ? "(" : "[")
@@ -197,7 +198,7 @@ tower_figures compute_tower(const route_tower &t, int threads) {
   const study used = apply_overrides(s, t.overrides);
   for (const study_conductor &c : used.conductors) {
     if (!(c.y > 0.0)) {
-      f.status = "conductor " + c.name + " would stand at or below the ground";
+      f.status = "conductor " + display_name(c.name) + " would stand at or below the ground";
       return f;
     }
   }

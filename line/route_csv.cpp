@@ -84,4 +84,9 @@ std::string csv_field(const std::string &text) {
   return out + "\"";
 }
 
+std::string csv_text_cell(const std::string &text) {
+  const bool formula = !text.empty() && std::string("=+-@\t\r").find(text[0]) != std::string::npos;
+  return csv_field(formula ? "'" + text : text);
+}
+
 }  // namespace egm

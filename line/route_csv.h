@@ -23,4 +23,10 @@ bool parse_csv(const std::string &text, std::vector<csv_record> &records, std::s
 // line break or leading or trailing white space.
 std::string csv_field(const std::string &text);
 
+// A text cell of a table a spreadsheet opens (a name, an id, a message):
+// csv_field of the text, with a ' put before a text that starts with =, +,
+// -, @, a tab or a CR, so that no spreadsheet takes it for a formula.
+// Numbers are written with csv_field alone.
+std::string csv_text_cell(const std::string &text);
+
 }  // namespace egm

@@ -8,6 +8,7 @@
 #include "analysis/run_checks.h"
 #include "apps/egmshield/report_result.h"
 #include "diagnostics/messages.h"
+#include "diagnostics/run_main.h"
 #include "io/load_inputs.h"
 #include "io/plausibility.h"
 #include "numeric/Dqtrans_initialize.h"
@@ -27,10 +28,8 @@ void print_usage() {
       egm::default_configuration_name);
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  egm::set_program_name("egmshield");
+// The program itself: status 0, or 1 after a message.
+int run(int argc, char **argv) {
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     print_usage();
     return 0;
@@ -60,4 +59,11 @@ int main(int argc, char **argv) {
   // The three group rates are computed with the total and not reported here.
   egm::warn_meaningless_rate("the total rate", total_rate);
   return egm::report_result(total_rate, in.config_found, in.output_name);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  egm::set_program_name("egmshield");
+  return egm::run_main([&] { return run(argc, argv); });
 }

@@ -9,10 +9,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,8 +26,10 @@
 
 #include "analysis/run_checks.h"
 #include "apps/line/route_files.h"
+#include "apps/report/command_line.h"
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
+#include "diagnostics/run_main.h"
 #include "io/same_file.h"
 #include "io/write_file.h"
 #include "line/line_study.h"
@@ -180,45 +186,140 @@ void compute(route_tasks &t, const std::vector<egm::route_tower> &towers, const 
 }
 
 #ifdef EGMSHIELD_MPI
-// Every rank's finished tasks to rank 0, as journal lines.
-void gather(route_tasks &t) {
-  std::string mine;
-  for (std::size_t k = 0; k < t.key.size(); ++k) {
-    if (static_cast<int>(k % static_cast<std::size_t>(ranks)) == rank && rank != 0 && t.done[k]) {
-      mine += std::to_string(k) + " " + (t.result[k].status == "ok"
-                                            ? egm::journal_line(t.key[k], t.result[k])
-                                            : "! " + t.result[k].status + "\n");
+// The finished tasks of a rank as bytes: per task its number, whether it is
+// ok, then its message, or its figures (doubles by their bits) and its
+// groups, every text by its length. Names and messages travel whatever
+// bytes they hold.
+class task_bytes {
+ public:
+  void put_size(std::size_t v) { put_raw(static_cast<std::uint64_t>(v)); }
+  void put_text(const std::string &s) {
+    put_size(s.size());
+    bytes_.append(s);
+  }
+  void put_number(double v) { put_raw(v); }
+  const std::string &bytes() const { return bytes_; }
+
+ private:
+  template <typename T>
+  void put_raw(T v) {
+    char raw[sizeof v];
+    std::memcpy(raw, &v, sizeof v);
+    bytes_.append(raw, sizeof v);
+  }
+  std::string bytes_;
+};
+
+// Reads what task_bytes wrote; throws std::length_error when the bytes end
+// early (a transport fault, never a value).
+class task_reader {
+ public:
+  explicit task_reader(const std::string &bytes) : bytes_(bytes) {}
+  bool more() const { return at_ < bytes_.size(); }
+  std::size_t size() { return static_cast<std::size_t>(raw<std::uint64_t>()); }
+  double number() { return raw<double>(); }
+  std::string text() {
+    const std::size_t n = size();
+    need(n);
+    at_ += n;
+    return bytes_.substr(at_ - n, n);
+  }
+
+ private:
+  void need(std::size_t n) const {
+    if (bytes_.size() - at_ < n) {
+      throw std::length_error("the figures sent by a rank end early");
     }
   }
-  int length = static_cast<int>(mine.size());
+  template <typename T>
+  T raw() {
+    T v;
+    need(sizeof v);
+    std::memcpy(&v, bytes_.data() + at_, sizeof v);
+    at_ += sizeof v;
+    return v;
+  }
+  const std::string &bytes_;
+  std::size_t at_ = 0;
+};
+
+std::vector<double *> fixed_figures(egm::tower_figures &f) {
+  return {&f.span_m, &f.slope_degrees, &f.ground_flash_density, &f.cfo_kV,
+          &f.height_offset_m, &f.shield_sag_m, &f.phase_sag_m};
+}
+
+// Every rank's finished tasks to rank 0, byte for byte.
+void gather(route_tasks &t) {
+  task_bytes mine;
+  for (std::size_t k = 0; k < t.key.size(); ++k) {
+    if (static_cast<int>(k % static_cast<std::size_t>(ranks)) != rank || rank == 0 || !t.done[k]) {
+      continue;
+    }
+    egm::tower_figures &f = t.result[k];
+    mine.put_size(k);
+    mine.put_size(f.status == "ok" ? 1 : 0);
+    if (f.status != "ok") {
+      mine.put_text(f.status);
+      continue;
+    }
+    for (double *v : fixed_figures(f)) {
+      mine.put_number(*v);
+    }
+    mine.put_size(f.groups.size());
+    for (const std::string &g : f.groups) {
+      mine.put_text(g);
+    }
+    for (const std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {
+      for (double x : *v) {
+        mine.put_number(x);
+      }
+    }
+  }
+  if (mine.bytes().size() > static_cast<std::size_t>(INT_MAX)) {
+    throw std::length_error("the figures of one rank exceed the 2 GB one message can carry");
+  }
+  int length = static_cast<int>(mine.bytes().size());
   std::vector<int> lengths(static_cast<std::size_t>(ranks));
   MPI_Gather(&length, 1, MPI_INT, lengths.data(), 1, MPI_INT, 0, MPI_COMM_WORLD);
   std::vector<int> offsets(static_cast<std::size_t>(ranks), 0);
-  int total = 0;
+  long long total = 0;
   for (int q = 0; q < ranks; ++q) {
-    offsets[static_cast<std::size_t>(q)] = total;
+    offsets[static_cast<std::size_t>(q)] = static_cast<int>(total);
     total += lengths[static_cast<std::size_t>(q)];
+    if (total > INT_MAX) {
+      throw std::length_error("the figures of all ranks exceed the 2 GB one message can carry");
+    }
   }
   std::string all(static_cast<std::size_t>(rank == 0 ? total : 0), '\0');
-  MPI_Gatherv(mine.data(), length, MPI_CHAR, all.data(), lengths.data(), offsets.data(), MPI_CHAR,
-              0, MPI_COMM_WORLD);
+  MPI_Gatherv(mine.bytes().data(), length, MPI_CHAR, all.data(), lengths.data(), offsets.data(),
+              MPI_CHAR, 0, MPI_COMM_WORLD);
   if (rank != 0) {
     return;
   }
-  std::size_t at = 0;
-  while (at < all.size()) {
-    const std::size_t end = all.find('\n', at);
-    const std::string line = all.substr(at, end - at);
-    at = end + 1;
-    const std::size_t space = line.find(' ');
-    const std::size_t k = std::stoul(line.substr(0, space));
-    const std::string rest = line.substr(space + 1);
-    if (rest.rfind("! ", 0) == 0) {
-      t.result[k].status = rest.substr(2);
-    } else {
-      std::uint64_t key = 0;
-      egm::parse_journal_line(rest, key, t.result[k]);
+  task_reader in(all);
+  while (in.more()) {
+    const std::size_t k = in.size();
+    if (k >= t.key.size()) {
+      throw std::length_error("a rank sent the figures of a task that does not exist");
     }
+    egm::tower_figures f;
+    if (in.size() == 0) {
+      f.status = in.text();
+    } else {
+      for (double *v : fixed_figures(f)) {
+        *v = in.number();
+      }
+      const std::size_t groups = in.size();
+      for (std::size_t g = 0; g < groups; ++g) {
+        f.groups.push_back(in.text());
+      }
+      for (std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {
+        for (std::size_t g = 0; g <= groups; ++g) {
+          v->push_back(in.number());
+        }
+      }
+    }
+    t.result[k] = f;
     t.done[k] = true;
   }
 }
@@ -298,10 +399,13 @@ int run(const line_request &r) {
     }
   }
   const egm::line_summary summary = egm::summarise(towers, figures, r.target);
-  int status = egm::write_file_atomically(r.out, "results file", egm::results_csv(towers, figures));
+  int status = egm::write_file_atomically(r.out, "results file", [&](std::FILE *f) {
+    egm::write_results_csv(f, towers, figures);
+  });
   if (!r.json.empty()) {
-    status |= egm::write_file_atomically(r.json, "JSON file",
-                                         egm::results_json(towers, figures, summary, r.target));
+    status |= egm::write_file_atomically(r.json, "JSON file", [&](std::FILE *f) {
+      egm::write_results_json(f, towers, figures, summary, r.target);
+    });
   }
   if (!r.plot.empty()) {
     status |= egm::draw_route(r.plot, towers, figures, r.target);
@@ -316,15 +420,9 @@ int run(const line_request &r) {
   return summary.failed > 0 ? 2 : 0;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  egm::set_program_name("egmshield-line");
-#ifdef EGMSHIELD_MPI
-  MPI_Init(&argc, &argv);
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &ranks);
-#endif
+// The program on this rank: the command line, then the route. Returns the
+// exit status.
+int line_main(int argc, char **argv) {
   CLI::App app{"egmshield-line: the shielding failures of a whole route, tower by tower. Each "
                "row of the route names a study file and its overrides; the results table holds "
                "one row per tower, the summary the figures of the line.",
@@ -341,25 +439,49 @@ int main(int argc, char **argv) {
   app.add_flag("--resume", r.resume,
                "reuse the towers of the journal (RESULTS.csv.journal) whose inputs are unchanged");
   app.add_option("--threads", r.threads, "threads (default 0: all, or OMP_NUM_THREADS)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(egm::whole_number(0, INT_MAX, "a whole number of threads, 0 or more"));
   app.add_flag("--quiet", r.quiet, "no progress on standard error");
   app.add_option("--target", r.target,
                  "design target of the SFFOR, per 100 km and year (default 0.05)")
-      ->check(CLI::Range(0.0, 1e6));
-  int status = 0;
-  try {
-    app.parse(argc, argv);
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
-    egm::Dqtrans_initialize();
-    if (rank == 0) {
-      egm::warn_thread_request(r.threads);
+      ->check(egm::finite_number(0.0, 1e6, true, "a number from 0 to 1e6 per 100 km and year"));
+  {
+    // A refused command line is told once, by rank 0.
+    std::unique_ptr<egm::message_capture> silent(rank != 0 ? new egm::message_capture : nullptr);
+    if (const int status = egm::parse_command_line(app, argc, argv); status >= 0) {
+      return status;
     }
-    status = run(r);
-  } catch (const CLI::ParseError &e) {
-    status = app.exit(e);
   }
+  std::signal(SIGINT, on_interrupt);
+  std::signal(SIGTERM, on_interrupt);
+  egm::Dqtrans_initialize();
+  if (rank == 0) {
+    egm::warn_thread_request(r.threads);
+  }
+  return run(r);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  egm::set_program_name("egmshield-line");
 #ifdef EGMSHIELD_MPI
+  MPI_Init(&argc, &argv);
+  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+  MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+#endif
+  bool ended = false;  // line_main returned rather than threw
+  const int status = egm::run_main([&] {
+    const int s = line_main(argc, argv);
+    ended = true;
+    return s;
+  });
+#ifndef EGMSHIELD_MPI
+  static_cast<void>(ended);
+#else
+  if (!ended && ranks > 1) {
+    // The other ranks may wait for this one's figures: end them all.
+    MPI_Abort(MPI_COMM_WORLD, status);
+  }
   MPI_Finalize();
 #endif
   return status;

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "apps/report/json_text.h"
 #include "apps/report/pictures/picture.h"
 #include "apps/report/study_report.h"
+#include "diagnostics/display_name.h"
 #include "line/route_csv.h"
 
 namespace egm {
@@ -49,13 +51,26 @@ double group_figure(const tower_figures &f, const std::string &g, int v) {
   return std::nan("");
 }
 
+// text with spaces more indentation after each line break (a JSON text
+// holds line breaks only between its elements).
+std::string indented(const std::string &text, std::size_t spaces) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '\n') {
+      out.append(spaces, ' ');
+    }
+  }
+  return out;
+}
+
 const char *const figure_names[4] = {"sfr_per_100km_year", "sffor_per_100km_year",
                                      "max_shielding_current_kA", "rate"};
 
 }  // namespace
 
-std::string results_csv(const std::vector<route_tower> &towers,
-                        const std::vector<tower_figures> &figures) {
+void write_results_csv(std::FILE *out, const std::vector<route_tower> &towers,
+                       const std::vector<tower_figures> &figures) {
   const std::vector<std::string> groups = route_groups(figures);
   std::string text = "tower,status,study";
   for (const char *c : override_columns) {
@@ -64,15 +79,16 @@ std::string results_csv(const std::vector<route_tower> &towers,
   text += ",sfr_per_100km_year,sffor_per_100km_year,max_shielding_current_kA,total_rate";
   for (const std::string &g : groups) {
     for (int v = 0; v < 4; ++v) {
-      text += "," + csv_field(v == 3 ? g + "_rate" : std::string(figure_names[v]) + "." + g);
+      text += "," + csv_text_cell(v == 3 ? g + "_rate" : std::string(figure_names[v]) + "." + g);
     }
   }
   text += "\n";
+  std::fputs(text.c_str(), out);
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const route_tower &t = towers[i];
     const tower_figures &f = figures[i];
     const bool ok = f.status == "ok";
-    text += csv_field(t.id) + "," + csv_field(f.status) + "," + csv_field(t.study);
+    text = csv_text_cell(t.id) + "," + csv_text_cell(f.status) + "," + csv_text_cell(t.study);
     const double used[override_count] = {f.slope_degrees, f.ground_flash_density, f.span_m,
                                          f.cfo_kV, f.height_offset_m, f.shield_sag_m,
                                          f.phase_sag_m};
@@ -88,28 +104,34 @@ std::string results_csv(const std::vector<route_tower> &towers,
       }
     }
     text += "\n";
+    std::fwrite(text.data(), 1, text.size(), out);
   }
-  return text;
 }
 
-std::string results_json(const std::vector<route_tower> &towers,
-                         const std::vector<tower_figures> &figures, const line_summary &s,
-                         double target) {
-  nlohmann::ordered_json j;
-  nlohmann::ordered_json above = nlohmann::ordered_json::array();
-  for (std::size_t i : s.above_target) {
-    above.push_back(towers[i].id);
+void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
+                        const std::vector<tower_figures> &figures, const line_summary &s,
+                        double target) {
+  // The layout of one JSON text indented by two spaces, written a tower at
+  // a time.
+  const auto put = [&](const std::string &text) { std::fwrite(text.data(), 1, text.size(), out); };
+  const nlohmann::ordered_json summary = {
+      {"line_length_m", s.length_m},
+      {"towers_computed", s.computed},
+      {"towers_failed", s.failed},
+      {"shielding_failures_per_year", s.failures_per_year},
+      {"flashovers_per_year", number_or_null(s.flashovers_per_year)},
+      {"sfr_per_100km_year", s.sfr},
+      {"sffor_per_100km_year", number_or_null(s.sffor)},
+      {"sffor_target_per_100km_year", target}};
+  const std::string head = json_text(summary);
+  put("{\n  \"summary\": " + indented(head.substr(0, head.size() - 2), 2) +
+      ",\n    \"towers_above_target\": ");
+  for (std::size_t k = 0; k < s.above_target.size(); ++k) {
+    put((k == 0 ? "[\n      " : ",\n      ") +
+        json_text(nlohmann::ordered_json(towers[s.above_target[k]].id)));
   }
-  j["summary"] = {{"line_length_m", s.length_m},
-                  {"towers_computed", s.computed},
-                  {"towers_failed", s.failed},
-                  {"shielding_failures_per_year", s.failures_per_year},
-                  {"flashovers_per_year", number_or_null(s.flashovers_per_year)},
-                  {"sfr_per_100km_year", s.sfr},
-                  {"sffor_per_100km_year", number_or_null(s.sffor)},
-                  {"sffor_target_per_100km_year", target},
-                  {"towers_above_target", above}};
-  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  put(s.above_target.empty() ? "[]" : "\n    ]");
+  put("\n  },\n  \"towers\": ");
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const tower_figures &f = figures[i];
     nlohmann::ordered_json row = {{"tower", towers[i].id}, {"line", towers[i].line},
@@ -126,10 +148,10 @@ std::string results_json(const std::vector<route_tower> &towers,
                                                    {"groups", groups}};
       }
     }
-    rows.push_back(row);
+    put((i == 0 ? "[\n    " : ",\n    ") + indented(json_text(row), 4));
   }
-  j["towers"] = rows;
-  return j.dump(2) + "\n";
+  put(towers.empty() ? "[]" : "\n  ]");
+  put("\n}\n");
 }
 
 void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
@@ -143,7 +165,8 @@ void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const
                s.sffor, target);
   std::fprintf(out, "  towers above the target         %14zu", s.above_target.size());
   for (std::size_t k = 0; k < s.above_target.size(); ++k) {
-    std::fprintf(out, "%s%s", k == 0 ? ": " : ", ", towers[s.above_target[k]].id.c_str());
+    std::fprintf(out, "%s%s", k == 0 ? ": " : ", ",
+                 terminal_text(towers[s.above_target[k]].id).c_str());
   }
   std::fprintf(out, "\n");
 }

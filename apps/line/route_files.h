@@ -12,15 +12,18 @@
 namespace egm {
 
 // RESULTS.csv: one row per tower in route order, the inputs as used and the
-// figures, numbers with all their digits (empty for none).
-std::string results_csv(const std::vector<route_tower> &towers,
-                        const std::vector<tower_figures> &figures);
+// figures, numbers with all their digits (empty for none), text cells made
+// harmless for a spreadsheet. Written row by row to out.
+void write_results_csv(std::FILE *out, const std::vector<route_tower> &towers,
+                       const std::vector<tower_figures> &figures);
 
-std::string results_json(const std::vector<route_tower> &towers,
-                         const std::vector<tower_figures> &figures, const line_summary &s,
-                         double target);
+// The JSON: the summary, then one object per tower in route order, written
+// tower by tower to out.
+void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
+                        const std::vector<tower_figures> &figures, const line_summary &s,
+                        double target);
 
-// The summary for standard output.
+// The summary for standard output; ids shown as terminal_text.
 void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
                    double target);
 

@@ -6,6 +6,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -17,6 +18,7 @@
 #include "analysis/sweep_plan.h"
 #include "apps/report/pictures/draw_diagram.h"
 #include "apps/report/pictures/draw_plot.h"
+#include "apps/report/command_line.h"
 #include "apps/report/report_data.h"
 #include "apps/report/study_report.h"
 #include "study/study_picture.h"
@@ -25,6 +27,7 @@
 #include "apps/report/write_text_report.h"
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
+#include "diagnostics/run_main.h"
 #include "geometry/constants.h"
 #include "io/load_inputs.h"
 #include "io/plausibility.h"
@@ -58,21 +61,6 @@ std::string parameter_list() {
     }
   }
   return text;
-}
-
-// A number that is finite and above low (at least low when inclusive) and at
-// most high; the message says what is expected in words.
-CLI::Validator finite_within(double low, double high, bool inclusive, const std::string &expected) {
-  return CLI::Validator(
-      [=](std::string &text) {
-        double v = 0.0;
-        if (!CLI::detail::lexical_cast(text, v) || !std::isfinite(v) ||
-            !(inclusive ? v >= low : v > low) || !(v <= high)) {
-          return "\"" + text + "\" is not " + expected;
-        }
-        return std::string();
-      },
-      "NUMBER");
 }
 
 void add_options(CLI::App &app, report_request &r) {
@@ -124,23 +112,23 @@ void add_options(CLI::App &app, report_request &r) {
           ->check(picture_file);
   app.add_option("--current", r.current,
                  "lightning current of the diagram, kA (default: the median current)")
-      ->check(finite_within(0.0, HUGE_VAL, false, "a finite number of kA above 0"))
+      ->check(egm::finite_number(0.0, HUGE_VAL, false, "a finite number of kA above 0"))
       ->needs(diagram_option);
   app.add_option("--angle", r.angle,
                  "stroke angle of the diagram, degrees from the ground line, 1 to 179 "
                  "(90: vertical strokes; default 90)")
-      ->check(finite_within(1.0, 179.0, true, "a number of degrees from 1 to 179"))
+      ->check(egm::finite_number(1.0, 179.0, true, "a number of degrees from 1 to 179"))
       ->needs(diagram_option);
   app.add_option("--plot", r.plot,
                  "draw the exposed shares against current to this picture (.png or .svg)")
       ->check(picture_file);
   app.add_option("--width", r.width, "picture width, pixels (default 1200)")
-      ->check(CLI::Range(16, 20000));
+      ->check(egm::whole_number(16, 20000, "a whole number of pixels from 16 to 20000"));
   app.add_option("--height", r.height, "picture height, pixels (default 800)")
-      ->check(CLI::Range(16, 20000));
+      ->check(egm::whole_number(16, 20000, "a whole number of pixels from 16 to 20000"));
   app.add_option("--threads", r.threads,
                  "threads for the analysis (default 0: all, or OMP_NUM_THREADS)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(egm::whole_number(0, INT_MAX, "a whole number of threads, 0 or more"));
 }
 
 // A picture shows a few thousand stroke lines at the most; a diagram that
@@ -331,10 +319,8 @@ int run_study_report(const report_request &r) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  egm::set_program_name("egmshield-report");
+// The program itself: status 0, or 1 after a message.
+int run(int argc, char **argv) {
   CLI::App app{
       "egmshield-report: the shielding-failure analysis of egmshield for one tower, shown in "
       "full.\nPrints the inputs as read, the striking distances and the four rates; writes "
@@ -343,7 +329,9 @@ int main(int argc, char **argv) {
       "egmshield-report"};
   report_request request;
   add_options(app, request);
-  CLI11_PARSE(app, argc, argv);
+  if (const int status = egm::parse_command_line(app, argc, argv); status >= 0) {
+    return status;
+  }
 
   egm::Dqtrans_initialize();
   const int status = request.study.empty() ? run_report(request) : run_study_report(request);
@@ -352,4 +340,11 @@ int main(int argc, char **argv) {
   cairo_debug_reset_static_data();
   FcFini();
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  egm::set_program_name("egmshield-report");
+  return egm::run_main([&] { return run(argc, argv); });
 }

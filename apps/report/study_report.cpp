@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "apps/report/json_text.h"
+#include "line/route_csv.h"
+
 namespace egm {
 
 namespace {
@@ -158,7 +161,7 @@ std::string study_json_text(const study_report &r) {
     currents.push_back(row);
   }
   j["currents"] = currents;
-  return j.dump(2) + "\n";
+  return json_text(j) + "\n";
 }
 
 std::string study_csv_text(const study_report &r) {
@@ -166,11 +169,11 @@ std::string study_csv_text(const study_report &r) {
   const study_result &res = r.result;
   std::string text = "current_kA,current_weight,exposure_total_m";
   for (const std::string &g : s.groups) {
-    text += ",exposure_" + g + "_m";
+    text += "," + csv_text_cell("exposure_" + g + "_m");
   }
   text += ",share_all_phases";
   for (const std::string &g : s.groups) {
-    text += ",share_" + g;
+    text += "," + csv_text_cell("share_" + g);
   }
   text += "\n";
   char number[40];

@@ -3,13 +3,14 @@
 #include <cstdio>
 
 #include "io/write_file.h"
+#include "line/route_csv.h"
 
 namespace egm {
 
 std::string csv_report_text(const report_data &d) {
   std::string text = "current_kA,current_weight";
   for (std::size_t k = 0; k < share_count; ++k) {
-    text += k == all_phases ? ",share_all_phases" : ",share_" + share_key(k);
+    text += "," + csv_text_cell(k == all_phases ? "share_all_phases" : "share_" + share_key(k));
   }
   text += "\n";
   const current_shares &s = d.shares;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apps/report/json_text.h"
 #include "geometry/tower.h"
 #include "io/write_file.h"
 
@@ -42,7 +43,7 @@ std::string json_report_text(const report_data &d) {
     currents.push_back(row);
   }
   j["currents"] = currents;
-  return j.dump(2) + "\n";
+  return json_text(j) + "\n";
 }
 
 int write_json_report(const std::string &path, const report_data &data) {

@@ -29,12 +29,40 @@ TEST(DisplayName, Cases) {
       {"overlong slash", "\xC0\xAF", 200, "\"\\xC0\\xAF\""},
       {"surrogate", "\xED\xA0\x80", 200, "\"\\xED\\xA0\\x80\""},
       {"beyond U+10FFFF", "\xF4\x90\x80\x80", 200, "\"\\xF4\\x90\\x80\\x80\""},
-      {"cut after the limit", "abcdef", 3, "\"abc...\""},
-      {"never inside a character", "ab\xC3\xA4z", 3, "\"ab\xC3\xA4...\""},
+      {"ESC and BEL that would clear a screen", "X\x1B[2J\x07", 200, "\"X\\x1B[2J\\x07\""},
+      {"NUL inside a name", std::string("a\0b", 3), 200, "\"a\\x00b\""},
+      {"long: head and tail, with the length", "abcdefgh", 4, "\"ab...gh\" (8 bytes)"},
+      {"head never cut inside a character", "a\xC3\xA4" "bcd", 4, "\"a...cd\" (6 bytes)"},
+      {"tail never cut inside a character", "abcd\xC3\xA4", 3, "\"ab...\xC3\xA4\" (6 bytes)"},
+      {"10 kB name", std::string(5000, 'a') + "\x1B" + std::string(5000, 'b'), 200,
+       "\"" + std::string(100, 'a') + "..." + std::string(100, 'b') + "\" (10001 bytes)"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(egm::display_name(c.text, c.max_bytes), c.shown) << c.name;
   }
+}
+
+// The same escapes for a whole text on a terminal (no quotes, nothing cut),
+// and for JSON only the bytes that are no UTF-8.
+TEST(DisplayName, TerminalAndJsonText) {
+  struct Case {
+    const char *name;
+    std::string text, terminal, utf8;
+  };
+  const Case cases[] = {
+      {"plain, quotes kept", "T \"1\" \\ m\xC3\xA4st", "T \"1\" \\ m\xC3\xA4st",
+       "T \"1\" \\ m\xC3\xA4st"},
+      {"controls", std::string("a\x1B[2J\x07\0\n", 8), "a\\x1B[2J\\x07\\x00\\x0A",
+       std::string("a\x1B[2J\x07\0\n", 8)},
+      {"Latin-1 bytes", "Tr\xE4ger", "Tr\\xE4ger", "Tr\\xE4ger"},
+      {"C1 control", "a\xC2\x9B" "b", "a\\xC2\\x9Bb", "a\xC2\x9B" "b"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(egm::terminal_text(c.text), c.terminal) << c.name;
+    EXPECT_EQ(egm::utf8_text(c.text), c.utf8) << c.name;
+  }
+  const std::string long_text(10000, 'x');
+  EXPECT_EQ(egm::terminal_text(long_text), long_text);
 }
 
 }  // namespace

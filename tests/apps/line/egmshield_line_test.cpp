@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "line/route_csv.h"
 #include "tests/support/bits.h"
 #include "tests/support/run_program.h"
 #include "tests/support/stream_match.h"
@@ -295,6 +296,104 @@ TEST(Line, SameFilesForEveryThreadCountAndStaleJournals) {
   ASSERT_EQ(stale.status, 0);
   EXPECT_TRUE(egm_test::matches_or_silent(stale.err, "was written for other inputs; not reused"));
   EXPECT_EQ(dir.read("one.csv"), dir.read("all.csv"));
+}
+
+}  // namespace
+
+namespace {
+
+// Ids a spreadsheet saved in Latin-1 or would run as formulas, a name that
+// would clear a terminal: the JSON is written and valid, the results hold
+// text cells no spreadsheet runs and numbers as numbers, and nothing a
+// terminal acts on reaches it.
+TEST(Line, HostileIdsInEveryOutput) {
+  egm_test::temp_dir dir;
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  dir.write("route.csv", "tower,study,slope_degrees\n"
+                         "Tr\xE4ger,t.toml,-0.5\n"
+                         "\"=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",t.toml,\n"
+                         "+cmd|calc,t.toml,\n"
+                         "@SUM(1+1),t.toml,\n"
+                         "-x,t.toml,\n"
+                         "X\x1B[2J\x07,t.toml,steep\x07\n");
+  const egm_test::program_result r = egm_test::run_program(
+      line_program, {"route.csv", "--out", "r.csv", "--json", "r.json"}, dir.path());
+  ASSERT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.err.find_first_of(std::string("\x1B\x07\xE4\0", 4)), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find_first_of(std::string("\x1B\x07\xE4\0", 4)), std::string::npos) << r.out;
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      r.err, "tower \"X\\\\x1B\\[2J\\\\x07\": slope_degrees: \"steep\\\\x07\" is not a number"));
+  const nlohmann::json j = nlohmann::json::parse(dir.read("r.json"));
+  ASSERT_EQ(j["towers"].size(), 6U);
+  EXPECT_EQ(j["towers"][0]["tower"], "Tr\\xE4ger");
+  EXPECT_EQ(j["towers"][1]["tower"], "=HYPERLINK(\"http://x\",\"y\")");
+  std::vector<egm::csv_record> rows;
+  std::string error;
+  ASSERT_TRUE(egm::parse_csv(dir.read("r.csv"), rows, error)) << error;
+  ASSERT_EQ(rows.size(), 7U);
+  const char *const cells[] = {"Tr\xE4ger", "'=HYPERLINK(\"http://x\",\"y\")", "'+cmd|calc",
+                               "'@SUM(1+1)", "'-x", "X\x1B[2J\x07"};
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(rows[1 + i].fields[0], cells[i]) << i;
+  }
+  EXPECT_EQ(rows[1].fields[3], "-0.5");  // a number stays a number
+}
+
+// Every refused command line: a short message in the program's voice and
+// status 1; --help still 0.
+TEST(Line, RefusedOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    const char *err;
+  };
+  const Case cases[] = {
+      {{"--target", "nan"}, "--target: \"nan\" is not a number from 0 to 1e6"},
+      {{"--target", "inf"}, "--target: \"inf\" is not a number from 0 to 1e6"},
+      {{"--target", "-1"}, "--target: \"-1\" is not a number from 0 to 1e6"},
+      {{"--threads", "-1"}, "--threads: \"-1\" is not a whole number of threads, 0 or more"},
+      {{"--threads", "abc"}, "--threads: \"abc\" is not a whole number of threads"},
+      {{"--threads", "99999999999"}, "--threads: \"99999999999\" is not a whole number"},
+      {{"--bogus"}, "option \"--bogus\" is no option or argument of this program"},
+      {{"--bogus\x1B[2J"}, "option \"--bogus\\\\x1B\\[2J\" is no option"},
+  };
+  egm_test::temp_dir dir;
+  for (const Case &c : cases) {
+    std::vector<std::string> args{examples + "route.csv", "--out", "r.csv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const egm_test::program_result r = egm_test::run_program(line_program, args, dir.path());
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_TRUE(egm_test::matches_or_silent(r.err, std::string("^egmshield-line: ") + c.err))
+        << r.err;
+    EXPECT_LT(r.err.size(), 200U) << r.err;
+    EXPECT_FALSE(dir.exists("r.csv")) << c.err;
+  }
+  EXPECT_EQ(egm_test::run_program(line_program, {"--help"}, dir.path()).status, 0);
+}
+
+// A long route of one study: the JSON is written tower by tower, so that it
+// adds next to nothing to the peak memory, and the peak grows by well under
+// the size of a tower's text per tower.
+TEST(Line, MemoryOfALongRouteWithJson) {
+  egm_test::temp_dir dir;
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  const auto peak = [&](int towers, bool json) {
+    std::string route = "tower,study\n";
+    for (int k = 0; k < towers; ++k) {
+      route += "T" + std::to_string(k) + ",t.toml\n";
+    }
+    dir.write("route.csv", route);
+    std::vector<std::string> args{"route.csv", "--out", "r.csv", "--quiet"};
+    if (json) {
+      args.insert(args.end(), {"--json", "r.json"});
+    }
+    const egm_test::program_result r = egm_test::run_program(line_program, args, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    return static_cast<double>(r.peak_kib) * 1024.0;
+  };
+  const double small = peak(15000, true), large = peak(60000, true), plain = peak(60000, false);
+  EXPECT_LT(large - plain, 16e6);
+  // A tower's JSON alone is about 840 bytes.
+  EXPECT_LT((large - small) / 45000.0, 1500.0);
 }
 
 }  // namespace

@@ -17,8 +17,10 @@
 
 #include "analysis/EGM_double_x.h"
 #include "analysis/sweep_lines.h"
+#include "apps/report/json_text.h"
 #include "apps/report/pictures/draw_diagram.h"
 #include "io/load_inputs.h"
+#include "line/route_csv.h"
 #include "apps/report/pictures/picture.h"
 #include "tests/support/bits.h"
 #include "tests/support/run_program.h"
@@ -232,7 +234,8 @@ TEST(Report, BadOptionsAndFiles) {
       {"current not a number", {"--diagram", "d.png", "--current", "nan"},
        "\"nan\" is not a finite number of kA above 0"},
       {"infinite current, said briefly", {"--diagram", "d.png", "--current", "inf"},
-       "^--current: \"inf\" is not a finite number of kA above 0\n"},
+       "^egmshield-report: --current: \"inf\" is not a finite number of kA above 0 "
+       "\\(--help lists the options\\)\n$"},
       {"diagram at a huge current, refused before any work", {"--diagram", "d.png", "--current", "1e9"},
        "^egmshield-report: the diagram at 1e\\+09 kA and 90 degrees would hold about [0-9.e+]+ "
        "stroke lines; a picture shows at most 20000"},
@@ -241,6 +244,20 @@ TEST(Report, BadOptionsAndFiles) {
        "^egmshield-report: cannot open geometry file \"absent.txt\""},
       {"configuration with two names", {"two.txt"},
        "^egmshield-report: configuration file \"two.txt\" holds 2 of the 3 names"},
+      {"threads below 0, said briefly", {"--threads", "-1"},
+       "^egmshield-report: --threads: \"-1\" is not a whole number of threads, 0 or more "
+       "\\(--help lists the options\\)\n$"},
+      {"threads not a number", {"--threads", "abc"},
+       "^egmshield-report: --threads: \"abc\" is not a whole number"},
+      {"unknown option, in the program's voice", {"--bogus"},
+       "^egmshield-report: option \"--bogus\" is no option or argument of this program"},
+      {"a second argument", {"c.txt", "more.txt"},
+       "^egmshield-report: argument \"more.txt\" is no option or argument"},
+      {"width not a number", {"--plot", "p.png", "--width", "nan"},
+       "^egmshield-report: --width: \"nan\" is not a whole number of pixels"},
+      {"height with a fraction", {"--plot", "p.png", "--height", "800.5"},
+       "^egmshield-report: --height: \"800.5\" is not a whole number of pixels"},
+      {"an option missing its value", {"--json"}, "^egmshield-report: --json"},
   };
   egm_test::temp_dir dir;
   dir.write("p.txt", other_parameters);
@@ -253,7 +270,7 @@ TEST(Report, BadOptionsAndFiles) {
   dir.link("c.png", "c.txt");
   for (const Case &c : cases) {
     const egm_test::program_result r = egm_test::run_program(report, c.args, dir.path());
-    EXPECT_NE(r.status, 0) << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_EQ(r.out, "") << c.name;  // refused before any report is printed
     EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err))) << c.name << ": " << r.err;
     EXPECT_FALSE(dir.exists("d.png")) << c.name;
@@ -469,6 +486,60 @@ TEST(Report, CompareConstruction) {
   const egm_test::program_result refused =
       egm_test::run_program(report, {"--compare-construction"}, dir.path());
   EXPECT_NE(refused.status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A study whose names hold what a CSV, a JSON or a terminal must not take
+// raw: the CSV's header is quoted as RFC 4180 says, a name that would clear
+// the screen or that holds a NUL is shown whole and harmless in the message.
+TEST(Report, StudyNamesInTheCsvAndInMessages) {
+  egm_test::temp_dir dir;
+  const std::string tower =
+      "[tower]\nconductors = [\n  { name = \"S\", role = \"shield\", x = 0.0, y = 32.0 },\n"
+      "  { name = \"A\", role = \"phase\", group = \"lo,w\\\"er\\nx\", x = -3.0, y = 24.0 },\n";
+  dir.write("g.toml", tower + "]\n[currents]\ncount = 3\n");
+  const egm_test::program_result r =
+      egm_test::run_program(report, {"--study", "g.toml", "--csv", "g.csv"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<egm::csv_record> rows;
+  std::string error;
+  ASSERT_TRUE(egm::parse_csv(dir.read("g.csv"), rows, error)) << error;
+  ASSERT_EQ(rows.size(), 4U);
+  EXPECT_EQ(rows[0].fields, (std::vector<std::string>{"current_kA", "current_weight",
+                                                      "exposure_total_m", "exposure_lo,w\"er\nx_m",
+                                                      "share_all_phases", "share_lo,w\"er\nx"}));
+  struct Case {
+    const char *name;
+    std::string conductor;  // the second conductor's name, in TOML
+    std::string err;        // pattern in standard error
+  };
+  const Case cases[] = {
+      {"ESC and BEL", "X\\u001B[2J\\u0007", "\"X\\\\x1B\\[2J\\\\x07\" names two conductors\n$"},
+      {"NUL", "X\\u0000Y", "\"X\\\\x00Y\" names two conductors\n$"},
+      {"10 kB", std::string(10000, 'n'), "\\.\\.\\.n+\" \\(10000 bytes\\) names two conductors\n$"},
+  };
+  for (const Case &c : cases) {
+    dir.write("twice.toml", "[tower]\nconductors = [\n  { name = \"" + c.conductor +
+                                "\", role = \"shield\", x = 0.0, y = 32.0 },\n  { name = \"" +
+                                c.conductor + "\", role = \"phase\", x = 1.0, y = 30.0 },\n]\n");
+    const egm_test::program_result t =
+        egm_test::run_program(report, {"--study", "twice.toml"}, dir.path());
+    EXPECT_EQ(t.status, 1) << c.name;
+    EXPECT_TRUE(std::regex_search(t.err, std::regex(c.err))) << c.name << ": " << t.err;
+    EXPECT_LT(t.err.size(), 400U) << c.name;
+  }
+}
+
+// Every JSON is written as valid UTF-8, whatever bytes a name holds.
+TEST(JsonText, BytesThatAreNoUtf8) {
+  nlohmann::ordered_json j = {{"Tr\xE4ger", "a\xFF"}, {"list", {"\xC3\xA4", "\xC3"}}};
+  const nlohmann::json back = nlohmann::json::parse(egm::json_text(j));
+  EXPECT_EQ(back["Tr\\xE4ger"], "a\\xFF");
+  EXPECT_EQ(back["list"][0], "\xC3\xA4");
+  EXPECT_EQ(back["list"][1], "\\xC3");
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// The command line of egmshield-report and egmshield-line: checks of number
+// options with short messages, and one way to parse that ends every refused
+// command line with "<program>: <what>" and status 1.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+
+namespace egm {
+
+// A number that is finite and above low (at least low when inclusive) and at
+// most high; the message names the text and says what is expected in words.
+CLI::Validator finite_number(double low, double high, bool inclusive, const std::string &expected);
+
+// A whole number (decimal digits, an optional sign) from low to high.
+CLI::Validator whole_number(long long low, long long high, const std::string &expected);
+
+// Parse the command line. Returns -1 when the program goes on; 0 after
+// --help has printed the usage; 1 after a message for an unknown option or
+// argument, a value refused or an option missing.
+int parse_command_line(CLI::App &app, int argc, char **argv);
+
+}  // namespace egm

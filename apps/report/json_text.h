@@ -1,0 +1,15 @@
+// JSON as the programs write it: indented by two spaces, every string and
+// every key valid UTF-8 (a byte that is no UTF-8 written as the text \xHH),
+// so that writing never fails on a name read from a file.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace egm {
+
+// The text of j, without a final line break.
+std::string json_text(const nlohmann::ordered_json &j);
+
+}  // namespace egm
