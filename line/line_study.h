@@ -50,6 +50,7 @@ study apply_overrides(study s, const double *overrides);
 
 struct tower_figures {
   std::string status = "ok";  // "ok", or why the tower could not be computed
+  std::string warning;        // the study's warnings, "; " between them ("" for none)
   std::vector<std::string> groups;
   double span_m = 1.0;
   double slope_degrees = 0.0, ground_flash_density = 0.0, cfo_kV = 0.0;

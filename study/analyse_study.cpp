@@ -1,7 +1,10 @@
 #include "study/analyse_study.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "analysis/EGM_double_x.h"
 #include "analysis/run_checks.h"
@@ -295,6 +298,82 @@ double first_construction_height(const study &s) { return layout_of(s).heights[0
 
 double turned_angle(const study &s, double theta) {
   return s.slope_mode == slope_treatment::vertical ? theta + s.slope_degrees / 180.0 * pi : theta;
+}
+
+study_size estimate_study(const study &s) {
+  study_size z;
+  const layout l = layout_of(s);
+  double angles = 0.0;
+  switch (s.angles.kind) {
+    case angle_kind::specified:
+      angles = 179.0;
+      break;
+    case angle_kind::vertical:
+      angles = 1.0;
+      break;
+    case angle_kind::cos_power:
+      angles = std::ceil(180.0 / s.angles.step_degrees) - 1.0;
+      break;
+  }
+  const double currents = s.count < 0 ? 0.0 : static_cast<double>(s.count);
+  const double n = static_cast<double>(l.n);
+  const double shares = 1.0 + static_cast<double>(s.groups.size());
+  const double heights = static_cast<double>(l.heights.size());
+  z.cells = currents * angles;
+  const double table = z.cells * (1.0 + shares + n) * sizeof(double);
+  // Per construction: the circles, at most 8 n event points (the outline of
+  // n circles has at most 6 n - 12 corners, each circle meets the ground
+  // line twice), the circle lists, and the vectors' own records.
+  const double construction = n * 3.0 * 8.0 + 8.0 * n * 16.0 + n * 20.0 + 256.0;
+  const double setups = currents * heights * construction;
+  const double grid = angles * sizeof(stroke_angle);
+  const double result = currents * (n + 2.0 * shares + static_cast<double>(s.groups.size()) + 3.0) * 8.0;
+  z.bytes = table + setups + grid + result;
+  if (s.construction == construction_kind::sweep && z.cells > 0.0 && l.n > 0) {
+    const study_circles c = circles_of(s, grid_current(s, s.count - 1), l.heights[0]);
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (std::size_t k = 0; k < c.x.size(); ++k) {
+      lo = std::min(lo, c.x[k]);
+      hi = std::max(hi, c.x[k]);
+    }
+    const double window = hi - lo + 2.0 * c.horizontal_pad + 2.0;
+    z.stroke_lines = z.cells * heights * (window / s.spacing_m + 1.0);
+  }
+  return z;
+}
+
+double study_memory_bound() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const double cap = 4.0 * 1024.0 * 1024.0 * 1024.0;
+  if (pages <= 0 || page <= 0) {
+    return cap;
+  }
+  return std::fmin(cap, static_cast<double>(pages) * static_cast<double>(page) / 2.0);
+}
+
+std::string check_study_size(const study &s, std::string &warning) {
+  warning.clear();
+  const study_size z = estimate_study(s);
+  const double bound = study_memory_bound();
+  char text[512];
+  if (!(z.bytes <= bound)) {
+    std::snprintf(text, sizeof text,
+                  "the analysis would hold about %.3g GB (%.4g current-angle cells of %zu "
+                  "conductors), more than the %.3g GB a study may take (half the physical "
+                  "memory, at most 4 GiB): fewer currents, a coarser angle step or fewer "
+                  "conductors",
+                  z.bytes / 1e9, z.cells, s.conductors.size(), bound / 1e9);
+    return text;
+  }
+  if (!(z.stroke_lines <= long_run_lines)) {
+    std::snprintf(text, sizeof text,
+                  "this study examines about %.2g stroke lines (the built-in tower about 7 "
+                  "million); the run may take a long time",
+                  z.stroke_lines);
+    warning = text;
+  }
+  return "";
 }
 
 study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel,
