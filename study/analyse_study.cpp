@@ -329,16 +329,7 @@ study_size estimate_study(const study &s) {
   const double grid = angles * sizeof(stroke_angle);
   const double result = currents * (n + 2.0 * shares + static_cast<double>(s.groups.size()) + 3.0) * 8.0;
   z.bytes = table + setups + grid + result;
-  if (s.construction == construction_kind::sweep && z.cells > 0.0 && l.n > 0) {
-    const study_circles c = circles_of(s, grid_current(s, s.count - 1), l.heights[0]);
-    double lo = HUGE_VAL, hi = -HUGE_VAL;
-    for (std::size_t k = 0; k < c.x.size(); ++k) {
-      lo = std::min(lo, c.x[k]);
-      hi = std::max(hi, c.x[k]);
-    }
-    const double window = hi - lo + 2.0 * c.horizontal_pad + 2.0;
-    z.stroke_lines = z.cells * heights * (window / s.spacing_m + 1.0);
-  }
+  z.work = z.cells * heights * n;
   return z;
 }
 
@@ -366,11 +357,12 @@ std::string check_study_size(const study &s, std::string &warning) {
                   z.bytes / 1e9, z.cells, s.conductors.size(), bound / 1e9);
     return text;
   }
-  if (!(z.stroke_lines <= long_run_lines)) {
+  if (!(z.work <= long_run_work)) {
     std::snprintf(text, sizeof text,
-                  "this study examines about %.2g stroke lines (the built-in tower about 7 "
-                  "million); the run may take a long time",
-                  z.stroke_lines);
+                  "this study meets about %.2g conductors in its constructions (current-angle "
+                  "cells times conductors and ground-factor heights; the built-in tower about "
+                  "2.5e+05); the run may take a long time",
+                  z.work);
     warning = text;
   }
   return "";

@@ -234,14 +234,17 @@ TEST(StudyFile, GeometryFileByAbsolutePath) {
 }
 
 // What reading found worth a word stays with the study, for every door: a
-// geometry file of three numbers, a run of over 1e9 stroke lines.
+// geometry file of three numbers, a run of long_run_work.
 TEST(StudyFile, WarningsStayWithTheStudy) {
   egm_test::temp_dir dir;
   dir.write("g.txt", "-4.6 4.6 -6.1\n");
   dir.write("short.toml", "[tower]\ngeometry_file = \"g.txt\"\n");
-  dir.write("long.toml", "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 }, "
-                         "{ role = \"phase\", x = 3, y = 25 }]\n[model]\nspacing_m = 1e-4\n"
-                         "angles = { step_degrees = 0.1 }\n");
+  // 63 phase heights, each its own construction: 2000 x 179 cells x 63 x 64.
+  std::string long_run = "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 90 },\n";
+  for (int k = 1; k < 64; ++k) {
+    long_run += "  { role = \"phase\", x = " + std::to_string(k) + ", y = " + std::to_string(10 + k) + " },\n";
+  }
+  dir.write("long.toml", long_run + "]\n[model]\nstriking_distance = \"ieee-1243\"\n[currents]\ncount = 2000\n");
   dir.write("plain.toml", "[tower]\nconductors = [{ role = \"phase\", x = 3, y = 25 }]\n");
   const struct {
     const char *path;
@@ -249,7 +252,8 @@ TEST(StudyFile, WarningsStayWithTheStudy) {
   } cases[] = {
       {"short.toml", "^geometry file \"g.txt\": read 3 of 28 values, the file ends there; the "
                      "others keep their built-in values$"},
-      {"long.toml", "^study file \"long.toml\": this study examines about [0-9.e+]+ stroke lines"},
+      {"long.toml", "^study file \"long.toml\": this study meets about 1\\.4e\\+09 conductors in its "
+                    "constructions .*; the run may take a long time$"},
       {"plain.toml", ""},
   };
   for (const auto &c : cases) {
