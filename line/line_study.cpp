@@ -1,6 +1,7 @@
 #include "line/line_study.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -59,13 +60,16 @@ bool route_number(const std::string &cell, double &value) {
   if (digits(v, at) == 0 || (v[whole] == '0' && at - whole > 1)) {
     return false;
   }
+  bool integer = true;
   if (at < v.size() && v[at] == '.') {
+    integer = false;
     ++at;
     if (digits(v, at) == 0) {
       return false;
     }
   }
   if (at < v.size() && (v[at] == 'e' || v[at] == 'E')) {
+    integer = false;
     ++at;
     at += at < v.size() && (v[at] == '+' || v[at] == '-') ? 1 : 0;
     if (digits(v, at) == 0) {
@@ -80,6 +84,14 @@ bool route_number(const std::string &cell, double &value) {
     if (c != '_') {
       plain += c;
     }
+  }
+  // An integer is a 64-bit integer made a double, as a study file's is
+  // ("-0" is 0); beyond 64 bits it is no number.
+  if (integer) {
+    errno = 0;
+    const long long i = std::strtoll(plain.c_str(), nullptr, 10);
+    value = static_cast<double>(i);
+    return errno != ERANGE;
   }
   value = std::strtod(plain.c_str(), nullptr);
   return std::isfinite(value);

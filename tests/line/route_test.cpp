@@ -120,7 +120,7 @@ TEST(Route, NumbersAsStudyFilesWriteThem) {
       {"-5.25", -5.25}, {"1e2", 100.0}, {"2.5E-1", 0.25}, {"1_000", 1000.0}, {"0", 0.0},
       {"0.5", 0.5}, {"0x10", NAN}, {"0b1", NAN}, {"0o7", NAN}, {"010", NAN}, {"1.", NAN},
       {".5", NAN}, {"1e", NAN}, {"1__0", NAN}, {"_1", NAN}, {"1_", NAN}, {"inf", NAN},
-      {"nan", NAN}, {"1 0", NAN}, {" ", NAN}, {"5kV", NAN},
+      {"nan", NAN}, {"1 0", NAN}, {" ", NAN}, {"5kV", NAN}, {"99999999999999999999", NAN},
   };
   for (const auto &c : cases) {
     std::vector<egm::route_tower> towers;
@@ -139,6 +139,16 @@ TEST(Route, NumbersAsStudyFilesWriteThem) {
       EXPECT_NE(towers[0].error.find("is outside (0, 100000]"), std::string::npos) << "[" << c.cell << "]";
     }
   }
+}
+
+// An integer cell is the integer a study file reads: "-0" is 0, "-0.0" is -0.
+TEST(Route, SignOfZeroAsStudyFilesReadIt) {
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  ASSERT_TRUE(egm::read_route_text("tower,study,slope_degrees\nT1,a.toml,-0\nT2,a.toml,-0.0\n", "r.csv",
+                                   towers, error));
+  EXPECT_SAME_BITS(towers[0].overrides[0], 0.0);
+  EXPECT_SAME_BITS(towers[1].overrides[0], -0.0);
 }
 
 // Files that are no regular files: the route says why; a row's study that
