@@ -166,7 +166,7 @@ void read_conductors(const toml::array &list, const toml::node &at, study &s) {
       }
       d.group = text(*g, key + ".group");
       if (const char *taken = reserved_group(d.group)) {
-        fail(*g, key + ".group", "\"" + d.group + "\" cannot name a phase group: " + taken);
+        fail(*g, key + ".group", display_name(d.group) + " cannot name a phase group: " + taken);
       }
     } else if (d.role == conductor_role::phase) {
       d.group = "phases";
@@ -437,7 +437,7 @@ int read_study(const std::string *source, const std::string &path, study &s) {
     const int bare = phase_without_radius(s);
     if (bare >= 0) {
       const auto k = static_cast<std::size_t>(bare);
-      const toml::node *at = list->as_array()->get(k);
+      const toml::node *at = list != nullptr ? list->as_array()->get(k) : file;
       fail(*at, "tower.conductors[" + std::to_string(k) + "].radius",
            std::string("missing: ") + radius_needed);
     }
