@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
+#include "io/read_file.h"
 #include "io/read_names.h"
 #include "io/read_numbers.h"
 #include "io/same_file.h"
@@ -16,15 +18,27 @@ namespace egm {
 
 namespace {
 
-// Read `count` numbers of the file `path` into values. Returns 0, or 1 after
-// a message when the file cannot be opened or read.
-int load_numbers(const std::string &path, const char *what, double *values, int count) {
-  std::FILE *f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) {
-    const int err = errno;
-    report_error("cannot open %s %s: %s", what, display_name(path).c_str(), std::strerror(err));
-    return 1;
+// A warning of the number readers: to standard error, or kept in *kept.
+void warn(std::vector<std::string> *kept, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+void warn(std::vector<std::string> *kept, const char *format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (kept != nullptr) {
+    kept->emplace_back(text);
+  } else {
+    report_warning("%s", text);
   }
+}
+
+// Read `count` numbers of the open file f (named path) into values.
+// Returns 0, or 1 after a message when it cannot be read; warnings go to
+// standard error, or into *kept when kept is given.
+int numbers_of(std::FILE *f, const std::string &path, const char *what, double *values, int count,
+               std::vector<std::string> *kept) {
   number_read_stop stop;
   const int read = read_numbers(f, values, count, &stop);
   const int err = errno;
@@ -40,20 +54,31 @@ int load_numbers(const std::string &path, const char *what, double *values, int 
     return 1;
   }
   if (stop.more) {
-    report_warning("%s %s holds more than the %d values it needs; reading stopped at line %ld, "
-                   "the rest is ignored (a mistyped number such as 75.7.7 reads as two)",
-                   what, name.c_str(), count, stop.line);
+    warn(kept, "%s %s holds more than the %d values it needs; reading stopped at line %ld, "
+               "the rest is ignored (a mistyped number such as 75.7.7 reads as two)",
+         what, name.c_str(), count, stop.line);
   } else if (read < count && stop.at_end) {
-    report_warning("%s %s: read %d of %d values, the file ends there; the others keep their "
-                   "built-in values",
-                   what, name.c_str(), read, count);
+    warn(kept, "%s %s: read %d of %d values, the file ends there; the others keep their "
+               "built-in values",
+         what, name.c_str(), read, count);
   } else if (read < count) {
-    report_warning("%s %s: read %d of %d values, stopped at line %ld by %s, which is not a "
-                   "number; the others keep their built-in values",
-                   what, name.c_str(), read, count, stop.line,
-                   display_name(stop.token, 40).c_str());
+    warn(kept, "%s %s: read %d of %d values, stopped at line %ld by %s, which is not a "
+               "number; the others keep their built-in values",
+         what, name.c_str(), read, count, stop.line, display_name(stop.token, 40).c_str());
   }
   return 0;
+}
+
+// Read `count` numbers of the file `path` into values. Returns 0, or 1 after
+// a message when the file cannot be opened or read.
+int load_numbers(const std::string &path, const char *what, double *values, int count) {
+  std::FILE *f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) {
+    const int err = errno;
+    report_error("cannot open %s %s: %s", what, display_name(path).c_str(), std::strerror(err));
+    return 1;
+  }
+  return numbers_of(f, path, what, values, count, nullptr);
 }
 
 // True when nothing at all stands at path: no file, no directory, not even a
@@ -143,6 +168,29 @@ int load_named_files(const std::string &geometry, const std::string &parameters,
 int load_geometry_file(const std::string &geometry, run_inputs &inputs) {
   inputs.geometry_name = geometry;
   return load_numbers(geometry, "geometry file", inputs.xy.data(), 2 * conductor_count);
+}
+
+int load_study_geometry(const std::string &geometry, run_inputs &inputs,
+                        std::vector<std::string> &warnings) {
+  inputs.geometry_name = geometry;
+  std::string bytes, reason;
+  if (!read_input_file(geometry, bytes, reason)) {
+    report_error("cannot open geometry file %s: %s", display_name(geometry).c_str(),
+                 reason.c_str());
+    return 1;
+  }
+  // fmemopen refuses an empty buffer: an empty file reads as one blank.
+  if (bytes.empty()) {
+    bytes = " ";
+  }
+  std::FILE *f = fmemopen(bytes.data(), bytes.size(), "r");
+  if (f == nullptr) {
+    report_error("cannot read geometry file %s: %s", display_name(geometry).c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  return numbers_of(f, geometry, "geometry file", inputs.xy.data(), 2 * conductor_count,
+                    &warnings);
 }
 
 }  // namespace egm

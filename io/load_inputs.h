@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "geometry/records.h"
 #include "io/parameters.h"
@@ -53,5 +54,12 @@ int load_named_files(const std::string &geometry, const std::string &parameters,
 
 // Fill inputs.xy from a geometry file alone, as load_named_files does.
 int load_geometry_file(const std::string &geometry, run_inputs &inputs);
+
+// The same for the geometry file a study names: the file read whole as
+// read_input_file reads it (a regular file of bounded size, never waiting on
+// a FIFO), and the warnings about values not read kept in warnings instead
+// of going to standard error. Returns 0, or 1 after a message.
+int load_study_geometry(const std::string &geometry, run_inputs &inputs,
+                        std::vector<std::string> &warnings);
 
 }  // namespace egm

@@ -9,9 +9,11 @@
 
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
+#include "io/read_file.h"
 #include "io/same_file.h"
 #include "geometry/circle_set.h"
 #include "geometry/tower.h"
+#include "study/analyse_study.h"
 
 namespace egm {
 
@@ -101,6 +103,38 @@ power_law law(const toml::node &n, const std::string &key) {
   return {number(*a->get(0), key + "[0]", 0.0, 1e6, true), number(*a->get(1), key + "[1]", 0.0, 5.0, true)};
 }
 
+// Why a phase group cannot bear this name, nullptr when it can: the
+// results name each group's figures after it, beside figures of their own
+// ("total_rate", "share_all_phases", the exposure of "conductor <name>").
+const char *reserved_group(const std::string &name) {
+  static const char *const why =
+      "the names \"total\", \"all_phases\" and those starting \"conductor \" are the "
+      "results' own";
+  if (name == "total" || name == "all_phases" || name.rfind("conductor ", 0) == 0) {
+    return why;
+  }
+  return nullptr;
+}
+
+// The 28 numbers of a geometry file within the ranges of conductors in a
+// study: each position in [-1e5, 1e5] m, each height in (0, 1e4] m.
+void check_geometry(const run_inputs &in, const toml::node &at, const std::string &file) {
+  for (int k = 1; k <= conductor_count; ++k) {
+    const double x = position_of(in.xy, k);
+    const double y = height_of(in.xy, k);
+    const bool x_ok = x >= -1e5 && x <= 1e5;
+    const bool y_ok = y > 0.0 && y <= 1e4;
+    if (!x_ok || !y_ok) {
+      std::ostringstream what;
+      what << display_name(file) << ": value " << (x_ok ? conductor_count + k : k) << ", the "
+           << (x_ok ? "height" : "position") << " of conductor " << k << ", "
+           << (x_ok ? y : x) << " is outside " << (x_ok ? "(0, 10000]" : "[-100000, 100000]")
+           << " m";
+      fail(at, "tower.geometry_file", what.str());
+    }
+  }
+}
+
 void read_conductors(const toml::array &list, const toml::node &at, study &s) {
   if (list.empty() || list.size() > static_cast<std::size_t>(max_conductors)) {
     fail(at, "tower.conductors", "must hold 1 to 64 conductors");
@@ -139,10 +173,19 @@ void read_conductors(const toml::array &list, const toml::node &at, study &s) {
         fail(*g, key + ".group", "a shield wire belongs to no phase group");
       }
       d.group = text(*g, key + ".group");
+      if (const char *taken = reserved_group(d.group)) {
+        fail(*g, key + ".group", display_name(d.group) + " cannot name a phase group: " + taken);
+      }
     } else if (d.role == conductor_role::phase) {
       d.group = "phases";
     }
     d.radius_m = number_in(*c, key, "radius", not_given, 0.0, 1.0, true);
+    if (!(std::isnan(d.radius_m) || d.radius_m < d.y)) {
+      std::ostringstream what;
+      what << d.radius_m << " m is not below the conductor's height " << d.y
+           << " m (the surge impedance 60 ln(2 y / r) needs r < y)";
+      fail(*c->get("radius"), key + ".radius", what.str());
+    }
     d.critical_current_kA = number_in(*c, key, "critical_current_kA", not_given, 0.0, 1e4, true);
     d.cfo_kV = number_in(*c, key, "cfo_kV", not_given, 0.0, 1e5, true);
     s.conductors.push_back(d);
@@ -332,9 +375,17 @@ namespace {
 int read_study(const std::string *source, const std::string &path, study &s) {
   s = study{};
   const std::string shown = display_name(path);
+  std::string bytes;
+  if (source == nullptr) {
+    std::string reason;
+    if (!read_input_file(path, bytes, reason)) {
+      report_error("cannot open study file %s: %s", shown.c_str(), reason.c_str());
+      return 1;
+    }
+    source = &bytes;
+  }
   try {
-    const toml::table root =
-        source != nullptr ? toml::parse(*source, path) : toml::parse_file(path);
+    const toml::table root = toml::parse(*source, path);
     only_keys(root, "", {"tower", "model", "currents", "site", "flashover"});
     const toml::table *tower = table_at(root, "tower");
     if (tower == nullptr) {
@@ -354,10 +405,12 @@ int read_study(const std::string *source, const std::string &path, study &s) {
       read_conductors(*list->as_array(), *list, s);
     } else {
       run_inputs in = default_inputs();
-      const std::string geometry = folder_of(path) + text(*file, "tower.geometry_file");
-      if (load_geometry_file(geometry, in) != 0) {
+      const std::string name = text(*file, "tower.geometry_file");
+      const std::string geometry = !name.empty() && name[0] == '/' ? name : folder_of(path) + name;
+      if (load_study_geometry(geometry, in, s.warnings) != 0) {
         return 1;
       }
+      check_geometry(in, *file, geometry);
       const study built = study_of_inputs(in);
       s.conductors = built.conductors;
     }
@@ -378,26 +431,48 @@ int read_study(const std::string *source, const std::string &path, study &s) {
     if (const toml::table *f = table_at(root, "flashover")) {
       only_keys(*f, "flashover", {"cfo_kV"});
       s.cfo_kV = number_in(*f, "flashover", "cfo_kV", not_given, 0.0, 1e5, true);
-    }
-    // A CFO needs a radius for the surge impedance.
-    for (std::size_t k = 0; k < s.conductors.size(); ++k) {
-      const study_conductor &c = s.conductors[k];
-      const bool has_cfo = !std::isnan(c.cfo_kV) || !std::isnan(s.cfo_kV);
-      if (c.role == conductor_role::phase && std::isnan(c.critical_current_kA) && has_cfo &&
-          std::isnan(c.radius_m)) {
-        const toml::node *at = list != nullptr ? list->as_array()->get(k) : root.get("flashover");
-        fail(*at, "tower.conductors[" + std::to_string(k) + "].radius",
-             "missing: the critical current 2 CFO / Z needs the conductor radius (m)");
+      if (file != nullptr && f->get("cfo_kV") != nullptr) {
+        fail(*f->get("cfo_kV"), "flashover.cfo_kV",
+             std::string("a CFO needs conductors = [...] with a radius for each phase (") +
+                 radius_needed + "); a geometry_file gives none");
       }
     }
+    // A CFO needs a radius for the surge impedance.
+    const int bare = phase_without_radius(s);
+    if (bare >= 0) {
+      const auto k = static_cast<std::size_t>(bare);
+      const toml::node *at = list != nullptr ? list->as_array()->get(k) : file;
+      fail(*at, "tower.conductors[" + std::to_string(k) + "].radius",
+           std::string("missing: ") + radius_needed);
+    }
+    std::string warning;
+    const std::string too_large = check_study_size(s, warning);
+    if (!too_large.empty()) {
+      report_error("study file %s: %s", shown.c_str(), too_large.c_str());
+      return 1;
+    }
+    if (!warning.empty()) {
+      s.warnings.push_back("study file " + shown + ": " + warning);
+    }
   } catch (const toml::parse_error &e) {
-    report_error("study file %s, line %ld: %s", shown.c_str(),
-                 static_cast<long>(e.source().begin.line), std::string(e.description()).c_str());
+    // The parser's own lead-in ("Error while parsing ...") goes; what it
+    // found stays.
+    std::string what(e.description());
+    const std::string lead = "Error while parsing ";
+    if (what.rfind(lead, 0) == 0) {
+      what = what.substr(lead.size());
+    }
+    report_error("study file %s, line %ld: not valid TOML at column %ld: %s", shown.c_str(),
+                 static_cast<long>(e.source().begin.line),
+                 static_cast<long>(e.source().begin.column), what.c_str());
     return 1;
   } catch (const study_error &e) {
     report_error("study file %s, line %ld: %s: %s", shown.c_str(), e.line, e.key.c_str(),
                  e.what.c_str());
     return 1;
+  }
+  for (const std::string &w : s.warnings) {
+    report_warning("%s", w.c_str());
   }
   return 0;
 }

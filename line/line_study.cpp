@@ -1,16 +1,15 @@
 #include "line/line_study.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <map>
 #include <sstream>
 
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
+#include "io/read_file.h"
 #include "io/same_file.h"
 #include "io/study_file.h"
 #include "line/route_csv.h"
@@ -30,13 +29,72 @@ const range override_ranges[override_count] = {
     {-100.0, 100.0, false}, {0.0, 100.0, false}, {0.0, 100.0, false}};
 
 
-bool read_bytes(const std::string &path, std::string &bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits with single underscores between them, from at; returns how many
+// digits were read (0: none, or an underscore out of place).
+std::size_t digits(const std::string &v, std::size_t &at) {
+  std::size_t n = 0;
+  while (at < v.size() && is_digit(v[at])) {
+    ++n;
+    ++at;
+    if (at + 1 < v.size() && v[at] == '_' && is_digit(v[at + 1])) {
+      ++at;
+    }
+  }
+  return at < v.size() && v[at] == '_' ? 0 : n;
+}
+
+// A route cell's number as a study file writes it (a TOML integer or float
+// in decimal: sign, digits with single underscores between them, no leading
+// zero, fraction and exponent), blanks (spaces, tabs) around it passed over.
+// Returns false for anything else: hexadecimal, "1.", ".5", "inf", "1e".
+bool route_number(const std::string &cell, double &value) {
+  const std::size_t first = cell.find_first_not_of(" \t");
+  if (first == std::string::npos) {
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  const std::string v = cell.substr(first, cell.find_last_not_of(" \t") - first + 1);
+  std::size_t at = v[0] == '+' || v[0] == '-' ? 1 : 0;
+  const std::size_t whole = at;
+  if (digits(v, at) == 0 || (v[whole] == '0' && at - whole > 1)) {
+    return false;
+  }
+  bool integer = true;
+  if (at < v.size() && v[at] == '.') {
+    integer = false;
+    ++at;
+    if (digits(v, at) == 0) {
+      return false;
+    }
+  }
+  if (at < v.size() && (v[at] == 'e' || v[at] == 'E')) {
+    integer = false;
+    ++at;
+    at += at < v.size() && (v[at] == '+' || v[at] == '-') ? 1 : 0;
+    if (digits(v, at) == 0) {
+      return false;
+    }
+  }
+  if (at != v.size()) {
+    return false;
+  }
+  std::string plain;
+  for (char c : v) {
+    if (c != '_') {
+      plain += c;
+    }
+  }
+  // An integer is a 64-bit integer made a double, as a study file's is
+  // ("-0" is 0); beyond 64 bits it is no number.
+  if (integer) {
+    errno = 0;
+    const long long i = std::strtoll(plain.c_str(), nullptr, 10);
+    value = static_cast<double>(i);
+    return errno != ERANGE;
+  }
+  value = std::strtod(plain.c_str(), nullptr);
+  return std::isfinite(value);
 }
 
 void fnv(std::uint64_t &h, const void *data, std::size_t size) {
@@ -49,10 +107,10 @@ void fnv(std::uint64_t &h, const void *data, std::size_t size) {
 }  // namespace
 
 bool read_route(const std::string &path, std::vector<route_tower> &towers, std::string &error) {
-  std::string text;
-  if (!read_bytes(path, text)) {
+  std::string text, reason;
+  if (!read_input_file(path, text, reason)) {
     towers.clear();
-    error = std::string("cannot read route file: ") + std::strerror(errno);
+    error = "cannot be read: " + reason;
     return false;
   }
   return read_route_text(text, path, towers, error);
@@ -75,6 +133,11 @@ bool read_route_text(const std::string &text, const std::string &path,
   std::fill(override_at, override_at + override_count, -1);
   for (std::size_t c = 0; c < header.size(); ++c) {
     const std::string &h = header[c];
+    if (std::find(header.begin(), header.begin() + static_cast<long>(c), h) !=
+        header.begin() + static_cast<long>(c)) {
+      error = "line 1: the column " + display_name(h) + " appears twice";
+      return false;
+    }
     bool known = false;
     if (h == "tower") {
       tower_at = static_cast<int>(c);
@@ -98,6 +161,7 @@ bool read_route_text(const std::string &text, const std::string &path,
     error = "line 1: the header needs the columns tower and study";
     return false;
   }
+  std::map<std::string, long> ids;  // each tower id and the line it first stands on
   for (std::size_t r = 1; r < records.size(); ++r) {
     const csv_record &rec = records[r];
     route_tower t;
@@ -118,15 +182,21 @@ bool read_route_text(const std::string &text, const std::string &path,
     if (t.error.empty() && t.study.empty()) {
       t.error = "no study file";
     }
+    const auto seen = ids.emplace(t.id, t.line);
+    if (t.error.empty() && t.id.empty()) {
+      t.error = "no tower id";
+    } else if (t.error.empty() && !seen.second) {
+      t.error = "tower id " + display_name(t.id) + " is also that of line " +
+                std::to_string(seen.first->second);
+    }
     for (std::size_t o = 0; o < override_count && t.error.empty(); ++o) {
       const std::string v = field(override_at[o]);
       if (v.empty()) {
         continue;
       }
-      char *end = nullptr;
-      const double x = std::strtod(v.c_str(), &end);
+      double x = 0.0;
       const range &g = override_ranges[o];
-      if (end == v.c_str() || *end != '\0' || !std::isfinite(x)) {
+      if (!route_number(v, x)) {
         t.error = std::string(override_columns[o]) + ": " + display_name(v, 40) + " is not a number";
       } else if ((g.open ? !(x > g.low) : !(x >= g.low)) || !(x <= g.high)) {
         std::ostringstream what;
@@ -177,8 +247,8 @@ std::uint64_t tower_key(const route_tower &t, const std::string &study_bytes) {
 }
 
 std::string file_bytes(const std::string &path) {
-  std::string bytes;
-  return read_bytes(path, bytes) ? bytes : std::string();
+  std::string bytes, reason;
+  return read_input_file(path, bytes, reason) ? bytes : std::string();
 }
 
 tower_figures compute_tower(const route_tower &t, int threads) {
@@ -195,12 +265,27 @@ tower_figures compute_tower(const route_tower &t, int threads) {
       return f;
     }
   }
+  for (const std::string &w : s.warnings) {
+    f.warning += (f.warning.empty() ? "" : "; ") + w;
+  }
   const study used = apply_overrides(s, t.overrides);
   for (const study_conductor &c : used.conductors) {
     if (!(c.y > 0.0)) {
       f.status = "conductor " + display_name(c.name) + " would stand at or below the ground";
       return f;
     }
+    if (!(std::isnan(c.radius_m) || c.radius_m < c.y)) {
+      f.status = "conductor " + display_name(c.name) +
+                 " would stand lower than its radius (the surge impedance needs r < y)";
+      return f;
+    }
+  }
+  const int bare = phase_without_radius(used);
+  if (bare >= 0) {
+    f.status = "cfo_kV: conductor " +
+               display_name(used.conductors[static_cast<std::size_t>(bare)].name) +
+               " has no radius: " + radius_needed;
+    return f;
   }
   const study_result r = analyse_study(used, threads);
   f.groups = used.groups;

@@ -36,9 +36,12 @@ struct route_tower {
   std::string error;         // why the row cannot be computed ("" when it can)
 };
 
-// Read a route file. Returns false, with error, when the file cannot be
-// read, is no CSV, or its header lacks tower or study or names a column
-// that is not one of them or the overrides; a bad value is the row's error.
+// Read a route file (by read_input_file: a regular file of bounded size).
+// Returns false, with error, when the file cannot be read, is no CSV, or
+// its header lacks tower or study, names a column twice or names one that
+// is not one of them or the overrides. A bad value, an empty tower id or
+// one an earlier row has is the row's error. A value is a decimal number
+// as a study file writes it, spaces and tabs around it passed over.
 bool read_route(const std::string &path, std::vector<route_tower> &towers, std::string &error);
 
 // The same for route text; study files are taken relative to path's folder.
@@ -50,6 +53,7 @@ study apply_overrides(study s, const double *overrides);
 
 struct tower_figures {
   std::string status = "ok";  // "ok", or why the tower could not be computed
+  std::string warning;        // the study's warnings, "; " between them ("" for none)
   std::vector<std::string> groups;
   double span_m = 1.0;
   double slope_degrees = 0.0, ground_flash_density = 0.0, cfo_kV = 0.0;
@@ -59,14 +63,16 @@ struct tower_figures {
 };
 
 // The figures of one tower: its study read, its overrides applied, the
-// analysis run on threads threads.
+// analysis run on threads threads. Overrides that leave a conductor at or
+// below the ground or below its radius, or a CFO for phases without a
+// radius, are the tower's status; the study's warnings are its warning.
 tower_figures compute_tower(const route_tower &t, int threads);
 
 // A fingerprint of everything a tower's figures depend on: the row's study
 // and overrides and the bytes of its study file (FNV-1a, 64 bits).
 std::uint64_t tower_key(const route_tower &t, const std::string &study_bytes);
 
-// The bytes of a file, "" when it cannot be read.
+// The bytes of a file as read_input_file reads it, "" when it cannot be read.
 std::string file_bytes(const std::string &path);
 
 struct line_summary {

@@ -154,6 +154,11 @@ egm::study study_from(const py::object &source) {
     std::string text = messages.text();
     throw py::value_error(text.substr(0, text.find('\n')));
   }
+  for (const std::string &w : s.warnings) {
+    if (PyErr_WarnEx(PyExc_UserWarning, w.c_str(), 1) != 0) {
+      throw py::error_already_set();
+    }
+  }
   return s;
 }
 
@@ -369,6 +374,9 @@ PYBIND11_MODULE(egmshield, m) {
           py::dict r;
           r["tower"] = towers[i].id;
           r["status"] = f.status;
+          if (!f.warning.empty()) {
+            r["warning"] = f.warning;
+          }
           if (f.status == "ok") {
             r["span_m"] = f.span_m;
             r["sfr_per_100km_year"] = f.sfr[0];

@@ -1,8 +1,11 @@
 #include "study/analyse_study.h"
 #include "study/threads.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "sweep/sweep_hints.h"
 #include "sweep/sweep_window.h"
@@ -294,6 +297,74 @@ double first_construction_height(const study &s) { return layout_of(s).heights[0
 
 double turned_angle(const study &s, double theta) {
   return s.slope_mode == slope_treatment::vertical ? theta + s.slope_degrees / 180.0 * pi : theta;
+}
+
+study_size estimate_study(const study &s) {
+  study_size z;
+  const layout l = layout_of(s);
+  double angles = 0.0;
+  switch (s.angles.kind) {
+    case angle_kind::egmshield:
+      angles = 179.0;
+      break;
+    case angle_kind::vertical:
+      angles = 1.0;
+      break;
+    case angle_kind::cos_power:
+      angles = std::ceil(180.0 / s.angles.step_degrees) - 1.0;
+      break;
+  }
+  const double currents = s.count < 0 ? 0.0 : static_cast<double>(s.count);
+  const double n = static_cast<double>(l.n);
+  const double shares = 1.0 + static_cast<double>(s.groups.size());
+  const double heights = static_cast<double>(l.heights.size());
+  z.cells = currents * angles;
+  const double table = z.cells * (1.0 + shares + n) * sizeof(double);
+  // Per construction: the circles, at most 8 n event points (the outline of
+  // n circles has at most 6 n - 12 corners, each circle meets the ground
+  // line twice), the circle lists, and the vectors' own records.
+  const double construction = n * 3.0 * 8.0 + 8.0 * n * 16.0 + n * 20.0 + 256.0;
+  const double setups = currents * heights * construction;
+  const double grid = angles * sizeof(stroke_angle);
+  const double result = currents * (n + 2.0 * shares + static_cast<double>(s.groups.size()) + 3.0) * 8.0;
+  z.bytes = table + setups + grid + result;
+  z.work = z.cells * heights * n;
+  return z;
+}
+
+double study_memory_bound() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const double cap = 4.0 * 1024.0 * 1024.0 * 1024.0;
+  if (pages <= 0 || page <= 0) {
+    return cap;
+  }
+  return std::fmin(cap, static_cast<double>(pages) * static_cast<double>(page) / 2.0);
+}
+
+std::string check_study_size(const study &s, std::string &warning) {
+  warning.clear();
+  const study_size z = estimate_study(s);
+  const double bound = study_memory_bound();
+  char text[512];
+  if (!(z.bytes <= bound)) {
+    std::snprintf(text, sizeof text,
+                  "the analysis would hold about %.3g GB (%.4g current-angle cells of %zu "
+                  "conductors), more than the %.3g GB a study may take (half the physical "
+                  "memory, at most 4 GiB): fewer currents, a coarser angle step or fewer "
+                  "conductors",
+                  z.bytes / 1e9, z.cells, s.conductors.size(), bound / 1e9);
+    return text;
+  }
+  if (!(z.work <= long_run_work)) {
+    std::snprintf(text, sizeof text,
+                  "this study meets about %.2g conductors in its constructions (current-angle "
+                  "cells times conductors and ground-factor heights; the built-in tower about "
+                  "2.5e+05); the run may take a long time",
+                  z.work);
+    warning = text;
+  }
+  return "";
 }
 
 study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel,

@@ -40,6 +40,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "study/study.h"
@@ -79,6 +80,33 @@ enum class line_decision { runs, literal };
 // out and the result is to be discarded.
 study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel = nullptr,
                            line_decision decision = line_decision::runs);
+
+// What the analysis of a study will take, estimated before it starts from
+// its grid alone: the memory it holds at its peak (bytes: the table of every
+// current-angle cell, each current's constructions, the angle grid and the
+// result) and its work, in conductors met by a construction (cells times
+// ground-factor heights times conductors; a thread does some 3 million a
+// second, and the spacing of the stroke lines hardly matters, their runs
+// being decided whole).
+struct study_size {
+  double cells = 0.0;
+  double bytes = 0.0;
+  double work = 0.0;
+};
+study_size estimate_study(const study &s);
+
+// The most memory a study's analysis may take (bytes): half the machine's
+// physical memory, and never more than 4 GiB.
+double study_memory_bound();
+
+// Above this much work a study is warned about as a long run (minutes on
+// one thread; the built-in tower needs about 2.5e5).
+inline constexpr double long_run_work = 1e9;
+
+// "" when the study's analysis fits in study_memory_bound(), else why not,
+// with the figures. warning is set to a line about a long run (over
+// long_run_work), else cleared.
+std::string check_study_size(const study &s, std::string &warning);
 
 // One construction of a study at current (kA), the ground factor taken at
 // height h (m): the conductors turned onto the slope with the radius of

@@ -24,6 +24,18 @@ int first_shield(const study &s) {
   return -1;
 }
 
+int phase_without_radius(const study &s) {
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    const study_conductor &c = s.conductors[k];
+    const bool has_cfo = !std::isnan(c.cfo_kV) || !std::isnan(s.cfo_kV);
+    if (c.role == conductor_role::phase && std::isnan(c.critical_current_kA) && has_cfo &&
+        std::isnan(c.radius_m)) {
+      return static_cast<int>(k);
+    }
+  }
+  return -1;
+}
+
 double critical_current(const study &s, std::size_t k) {
   const study_conductor &c = s.conductors[k];
   if (!std::isnan(c.critical_current_kA)) {

@@ -54,6 +54,10 @@ struct study {
   double rate_multiplier_2 = 1.0;
 
   double cfo_kV = not_given;  // [flashover], for every phase without its own
+
+  // What reading the study found worth a word (values a geometry file did
+  // not supply, a long run), one line each, for every way a study is run.
+  std::vector<std::string> warnings;
 };
 
 // The number of currents of a grid in 1 kA steps from lowest (kA): trunc((1
@@ -68,6 +72,15 @@ double share_rate_slope_factor(double slope_degrees);
 
 // Index (0-based) of the first shield wire, -1 when the tower has none.
 int first_shield(const study &s);
+
+// Index (0-based) of the first phase that is given a CFO (its own or the
+// study's) without a critical current or a radius, -1 when there is none:
+// its critical current cannot be worked out.
+int phase_without_radius(const study &s);
+
+// What the message about that phase says.
+inline constexpr const char *radius_needed =
+    "the critical current 2 CFO / Z needs the conductor radius (m)";
 
 // The critical current I_c (kA) of conductor k (0-based): its own
 // critical_current_kA, else 2 CFO / Z with Z = 60 ln(2 y / r) (ohm; y its

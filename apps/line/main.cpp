@@ -396,6 +396,10 @@ int run(const line_request &r) {
       egm::report_error("%s line %ld: tower %s: %s", egm::display_name(r.route).c_str(),
                         towers[i].line, egm::display_name(towers[i].id).c_str(),
                         figures[i].status.c_str());
+    } else if (!figures[i].warning.empty()) {
+      egm::report_warning("%s line %ld: tower %s: %s", egm::display_name(r.route).c_str(),
+                          towers[i].line, egm::display_name(towers[i].id).c_str(),
+                          figures[i].warning.c_str());
     }
   }
   const egm::line_summary summary = egm::summarise(towers, figures, r.target);

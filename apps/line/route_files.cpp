@@ -72,7 +72,7 @@ const char *const figure_names[4] = {"sfr_per_100km_year", "sffor_per_100km_year
 void write_results_csv(std::FILE *out, const std::vector<route_tower> &towers,
                        const std::vector<tower_figures> &figures) {
   const std::vector<std::string> groups = route_groups(figures);
-  std::string text = "tower,status,study";
+  std::string text = "tower,status,warning,study";
   for (const char *c : override_columns) {
     text += std::string(",") + c;
   }
@@ -88,7 +88,8 @@ void write_results_csv(std::FILE *out, const std::vector<route_tower> &towers,
     const route_tower &t = towers[i];
     const tower_figures &f = figures[i];
     const bool ok = f.status == "ok";
-    text = csv_text_cell(t.id) + "," + csv_text_cell(f.status) + "," + csv_text_cell(t.study);
+    text = csv_text_cell(t.id) + "," + csv_text_cell(f.status) + "," + csv_text_cell(f.warning) + "," +
+           csv_text_cell(t.study);
     const double used[override_count] = {f.slope_degrees, f.ground_flash_density, f.span_m,
                                          f.cfo_kV, f.height_offset_m, f.shield_sag_m,
                                          f.phase_sag_m};
@@ -136,6 +137,9 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
     const tower_figures &f = figures[i];
     nlohmann::ordered_json row = {{"tower", towers[i].id}, {"line", towers[i].line},
                                   {"status", f.status}, {"study", towers[i].study}};
+    if (!f.warning.empty()) {
+      row["warning"] = f.warning;
+    }
     if (f.status == "ok") {
       row["span_m"] = f.span_m;
       const std::vector<double> *all[] = {&f.sfr, &f.sffor, &f.max_current, &f.rate};
@@ -194,6 +198,9 @@ std::string journal_line(std::uint64_t key, const tower_figures &f) {
       put(x);
     }
   }
+  if (!f.warning.empty()) {
+    out << "\t" << f.warning;
+  }
   out << "\n";
   return out.str();
 }
@@ -222,9 +229,12 @@ bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figur
     }
   }
   const std::size_t groups = std::strtoul(parts[8].c_str(), &end, 10);
-  if (parts.size() != 9 + groups + 4 * (1 + groups)) {
+  // The figures, then the study's warnings when it had any.
+  const std::size_t figures = 9 + groups + 4 * (1 + groups);
+  if (parts.size() != figures && parts.size() != figures + 1) {
     return false;
   }
+  f.warning = parts.size() > figures ? parts[figures] : std::string();
   f.groups.assign(parts.begin() + 9, parts.begin() + 9 + static_cast<long>(groups));
   std::size_t k = 9 + groups;
   for (std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {

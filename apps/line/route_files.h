@@ -27,7 +27,8 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
 void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
                    double target);
 
-// One journal line per finished tower: its key and its figures, exactly.
+// One journal line per finished tower: its key and its figures, exactly,
+// then its study's warnings when it had any.
 std::string journal_line(std::uint64_t key, const tower_figures &f);
 bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figures &f);
 inline constexpr const char *journal_header = "egmshield-line journal 1";

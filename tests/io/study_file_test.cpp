@@ -2,6 +2,8 @@
 // row per fault with the line and the key the message must name.
 #include "io/study_file.h"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -77,9 +79,19 @@ TEST(StudyFile, Faults) {
     const char *name;
     std::string text;
     std::string err;
+    std::string geometry = "";  // written to g.txt beside the study
+  };
+  const std::string by_file = "[tower]\ngeometry_file = \"g.txt\"\n";
+  const std::string built_in_x = "-4.6 4.6 -6.1 -8.5 -6.5 6.1 8.5 6.5 -9.0 -7.0 -9.0 9.0 7.0 9.0 ";
+  const std::string built_in_y = "75.7 75.7 70.7 61.8 53.3 70.7 61.8 53.3 44.4 35.9 27.0 44.4 35.9 27.0";
+  const auto phase = [](const std::string &keys) {
+    return "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n  { role = \"phase\", x = 2, " +
+           keys + " }]\n";
   };
   const Case cases[] = {
       {"not TOML", "[tower\n", "study file \"s.toml\", line 1: "},
+      {"not TOML, in the program's words", "[tower\n",
+       "study file \"s.toml\", line 1: not valid TOML at column 7: table header: expected"},
       {"no tower", "[site]\nslope_degrees = 5\n", "line 1: tower: missing"},
       {"unknown table", tower + "[sitee]\n", "line 3: sitee: unknown key"},
       {"unknown key", tower + "[site]\nslope = 5\n", "line 4: site.slope: unknown key"},
@@ -120,10 +132,52 @@ TEST(StudyFile, Faults) {
          }
          return t + "]\n";
        }(), "tower.conductors: must hold 1 to 64 conductors"},
+      // Grids whose tables cannot fit are refused before any is made.
+      {"angle step of 1e-6 degrees", tower + "[model]\nangles = { cos_power = 3, step_degrees = 1e-6 }\n",
+       "study file \"s.toml\": the analysis would hold about [0-9.e+]+ GB \\(1\\.818e\\+10 "
+       "current-angle cells of 1 conductors\\), more than the"},
+      {"64 conductors and 100000 currents", [] {
+         std::string t = "[tower]\nconductors = [\n";
+         for (int k = 0; k < 64; ++k) {
+           t += "{ role = \"phase\", x = " + std::to_string(k) + ", y = 10 },\n";
+         }
+         return t + "]\n[currents]\ncount = 100000\nstep_kA = 0.01\n";
+       }(), "the analysis would hold about [0-9.]+ GB \\(1\\.79e\\+07 current-angle cells of 64 conductors"},
+      // A geometry file's values within the ranges of conductors.
+      {"geometry: NaN shield height", by_file,
+       "line 2: tower.geometry_file: \"g.txt\": value 15, the height of conductor 1, nan is outside \\(0, 10000\\] m",
+       built_in_x + "nan" + built_in_y.substr(4)},
+      {"geometry: negative phase height", by_file,
+       "value 17, the height of conductor 3, -70.7 is outside \\(0, 10000\\] m",
+       built_in_x + "75.7 75.7 -70.7" + built_in_y.substr(14)},
+      {"geometry: infinite position", by_file,
+       "value 1, the position of conductor 1, inf is outside \\[-100000, 100000\\] m",
+       "inf" + built_in_x.substr(4) + built_in_y},
+      {"geometry: position 1e300", by_file, "value 14, the position of conductor 14, 1e\\+300 is outside",
+       built_in_x.substr(0, built_in_x.size() - 4) + "1e300 " + built_in_y},
+      {"geometry file with a CFO", by_file + "[flashover]\ncfo_kV = 650\n",
+       "line 4: flashover.cfo_kV: a CFO needs conductors = \\[...\\] with a radius for each phase",
+       built_in_x + built_in_y},
+      {"geometry file that is a device", "[tower]\ngeometry_file = \"/dev/zero\"\n",
+       "cannot open geometry file \"/dev/zero\": is not a regular file"},
+      // A radius at or above the height gives no surge impedance.
+      {"radius above the height", phase("y = 0.3, radius = 1, cfo_kV = 650"),
+       "line 3: tower.conductors\\[1\\].radius: 1 m is not below the conductor's height 0.3 m"},
+      {"radius at the height", phase("y = 0.5, radius = 0.5, cfo_kV = 650"),
+       "tower.conductors\\[1\\].radius: 0.5 m is not below the conductor's height 0.5 m"},
+      // Group names the results use for figures of their own.
+      {"group total", phase("y = 25, group = \"total\""),
+       "line 3: tower.conductors\\[1\\].group: \"total\" cannot name a phase group"},
+      {"group all_phases", phase("y = 25, group = \"all_phases\""), "\"all_phases\" cannot name a phase group"},
+      {"group named as a conductor", phase("y = 25, group = \"conductor 1\""),
+       "\"conductor 1\" cannot name a phase group"},
   };
   for (const Case &c : cases) {
     egm_test::temp_dir dir;
     dir.write("s.toml", c.text);
+    if (!c.geometry.empty()) {
+      dir.write("g.txt", c.geometry);
+    }
     int status = 0;
     const egm_test::captured io = egm_test::capture_output([&] {
       egm_test::in_directory(dir.path(), [&] {
@@ -133,6 +187,90 @@ TEST(StudyFile, Faults) {
     });
     EXPECT_EQ(status, 1) << c.name;
     EXPECT_TRUE(egm_test::matches_or_silent(io.err, "^egmshield: .*" + c.err)) << c.name;
+  }
+}
+
+// A study that is no readable regular file says why, never "line 0" or a
+// missing [tower]; a FIFO with no writer does not hold the reader.
+TEST(StudyFile, StudiesThatAreNoFiles) {
+  egm_test::temp_dir dir;
+  dir.make_dir("d.toml");
+  dir.link("loop.toml", "loop.toml");
+  ASSERT_EQ(::mkfifo((dir.path() + "/f.toml").c_str(), 0600), 0);
+  const struct {
+    const char *path;
+    const char *err;
+  } cases[] = {
+      {"missing.toml", "^egmshield: cannot open study file \"missing.toml\": No such file or directory\n$"},
+      {"d.toml", "^egmshield: cannot open study file \"d.toml\": is a directory\n$"},
+      {"loop.toml", "^egmshield: cannot open study file \"loop.toml\": Too many levels of symbolic links\n$"},
+      {"f.toml", "^egmshield: cannot open study file \"f.toml\": is not a regular file\n$"},
+      {"/dev/zero", "^egmshield: cannot open study file \"/dev/zero\": is not a regular file\n$"},
+      {"/dev/urandom", "^egmshield: cannot open study file \"/dev/urandom\": is not a regular file\n$"},
+  };
+  for (const auto &c : cases) {
+    int status = 0;
+    const egm_test::captured io = egm_test::capture_output([&] {
+      egm_test::in_directory(dir.path(), [&] {
+        egm::study s;
+        status = egm::read_study_file(c.path, s);
+      });
+    });
+    EXPECT_EQ(status, 1) << c.path;
+    EXPECT_TRUE(egm_test::matches_or_silent(io.err, c.err)) << c.path;
+  }
+}
+
+// A geometry file by an absolute path is taken as it stands, not joined to
+// the study's folder.
+TEST(StudyFile, GeometryFileByAbsolutePath) {
+  egm_test::temp_dir dir;
+  dir.write("towers/t.txt", "-5 5 -6 -8 -6 6 8 6 -9 -7 -9 9 7 9 70 70 64 56 48 64 56 48 40 33 26 40 33 26");
+  dir.write("sub/s.toml", "[tower]\ngeometry_file = \"" + dir.path() + "/towers/t.txt\"\n");
+  egm::study s;
+  ASSERT_EQ(egm::read_study_file(dir.path() + "/sub/s.toml", s), 0);
+  EXPECT_SAME_BITS(s.conductors[0].x, -5.0);
+  EXPECT_SAME_BITS(s.conductors[13].y, 26.0);
+}
+
+// What reading found worth a word stays with the study, for every door: a
+// geometry file of three numbers, a run of long_run_work.
+TEST(StudyFile, WarningsStayWithTheStudy) {
+  egm_test::temp_dir dir;
+  dir.write("g.txt", "-4.6 4.6 -6.1\n");
+  dir.write("short.toml", "[tower]\ngeometry_file = \"g.txt\"\n");
+  // 63 phase heights, each its own construction: 2000 x 179 cells x 63 x 64.
+  std::string long_run = "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 90 },\n";
+  for (int k = 1; k < 64; ++k) {
+    long_run += "  { role = \"phase\", x = " + std::to_string(k) + ", y = " + std::to_string(10 + k) + " },\n";
+  }
+  dir.write("long.toml", long_run + "]\n[model]\nstriking_distance = \"ieee-1243\"\n[currents]\ncount = 2000\n");
+  dir.write("plain.toml", "[tower]\nconductors = [{ role = \"phase\", x = 3, y = 25 }]\n");
+  const struct {
+    const char *path;
+    const char *warning;  // the one warning, "" for none
+  } cases[] = {
+      {"short.toml", "^geometry file \"g.txt\": read 3 of 28 values, the file ends there; the "
+                     "others keep their built-in values$"},
+      {"long.toml", "^study file \"long.toml\": this study meets about 1\\.4e\\+09 conductors in its "
+                    "constructions .*; the run may take a long time$"},
+      {"plain.toml", ""},
+  };
+  for (const auto &c : cases) {
+    egm::study s;
+    int status = 1;
+    const egm_test::captured io = egm_test::capture_output([&] {
+      egm_test::in_directory(dir.path(), [&] { status = egm::read_study_file(c.path, s); });
+    });
+    ASSERT_EQ(status, 0) << c.path << ": " << io.err;
+    if (*c.warning == '\0') {
+      EXPECT_TRUE(s.warnings.empty()) << c.path;
+      EXPECT_EQ(io.err, "") << c.path;
+      continue;
+    }
+    ASSERT_EQ(s.warnings.size(), 1U) << c.path;
+    EXPECT_TRUE(egm_test::matches_or_silent(s.warnings[0], c.warning)) << c.path;
+    EXPECT_EQ(io.err, "egmshield: warning: " + s.warnings[0] + "\n") << c.path;
   }
 }
 

@@ -3,6 +3,7 @@
 #include "line/line_study.h"
 
 #include <cmath>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,116 @@ TEST(Route, HeaderAndValues) {
   EXPECT_EQ(towers[5].id, "T,6");
   EXPECT_EQ(towers[5].study_path, "/abs/b.toml");
   EXPECT_EQ(towers[5].line, 7);
+}
+
+// A duplicate column is the route's error; a duplicate or empty tower id is
+// its row's error.
+TEST(Route, DuplicateColumnsAndIds) {
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  for (const char *header : {"tower,study,study\n", "tower,study,span_m,span_m\n", "tower,tower,study\n"}) {
+    EXPECT_FALSE(egm::read_route_text(header, "r.csv", towers, error)) << header;
+    EXPECT_TRUE(error.rfind("line 1: the column \"", 0) == 0 && error.find("\" appears twice") != std::string::npos)
+        << header << error;
+  }
+  ASSERT_TRUE(egm::read_route_text("tower,study\nT1,a.toml\nT2,a.toml\nT1,a.toml\n,a.toml\n", "r.csv",
+                                   towers, error));
+  ASSERT_EQ(towers.size(), 4U);
+  EXPECT_EQ(towers[0].error, "");
+  EXPECT_EQ(towers[1].error, "");
+  EXPECT_EQ(towers[2].error, "tower id \"T1\" is also that of line 2");
+  EXPECT_EQ(towers[3].error, "no tower id");
+}
+
+// Numbers in route cells as a study file writes them, blanks around them
+// passed over on both sides.
+TEST(Route, NumbersAsStudyFilesWriteThem) {
+  const struct {
+    const char *cell;
+    double value;  // NaN: refused as not a number
+  } cases[] = {
+      {"100", 100.0}, {" 100", 100.0}, {"100 ", 100.0}, {"\t100\t", 100.0}, {"+5", 5.0},
+      {"-5.25", -5.25}, {"1e2", 100.0}, {"2.5E-1", 0.25}, {"1_000", 1000.0}, {"0", 0.0},
+      {"0.5", 0.5}, {"0x10", NAN}, {"0b1", NAN}, {"0o7", NAN}, {"010", NAN}, {"1.", NAN},
+      {".5", NAN}, {"1e", NAN}, {"1__0", NAN}, {"_1", NAN}, {"1_", NAN}, {"inf", NAN},
+      {"nan", NAN}, {"1 0", NAN}, {" ", NAN}, {"5kV", NAN}, {"99999999999999999999", NAN},
+  };
+  for (const auto &c : cases) {
+    std::vector<egm::route_tower> towers;
+    std::string error;
+    ASSERT_TRUE(egm::read_route_text(std::string("tower,study,cfo_kV\nT1,a.toml,") + c.cell + "\n",
+                                     "r.csv", towers, error))
+        << error;
+    ASSERT_EQ(towers.size(), 1U);
+    if (std::isnan(c.value)) {
+      EXPECT_NE(towers[0].error.find("is not a number"), std::string::npos) << "[" << c.cell << "]";
+      EXPECT_TRUE(std::isnan(towers[0].overrides[3])) << "[" << c.cell << "]";
+    } else if (c.value > 0.0) {
+      EXPECT_EQ(towers[0].error, "") << "[" << c.cell << "]";
+      EXPECT_SAME_BITS(towers[0].overrides[3], c.value) << "[" << c.cell << "]";
+    } else {
+      EXPECT_NE(towers[0].error.find("is outside (0, 100000]"), std::string::npos) << "[" << c.cell << "]";
+    }
+  }
+}
+
+// An integer cell is the integer a study file reads: "-0" is 0, "-0.0" is -0.
+TEST(Route, SignOfZeroAsStudyFilesReadIt) {
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  ASSERT_TRUE(egm::read_route_text("tower,study,slope_degrees\nT1,a.toml,-0\nT2,a.toml,-0.0\n", "r.csv",
+                                   towers, error));
+  EXPECT_SAME_BITS(towers[0].overrides[0], 0.0);
+  EXPECT_SAME_BITS(towers[1].overrides[0], -0.0);
+}
+
+// Files that are no regular files: the route says why; a row's study that
+// is one is that row's error, never an abort.
+TEST(Route, InputsThatAreNoFiles) {
+  egm_test::temp_dir dir;
+  dir.make_dir("d.csv");
+  dir.make_dir("d.toml");
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  for (const auto &[path, reason] : std::vector<std::pair<std::string, std::string>>{
+           {dir.path() + "/d.csv", "cannot be read: is a directory"},
+           {"/dev/zero", "cannot be read: is not a regular file"},
+           {dir.path() + "/none.csv", "cannot be read: No such file or directory"}}) {
+    EXPECT_FALSE(egm::read_route(path, towers, error)) << path;
+    EXPECT_EQ(error, reason) << path;
+  }
+  ASSERT_TRUE(egm::read_route_text("tower,study\nT1,d.toml\nT2,/dev/urandom\n", dir.path() + "/r.csv",
+                                   towers, error));
+  EXPECT_EQ(egm::file_bytes(towers[0].study_path), "");
+  EXPECT_EQ(egm::file_bytes(towers[1].study_path), "");
+  EXPECT_EQ(egm::compute_tower(towers[0], 1).status,
+            "cannot open study file \"" + dir.path() + "/d.toml\": is a directory");
+  EXPECT_EQ(egm::compute_tower(towers[1], 1).status,
+            "cannot open study file \"/dev/urandom\": is not a regular file");
+}
+
+// A route's CFO or heights over a study that cannot take them: the row's
+// error, as the study reader's for the same study.
+TEST(Route, OverridesTheStudyCannotTake) {
+  egm_test::temp_dir dir;
+  dir.write("bare.toml", "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n"
+                         "  { name = \"P\", role = \"phase\", x = 3, y = 25 }]\n");
+  dir.write("thin.toml", "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n"
+                         "  { name = \"P\", role = \"phase\", x = 3, y = 1.5, radius = 0.5 }]\n");
+  dir.write("g.txt", "-4.6 4.6 -6.1 -8.5 -6.5 6.1 8.5 6.5 -9 -7 -9 9 7 9 75.7 75.7 70.7 61.8 53.3 "
+                     "70.7 61.8 53.3 44.4 35.9 27 44.4 35.9 27\n");
+  dir.write("file.toml", "[tower]\ngeometry_file = \"g.txt\"\n");
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  ASSERT_TRUE(egm::read_route_text("tower,study,cfo_kV,height_offset_m\nT1,bare.toml,650,\n"
+                                   "T2,file.toml,650,\nT3,thin.toml,,-1.2\nT4,bare.toml,,\n",
+                                   dir.path() + "/r.csv", towers, error));
+  const std::string needs = "has no radius: the critical current 2 CFO / Z needs the conductor radius (m)";
+  EXPECT_EQ(egm::compute_tower(towers[0], 1).status, "cfo_kV: conductor \"P\" " + needs);
+  EXPECT_EQ(egm::compute_tower(towers[1], 1).status, "cfo_kV: conductor \"3\" " + needs);
+  EXPECT_NE(egm::compute_tower(towers[2], 1).status.find("conductor \"P\" would stand lower than its radius"),
+            std::string::npos);
+  EXPECT_EQ(egm::compute_tower(towers[3], 1).status, "ok");
 }
 
 // Each override on a two-conductor study: heights raised by the offset and

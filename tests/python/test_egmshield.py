@@ -73,6 +73,9 @@ def test_study_from_values_equals_the_study_file():
     ({"model": {"colour": "red"}}, "model.colour: unknown key"),
     ({"site": {"slope_degrees": 95}}, "site.slope_degrees: 95 is outside"),
     ({"tower": {"conductors": [{"role": "phase", "x": 0}]}}, "tower.conductors\\[0\\].y: missing"),
+    ({"tower": {"conductors": [("S", "shield", 0.0, 32.0), ("A", "phase", 3.0, 24.0, "total")]}},
+     "\"total\" cannot name a phase group"),
+    ({"model": {"angles": {"cos_power": 3, "step_degrees": 1e-6}}}, "the analysis would hold about"),
 ])
 def test_bad_studies_raise_value_error(change, message):
     study = dict(SINGLE_CIRCUIT)
@@ -81,6 +84,20 @@ def test_bad_studies_raise_value_error(change, message):
         egmshield.study(study)
     with pytest.raises(ValueError, match="cannot open|No such file|line"):
         egmshield.study("/no/such/study.toml")
+
+
+def test_inputs_that_are_no_files_and_warnings(tmp_path):
+    with pytest.raises(ValueError, match="cannot open study file \"/dev/zero\": is not a regular file"):
+        egmshield.study("/dev/zero")
+    (tmp_path / "g.txt").write_text("-4.6 4.6 -6.1\n")
+    short = tmp_path / "short.toml"
+    short.write_text('[tower]\ngeometry_file = "g.txt"\n')
+    with pytest.warns(UserWarning, match="read 3 of 28 values"):
+        egmshield.study(str(short))
+    rows, _ = egmshield.route([{"tower": "A", "study": str(short)}, {"tower": "B", "study": "/dev/zero"}])
+    assert rows[0]["status"] == "ok"
+    assert "read 3 of 28 values" in rows[0]["warning"]
+    assert rows[1]["status"] == "cannot open study file \"/dev/zero\": is not a regular file"
 
 
 def test_construction_exact_and_sweep():

@@ -1,6 +1,7 @@
 // egmshield-line, run as a child process: the shipped route, bad rows, the
 // same bytes for every thread count, and nothing lost to a kill or Ctrl-C.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -128,7 +130,8 @@ TEST(Line, BadRowsAndBadRoutes) {
       egm_test::run_program(line_program, {"route.csv", "--out", "r.csv"}, dir.path());
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(egm_test::matches_or_silent(
-      r.err, "egmshield-line: \"route.csv\" line 3: tower \"T2\": study file \".*missing.toml\""));
+      r.err, "egmshield-line: \"route.csv\" line 3: tower \"T2\": cannot open study file "
+      "\".*missing.toml\": No such file or directory"));
   EXPECT_TRUE(egm_test::matches_or_silent(
       r.err, "\"route.csv\" line 4: tower \"T3\": slope_degrees: \"steep\" is not a number"));
   const std::vector<std::string> rows = lines_of(dir.read("r.csv"));
@@ -150,6 +153,72 @@ TEST(Line, BadRowsAndBadRoutes) {
       egm_test::run_program(line_program, {"route.csv", "--out", "t.toml"}, dir.path());
   EXPECT_EQ(over.status, 1);
   EXPECT_TRUE(egm_test::matches_or_silent(over.err, "is the study file"));
+}
+
+// Routes and studies that are no regular files: the route is refused with
+// the reason (a FIFO without a writer never holds the program), a row's
+// study is that row's error and the other rows are computed.
+TEST(Line, InputsThatAreNoFiles) {
+  egm_test::temp_dir dir;
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  dir.make_dir("d.toml");
+  dir.make_dir("d.csv");
+  ASSERT_EQ(::mkfifo((dir.path() + "/fifo.csv").c_str(), 0600), 0);
+  dir.write("route.csv", "tower,study\nT1,t.toml\nT2,d.toml\nT3,/dev/zero\n");
+  const egm_test::program_result r =
+      egm_test::run_program(line_program, {"route.csv", "--out", "r.csv"}, dir.path());
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      r.err, "line 3: tower \"T2\": cannot open study file \"d.toml\": is a directory\n"));
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      r.err, "line 4: tower \"T3\": cannot open study file \"/dev/zero\": is not a regular file\n"));
+  const std::vector<std::string> rows = lines_of(dir.read("r.csv"));
+  ASSERT_EQ(rows.size(), 4U);
+  EXPECT_EQ(split(rows[1])[1], "ok");
+  for (const auto &[route, reason] : std::vector<std::pair<std::string, std::string>>{
+           {"d.csv", "is a directory"}, {"/dev/urandom", "is not a regular file"},
+           {"fifo.csv", "is not a regular file"}}) {
+    const egm_test::program_result bad =
+        egm_test::run_program(line_program, {route, "--out", "b.csv"}, dir.path());
+    EXPECT_EQ(bad.status, 1) << route;
+    EXPECT_TRUE(egm_test::matches_or_silent(
+        bad.err, "^egmshield-line: route file \"" + route + "\": cannot be read: " + reason + "\n$"))
+        << route;
+  }
+}
+
+// A study's warning is its row's: in the warning column of the results, on
+// standard error, and kept by the journal for a resumed run.
+TEST(Line, StudyWarningsReachTheRow) {
+  egm_test::temp_dir dir;
+  dir.write("g.txt", "-4.6 4.6 -6.1\n");
+  dir.write("short.toml", "[tower]\ngeometry_file = \"g.txt\"\n");
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  dir.write("route.csv", "tower,study\nT1,short.toml\nT2,t.toml\n");
+  const egm_test::program_result r =
+      egm_test::run_program(line_program, {"route.csv", "--out", "r.csv"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string warning =
+      "geometry file \"g.txt\": read 3 of 28 values, the file ends there; the others keep their "
+      "built-in values";
+  EXPECT_NE(r.err.find("egmshield-line: warning: \"route.csv\" line 2: tower \"T1\": " + warning + "\n"),
+            std::string::npos)
+      << r.err;
+  const std::vector<std::string> rows = lines_of(dir.read("r.csv"));
+  ASSERT_EQ(rows.size(), 3U);
+  const std::vector<std::string> header = split(rows[0]);
+  ASSERT_EQ(header[1], "status");
+  ASSERT_EQ(header[2], "warning");
+  EXPECT_EQ(split(rows[1])[1], "ok");
+  // Quoted, its quotes doubled.
+  EXPECT_NE(rows[1].find("geometry file \"\"g.txt\"\": read 3 of 28 values"), std::string::npos) << rows[1];
+  EXPECT_EQ(split(rows[2])[2], "");
+  const std::string fresh = dir.read("r.csv");
+  const egm_test::program_result resumed =
+      egm_test::run_program(line_program, {"route.csv", "--out", "r.csv", "--resume"}, dir.path());
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_TRUE(egm_test::matches_or_silent(resumed.err, "resuming: 2 of 2 computations"));
+  EXPECT_EQ(dir.read("r.csv"), fresh);
 }
 
 // A route of 16 distinct towers, lines 4 mm apart, each tower 80 * work
@@ -336,7 +405,8 @@ TEST(Line, HostileIdsInEveryOutput) {
   for (std::size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(rows[1 + i].fields[0], cells[i]) << i;
   }
-  EXPECT_EQ(rows[1].fields[3], "-0.5");  // a number stays a number
+  EXPECT_EQ(rows[0].fields[4], "slope_degrees");
+  EXPECT_EQ(rows[1].fields[4], "-0.5");  // a number stays a number
 }
 
 // Every refused command line: a short message in the program's voice and

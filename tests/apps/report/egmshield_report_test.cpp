@@ -3,6 +3,7 @@
 // options by their messages.
 #include <cairo.h>
 #include <expat.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -258,6 +259,16 @@ TEST(Report, BadOptionsAndFiles) {
       {"height with a fraction", {"--plot", "p.png", "--height", "800.5"},
        "^egmshield-report: --height: \"800.5\" is not a whole number of pixels"},
       {"an option missing its value", {"--json"}, "^egmshield-report: --json"},
+      {"study that is a directory", {"--study", "adir"},
+       "^egmshield-report: cannot open study file \"adir\": is a directory\n$"},
+      {"study that is a device", {"--study", "/dev/zero"},
+       "^egmshield-report: cannot open study file \"/dev/zero\": is not a regular file\n$"},
+      {"study that is a FIFO without a writer", {"--study", "fifo.toml"},
+       "^egmshield-report: cannot open study file \"fifo.toml\": is not a regular file\n$"},
+      {"missing study", {"--study", "absent.toml"},
+       "^egmshield-report: cannot open study file \"absent.toml\": No such file or directory\n$"},
+      {"study too large for memory", {"--study", "huge.toml"},
+       "^egmshield-report: study file \"huge.toml\": the analysis would hold about [0-9.e+]+ GB"},
   };
   egm_test::temp_dir dir;
   dir.write("p.txt", other_parameters);
@@ -268,6 +279,9 @@ TEST(Report, BadOptionsAndFiles) {
   dir.make_dir("dir.png");
   dir.link("p-link.csv", "p.txt");
   dir.link("c.png", "c.txt");
+  ASSERT_EQ(::mkfifo((dir.path() + "/fifo.toml").c_str(), 0600), 0);
+  dir.write("huge.toml", "[tower]\nconductors = [{ role = \"phase\", x = 0, y = 10 }]\n"
+                         "[model]\nangles = { cos_power = 3, step_degrees = 1e-6 }\n");
   for (const Case &c : cases) {
     const egm_test::program_result r = egm_test::run_program(report, c.args, dir.path());
     EXPECT_EQ(r.status, 1) << c.name;
