@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "analysis/EGM_double_x.h"
-#include "analysis/get_EGM_expose_arc_section.h"
-#include "analysis/sweep_plan.h"
+#include "fourteen_conductor/EGM_double_x.h"
+#include "fourteen_conductor/get_EGM_expose_arc_section.h"
+#include "fourteen_conductor/sweep_plan.h"
 #include "geometry/constants.h"
 #include "io/load_inputs.h"
 #include "io/study_file.h"
 #include "study/analyse_study.h"
 #include "sweep/sweep_capture.h"
-#include "numeric/Dqtrans_initialize.h"
+#include "fourteen_conductor/Dqtrans_initialize.h"
 #include "tests/support/reference_section.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "geometry/records.h"
+#include "fourteen_conductor/records.h"
 #include "io/parameters.h"
 
 namespace egm {

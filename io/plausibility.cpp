@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "diagnostics/messages.h"
-#include "geometry/tower.h"
+#include "fourteen_conductor/tower.h"
 
 namespace egm {
 

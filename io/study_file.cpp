@@ -12,7 +12,7 @@
 #include "io/read_file.h"
 #include "io/same_file.h"
 #include "geometry/circle_set.h"
-#include "geometry/tower.h"
+#include "fourteen_conductor/tower.h"
 #include "study/analyse_study.h"
 
 namespace egm {

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "analysis/EGM_double_x.h"
+#include "fourteen_conductor/EGM_double_x.h"
 #include "apps/report/study_report.h"
 #include "diagnostics/messages.h"
 #include "exact/exact_capture.h"
@@ -22,7 +22,6 @@
 #include "io/study_file.h"
 #include "line/line_study.h"
 #include "line/route_csv.h"
-#include "numeric/Dqtrans_initialize.h"
 #include "study/analyse_study.h"
 #include "study/study_picture.h"
 
@@ -192,7 +191,6 @@ py::dict figures(const egm::study &s, const egm::study_figures &f) {
 }  // namespace
 
 PYBIND11_MODULE(egmshield, m) {
-  egm::Dqtrans_initialize();
   egm::set_program_name("egmshield");
   m.doc() =
       "egmshield: how often lightning slips past a line's shield wires, by the electrogeometric "

@@ -6,7 +6,6 @@
 #include "geometry/constants.h"
 
 #include "geometry/first_capture.h"
-#include "geometry/more_circle_line_cross.h"
 #include "geometry/run_record.h"
 #include "geometry/circle_line_crossing.h"
 
@@ -45,10 +44,7 @@ double sweep_capture_literal(const circle_set &rotated, double theta, double gro
 
 double sweep_capture_literal(const conductor_table &rotated, double theta, double ground,
                              double g) {
-  double c = 0.0;
-  double h = 0.0;
-  more_circle_line_cross(rotated, 14.0, {theta, g}, c, h);
-  return counted_capture(c, h, ground);
+  return sweep_capture_literal(circles_of(rotated), theta, ground, g);
 }
 
 int sweep_line_ranges(const sweep_setup &s, double start, double step, long long count,

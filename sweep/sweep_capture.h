@@ -63,7 +63,7 @@
 #include <array>
 
 #include "geometry/circle_set.h"
-#include "geometry/records.h"
+#include "fourteen_conductor/records.h"
 
 namespace egm {
 
@@ -128,8 +128,8 @@ int sweep_line_ranges(const sweep_setup &setup, double start, double step, long 
                       line_ranges &ranges);
 
 // The literal decision for the same line: the first-capture search over all
-// the circles, then the ground test. For a conductor_table the search is
-// more_circle_line_cross itself.
+// the circles, then the ground test (for a conductor_table, over its
+// fourteen circles).
 double sweep_capture_literal(const circle_set &rotated, double theta, double ground, double g);
 double sweep_capture_literal(const conductor_table &rotated, double theta, double ground,
                              double g);

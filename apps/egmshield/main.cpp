@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "analysis/EGM_double_x.h"
-#include "analysis/run_checks.h"
+#include "fourteen_conductor/EGM_double_x.h"
+#include "fourteen_conductor/run_checks.h"
 #include "apps/egmshield/report_result.h"
 #include "diagnostics/messages.h"
 #include "diagnostics/run_main.h"
 #include "io/load_inputs.h"
 #include "io/plausibility.h"
-#include "numeric/Dqtrans_initialize.h"
+#include "fourteen_conductor/Dqtrans_initialize.h"
 
 namespace {
 

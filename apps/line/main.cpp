@@ -24,7 +24,7 @@
 #include <mpi.h>
 #endif
 
-#include "analysis/run_checks.h"
+#include "fourteen_conductor/run_checks.h"
 #include "apps/line/route_files.h"
 #include "apps/report/command_line.h"
 #include "diagnostics/display_name.h"
@@ -33,7 +33,6 @@
 #include "io/same_file.h"
 #include "io/write_file.h"
 #include "line/line_study.h"
-#include "numeric/Dqtrans_initialize.h"
 
 namespace {
 
@@ -457,7 +456,6 @@ int line_main(int argc, char **argv) {
   }
   std::signal(SIGINT, on_interrupt);
   std::signal(SIGTERM, on_interrupt);
-  egm::Dqtrans_initialize();
   if (rank == 0) {
     egm::warn_thread_request(r.threads);
   }

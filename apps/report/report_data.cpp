@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "analysis/get_EGM_expose_arc_section.h"
-#include "geometry/tower.h"
+#include "fourteen_conductor/get_EGM_expose_arc_section.h"
+#include "fourteen_conductor/tower.h"
 
 namespace egm {
 

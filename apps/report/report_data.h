@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/EGM_double_x.h"
-#include "geometry/tower.h"
+#include "fourteen_conductor/EGM_double_x.h"
+#include "fourteen_conductor/tower.h"
 #include "io/load_inputs.h"
 
 namespace egm {

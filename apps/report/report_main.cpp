@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/run_checks.h"
-#include "analysis/sweep_lines.h"
-#include "analysis/sweep_plan.h"
+#include "fourteen_conductor/run_checks.h"
+#include "fourteen_conductor/sweep_lines.h"
+#include "fourteen_conductor/sweep_plan.h"
 #include "apps/report/pictures/draw_diagram.h"
 #include "apps/report/pictures/draw_plot.h"
 #include "apps/report/command_line.h"
@@ -34,7 +34,6 @@
 #include "io/same_file.h"
 #include "io/study_file.h"
 #include "io/write_file.h"
-#include "numeric/Dqtrans_initialize.h"
 
 namespace {
 
@@ -333,7 +332,6 @@ int run(int argc, char **argv) {
     return status;
   }
 
-  egm::Dqtrans_initialize();
   const int status = request.study.empty() ? run_report(request) : run_study_report(request);
   // Give back the font caches cairo's text filled, so that leak checkers
   // see a clean exit.

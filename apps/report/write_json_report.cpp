@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/report/json_text.h"
-#include "geometry/tower.h"
+#include "fourteen_conductor/tower.h"
 #include "io/write_file.h"
 
 namespace egm {

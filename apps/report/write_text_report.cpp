@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "analysis/sweep_plan.h"
-#include "geometry/tower.h"
+#include "fourteen_conductor/sweep_plan.h"
+#include "fourteen_conductor/tower.h"
 
 namespace egm {
 

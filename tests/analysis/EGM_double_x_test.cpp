@@ -1,11 +1,11 @@
-#include "analysis/EGM_double_x.h"
+#include "fourteen_conductor/EGM_double_x.h"
 
 #include <limits>
 
 #include <gtest/gtest.h>
 
 #include "io/load_inputs.h"
-#include "numeric/rt_powd_snf.h"
+#include "fourteen_conductor/rt_powd_snf.h"
 #include "tests/support/bits.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/EGM_double_x.h"
-#include "analysis/get_EGM_expose_arc_section.h"
-#include "analysis/sweep_lines.h"
-#include "analysis/sweep_plan.h"
+#include "fourteen_conductor/EGM_double_x.h"
+#include "fourteen_conductor/get_EGM_expose_arc_section.h"
+#include "fourteen_conductor/sweep_lines.h"
+#include "fourteen_conductor/sweep_plan.h"
 #include "io/load_inputs.h"
 #include "tests/support/bits.h"
 #include "tests/support/random_towers.h"

@@ -1,5 +1,5 @@
-#include "analysis/get_EGM_expose_arc_section.h"
-#include "analysis/sweep_plan.h"
+#include "fourteen_conductor/get_EGM_expose_arc_section.h"
+#include "fourteen_conductor/sweep_plan.h"
 
 #include <limits>
 

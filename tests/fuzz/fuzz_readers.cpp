@@ -11,7 +11,7 @@
 #include "io/load_inputs.h"
 #include "io/read_names.h"
 #include "io/read_numbers.h"
-#include "numeric/Dqtrans_initialize.h"
+#include "fourteen_conductor/Dqtrans_initialize.h"
 
 namespace {
 

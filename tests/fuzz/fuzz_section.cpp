@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "analysis/get_EGM_expose_arc_section.h"
-#include "analysis/sweep_plan.h"
+#include "fourteen_conductor/get_EGM_expose_arc_section.h"
+#include "fourteen_conductor/sweep_plan.h"
 #include "io/load_inputs.h"
-#include "numeric/Dqtrans_initialize.h"
+#include "fourteen_conductor/Dqtrans_initialize.h"
 #include "geometry/constants.h"
 #include "tests/support/reference_section.h"
 

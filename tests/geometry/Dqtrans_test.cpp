@@ -1,10 +1,10 @@
-#include "geometry/Dqtrans.h"
+#include "fourteen_conductor/Dqtrans.h"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "geometry/point_shadow_on_x.h"
+#include "fourteen_conductor/point_shadow_on_x.h"
 #include "tests/support/bits.h"
 
 namespace {

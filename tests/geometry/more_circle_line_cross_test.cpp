@@ -1,4 +1,4 @@
-#include "geometry/more_circle_line_cross.h"
+#include "fourteen_conductor/more_circle_line_cross.h"
 
 #include <cmath>
 #include <limits>
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/first_capture.h"
-#include "geometry/single_circle_line_crosspoint.h"
+#include "fourteen_conductor/single_circle_line_crosspoint.h"
 #include "tests/support/bits.h"
 #include "tests/support/random_towers.h"
 #include "tests/support/reference_capture.h"

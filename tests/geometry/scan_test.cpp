@@ -1,5 +1,5 @@
 #include "geometry/run_record.h"
-#include "geometry/scan.h"
+#include "fourteen_conductor/scan.h"
 
 #include <limits>
 #include <vector>

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/EGM_double_x.h"
+#include "fourteen_conductor/EGM_double_x.h"
 #include "study/analyse_study.h"
 #include "tests/support/bits.h"
 #include "tests/support/capture_output.h"

@@ -1,4 +1,4 @@
-#include "numeric/Dqtrans_emxutil.h"
+#include "fourteen_conductor/Dqtrans_emxutil.h"
 
 #include <cstdint>
 

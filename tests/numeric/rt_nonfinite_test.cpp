@@ -1,4 +1,4 @@
-#include "numeric/rt_nonfinite.h"
+#include "fourteen_conductor/rt_nonfinite.h"
 
 #include <cmath>
 #include <cstdint>
@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "numeric/rtGetInf.h"
-#include "numeric/rtGetNaN.h"
-#include "numeric/rt_byte_order.h"
-#include "numeric/rt_powd_snf.h"
+#include "fourteen_conductor/rtGetInf.h"
+#include "fourteen_conductor/rtGetNaN.h"
+#include "fourteen_conductor/rt_byte_order.h"
+#include "fourteen_conductor/rt_powd_snf.h"
 #include "tests/support/bits.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "numeric/rt_powd_snf.h"
+#include "fourteen_conductor/rt_powd_snf.h"
 
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
-#include "numeric/rt_nonfinite.h"
+#include "fourteen_conductor/rt_nonfinite.h"
 #include "tests/support/bits.h"
 
 namespace {

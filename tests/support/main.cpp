@@ -2,7 +2,7 @@
 // the program fills them before any computation.
 #include <gtest/gtest.h>
 
-#include "numeric/Dqtrans_initialize.h"
+#include "fourteen_conductor/Dqtrans_initialize.h"
 
 int main(int argc, char **argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <random>
 
-#include "geometry/records.h"
+#include "fourteen_conductor/records.h"
 
 namespace egm_test {
 

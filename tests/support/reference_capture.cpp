@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "geometry/single_circle_line_crosspoint.h"
+#include "fourteen_conductor/single_circle_line_crosspoint.h"
 
 namespace egm_test {
 

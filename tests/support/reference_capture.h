@@ -5,7 +5,7 @@
 // missed.
 #pragma once
 
-#include "geometry/records.h"
+#include "fourteen_conductor/records.h"
 
 namespace egm_test {
 

@@ -1,8 +1,8 @@
 #include "tests/support/reference_section.h"
 
-#include "analysis/get_EGM_expose_arc_section.h"
-#include "analysis/sweep_plan.h"
-#include "geometry/scan.h"
+#include "fourteen_conductor/get_EGM_expose_arc_section.h"
+#include "fourteen_conductor/sweep_plan.h"
+#include "fourteen_conductor/scan.h"
 #include "tests/support/same_bits.h"
 
 namespace egm_test {

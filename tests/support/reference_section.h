@@ -4,7 +4,7 @@
 // search). The reference the fast construction must equal to the bit.
 #pragma once
 
-#include "geometry/records.h"
+#include "fourteen_conductor/records.h"
 
 namespace egm_test {
 

@@ -7,7 +7,7 @@
 #include "apps/report/pictures/picture.h"
 #include "apps/report/report_data.h"
 #include "geometry/constants.h"
-#include "geometry/tower.h"
+#include "fourteen_conductor/tower.h"
 
 namespace egm {
 

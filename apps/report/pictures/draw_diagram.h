@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "analysis/sweep_lines.h"
+#include "fourteen_conductor/sweep_lines.h"
 
 namespace egm {
 

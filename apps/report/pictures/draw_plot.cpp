@@ -7,7 +7,7 @@
 
 #include "apps/report/pictures/picture.h"
 #include "geometry/constants.h"
-#include "geometry/tower.h"
+#include "fourteen_conductor/tower.h"
 
 namespace egm {
 

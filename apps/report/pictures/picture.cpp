@@ -10,7 +10,7 @@
 
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
-#include "geometry/tower.h"
+#include "fourteen_conductor/tower.h"
 
 namespace egm {
 

@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "analysis/EGM_double_x.h"
-#include "analysis/sweep_lines.h"
+#include "fourteen_conductor/EGM_double_x.h"
+#include "fourteen_conductor/sweep_lines.h"
 #include "apps/report/json_text.h"
 #include "apps/report/pictures/draw_diagram.h"
 #include "io/load_inputs.h"

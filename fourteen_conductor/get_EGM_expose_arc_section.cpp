@@ -1,15 +1,15 @@
-#include "analysis/get_EGM_expose_arc_section.h"
+#include "fourteen_conductor/get_EGM_expose_arc_section.h"
 
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
-#include "analysis/sweep_plan.h"
+#include "fourteen_conductor/sweep_plan.h"
 #include "sweep/sweep_hints.h"
 #include "exact/exact_capture.h"
 #include "geometry/run_record.h"
-#include "geometry/scan.h"
+#include "fourteen_conductor/scan.h"
 #include "sweep/sweep_capture.h"
 #include "sweep/sweep_runs.h"
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 
 #include "geometry/constants.h"
-#include "geometry/records.h"
+#include "fourteen_conductor/records.h"
 
 namespace egm {
 

@@ -1,6 +1,6 @@
-#include "analysis/run_checks.h"
+#include "fourteen_conductor/run_checks.h"
 
-#include "analysis/EGM_double_x.h"
+#include "fourteen_conductor/EGM_double_x.h"
 #include "diagnostics/messages.h"
 
 namespace egm {

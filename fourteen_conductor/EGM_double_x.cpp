@@ -1,17 +1,17 @@
-#include "analysis/EGM_double_x.h"
+#include "fourteen_conductor/EGM_double_x.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
-#include "analysis/get_EGM_expose_arc_section.h"
-#include "analysis/run_checks.h"
-#include "analysis/sweep_plan.h"
+#include "fourteen_conductor/get_EGM_expose_arc_section.h"
+#include "fourteen_conductor/run_checks.h"
+#include "fourteen_conductor/sweep_plan.h"
 #include "diagnostics/fatal_error.h"
 #include "geometry/constants.h"
-#include "numeric/Dqtrans_emxutil.h"
+#include "fourteen_conductor/Dqtrans_emxutil.h"
 #include "study/study.h"
-#include "numeric/rt_powd_snf.h"
+#include "fourteen_conductor/rt_powd_snf.h"
 
 namespace egm {
 

@@ -1,4 +1,4 @@
-#include "numeric/Dqtrans_terminate.h"
+#include "fourteen_conductor/Dqtrans_terminate.h"
 
 namespace egm {
 

@@ -1,8 +1,8 @@
-#include "analysis/sweep_lines.h"
+#include "fourteen_conductor/sweep_lines.h"
 
 #include "geometry/constants.h"
-#include "analysis/sweep_plan.h"
-#include "geometry/tower.h"
+#include "fourteen_conductor/sweep_plan.h"
+#include "fourteen_conductor/tower.h"
 
 namespace egm {
 

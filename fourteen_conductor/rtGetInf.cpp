@@ -1,6 +1,6 @@
-#include "numeric/rtGetInf.h"
+#include "fourteen_conductor/rtGetInf.h"
 
-#include "numeric/rt_byte_order.h"
+#include "fourteen_conductor/rt_byte_order.h"
 
 namespace egm {
 

@@ -16,7 +16,7 @@
 // n circles of the table.
 #pragma once
 
-#include "geometry/records.h"
+#include "fourteen_conductor/records.h"
 
 namespace egm {
 

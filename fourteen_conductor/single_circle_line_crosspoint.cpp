@@ -1,4 +1,4 @@
-#include "geometry/single_circle_line_crosspoint.h"
+#include "fourteen_conductor/single_circle_line_crosspoint.h"
 
 #include "geometry/circle_line_crossing.h"
 

@@ -1,4 +1,4 @@
-#include "numeric/rt_powd_snf.h"
+#include "fourteen_conductor/rt_powd_snf.h"
 
 #include "numeric/guarded_pow.h"
 

@@ -1,7 +1,7 @@
-#include "numeric/rt_nonfinite.h"
+#include "fourteen_conductor/rt_nonfinite.h"
 
-#include "numeric/rtGetInf.h"
-#include "numeric/rtGetNaN.h"
+#include "fourteen_conductor/rtGetInf.h"
+#include "fourteen_conductor/rtGetNaN.h"
 #include "numeric/constants.h"
 
 namespace egm {

@@ -10,7 +10,7 @@
 // NaN, infinite or too wide for a 32-bit count holds no line.
 #pragma once
 
-#include "geometry/records.h"
+#include "fourteen_conductor/records.h"
 
 namespace egm {
 

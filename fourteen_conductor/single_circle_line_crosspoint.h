@@ -15,7 +15,7 @@
 // does too.
 #pragma once
 
-#include "geometry/records.h"
+#include "fourteen_conductor/records.h"
 
 namespace egm {
 

@@ -6,7 +6,7 @@
 // unguarded. NaN propagates.
 #pragma once
 
-#include "geometry/records.h"
+#include "fourteen_conductor/records.h"
 
 namespace egm {
 

@@ -3,7 +3,7 @@
 // bounds get_EGM_expose_arc_section gives.
 #pragma once
 
-#include "geometry/records.h"
+#include "fourteen_conductor/records.h"
 #include "study/study_picture.h"
 
 namespace egm {

@@ -1,4 +1,4 @@
-#include "geometry/point_shadow_on_x.h"
+#include "fourteen_conductor/point_shadow_on_x.h"
 
 #include "geometry/ground_landing.h"
 

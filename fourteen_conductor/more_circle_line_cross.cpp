@@ -1,4 +1,4 @@
-#include "geometry/more_circle_line_cross.h"
+#include "fourteen_conductor/more_circle_line_cross.h"
 
 #include <cmath>
 

@@ -5,9 +5,14 @@
 
 #include <array>
 
+#include "geometry/circle_set.h"
 #include "geometry/constants.h"
 
 namespace egm {
+
+// Number of conductors of a tower: two shield wires, then twelve phase
+// conductors in four sets of three. Rows of the fixed tables are this long.
+inline constexpr int conductor_count = 14;
 
 // Horizontal positions of conductors 1-14, then their heights (m), in the
 // unrotated frame of the geometry input.
@@ -41,5 +46,10 @@ using capture_flags = std::array<double, 28>;
 
 // A point: horizontal position, height (m).
 using plane_point = std::array<double, 2>;
+
+// The table's circles as a set of circles of the engine.
+inline circle_set circles_of(const conductor_table &t) {
+  return {t.data(), t.data() + conductor_count, t.data() + 2 * conductor_count, conductor_count};
+}
 
 }  // namespace egm

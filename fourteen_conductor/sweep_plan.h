@@ -18,7 +18,7 @@
 #include <array>
 #include <cstdint>
 
-#include "geometry/records.h"
+#include "fourteen_conductor/records.h"
 #include "sweep/sweep_capture.h"
 #include "sweep/sweep_window.h"
 #include "models/striking_distance.h"

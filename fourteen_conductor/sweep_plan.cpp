@@ -1,11 +1,11 @@
-#include "analysis/sweep_plan.h"
+#include "fourteen_conductor/sweep_plan.h"
 
 #include <cmath>
 
-#include "geometry/Dqtrans.h"
+#include "fourteen_conductor/Dqtrans.h"
 #include "geometry/constants.h"
-#include "geometry/tower.h"
-#include "numeric/rt_powd_snf.h"
+#include "fourteen_conductor/tower.h"
+#include "fourteen_conductor/rt_powd_snf.h"
 
 namespace egm {
 

@@ -20,7 +20,7 @@
 // bounds and flags are updated in place; they are the sweep state.
 #pragma once
 
-#include "geometry/records.h"
+#include "fourteen_conductor/records.h"
 
 namespace egm {
 

@@ -1,4 +1,4 @@
-#include "geometry/Dqtrans.h"
+#include "fourteen_conductor/Dqtrans.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 // counter-clockwise. NaN and infinities propagate through the arithmetic.
 #pragma once
 
-#include "geometry/records.h"
+#include "fourteen_conductor/records.h"
 
 namespace egm {
 

@@ -22,8 +22,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "geometry/records.h"
-#include "geometry/tower.h"
+#include "fourteen_conductor/records.h"
+#include "fourteen_conductor/tower.h"
 #include "models/stroke_distributions.h"
 
 namespace egm {

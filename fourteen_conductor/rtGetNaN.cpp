@@ -1,6 +1,6 @@
-#include "numeric/rtGetNaN.h"
+#include "fourteen_conductor/rtGetNaN.h"
 
-#include "numeric/rt_byte_order.h"
+#include "fourteen_conductor/rt_byte_order.h"
 
 namespace egm {
 

@@ -1,6 +1,6 @@
-#include "geometry/scan.h"
+#include "fourteen_conductor/scan.h"
 
-#include "geometry/more_circle_line_cross.h"
+#include "fourteen_conductor/more_circle_line_cross.h"
 #include "geometry/run_record.h"
 
 namespace egm {

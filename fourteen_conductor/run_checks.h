@@ -3,7 +3,7 @@
 // machine can hold.
 #pragma once
 
-#include "geometry/records.h"
+#include "fourteen_conductor/records.h"
 #include "study/threads.h"
 
 namespace egm {
