@@ -351,6 +351,7 @@ int read_study(const std::string *source, const std::string &path, study &s) {
     } else {
       run_inputs in = default_inputs();
       const std::string geometry = folder_of(path) + text(*file, "tower.geometry_file");
+      s.files_read.push_back(geometry);
       if (load_geometry_file(geometry, in) != 0) {
         return 1;
       }

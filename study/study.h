@@ -54,6 +54,10 @@ struct study {
   double rate_multiplier_2 = 1.0;
 
   double cfo_kV = not_given;  // [flashover], for every phase without its own
+
+  // Every file the study file names that was read for it (geometry_file),
+  // as opened: what no output may replace, and what a journal keys on.
+  std::vector<std::string> files_read;
 };
 
 // Index (0-based) of the first shield wire, -1 when the tower has none.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cinttypes>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "numeric/fnv1a.h"
 #include "tests/support/bits.h"
 #include "tests/support/run_program.h"
 #include "tests/support/stream_match.h"
@@ -37,6 +39,13 @@ std::vector<std::string> split(const std::string &line) {
   }
   out.push_back(line.substr(at));
   return out;
+}
+
+// A journal line: body, a tab, its checksum, a newline.
+std::string with_checksum(const std::string &body) {
+  char sum[24];
+  std::snprintf(sum, sizeof sum, "\t%016" PRIx64 "\n", egm::fnv1a(body.data(), body.size()));
+  return body + sum;
 }
 
 std::vector<std::string> lines_of(const std::string &text) {
@@ -288,8 +297,10 @@ TEST(Line, SameFilesForEveryThreadCountAndStaleJournals) {
   ASSERT_EQ(one.status, 0);
   ASSERT_EQ(all.status, 0);
   EXPECT_EQ(dir.read("one.csv"), dir.read("all.csv"));
-  dir.write("all.csv.journal", "egmshield-line journal 1\n0123456789abcdef\t0x1p+0\t0x0p+0\t0x1p+2"
-                               "\t0x1p+9\t0x0p+0\t0x0p+0\t0x0p+0\t0\t0x1p-4\t0x1p-4\t0x1p+2\t0x1p-5\n");
+  dir.write("all.csv.journal",
+            "egmshield-line journal 2\n" +
+                with_checksum("0123456789abcdef\t0x1p+0\t0x0p+0\t0x1p+2\t0x1p+9\t0x0p+0\t0x0p+0"
+                              "\t0x0p+0\t0\t0x1p-4\t0x1p-4\t0x1p+2\t0x1p-5"));
   const egm_test::program_result stale = egm_test::run_program(
       line_program, {examples + "route.csv", "--out", "all.csv", "--resume"}, dir.path());
   ASSERT_EQ(stale.status, 0);
