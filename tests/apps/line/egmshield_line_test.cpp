@@ -1,5 +1,6 @@
 // egmshield-line, run as a child process: the shipped route, bad rows, the
 // same bytes for every thread count, and nothing lost to a kill or Ctrl-C.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -161,16 +162,16 @@ TEST(Line, BadRowsAndBadRoutes) {
   EXPECT_TRUE(egm_test::matches_or_silent(over.err, "is the study file"));
 }
 
-// A route of `towers` distinct towers, lines 4 mm apart, each tower 80 *
-// work currents over the same range.
-void write_slow_route(const egm_test::temp_dir &dir, int work, int towers = 16) {
+// A route of 16 distinct towers, lines 4 mm apart, each tower 80 * work
+// currents over the same range.
+void write_slow_route(const egm_test::temp_dir &dir, int work) {
   std::string study = egm_test::read_file(examples + "tangent.toml");
   study.replace(study.find("spacing_m = 0.02"), 16, "spacing_m = 0.004");
   study.replace(study.find("step_kA = 0.5"), 13, "step_kA = " + std::to_string(0.5 / work));
   study.replace(study.find("count = 80"), 10, "count = " + std::to_string(80 * work));
   dir.write("t.toml", study);
   std::string route = "tower,study,slope_degrees,span_m\n";
-  for (int k = 0; k < towers; ++k) {
+  for (int k = 0; k < 16; ++k) {
     route += "T" + std::to_string(k) + ",t.toml," + std::to_string(k - 8) + ",300\n";
   }
   dir.write("route.csv", route);
@@ -545,6 +546,112 @@ TEST(Line, OldJournalSurvivesUntilTheNewIsWhole) {
   EXPECT_TRUE(egm_test::matches_or_silent(r.err, "resuming: 2 of 2 computations"));
   EXPECT_EQ(dir.read("old.journal"), old);
   EXPECT_EQ(lines_of(dir.read("r.csv.journal")).size(), 3U);  // the stale line dropped
+}
+
+// Start the program on the slow route and, once its journal is started
+// (the computations begin), send each signal after its pause (ms).
+stopped signal_part_way(const egm_test::temp_dir &dir, const std::vector<std::string> &args,
+                        const std::vector<std::pair<int, int>> &signals, std::string &err) {
+  const std::string err_path = dir.path() + "/err.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int e = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = open("/dev/null", O_WRONLY);
+    if (e < 0 || out < 0 || dup2(e, 2) < 0 || dup2(out, 1) < 0 || chdir(dir.path().c_str()) != 0) {
+      _exit(126);
+    }
+    std::vector<char *> argv{const_cast<char *>(line_program.c_str())};
+    for (const std::string &a : args) {
+      argv.push_back(const_cast<char *>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(line_program.c_str(), argv.data());
+    _exit(127);
+  }
+  stopped s;
+  int status = 0;
+  const auto ended = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
+  for (int tries = 0; tries < 6000 && !s.ended_first; ++tries) {
+    s.ended_first = ended();
+    if (dir.read("r.csv.journal").find('\n') != std::string::npos) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  auto signalled = std::chrono::steady_clock::now();
+  for (const auto &[sig, pause] : signals) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    s.ended_first = s.ended_first || ended();
+    if (s.ended_first) {
+      break;
+    }
+    signalled = std::chrono::steady_clock::now();
+    kill(pid, sig);
+  }
+  if (!s.ended_first) {
+    waitpid(pid, &status, 0);
+    s.seconds_after =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+  }
+  s.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  err = dir.read("err.txt");
+  return s;
+}
+
+// A route of two distinct towers, each `count` currents over 2 to 42 kA at
+// 360 stroke angles: about a second per 400 currents on a thread.
+void write_two_slow_towers(const egm_test::temp_dir &dir, int count) {
+  std::string study = egm_test::read_file(examples + "tangent.toml");
+  study.replace(study.find("angles = \"vertical\""), 19,
+                "angles = { cos_power = 1, step_degrees = 0.5 }");
+  study.replace(study.find("step_kA = 0.5"), 13, "step_kA = " + std::to_string(40.0 / count));
+  study.replace(study.find("count = 80"), 10, "count = " + std::to_string(count));
+  dir.write("t.toml", study);
+  dir.write("route.csv", "tower,study,slope_degrees\nT0,t.toml,0\nT1,t.toml,5\n");
+}
+
+// Two towers on two threads, both under way when the signal comes. One
+// Ctrl-C: no new computation starts, those under way finish and are kept in
+// the journal. A second Ctrl-C, or SIGTERM, cancels those under way: the
+// program stops at once (a generous bound: each tower takes far longer).
+TEST(Line, InterruptKeepsWhatFinishesAndASecondStopCancels) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<int, int>> signals;  // signal, pause before it (ms)
+    int count;                                 // currents per tower
+    const char *err;
+    std::size_t journal_lines;  // the header and the computations kept
+    double within;              // seconds from the last signal to the end
+  };
+  const Case cases[] = {
+      {"one Ctrl-C: both under way finish, kept", {{SIGINT, 300}}, 2000,
+       "interrupted: 2 of 2 computations done and kept in journal \"r.csv.journal\"", 3, 1e9},
+      {"a second Ctrl-C cancels both", {{SIGINT, 300}, {SIGINT, 200}}, 40000,
+       "interrupted: 0 of 2 computations done", 1, 5.0},
+      {"SIGTERM cancels both", {{SIGTERM, 300}}, 40000, "interrupted: 0 of 2 computations done",
+       1, 5.0},
+  };
+  const std::vector<std::string> args{"route.csv", "--out", "r.csv", "--threads", "2",
+                                      "--quiet"};
+  for (const Case &c : cases) {
+    egm_test::temp_dir dir;
+    stopped s;
+    std::string err;
+    for (int count = c.count; count <= 100000; count *= 4) {
+      write_two_slow_towers(dir, count);
+      std::remove((dir.path() + "/r.csv.journal").c_str());
+      s = signal_part_way(dir, args, c.signals, err);
+      if (!s.ended_first) {
+        break;
+      }
+    }
+    ASSERT_FALSE(s.ended_first) << c.name << ": the route always ended before the signal";
+    EXPECT_EQ(s.status, 130) << c.name << ": " << err;
+    EXPECT_TRUE(egm_test::matches_or_silent(err, c.err)) << c.name << ": " << err;
+    EXPECT_EQ(lines_of(dir.read("r.csv.journal")).size(), c.journal_lines) << c.name;
+    EXPECT_LT(s.seconds_after, c.within) << c.name;
+    EXPECT_FALSE(dir.exists("r.csv")) << c.name;
+  }
 }
 
 }  // namespace
