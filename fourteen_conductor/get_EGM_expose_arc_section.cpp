@@ -12,6 +12,7 @@
 #include "fourteen_conductor/scan.h"
 #include "sweep/sweep_capture.h"
 #include "sweep/sweep_runs.h"
+#include "numeric/fnv1a.h"
 
 namespace egm {
 
@@ -30,13 +31,7 @@ const exact_points &points_for(const sweep_plan &plan) {
   };
   struct key_hash {
     std::size_t operator()(const circles_key &k) const {
-      // FNV-1a over the bytes.
-      std::uint64_t h = 14695981039346656037ULL;
-      const auto *b = reinterpret_cast<const unsigned char *>(&k);
-      for (std::size_t i = 0; i < sizeof k; ++i) {
-        h = (h ^ b[i]) * 1099511628211ULL;
-      }
-      return static_cast<std::size_t>(h);
+      return static_cast<std::size_t>(fnv1a(&k, sizeof k));
     }
   };
   thread_local std::unordered_map<circles_key, exact_points, key_hash> store;

@@ -407,6 +407,7 @@ int read_study(const std::string *source, const std::string &path, study &s) {
       run_inputs in = default_inputs();
       const std::string name = text(*file, "tower.geometry_file");
       const std::string geometry = !name.empty() && name[0] == '/' ? name : folder_of(path) + name;
+      s.files_read.push_back(geometry);
       if (load_study_geometry(geometry, in, s.warnings) != 0) {
         return 1;
       }

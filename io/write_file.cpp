@@ -1,10 +1,14 @@
 #include "io/write_file.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "diagnostics/display_name.h"
@@ -12,20 +16,107 @@
 
 namespace egm {
 
-int write_file(const std::string &path, const char *what, const std::string &text) {
-  return write_file(path, what, [&](std::FILE *f) { std::fwrite(text.data(), 1, text.size(), f); });
+namespace {
+
+// The last ending of a file name (".png" of "a.b.png"), "" without one.
+std::string ending_of(const std::string &name) {
+  const std::string base = name.substr(folder_of(name).size());
+  const std::size_t dot = base.rfind('.');
+  return dot == std::string::npos || dot == 0 ? "" : base.substr(dot);
 }
 
-int write_file(const std::string &path, const char *what, const file_writer &write) {
+// Why the output o cannot be created or replaced: 0 when it can, an errno,
+// or -1 when its target is no regular file.
+int why_not_creatable(const output_file &o) {
+  if (o.target.empty()) {
+    return ELOOP;
+  }
+  const std::string folder = folder_of(o.target);
+  const char *in = folder.empty() ? "." : folder.c_str();
+  struct stat st {};
+  if (::stat(o.target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      return EISDIR;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      return -1;
+    }
+    if (::access(o.target.c_str(), W_OK) != 0) {
+      return errno;
+    }
+  } else if (errno != ENOENT) {
+    return errno;
+  } else if (::stat(in, &st) != 0) {
+    return errno;
+  } else if (!S_ISDIR(st.st_mode)) {
+    return ENOTDIR;
+  }
+  return ::access(in, W_OK | X_OK) != 0 ? errno : 0;
+}
+
+void report_not_creatable(const output_file &o, int err) {
+  if (err < 0) {
+    report_error("cannot create %s %s: it is no regular file (a device, a FIFO or a socket), "
+                 "which is never replaced; nothing is computed or written",
+                 o.what, display_name(o.path).c_str());
+  } else {
+    report_error("cannot create %s %s: %s", o.what, display_name(o.path).c_str(),
+                 std::strerror(err));
+  }
+}
+
+// Create o's temporary file, returning its descriptor, or -1 after a
+// message.
+int create_temporary(output_file &o) {
+  o.temporary = o.target + ".part-" + std::to_string(::getpid()) +
+                (o.picture ? ending_of(o.target) : std::string());
+  int fd = -1;
+  for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+    fd = ::open(o.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST && attempt == 0) {
+      ::unlink(o.temporary.c_str());  // left by an earlier process of this id
+    } else if (fd < 0) {
+      break;
+    }
+  }
+  if (fd < 0) {
+    const int err = errno;
+    o.temporary.clear();
+    report_error("cannot create %s %s: %s", o.what, display_name(o.path).c_str(),
+                 std::strerror(err));
+    return -1;
+  }
+  struct stat st {};
+  if (::stat(o.target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    ::fchmod(fd, st.st_mode & 07777);
+  }
+  return fd;
+}
+
+// "results file "r.csv", JSON file "r.json"" of the outputs with the given
+// flag.
+std::string list_of(const std::vector<output_file> &outputs, const std::vector<bool> &chosen,
+                    bool flag) {
+  std::string text;
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    if (chosen[k] == flag) {
+      text += (text.empty() ? "" : ", ") + std::string(outputs[k].what) + " " +
+              display_name(outputs[k].path);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+int write_file(const std::string &path, const char *what, const std::string &text) {
   std::FILE *f = std::fopen(path.c_str(), "w");
   if (f == nullptr) {
     const int err = errno;
     report_error("cannot create %s %s: %s", what, display_name(path).c_str(), std::strerror(err));
     return 1;
   }
-  errno = 0;
-  write(f);
-  const bool written = std::ferror(f) == 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   int err = errno;
   const bool closed = std::fclose(f) == 0;
   if (written && !closed) {
@@ -38,54 +129,206 @@ int write_file(const std::string &path, const char *what, const file_writer &wri
   return 0;
 }
 
-int write_file_atomically(const std::string &path, const char *what, const std::string &text) {
-  return write_file_atomically(
-      path, what, [&](std::FILE *f) { std::fwrite(text.data(), 1, text.size(), f); });
+int check_outputs(std::vector<output_file> &outputs, const std::vector<named_input> &inputs) {
+  for (output_file &o : outputs) {
+    o.target = link_target(o.path);
+    if (refuse_output_in_place_of_input(o.what, o.path, inputs.data(),
+                                        static_cast<int>(inputs.size())) != 0) {
+      return 1;
+    }
+  }
+  for (std::size_t a = 0; a < outputs.size(); ++a) {
+    for (std::size_t b = 0; b < a; ++b) {
+      if (same_place(outputs[a].path, outputs[b].path)) {
+        report_error("%s %s and %s %s are one file: one would replace the other; nothing is "
+                     "computed or written",
+                     outputs[b].what, display_name(outputs[b].path).c_str(), outputs[a].what,
+                     display_name(outputs[a].path).c_str());
+        return 1;
+      }
+    }
+  }
+  for (const output_file &o : outputs) {
+    const int err = why_not_creatable(o);
+    if (err != 0) {
+      report_not_creatable(o, err);
+      return 1;
+    }
+  }
+  return 0;
 }
 
-int write_file_atomically(const std::string &path, const char *what, const file_writer &write) {
-  const std::string temporary = path + ".part-" + std::to_string(::getpid());
-  if (write_file(temporary, what, write) != 0) {
-    std::remove(temporary.c_str());
+void remove_leftovers(const output_file &o) {
+  const std::string folder = folder_of(o.target);
+  const std::string stem = o.target.substr(folder.size()) + ".part-";
+  const std::string ending = ending_of(o.target);
+  DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) {
+    return;
+  }
+  while (const dirent *e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, stem.size(), stem) != 0) {
+      continue;
+    }
+    std::size_t end = stem.size();
+    while (end < name.size() && name[end] >= '0' && name[end] <= '9') {
+      ++end;
+    }
+    const std::string rest = name.substr(end);
+    if (end == stem.size() || end - stem.size() > 9 || (!rest.empty() && rest != ending)) {
+      continue;
+    }
+    const long pid = std::strtol(name.c_str() + stem.size(), nullptr, 10);
+    if (pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
+      ::unlink((folder + name).c_str());
+    }
+  }
+  ::closedir(dir);
+}
+
+int start_output(output_file &o) {
+  const int fd = create_temporary(o);
+  if (fd < 0) {
     return 1;
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    std::remove(temporary.c_str());
-    report_error("cannot write %s %s: %s", what, display_name(path).c_str(), std::strerror(err));
+  ::close(fd);
+  return 0;
+}
+
+int write_output(output_file &o, const std::string &text) {
+  const int fd = ::open(o.temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  int err = fd < 0 ? errno : 0;
+  std::size_t at = 0;
+  while (at < text.size() && err == 0) {
+    const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+    if (n > 0) {
+      at += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      err = errno;
+    }
+  }
+  if (err == 0 && ::fsync(fd) != 0) {
+    err = errno;
+  }
+  if (fd >= 0 && ::close(fd) != 0 && err == 0) {
+    err = errno;
+  }
+  if (err != 0) {
+    report_error("cannot write %s %s: %s", o.what, display_name(o.path).c_str(),
+                 std::strerror(err));
+    discard_output(o);
     return 1;
   }
   return 0;
 }
 
-int check_can_create(const std::string &path, const char *what) {
-  int err = 0;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      err = EISDIR;
-    } else if (::access(path.c_str(), W_OK) != 0) {
+int write_output(output_file &o, const file_writer &write) {
+  std::FILE *f = std::fopen(o.temporary.c_str(), "w");
+  int err = f == nullptr ? errno : 0;
+  if (f != nullptr) {
+    errno = 0;
+    write(f);
+    if (std::ferror(f) != 0 || std::fflush(f) != 0) {
+      err = errno != 0 ? errno : EIO;
+    }
+    if (err == 0 && ::fsync(::fileno(f)) != 0) {
       err = errno;
     }
-  } else if (errno != ENOENT) {
-    err = errno;
-  } else {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    if (::stat(folder.c_str(), &st) != 0) {
-      err = errno;
-    } else if (!S_ISDIR(st.st_mode)) {
-      err = ENOTDIR;
-    } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    if (std::fclose(f) != 0 && err == 0) {
       err = errno;
     }
   }
   if (err != 0) {
-    report_error("cannot create %s %s: %s", what, display_name(path).c_str(), std::strerror(err));
+    report_error("cannot write %s %s: %s", o.what, display_name(o.path).c_str(),
+                 std::strerror(err));
+    discard_output(o);
     return 1;
   }
   return 0;
+}
+
+int write_output_with(output_file &o, const std::function<int(const std::string &)> &write) {
+  int status = 0;
+  std::string said;
+  {
+    message_capture messages;
+    status = write(o.temporary);
+    said = messages.text();
+  }
+  const std::string from = display_name(o.temporary);
+  const std::string to = display_name(o.path);
+  for (std::size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string line = said.substr(at, end - at);
+    for (std::size_t k; (k = line.find(from)) != std::string::npos;) {
+      line.replace(k, from.size(), to);
+    }
+    const std::string warning = "warning: ";
+    if (line.compare(0, warning.size(), warning) == 0) {
+      report_warning("%s", line.c_str() + warning.size());
+    } else {
+      report_error("%s", line.c_str());
+    }
+  }
+  if (status != 0) {
+    discard_output(o);
+  }
+  return status;
+}
+
+void discard_output(output_file &o) {
+  if (!o.temporary.empty()) {
+    ::unlink(o.temporary.c_str());
+    o.temporary.clear();
+  }
+}
+
+int replace_outputs(std::vector<output_file> &outputs, int staged) {
+  std::vector<bool> replaced(outputs.size(), false);
+  if (staged != 0) {
+    for (output_file &o : outputs) {
+      discard_output(o);
+    }
+    if (!outputs.empty()) {
+      report_error("no file is replaced, all are kept as they were: %s",
+                   list_of(outputs, replaced, false).c_str());
+    }
+    return 1;
+  }
+  int status = 0;
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    output_file &o = outputs[k];
+    int err = o.temporary.empty() ? ENOENT : 0;
+    struct stat st {};
+    if (err == 0 && ::lstat(o.target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      err = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+    }
+    if (err == 0) {
+      const int fd = ::open(o.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+      }
+      if (::rename(o.temporary.c_str(), o.target.c_str()) != 0) {
+        err = errno;
+      }
+    }
+    if (err != 0) {
+      report_error("cannot replace %s %s: %s", o.what, display_name(o.path).c_str(),
+                   std::strerror(err));
+      discard_output(o);
+      status = 1;
+      continue;
+    }
+    o.temporary.clear();
+    replaced[k] = true;
+  }
+  if (status != 0) {
+    const std::string yes = list_of(outputs, replaced, true);
+    report_error("replaced: %s; not replaced, kept as they were: %s",
+                 yes.empty() ? "none" : yes.c_str(), list_of(outputs, replaced, false).c_str());
+  }
+  return status;
 }
 
 }  // namespace egm

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "io/same_file.h"
 
 namespace egm {
 
@@ -12,22 +15,57 @@ namespace egm {
 // <what> ..." on standard error.
 int write_file(const std::string &path, const char *what, const std::string &text);
 
-// The same, through a temporary file in the same folder renamed into place
-// once it is whole: a killed run never leaves half a file, and the file as
-// it was stays until the new one is complete.
-int write_file_atomically(const std::string &path, const char *what, const std::string &text);
+// An output file of a run. It is written first to a temporary file beside
+// its target, "<target>.part-<process id>" (a picture's ending added), and
+// renamed onto the target once whole: a killed run never leaves half a file,
+// and the file as it was stays until the new one is complete. Through a
+// symbolic link the link's target is replaced, the link kept.
+struct output_file {
+  const char *what = "";      // "results file", "picture"
+  std::string path;           // as asked for
+  bool picture = false;       // the temporary keeps the ending (.png, .svg)
+  std::string target;         // path with every symbolic link followed
+  std::string temporary;      // "" until started
+};
 
-// The same two, the text written piece by piece by write into the open file,
-// so that a long text is never held whole; a write that fails shows in the
-// file's error indicator and ends as above.
+// Before any work: every output can be created or replaced (its target is a
+// regular file that may be written, or does not exist in a folder that may
+// be written in: a device, a FIFO or a socket is refused), no two name one
+// file (by path, link or hard link), and none is one of the inputs or would
+// create one. Fills each target. Returns 0, or 1 after a message.
+int check_outputs(std::vector<output_file> &outputs, const std::vector<named_input> &inputs);
+
+// Remove the temporary files of this output that killed runs left beside
+// its target: those of a process that no longer runs.
+void remove_leftovers(const output_file &o);
+
+// Create the output's temporary file, empty, with the permissions of the
+// file it is to replace. Returns 0, or 1 after "cannot create <what> ...".
+int start_output(output_file &o);
+
+// Write text to the started output's temporary file, on the disk. Returns
+// 0, or 1 after "cannot write <what> ..." (the temporary then removed).
+int write_output(output_file &o, const std::string &text);
+
+// The same, the text written piece by piece by write into the open
+// temporary file, so that a long text is never held whole; a write that
+// fails shows in the file's error indicator and ends as above.
 using file_writer = std::function<void(std::FILE *)>;
-int write_file(const std::string &path, const char *what, const file_writer &write);
-int write_file_atomically(const std::string &path, const char *what, const file_writer &write);
+int write_output(output_file &o, const file_writer &write);
 
-// Whether the named file could be created or replaced now: when it exists,
-// it is no directory and may be written; when it does not, its folder
-// exists and may be written in. Returns 0, or 1 after "cannot create <what>
-// <path>: <reason>" on standard error. A full disk shows only when writing.
-int check_can_create(const std::string &path, const char *what);
+// Have write fill the started output's temporary file, given its path
+// (0, or 1 after a message): a picture drawn by its own writer. Its messages
+// name the output as asked for, not the temporary. Returns what write does.
+int write_output_with(output_file &o, const std::function<int(const std::string &)> &write);
+
+// Remove the output's temporary file, if started.
+void discard_output(output_file &o);
+
+// Rename every output onto its target when all of them were staged
+// (staged == 0): the outputs are replaced together. Otherwise none is
+// replaced, the temporaries are removed, and a message says the files were
+// kept as they were. A rename that fails is named with the files that were
+// and were not replaced. Returns 0, or 1 after a message.
+int replace_outputs(std::vector<output_file> &outputs, int staged);
 
 }  // namespace egm

@@ -13,6 +13,7 @@
 #include "io/same_file.h"
 #include "io/study_file.h"
 #include "line/route_csv.h"
+#include "numeric/fnv1a.h"
 
 namespace egm {
 
@@ -95,13 +96,6 @@ bool route_number(const std::string &cell, double &value) {
   }
   value = std::strtod(plain.c_str(), nullptr);
   return std::isfinite(value);
-}
-
-void fnv(std::uint64_t &h, const void *data, std::size_t size) {
-  const auto *p = static_cast<const unsigned char *>(data);
-  for (std::size_t i = 0; i < size; ++i) {
-    h = (h ^ p[i]) * 1099511628211ULL;
-  }
 }
 
 }  // namespace
@@ -238,20 +232,40 @@ study apply_overrides(study s, const double *o) {
   return s;
 }
 
-std::uint64_t tower_key(const route_tower &t, const std::string &study_bytes) {
-  std::uint64_t h = 1469598103934665603ULL;
-  fnv(h, t.study_path.data(), t.study_path.size());
-  fnv(h, t.overrides, sizeof t.overrides);
-  fnv(h, study_bytes.data(), study_bytes.size());
+std::vector<std::string> study_files(const std::string &study_path) {
+  std::vector<std::string> files{study_path};
+  study s;
+  {
+    message_capture quiet;
+    read_study_file(study_path, s);
+  }
+  files.insert(files.end(), s.files_read.begin(), s.files_read.end());
+  return files;
+}
+
+std::uint64_t files_key(const std::vector<std::string> &files) {
+  std::uint64_t h = fnv1a_basis;
+  for (const std::string &path : files) {
+    std::string bytes;
+    std::string reason;
+    const std::uint64_t sizes[3] = {path.size(), read_input_file(path, bytes, reason) ? 1U : 0U,
+                                    bytes.size()};
+    h = fnv1a(sizes, sizeof sizes, h);
+    h = fnv1a(path.data(), path.size(), h);
+    h = fnv1a(bytes.data(), bytes.size(), h);
+  }
   return h;
 }
 
-std::string file_bytes(const std::string &path) {
-  std::string bytes, reason;
-  return read_input_file(path, bytes, reason) ? bytes : std::string();
+std::uint64_t tower_key(const route_tower &t, std::uint64_t files) {
+  const std::uint64_t size = t.study_path.size();
+  std::uint64_t h = fnv1a(&size, sizeof size);
+  h = fnv1a(t.study_path.data(), t.study_path.size(), h);
+  h = fnv1a(t.overrides, sizeof t.overrides, h);
+  return fnv1a(&files, sizeof files, h);
 }
 
-tower_figures compute_tower(const route_tower &t, int threads) {
+tower_figures compute_tower(const route_tower &t, int threads, const std::atomic<bool> *cancel) {
   tower_figures f;
   if (!t.error.empty()) {
     f.status = t.error;
@@ -287,7 +301,11 @@ tower_figures compute_tower(const route_tower &t, int threads) {
                " has no radius: " + radius_needed;
     return f;
   }
-  const study_result r = analyse_study(used, threads);
+  const study_result r = analyse_study(used, threads, cancel);
+  if (cancel != nullptr && cancel->load()) {
+    f.status = cancelled_status;
+    return f;
+  }
   f.groups = used.groups;
   f.span_m = std::isnan(t.overrides[2]) ? 1.0 : t.overrides[2];
   f.slope_degrees = used.slope_degrees;

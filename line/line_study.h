@@ -14,6 +14,7 @@
 // SFFOR per 100 km and year, sum of rate * span / L.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,14 +67,24 @@ struct tower_figures {
 // analysis run on threads threads. Overrides that leave a conductor at or
 // below the ground or below its radius, or a CFO for phases without a
 // radius, are the tower's status; the study's warnings are its warning.
-tower_figures compute_tower(const route_tower &t, int threads);
+// When cancel is given and becomes true, the analysis stops and the status
+// is cancelled_status.
+tower_figures compute_tower(const route_tower &t, int threads,
+                            const std::atomic<bool> *cancel = nullptr);
+inline constexpr const char *cancelled_status = "cancelled";
+
+// The files a tower's figures are read from: its study file, then every
+// file the study names, as the study reads them (the study file alone when
+// it cannot be read).
+std::vector<std::string> study_files(const std::string &study_path);
+
+// A fingerprint of files by their names and bytes (FNV-1a, 64 bits); a file
+// that cannot be read is told from an empty one.
+std::uint64_t files_key(const std::vector<std::string> &files);
 
 // A fingerprint of everything a tower's figures depend on: the row's study
-// and overrides and the bytes of its study file (FNV-1a, 64 bits).
-std::uint64_t tower_key(const route_tower &t, const std::string &study_bytes);
-
-// The bytes of a file as read_input_file reads it, "" when it cannot be read.
-std::string file_bytes(const std::string &path);
+// path and overrides, and files, the files_key of study_files.
+std::uint64_t tower_key(const route_tower &t, std::uint64_t files);
 
 struct line_summary {
   double length_m = 0.0;

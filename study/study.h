@@ -58,6 +58,10 @@ struct study {
   // What reading the study found worth a word (values a geometry file did
   // not supply, a long run), one line each, for every way a study is run.
   std::vector<std::string> warnings;
+
+  // Every file the study file names that was read for it (geometry_file),
+  // as opened: what no output may replace, and what a journal keys on.
+  std::vector<std::string> files_read;
 };
 
 // The number of currents of a grid in 1 kA steps from lowest (kA): trunc((1

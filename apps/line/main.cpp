@@ -8,6 +8,8 @@
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -27,6 +29,7 @@
 #include "fourteen_conductor/run_checks.h"
 #include "apps/line/route_files.h"
 #include "apps/report/command_line.h"
+#include "apps/report/pictures/picture.h"
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
 #include "diagnostics/run_main.h"
@@ -36,9 +39,17 @@
 
 namespace {
 
+// Ctrl-C: no new computation starts, those under way finish. A second one,
+// or SIGTERM: those under way are cancelled too.
 volatile std::sig_atomic_t interrupted = 0;
+std::atomic<bool> cancelled{false};
 
-void on_interrupt(int) { interrupted = 1; }
+void on_interrupt(int sig) {
+  if (interrupted != 0 || sig == SIGTERM) {
+    cancelled.store(true);
+  }
+  interrupted = 1;
+}
 
 struct line_request {
   std::string route, out, json, plot;
@@ -47,30 +58,45 @@ struct line_request {
   double target = 0.05;
 };
 
-// The distinct computations of a route: towers with the same study file
-// (same bytes) and the same overrides are one task.
+// The distinct computations of a route: towers with the same study file and
+// the same files it names (the same bytes) and the same overrides are one
+// task.
 struct route_tasks {
   std::vector<std::uint64_t> key;          // per task
   std::vector<std::size_t> first;          // a tower of each task
   std::vector<int> of_tower;               // per tower, -1 for a row error
   std::vector<egm::tower_figures> result;  // per task
   std::vector<bool> done;
+  std::vector<bool> journaled;
 };
 
-route_tasks tasks_of(const std::vector<egm::route_tower> &towers) {
+// The files each study of the route reads, by its path.
+using study_file_lists = std::map<std::string, std::vector<std::string>>;
+
+study_file_lists files_of_route(const std::vector<egm::route_tower> &towers) {
+  study_file_lists files;
+  for (const egm::route_tower &t : towers) {
+    if (!t.study.empty() && files.count(t.study_path) == 0) {
+      files[t.study_path] = egm::study_files(t.study_path);
+    }
+  }
+  return files;
+}
+
+route_tasks tasks_of(const std::vector<egm::route_tower> &towers, const study_file_lists &files) {
   route_tasks t;
   std::map<std::uint64_t, int> seen;
-  std::map<std::string, std::string> study_bytes;  // each study file read once
+  std::map<std::string, std::uint64_t> files_keys;  // each study's files read once
   for (std::size_t i = 0; i < towers.size(); ++i) {
     if (!towers[i].error.empty()) {
       t.of_tower.push_back(-1);
       continue;
     }
     const std::string &path = towers[i].study_path;
-    if (study_bytes.count(path) == 0) {
-      study_bytes[path] = egm::file_bytes(path);
+    if (files_keys.count(path) == 0) {
+      files_keys[path] = egm::files_key(files.at(path));
     }
-    const std::uint64_t key = egm::tower_key(towers[i], study_bytes[path]);
+    const std::uint64_t key = egm::tower_key(towers[i], files_keys[path]);
     const auto found = seen.find(key);
     if (found != seen.end()) {
       t.of_tower.push_back(found->second);
@@ -83,14 +109,21 @@ route_tasks tasks_of(const std::vector<egm::route_tower> &towers) {
   }
   t.result.resize(t.key.size());
   t.done.assign(t.key.size(), false);
+  t.journaled.assign(t.key.size(), false);
   return t;
 }
 
-// Take the journal's towers whose inputs are unchanged.
+// Take the journal's computations whose inputs are unchanged: lines that
+// pass their checksum and hold figures a computation can give.
 void reuse_journal(const std::string &path, route_tasks &t, bool quiet) {
   std::ifstream in(path);
   std::string line;
   if (!in || !std::getline(in, line)) {
+    return;
+  }
+  if (line == egm::old_journal_header) {
+    egm::report_warning("journal %s is of an earlier version, without checksums; not reused",
+                        egm::display_name(path).c_str());
     return;
   }
   if (line != egm::journal_header) {
@@ -102,12 +135,13 @@ void reuse_journal(const std::string &path, route_tasks &t, bool quiet) {
   for (std::size_t k = 0; k < t.key.size(); ++k) {
     index[t.key[k]] = k;
   }
-  int reused = 0, stale = 0;
+  int reused = 0, stale = 0, damaged = 0;
   while (std::getline(in, line)) {
     std::uint64_t key = 0;
     egm::tower_figures f;
     if (!egm::parse_journal_line(line, key, f)) {
-      continue;  // a line cut short by a kill
+      ++damaged;
+      continue;
     }
     const auto found = index.find(key);
     if (found == index.end()) {
@@ -117,8 +151,14 @@ void reuse_journal(const std::string &path, route_tasks &t, bool quiet) {
     if (!t.done[found->second]) {
       t.result[found->second] = f;
       t.done[found->second] = true;
+      t.journaled[found->second] = true;
       ++reused;
     }
+  }
+  if (damaged > 0) {
+    egm::report_warning("journal %s: %d damaged lines (cut short, or changed since written) "
+                        "not reused",
+                        egm::display_name(path).c_str(), damaged);
   }
   if (reused == 0 && stale > 0) {
     egm::report_warning("journal %s was written for other inputs; not reused",
@@ -126,6 +166,41 @@ void reuse_journal(const std::string &path, route_tasks &t, bool quiet) {
   } else if (!quiet) {
     egm::report_warning("resuming: %d of %zu computations from journal %s", reused, t.key.size(),
                         egm::display_name(path).c_str());
+  }
+}
+
+// The journal anew, beside the old one: the header and the computations
+// reused, on the disk, then renamed onto the old journal, which so survives
+// until the new one holds all it gave. Returns the journal open for the
+// computations to come, or nullptr after a warning (the run goes on without
+// one).
+std::FILE *start_journal(egm::output_file journal, route_tasks &t) {
+  std::FILE *f = egm::start_output(journal) == 0 ? std::fopen(journal.temporary.c_str(), "w")
+                                                 : nullptr;
+  bool written = f != nullptr && std::fprintf(f, "%s\n", egm::journal_header) > 0;
+  for (std::size_t k = 0; k < t.key.size() && written; ++k) {
+    if (t.done[k]) {
+      written = std::fputs(egm::journal_line(t.key[k], t.result[k]).c_str(), f) >= 0;
+    }
+  }
+  written = written && std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+  std::vector<egm::output_file> one{journal};
+  if (egm::replace_outputs(one, written ? 0 : 1) != 0 || !written) {
+    if (f != nullptr) {
+      std::fclose(f);
+    }
+    egm::report_warning("the computations of this run are not journaled: a stop loses them");
+    return nullptr;
+  }
+  return f;
+}
+
+// Journal task k once: its figures when computed (status ok), flushed.
+void journal_task(std::FILE *journal, route_tasks &t, std::size_t k) {
+  if (journal != nullptr && t.done[k] && !t.journaled[k] && t.result[k].status == "ok") {
+    std::fputs(egm::journal_line(t.key[k], t.result[k]).c_str(), journal);
+    std::fflush(journal);
+    t.journaled[k] = true;
   }
 }
 
@@ -143,7 +218,9 @@ int rank = 0;
 int ranks = 1;
 
 // Compute the tasks of this rank that the journal did not hold, journaling
-// each as it finishes (rank 0 alone journals; the others send theirs).
+// each as it finishes (rank 0 alone journals; the others send theirs). A
+// computation finished after Ctrl-C is kept; a cancelled one is not. One
+// whose files changed while it ran is used but not journaled.
 void compute(route_tasks &t, const std::vector<egm::route_tower> &towers, const line_request &r,
              std::FILE *journal) {
   std::vector<std::size_t> mine;
@@ -164,15 +241,22 @@ void compute(route_tasks &t, const std::vector<egm::route_tower> &towers, const 
       continue;
     }
     const std::size_t k = mine[m];
-    egm::tower_figures f = egm::compute_tower(towers[t.first[k]], across ? 1 : team);
+    const egm::route_tower &tower = towers[t.first[k]];
+    egm::tower_figures f = egm::compute_tower(tower, across ? 1 : team, &cancelled);
+    const bool unchanged =
+        egm::tower_key(tower, egm::files_key(egm::study_files(tower.study_path))) == t.key[k];
 #pragma omp critical
     {
       t.result[k] = f;
-      t.done[k] = interrupted == 0;
-      if (journal != nullptr && t.done[k] && f.status == "ok") {
-        std::fputs(egm::journal_line(t.key[k], f).c_str(), journal);
-        std::fflush(journal);
+      t.done[k] = f.status != egm::cancelled_status;
+      if (!unchanged) {
+        t.journaled[k] = true;
+        egm::report_warning("study file %s or a file it names changed while tower %s was "
+                            "computed; its figures are not journaled",
+                            egm::display_name(tower.study_path).c_str(),
+                            egm::display_name(tower.id).c_str());
       }
+      journal_task(journal, t, k);
       ++finished;
       if (progress) {
         show_progress(finished, mine.size(), start);
@@ -324,6 +408,53 @@ void gather(route_tasks &t) {
 }
 #endif
 
+// The outputs of the request, the journal last.
+std::vector<egm::output_file> outputs_of(const line_request &r) {
+  std::vector<egm::output_file> out;
+  const auto add = [&](const char *what, const std::string &path, bool picture) {
+    if (!path.empty()) {
+      egm::output_file o;
+      o.what = what;
+      o.path = path;
+      o.picture = picture;
+      out.push_back(o);
+    }
+  };
+  add("results file", r.out, false);
+  add("JSON file", r.json, false);
+  add("picture", r.plot, true);
+  add("journal", r.out + ".journal", false);
+  return out;
+}
+
+// The results, the JSON and the plot through their temporary files, then
+// replaced together. Returns 0, or 1 after a message.
+int write_results(std::vector<egm::output_file> &outputs, const line_request &r,
+                  const std::vector<egm::route_tower> &towers,
+                  const std::vector<egm::tower_figures> &figures, const egm::line_summary &summary) {
+  int staged = 0;
+  for (std::size_t k = 0; k < outputs.size() && staged == 0; ++k) {
+    egm::output_file &o = outputs[k];
+    if (egm::start_output(o) != 0) {
+      staged = 1;
+    } else if (o.path == r.out) {
+      staged = egm::write_output(
+          o, [&](std::FILE *f) { egm::write_results_csv(f, towers, figures); });
+    } else if (o.path == r.json) {
+      staged = egm::write_output(o, [&](std::FILE *f) {
+        egm::write_results_json(f, towers, figures, summary, r.target);
+      });
+    } else {
+      staged = egm::write_output_with(o, [&](const std::string &path) {
+        return egm::draw_route(path, towers, figures, r.target);
+      });
+      cairo_debug_reset_static_data();
+      FcFini();
+    }
+  }
+  return egm::replace_outputs(outputs, staged);
+}
+
 int run(const line_request &r) {
   std::vector<egm::route_tower> towers;
   std::string error;
@@ -331,39 +462,34 @@ int run(const line_request &r) {
     egm::report_error("route file %s: %s", egm::display_name(r.route).c_str(), error.c_str());
     return 1;
   }
-  // No output may replace an input; each must be creatable.
+  // Before any work: no output may replace an input (the route, each row's
+  // study, every file a study names) or another output; each must be
+  // creatable, the plot a picture.
+  const study_file_lists files = files_of_route(towers);
   std::vector<egm::named_input> inputs{{"route file", r.route}};
-  for (const egm::route_tower &t : towers) {
-    inputs.push_back({"study file", t.study_path});
-  }
-  const std::string journal_path = r.out + ".journal";
-  for (const auto &[what, path] : {std::pair<const char *, std::string>{"results file", r.out},
-                                   {"JSON file", r.json}, {"picture", r.plot},
-                                   {"journal", journal_path}}) {
-    if (!path.empty() &&
-        (egm::refuse_output_over_input(what, path, inputs.data(), static_cast<int>(inputs.size())) != 0 ||
-         egm::check_can_create(path, what) != 0)) {
-      return 1;
+  for (const auto &[study, read] : files) {
+    for (std::size_t k = 0; k < read.size(); ++k) {
+      inputs.push_back({k == 0 ? "study file" : "file named in the study", read[k]});
     }
   }
-  route_tasks tasks = tasks_of(towers);
-  if (r.resume) {
-    reuse_journal(journal_path, tasks, r.quiet);
+  std::vector<egm::output_file> outputs = outputs_of(r);
+  if ((!r.plot.empty() && egm::check_picture_name(r.plot) != 0) ||
+      egm::check_outputs(outputs, inputs) != 0) {
+    return 1;
   }
-  std::FILE *journal = nullptr;
+  egm::output_file journal_file = outputs.back();
+  outputs.pop_back();
   if (rank == 0) {
-    // The journal starts anew, holding what is reused, unless resumed.
-    journal = std::fopen(journal_path.c_str(), "w");
-    if (journal != nullptr) {
-      std::fprintf(journal, "%s\n", egm::journal_header);
-      for (std::size_t k = 0; k < tasks.key.size(); ++k) {
-        if (tasks.done[k]) {
-          std::fputs(egm::journal_line(tasks.key[k], tasks.result[k]).c_str(), journal);
-        }
-      }
-      std::fflush(journal);
+    for (const egm::output_file &o : outputs) {
+      egm::remove_leftovers(o);
     }
+    egm::remove_leftovers(journal_file);
   }
+  route_tasks tasks = tasks_of(towers, files);
+  if (r.resume) {
+    reuse_journal(journal_file.target, tasks, r.quiet);
+  }
+  std::FILE *journal = rank == 0 ? start_journal(journal_file, tasks) : nullptr;
   compute(tasks, towers, r, journal);
 #ifdef EGMSHIELD_MPI
   gather(tasks);
@@ -371,21 +497,21 @@ int run(const line_request &r) {
   if (rank != 0) {
     return 0;
   }
+  for (std::size_t k = 0; k < tasks.key.size(); ++k) {
+    journal_task(journal, tasks, k);  // what the other ranks computed
+  }
+  if (journal != nullptr) {
+    std::fclose(journal);
+  }
   if (interrupted != 0) {
     std::size_t done = 0;
     for (bool d : tasks.done) {
       done += d ? 1 : 0;
     }
-    if (journal != nullptr) {
-      std::fclose(journal);
-    }
     egm::report_error("interrupted: %zu of %zu computations done and kept in journal %s; run "
                       "again with --resume to finish",
-                      done, tasks.key.size(), egm::display_name(journal_path).c_str());
+                      done, tasks.key.size(), egm::display_name(journal_file.path).c_str());
     return 130;
-  }
-  if (journal != nullptr) {
-    std::fclose(journal);
   }
   std::vector<egm::tower_figures> figures(towers.size());
   for (std::size_t i = 0; i < towers.size(); ++i) {
@@ -402,21 +528,13 @@ int run(const line_request &r) {
     }
   }
   const egm::line_summary summary = egm::summarise(towers, figures, r.target);
-  int status = egm::write_file_atomically(r.out, "results file", [&](std::FILE *f) {
-    egm::write_results_csv(f, towers, figures);
-  });
-  if (!r.json.empty()) {
-    status |= egm::write_file_atomically(r.json, "JSON file", [&](std::FILE *f) {
-      egm::write_results_json(f, towers, figures, summary, r.target);
-    });
-  }
-  if (!r.plot.empty()) {
-    status |= egm::draw_route(r.plot, towers, figures, r.target);
-    cairo_debug_reset_static_data();
-    FcFini();
-  }
+  int status = write_results(outputs, r, towers, figures, summary);
   egm::write_summary(stdout, towers, summary, r.target);
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    const int err = errno;
+    egm::report_error("cannot write the summary to standard output: %s", std::strerror(err));
+    status = 1;
+  }
   if (status != 0 || summary.computed == 0) {
     return 1;
   }
@@ -456,6 +574,10 @@ int line_main(int argc, char **argv) {
   }
   std::signal(SIGINT, on_interrupt);
   std::signal(SIGTERM, on_interrupt);
+  // The files do not depend on standard output being read: a closed pipe
+  // fails the summary's write, which is reported, instead of ending the
+  // program.
+  std::signal(SIGPIPE, SIG_IGN);
   if (rank == 0) {
     egm::warn_thread_request(r.threads);
   }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "apps/report/study_report.h"
 #include "diagnostics/display_name.h"
 #include "line/route_csv.h"
+#include "numeric/fnv1a.h"
 
 namespace egm {
 
@@ -201,51 +203,108 @@ std::string journal_line(std::uint64_t key, const tower_figures &f) {
   if (!f.warning.empty()) {
     out << "\t" << f.warning;
   }
-  out << "\n";
-  return out.str();
+  const std::string body = out.str();
+  std::snprintf(hex, sizeof hex, "\t%016" PRIx64 "\n", fnv1a(body.data(), body.size()));
+  return body + hex;
 }
 
-bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figures &f) {
-  std::vector<std::string> parts;
-  std::size_t at = 0;
-  for (std::size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) {
-    parts.push_back(line.substr(at, tab - at));
-  }
-  parts.push_back(line.substr(at));
-  if (parts.size() < 9) {
+namespace {
+
+// A number of 16 hexadecimal digits, all of text.
+bool hex_key(const std::string &text, std::uint64_t &v) {
+  if (text.size() != 16 || text.find_first_not_of("0123456789abcdef") != std::string::npos) {
     return false;
   }
+  v = std::strtoull(text.c_str(), nullptr, 16);
+  return true;
+}
+
+// A double that is all of text.
+bool whole_number(const std::string &text, double &v) {
   char *end = nullptr;
-  key = std::strtoull(parts[0].c_str(), &end, 16);
-  const auto value = [&](std::size_t k, double &v) {
-    v = std::strtod(parts[k].c_str(), &end);
-    return *end == '\0' && !parts[k].empty();
-  };
-  double *fixed[] = {&f.span_m, &f.slope_degrees, &f.ground_flash_density, &f.cfo_kV,
-                     &f.height_offset_m, &f.shield_sag_m, &f.phase_sag_m};
-  for (std::size_t k = 0; k < 7; ++k) {
-    if (!value(1 + k, *fixed[k])) {
+  v = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && !std::isspace(static_cast<unsigned char>(text[0]));
+}
+
+// Whether the figures can be those of a computation: every input as used
+// and every rate finite (the CFO, SFFOR and I_m may be no number: not
+// given, no critical current, exposed at the highest current), none below
+// zero where it cannot be.
+bool plausible(const tower_figures &f) {
+  const auto finite = [](double v, double low) { return std::isfinite(v) && v >= low; };
+  const auto none_or = [](double v, double low) { return std::isnan(v) || (std::isfinite(v) && v >= low); };
+  if (!(finite(f.span_m, 0.0) && f.span_m > 0.0) || !finite(f.slope_degrees, -90.0) ||
+      !(f.slope_degrees <= 90.0) || !finite(f.ground_flash_density, 0.0) ||
+      !none_or(f.cfo_kV, 0.0) || !finite(f.height_offset_m, -HUGE_VAL) ||
+      !finite(f.shield_sag_m, 0.0) || !finite(f.phase_sag_m, 0.0)) {
+    return false;
+  }
+  for (std::size_t k = 0; k < f.sfr.size(); ++k) {
+    if (!finite(f.sfr[k], 0.0) || !finite(f.rate[k], 0.0) || !none_or(f.sffor[k], 0.0) ||
+        !none_or(f.max_current[k], 0.0)) {
       return false;
     }
   }
-  const std::size_t groups = std::strtoul(parts[8].c_str(), &end, 10);
-  // The figures, then the study's warnings when it had any.
-  const std::size_t figures = 9 + groups + 4 * (1 + groups);
-  if (parts.size() != figures && parts.size() != figures + 1) {
+  return true;
+}
+
+}  // namespace
+
+bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figures &f) {
+  const std::size_t last = line.rfind('\t');
+  std::uint64_t sum = 0;
+  if (last == std::string::npos || !hex_key(line.substr(last + 1), sum) ||
+      fnv1a(line.data(), last) != sum) {
+    return false;  // cut short, or changed since it was written
+  }
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  for (std::size_t tab; (tab = line.find('\t', at)) < last; at = tab + 1) {
+    parts.push_back(line.substr(at, tab - at));
+  }
+  parts.push_back(line.substr(at, last - at));
+  std::uint64_t k = 0;
+  if (parts.size() < 13 || !hex_key(parts[0], k) ||
+      parts[8].find_first_not_of("0123456789") != std::string::npos || parts[8].size() > 6) {
     return false;
   }
-  f.warning = parts.size() > figures ? parts[figures] : std::string();
-  f.groups.assign(parts.begin() + 9, parts.begin() + 9 + static_cast<long>(groups));
-  std::size_t k = 9 + groups;
-  for (std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {
+  // 9 fields, the group names, and 4 figures for all phases and each group.
+  const std::size_t groups = std::strtoul(parts[8].c_str(), nullptr, 10);
+  // Then the study's warnings, when it had any.
+  if (parts[8].empty() || (parts.size() != 13 + 5 * groups && parts.size() != 14 + 5 * groups)) {
+    return false;
+  }
+  tower_figures g;
+  double *fixed[] = {&g.span_m, &g.slope_degrees, &g.ground_flash_density, &g.cfo_kV,
+                     &g.height_offset_m, &g.shield_sag_m, &g.phase_sag_m};
+  for (std::size_t n = 0; n < 7; ++n) {
+    if (!whole_number(parts[1 + n], *fixed[n])) {
+      return false;
+    }
+  }
+  g.groups.assign(parts.begin() + 9, parts.begin() + 9 + static_cast<long>(groups));
+  for (const std::string &name : g.groups) {
+    if (name.empty()) {
+      return false;
+    }
+  }
+  std::size_t n = 9 + groups;
+  for (std::vector<double> *v : {&g.sfr, &g.sffor, &g.max_current, &g.rate}) {
     v->assign(1 + groups, 0.0);
     for (double &x : *v) {
-      if (!value(k++, x)) {
+      if (!whole_number(parts[n++], x)) {
         return false;
       }
     }
   }
-  f.status = "ok";
+  if (n < parts.size()) {
+    g.warning = parts[n];
+  }
+  if (!plausible(g)) {
+    return false;
+  }
+  key = k;
+  f = g;
   return true;
 }
 

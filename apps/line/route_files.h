@@ -27,11 +27,20 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
 void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
                    double target);
 
-// One journal line per finished tower: its key and its figures, exactly,
-// then its study's warnings when it had any.
+// One journal line per finished tower: its key, its figures exactly (as
+// %a), then its study's warnings when it had any, and a checksum of the
+// line before it (FNV-1a, 16 hexadecimal digits), ending in a newline.
 std::string journal_line(std::uint64_t key, const tower_figures &f);
+
+// The key and figures of a journal line (its newline left out). False, f
+// and key untouched, when the line fails its checksum (cut short, edited),
+// is not of journal_line's form, or holds a figure no computation gives (a
+// negative rate, a rate that is no finite number).
 bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figures &f);
-inline constexpr const char *journal_header = "egmshield-line journal 1";
+
+inline constexpr const char *journal_header = "egmshield-line journal 2";
+// Journals before checksums: recognised, and not reused.
+inline constexpr const char *old_journal_header = "egmshield-line journal 1";
 
 // SFFOR and SFR along the route, tower by tower, with the target.
 int draw_route(const std::string &path, const std::vector<route_tower> &towers,

@@ -7,8 +7,11 @@
 
 #include <cctype>
 #include <climits>
+#include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,47 +173,67 @@ int load_request(const report_request &r, egm::run_inputs &in, std::string &sour
 }
 
 // The files the request writes, with their kinds.
-std::vector<std::pair<const char *, std::string>> outputs_of(const report_request &r) {
-  std::vector<std::pair<const char *, std::string>> out;
+std::vector<egm::output_file> outputs_of(const report_request &r) {
+  std::vector<egm::output_file> out;
   const std::pair<const char *, const std::string *> all[] = {
       {"JSON file", &r.json}, {"CSV file", &r.csv}, {"picture", &r.diagram}, {"picture", &r.plot}};
   for (const auto &[what, path] : all) {
     if (!path->empty()) {
-      out.emplace_back(what, *path);
+      egm::output_file o;
+      o.what = what;
+      o.path = *path;
+      o.picture = path == &r.diagram || path == &r.plot;
+      out.push_back(o);
     }
   }
   return out;
 }
 
-// No output replaces one of the inputs, and every output can be created.
-// Returns 0, or 1 after a message.
-int check_outputs(const report_request &r, const egm::named_input *inputs, int count) {
-  for (const auto &[what, path] : outputs_of(r)) {
-    if (egm::refuse_output_over_input(what, path, inputs, count) != 0 ||
-        egm::check_can_create(path, what) != 0) {
-      return 1;
-    }
+// The outputs are sound (egm::check_outputs), and what earlier runs killed
+// part-way left beside them is gone. Returns 0, or 1 after a message.
+int prepare_outputs(std::vector<egm::output_file> &outputs,
+                    const std::vector<egm::named_input> &inputs) {
+  if (egm::check_outputs(outputs, inputs) != 0) {
+    return 1;
+  }
+  for (const egm::output_file &o : outputs) {
+    egm::remove_leftovers(o);
   }
   return 0;
 }
 
 // The text report is out; 0, or 1 after a message when it could not be
-// written.
+// written. The files are written all the same.
 int flush_report() {
-  if (std::fflush(stdout) != 0) {
-    egm::report_error("cannot write the report to standard output");
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    const int err = errno;
+    egm::report_error("cannot write the report to standard output: %s; the files asked for "
+                      "are written all the same",
+                      std::strerror(err));
     return 1;
   }
   return 0;
 }
 
+// Start each output asked for and have write fill its temporary file (0,
+// or 1 after a message), then replace them together. Returns 0, or 1 after
+// a message.
+template <typename Write>
+int write_outputs(std::vector<egm::output_file> &outputs, Write write) {
+  int staged = 0;
+  for (std::size_t k = 0; k < outputs.size() && staged == 0; ++k) {
+    staged = egm::start_output(outputs[k]) != 0 ? 1 : write(outputs[k]);
+  }
+  return egm::replace_outputs(outputs, staged);
+}
+
 // Before any work: the outputs are sound, and the diagram holds no more
 // lines than a picture can show. Returns 0, or 1 after a message.
-int check_request(const report_request &r, const egm::run_inputs &in) {
-  const egm::named_input inputs[3] = {{"configuration file", in.config_name},
-                                      {"geometry file", in.geometry_name},
-                                      {"parameter file", in.parameter_name}};
-  if (check_outputs(r, inputs, 3) != 0) {
+int check_request(const report_request &r, const egm::run_inputs &in,
+                  std::vector<egm::output_file> &outputs) {
+  if (prepare_outputs(outputs, {{"configuration file", in.config_name},
+                              {"geometry file", in.geometry_name},
+                              {"parameter file", in.parameter_name}}) != 0) {
     return 1;
   }
   if (!r.diagram.empty()) {
@@ -228,7 +251,8 @@ int check_request(const report_request &r, const egm::run_inputs &in) {
 int run_report(const report_request &r) {
   egm::run_inputs in = egm::default_inputs();
   std::string source;
-  if (load_request(r, in, source) != 0 || check_request(r, in) != 0) {
+  std::vector<egm::output_file> outputs = outputs_of(r);
+  if (load_request(r, in, source) != 0 || check_request(r, in, outputs) != 0) {
     return 1;
   }
   namespace pm = egm::parameter;
@@ -238,25 +262,25 @@ int run_report(const report_request &r) {
   const egm::report_data data = egm::collect_report(in, source, r.threads);
   egm::warn_meaningless_rate("the total rate", data.rates[egm::all_phases]);
   egm::write_text_report(stdout, data);
-  if (flush_report() != 0) {
-    return 1;
-  }
-  int status = 0;
-  if (!r.json.empty()) {
-    status |= egm::write_json_report(r.json, data);
-  }
-  if (!r.csv.empty()) {
-    status |= egm::write_csv_report(r.csv, data);
-  }
-  if (!r.diagram.empty()) {
-    const egm::sweep_picture sweep = egm::sweep_lines(
-        diagram_current(r, in), r.angle, in.parameters[pm::slope_degrees], in.xy);
-    status |= egm::draw_diagram(r.diagram, sweep, r.width, r.height);
-  }
-  if (!r.plot.empty()) {
-    status |= egm::draw_plot(r.plot, egm::plot_of(data), r.width, r.height);
-  }
-  return status;
+  const int shown = flush_report();
+  return shown | write_outputs(outputs, [&](egm::output_file &o) {
+           if (o.path == r.json) {
+             return egm::write_output(o, egm::json_report_text(data));
+           }
+           if (o.path == r.csv) {
+             return egm::write_output(o, egm::csv_report_text(data));
+           }
+           if (o.path == r.diagram) {
+             const egm::sweep_picture sweep = egm::sweep_lines(
+                 diagram_current(r, in), r.angle, in.parameters[pm::slope_degrees], in.xy);
+             return egm::write_output_with(o, [&](const std::string &path) {
+               return egm::draw_diagram(path, sweep, r.width, r.height);
+             });
+           }
+           return egm::write_output_with(o, [&](const std::string &path) {
+             return egm::draw_plot(path, egm::plot_of(data), r.width, r.height);
+           });
+         });
 }
 
 // A study: its report, and the JSON and CSV asked for.
@@ -266,8 +290,12 @@ int run_study_report(const report_request &r) {
   if (egm::read_study_file(r.study, report.input) != 0) {
     return 1;
   }
-  const egm::named_input inputs[1] = {{"study file", r.study}};
-  if (check_outputs(r, inputs, 1) != 0) {
+  std::vector<egm::named_input> inputs{{"study file", r.study}};
+  for (const std::string &path : report.input.files_read) {
+    inputs.push_back({"file named in the study", path});
+  }
+  std::vector<egm::output_file> outputs = outputs_of(r);
+  if (prepare_outputs(outputs, inputs) != 0) {
     return 1;
   }
   const double current = std::isnan(r.current) ? report.input.currents.median_kA : r.current;
@@ -298,24 +326,25 @@ int run_study_report(const report_request &r) {
                                        exact_first ? second : report.result,
                                        exact_first ? report.result : second);
   }
-  if (flush_report() != 0) {
-    return 1;
-  }
-  int status = 0;
-  if (!r.json.empty()) {
-    status |= egm::write_file(r.json, "JSON file", egm::study_json_text(report));
-  }
-  if (!r.csv.empty()) {
-    status |= egm::write_file(r.csv, "CSV file", egm::study_csv_text(report));
-  }
-  if (!r.diagram.empty()) {
-    status |= egm::draw_diagram(r.diagram, egm::study_sweep_lines(report.input, current, r.angle),
-                                r.width, r.height);
-  }
-  if (!r.plot.empty()) {
-    status |= egm::draw_plot(r.plot, egm::plot_of(report), r.width, r.height);
-  }
-  return status;
+  const int shown = flush_report();
+  return shown | write_outputs(outputs, [&](egm::output_file &o) {
+           if (o.path == r.json) {
+             return egm::write_output(o, egm::study_json_text(report));
+           }
+           if (o.path == r.csv) {
+             return egm::write_output(o, egm::study_csv_text(report));
+           }
+           if (o.path == r.diagram) {
+             return egm::write_output_with(o, [&](const std::string &path) {
+               return egm::draw_diagram(path,
+                                        egm::study_sweep_lines(report.input, current, r.angle),
+                                        r.width, r.height);
+             });
+           }
+           return egm::write_output_with(o, [&](const std::string &path) {
+             return egm::draw_plot(path, egm::plot_of(report), r.width, r.height);
+           });
+         });
 }
 
 // The program itself: status 0, or 1 after a message.
@@ -332,6 +361,10 @@ int run(int argc, char **argv) {
     return status;
   }
 
+  // The files asked for do not depend on standard output being read: a
+  // closed pipe fails the write, which is reported, instead of ending the
+  // program.
+  std::signal(SIGPIPE, SIG_IGN);
   const int status = request.study.empty() ? run_report(request) : run_study_report(request);
   // Give back the font caches cairo's text filled, so that leak checkers
   // see a clean exit.

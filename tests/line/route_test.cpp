@@ -168,8 +168,10 @@ TEST(Route, InputsThatAreNoFiles) {
   }
   ASSERT_TRUE(egm::read_route_text("tower,study\nT1,d.toml\nT2,/dev/urandom\n", dir.path() + "/r.csv",
                                    towers, error));
-  EXPECT_EQ(egm::file_bytes(towers[0].study_path), "");
-  EXPECT_EQ(egm::file_bytes(towers[1].study_path), "");
+  // Keying reads neither: the same key twice, with no bytes of the device in it.
+  EXPECT_EQ(egm::files_key(egm::study_files(towers[1].study_path)),
+            egm::files_key(egm::study_files(towers[1].study_path)));
+  EXPECT_EQ(egm::study_files(towers[0].study_path).size(), 1U);
   EXPECT_EQ(egm::compute_tower(towers[0], 1).status,
             "cannot open study file \"" + dir.path() + "/d.toml\": is a directory");
   EXPECT_EQ(egm::compute_tower(towers[1], 1).status,

@@ -62,12 +62,20 @@ cairo_status_t write_to_file(void *closure, const unsigned char *data, unsigned 
 
 }  // namespace
 
-int picture_open(picture &p, const std::string &path, int width, int height) {
+int check_picture_name(const std::string &path) {
   const std::string ending = lower_ending(path);
   if (ending != ".png" && ending != ".svg") {
     report_error("picture file %s must end in .png or .svg", display_name(path).c_str());
     return 1;
   }
+  return 0;
+}
+
+int picture_open(picture &p, const std::string &path, int width, int height) {
+  if (check_picture_name(path) != 0) {
+    return 1;
+  }
+  const std::string ending = lower_ending(path);
   if (width < 16 || height < 16 || width > 20000 || height > 20000) {
     report_error("picture size %d x %d is outside 16 to 20000", width, height);
     return 1;

@@ -35,6 +35,10 @@ struct picture {
   int write_errno = 0;        // why writing it failed, 0 while it has not
 };
 
+// Whether a picture can be drawn to path by its ending: 0, or 1 after
+// "picture file <path> must end in .png or .svg".
+int check_picture_name(const std::string &path);
+
 // Start a white picture of width x height for path. Returns 0, or 1 after a
 // message when the ending is neither .png nor .svg, the size is not from 16
 // to 20000, or the file cannot be started.

@@ -1,11 +1,13 @@
 // egmshield-line, run as a child process: the shipped route, bad rows, the
 // same bytes for every thread count, and nothing lost to a kill or Ctrl-C.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cinttypes>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "line/route_csv.h"
+#include "numeric/fnv1a.h"
 #include "tests/support/bits.h"
 #include "tests/support/run_program.h"
 #include "tests/support/stream_match.h"
@@ -40,6 +43,13 @@ std::vector<std::string> split(const std::string &line) {
   }
   out.push_back(line.substr(at));
   return out;
+}
+
+// A journal line: body, a tab, its checksum, a newline.
+std::string with_checksum(const std::string &body) {
+  char sum[24];
+  std::snprintf(sum, sizeof sum, "\t%016" PRIx64 "\n", egm::fnv1a(body.data(), body.size()));
+  return body + sum;
 }
 
 std::vector<std::string> lines_of(const std::string &text) {
@@ -358,13 +368,359 @@ TEST(Line, SameFilesForEveryThreadCountAndStaleJournals) {
   ASSERT_EQ(one.status, 0);
   ASSERT_EQ(all.status, 0);
   EXPECT_EQ(dir.read("one.csv"), dir.read("all.csv"));
-  dir.write("all.csv.journal", "egmshield-line journal 1\n0123456789abcdef\t0x1p+0\t0x0p+0\t0x1p+2"
-                               "\t0x1p+9\t0x0p+0\t0x0p+0\t0x0p+0\t0\t0x1p-4\t0x1p-4\t0x1p+2\t0x1p-5\n");
+  dir.write("all.csv.journal",
+            "egmshield-line journal 2\n" +
+                with_checksum("0123456789abcdef\t0x1p+0\t0x0p+0\t0x1p+2\t0x1p+9\t0x0p+0\t0x0p+0"
+                              "\t0x0p+0\t0\t0x1p-4\t0x1p-4\t0x1p+2\t0x1p-5"));
   const egm_test::program_result stale = egm_test::run_program(
       line_program, {examples + "route.csv", "--out", "all.csv", "--resume"}, dir.path());
   ASSERT_EQ(stale.status, 0);
   EXPECT_TRUE(egm_test::matches_or_silent(stale.err, "was written for other inputs; not reused"));
   EXPECT_EQ(dir.read("one.csv"), dir.read("all.csv"));
+}
+
+// Every output is checked before any work: none replaces an input (the
+// route, a study, a file a study names, even one not yet there) or another
+// output (by name, link or hard link, the journal among them), none is a
+// device or FIFO, the plot is a picture.
+TEST(Line, OutputsAreCheckedBeforeAnyWork) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    const char *err;  // pattern in standard error
+  };
+  const Case cases[] = {
+      {"results over the geometry file a study names", {"route.csv", "--out", "tower.txt"},
+       "^egmshield-line: results file \"tower.txt\" is the file named in the study \"tower.txt\": "
+       "writing it would replace an input; nothing is computed or written\n$"},
+      {"JSON that would create the missing geometry file a study names",
+       {"missing.csv", "--out", "r.csv", "--json", "absent.txt"},
+       "JSON file \"absent.txt\" is the file named in the study \"absent.txt\""},
+      {"JSON onto the results", {"route.csv", "--out", "o.x", "--json", "o.x"},
+       "^egmshield-line: results file \"o.x\" and JSON file \"o.x\" are one file: one would "
+       "replace the other; nothing is computed or written\n$"},
+      {"JSON onto the journal", {"route.csv", "--out", "r.csv", "--json", "r.csv.journal"},
+       "JSON file \"r.csv.journal\" and journal \"r.csv.journal\" are one file"},
+      {"plot through a link onto the JSON not yet written",
+       {"route.csv", "--out", "r.csv", "--json", "j.json", "--plot", "to-j.png"},
+       "JSON file \"j.json\" and picture \"to-j.png\" are one file"},
+      {"JSON onto the results through a hard link",
+       {"route.csv", "--out", "h1.csv", "--json", "h2.json"},
+       "results file \"h1.csv\" and JSON file \"h2.json\" are one file"},
+      {"plot of another kind", {"route.csv", "--out", "r.csv", "--plot", "pp.txt"},
+       "^egmshield-line: picture file \"pp.txt\" must end in .png or .svg\n$"},
+      {"results through a link to a device", {"route.csv", "--out", "dev.csv"},
+       "^egmshield-line: cannot create results file \"dev.csv\": it is no regular file"},
+      {"JSON to a FIFO, refused without opening it",
+       {"route.csv", "--out", "r.csv", "--json", "f.fifo"},
+       "cannot create JSON file \"f.fifo\": it is no regular file"},
+  };
+  egm_test::temp_dir dir;
+  const std::string geometry = egm_test::read_file(std::string(EGMSHIELD_SOURCE_DIR) +
+                                                   "/examples/tower.txt");
+  dir.write("tower.txt", geometry);
+  dir.write("geo.toml", "[tower]\ngeometry_file = \"tower.txt\"\n");
+  dir.write("nogeo.toml", "[tower]\ngeometry_file = \"absent.txt\"\n");
+  dir.write("route.csv", "tower,study\nT1,geo.toml\n");
+  dir.write("missing.csv", "tower,study\nT1,geo.toml\nT2,nogeo.toml\n");
+  dir.link("to-j.png", "j.json");
+  dir.write("h1.csv", "old");
+  ASSERT_EQ(link((dir.path() + "/h1.csv").c_str(), (dir.path() + "/h2.json").c_str()), 0);
+  dir.link("dev.csv", "/dev/full");
+  ASSERT_EQ(mkfifo((dir.path() + "/f.fifo").c_str(), 0600), 0);
+  for (const Case &c : cases) {
+    const egm_test::program_result r = egm_test::run_program(line_program, c.args, dir.path());
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;  // no summary: nothing was computed
+    EXPECT_TRUE(egm_test::matches_or_silent(r.err, c.err)) << c.name << ": " << r.err;
+    EXPECT_FALSE(dir.exists("r.csv")) << c.name;
+    EXPECT_FALSE(dir.exists("r.csv.journal")) << c.name;
+  }
+  EXPECT_EQ(dir.read("tower.txt"), geometry);
+  EXPECT_FALSE(dir.exists("absent.txt"));
+  EXPECT_FALSE(dir.exists("j.json"));
+  EXPECT_EQ(dir.read("h1.csv"), "old");
+  struct stat device {};
+  EXPECT_TRUE(stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode));
+}
+
+// A run's files are replaced together: when the JSON cannot be written (a
+// file size limit, its signal ignored) the earlier results file stays and
+// the message says so. Temporary files left by killed runs go; an output
+// that is a link has its target replaced, the link kept.
+TEST(Line, FilesReplacedTogetherLeftoversRemovedLinksFollowed) {
+  egm_test::temp_dir dir;
+  const std::string route = examples + "route.csv";
+  dir.write("r.csv", "an earlier results file\n");
+  // The JSON of the shipped route holds about 10 kB, the results and the
+  // journal under 4 kB: a limit of 10 blocks of 512 bytes stops the JSON.
+  const egm_test::program_result limited = egm_test::run_program(
+      "/bin/sh",
+      {"-c", "ulimit -f 10; trap '' XFSZ; exec \"$0\" \"$@\"", line_program, route, "--out",
+       "r.csv", "--json", "r.json"},
+      dir.path(), "", {{"PMIX_MCA_gds", "hash"}});
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      limited.err, "egmshield-line: cannot write JSON file \"r.json\": File too large\n"
+                   "egmshield-line: no file is replaced, all are kept as they were: results file "
+                   "\"r.csv\", JSON file \"r.json\"\n"))
+      << limited.err;
+  EXPECT_EQ(dir.read("r.csv"), "an earlier results file\n");
+  EXPECT_FALSE(dir.exists("r.json"));
+
+  // No process has an id above 4194304, the largest Linux allows.
+  const char *const leftovers[] = {"keep/r.csv.part-4194305", "r.json.part-4194305",
+                                   "r.png.part-4194305.png", "r.csv.journal.part-4194305"};
+  dir.make_dir("keep");
+  dir.write("keep/r.csv", "an earlier results file\n");
+  std::remove((dir.path() + "/r.csv").c_str());
+  dir.link("r.csv", "keep/r.csv");
+  for (const char *name : leftovers) {
+    dir.write(name, "left by a killed run");
+  }
+  dir.write("keep/r.csv.part-notes", "not a leftover");
+  const egm_test::program_result r = egm_test::run_program(
+      line_program, {route, "--out", "r.csv", "--json", "r.json", "--plot", "r.png"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char *name : leftovers) {
+    EXPECT_FALSE(dir.exists(name)) << name;
+  }
+  EXPECT_EQ(dir.read("keep/r.csv.part-notes"), "not a leftover");
+  struct stat st {};
+  ASSERT_EQ(lstat((dir.path() + "/r.csv").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(lines_of(dir.read("keep/r.csv")).size(), 13U);
+  EXPECT_TRUE(dir.exists("r.csv.journal"));  // named after --out as given
+}
+
+// A route over a study whose tower is a geometry file: once the geometry
+// file is edited, --resume computes the tower again and gives the figures
+// of a fresh run.
+TEST(Line, ResumeKeysEveryFileTheStudyReads) {
+  const std::string geometry = egm_test::read_file(std::string(EGMSHIELD_SOURCE_DIR) +
+                                                   "/examples/tower.txt");
+  std::string edited = geometry;
+  edited.replace(edited.find("75.7 75.7"), 9, "69.7 69.7");  // the shield wires lowered
+  const auto write_route = [](const egm_test::temp_dir &d, const std::string &tower) {
+    d.write("tower.txt", tower);
+    d.write("geo.toml", "[tower]\ngeometry_file = \"tower.txt\"\n");
+    d.write("route.csv", "tower,study\nT1,geo.toml\n");
+  };
+  const std::vector<std::string> args{"route.csv", "--out", "r.csv"};
+  egm_test::temp_dir dir;
+  write_route(dir, geometry);
+  ASSERT_EQ(egm_test::run_program(line_program, args, dir.path()).status, 0);
+  const std::string before = dir.read("r.csv");
+  dir.write("tower.txt", edited);
+  std::vector<std::string> resumed = args;
+  resumed.push_back("--resume");
+  const egm_test::program_result r = egm_test::run_program(line_program, resumed, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(egm_test::matches_or_silent(r.err, "was written for other inputs; not reused"));
+  egm_test::temp_dir fresh;
+  write_route(fresh, edited);
+  ASSERT_EQ(egm_test::run_program(line_program, args, fresh.path()).status, 0);
+  EXPECT_EQ(dir.read("r.csv"), fresh.read("r.csv"));
+  EXPECT_NE(dir.read("r.csv"), before);
+}
+
+// A journal line that fails its checksum, or holds a figure no computation
+// gives, is not reused (and a damaged one never stops the run); the final
+// files are those of a fresh run. A journal from before checksums is not
+// reused either, and says so.
+TEST(Line, DamagedJournalLinesAreNotReused) {
+  egm_test::temp_dir dir;
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  dir.write("route.csv", "tower,study,slope_degrees\nT1,t.toml,0\nT2,t.toml,5\n");
+  const std::vector<std::string> args{"route.csv", "--out", "r.csv"};
+  ASSERT_EQ(egm_test::run_program(line_program, args, dir.path()).status, 0);
+  const std::string fresh = dir.read("r.csv");
+  const std::vector<std::string> journal = lines_of(dir.read("r.csv.journal"));
+  ASSERT_EQ(journal.size(), 3U);
+  ASSERT_EQ(journal[0], "egmshield-line journal 2");
+  const std::string body = journal[1].substr(0, journal[1].rfind('\t'));
+  const std::string sum = journal[1].substr(body.size());
+  // The body with field k (0 the key, 8 the group count, 11 the total SFR)
+  // replaced.
+  const auto with_field = [&](std::size_t k, const std::string &to) {
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    for (std::size_t tab; (tab = body.find('\t', at)) != std::string::npos; at = tab + 1) {
+      fields.push_back(body.substr(at, tab - at));
+    }
+    fields.push_back(body.substr(at));
+    fields.at(k) = to;
+    std::string text = fields[0];
+    for (std::size_t f = 1; f < fields.size(); ++f) {
+      text += "\t" + fields[f];
+    }
+    return text;
+  };
+  struct Case {
+    const char *name;
+    std::string journal;
+    const char *err;
+  };
+  const std::string damaged = "journal \"r.csv.journal\": 1 damaged lines \\(cut short, or changed "
+                              "since written\\) not reused\n.*resuming: 1 of 2 computations";
+  const Case cases[] = {
+      {"the last line cut mid-number by a kill",
+       journal[0] + "\n" + journal[2] + "\n" + body.substr(0, body.size() - 3), damaged.c_str()},
+      {"a figure edited, the checksum left",
+       journal[0] + "\n" + with_field(11, "-0x1p+10") + sum + "\n" + journal[2] + "\n",
+       damaged.c_str()},
+      {"a negative figure with a checksum of its own",
+       journal[0] + "\n" + with_checksum(with_field(11, "-0x1p+10")) + journal[2] + "\n",
+       damaged.c_str()},
+      {"a figure that is no number, with a checksum of its own",
+       journal[0] + "\n" + with_checksum(with_field(11, "nan")) + journal[2] + "\n",
+       damaged.c_str()},
+      {"a group count beyond any line, with a checksum of its own",
+       journal[0] + "\n" + with_checksum(with_field(8, "14757395258967641292")) + journal[2] + "\n",
+       damaged.c_str()},
+      {"a journal from before checksums",
+       "egmshield-line journal 1\n" + journal[1] + "\n" + journal[2] + "\n",
+       "^egmshield-line: warning: journal \"r.csv.journal\" is of an earlier version, without "
+       "checksums; not reused\n$"},
+  };
+  std::vector<std::string> resumed = args;
+  resumed.push_back("--resume");
+  for (const Case &c : cases) {
+    dir.write("r.csv.journal", c.journal);
+    std::remove((dir.path() + "/r.csv").c_str());
+    const egm_test::program_result r = egm_test::run_program(line_program, resumed, dir.path());
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err))) << c.name << ": " << r.err;
+    EXPECT_EQ(dir.read("r.csv"), fresh) << c.name;
+  }
+}
+
+// --resume never rewrites the old journal in place: the new one is written
+// beside it and renamed over it, so a kill at any moment leaves one of them
+// whole (the old file, seen through a hard link, keeps every byte).
+TEST(Line, OldJournalSurvivesUntilTheNewIsWhole) {
+  egm_test::temp_dir dir;
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  dir.write("route.csv", "tower,study,slope_degrees\nT1,t.toml,0\nT2,t.toml,5\n");
+  const std::vector<std::string> args{"route.csv", "--out", "r.csv", "--resume"};
+  ASSERT_EQ(egm_test::run_program(line_program, args, dir.path()).status, 0);
+  const std::string old = dir.read("r.csv.journal") +
+                          with_checksum("0123456789abcdef\t0x1p+0\t0x0p+0\t0x1p+2\t0x1p+9\t0x0p+0"
+                                        "\t0x0p+0\t0x0p+0\t0\t0x1p-4\t0x1p-4\t0x1p+2\t0x1p-5");
+  dir.write("r.csv.journal", old);
+  ASSERT_EQ(link((dir.path() + "/r.csv.journal").c_str(), (dir.path() + "/old.journal").c_str()),
+            0);
+  const egm_test::program_result r = egm_test::run_program(line_program, args, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(egm_test::matches_or_silent(r.err, "resuming: 2 of 2 computations"));
+  EXPECT_EQ(dir.read("old.journal"), old);
+  EXPECT_EQ(lines_of(dir.read("r.csv.journal")).size(), 3U);  // the stale line dropped
+}
+
+// Start the program on the slow route and, once its journal is started
+// (the computations begin), send each signal after its pause (ms).
+stopped signal_part_way(const egm_test::temp_dir &dir, const std::vector<std::string> &args,
+                        const std::vector<std::pair<int, int>> &signals, std::string &err) {
+  const std::string err_path = dir.path() + "/err.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int e = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = open("/dev/null", O_WRONLY);
+    if (e < 0 || out < 0 || dup2(e, 2) < 0 || dup2(out, 1) < 0 || chdir(dir.path().c_str()) != 0) {
+      _exit(126);
+    }
+    std::vector<char *> argv{const_cast<char *>(line_program.c_str())};
+    for (const std::string &a : args) {
+      argv.push_back(const_cast<char *>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(line_program.c_str(), argv.data());
+    _exit(127);
+  }
+  stopped s;
+  int status = 0;
+  const auto ended = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
+  for (int tries = 0; tries < 6000 && !s.ended_first; ++tries) {
+    s.ended_first = ended();
+    if (dir.read("r.csv.journal").find('\n') != std::string::npos) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  auto signalled = std::chrono::steady_clock::now();
+  for (const auto &[sig, pause] : signals) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    s.ended_first = s.ended_first || ended();
+    if (s.ended_first) {
+      break;
+    }
+    signalled = std::chrono::steady_clock::now();
+    kill(pid, sig);
+  }
+  if (!s.ended_first) {
+    waitpid(pid, &status, 0);
+    s.seconds_after =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+  }
+  s.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  err = dir.read("err.txt");
+  return s;
+}
+
+// A route of two distinct towers, each `count` currents over 2 to 42 kA at
+// 360 stroke angles: about a second per 400 currents on a thread.
+void write_two_slow_towers(const egm_test::temp_dir &dir, int count) {
+  std::string study = egm_test::read_file(examples + "tangent.toml");
+  study.replace(study.find("angles = \"vertical\""), 19,
+                "angles = { cos_power = 1, step_degrees = 0.5 }");
+  study.replace(study.find("step_kA = 0.5"), 13, "step_kA = " + std::to_string(40.0 / count));
+  study.replace(study.find("count = 80"), 10, "count = " + std::to_string(count));
+  dir.write("t.toml", study);
+  dir.write("route.csv", "tower,study,slope_degrees\nT0,t.toml,0\nT1,t.toml,5\n");
+}
+
+// Two towers on two threads, both under way when the signal comes. One
+// Ctrl-C: no new computation starts, those under way finish and are kept in
+// the journal. A second Ctrl-C, or SIGTERM, cancels those under way: the
+// program stops at once (a generous bound: each tower takes far longer).
+TEST(Line, InterruptKeepsWhatFinishesAndASecondStopCancels) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<int, int>> signals;  // signal, pause before it (ms)
+    int count;                                 // currents per tower
+    const char *err;
+    std::size_t journal_lines;  // the header and the computations kept
+    double within;              // seconds from the last signal to the end
+  };
+  const Case cases[] = {
+      {"one Ctrl-C: both under way finish, kept", {{SIGINT, 300}}, 2000,
+       "interrupted: 2 of 2 computations done and kept in journal \"r.csv.journal\"", 3, 1e9},
+      {"a second Ctrl-C cancels both", {{SIGINT, 300}, {SIGINT, 200}}, 40000,
+       "interrupted: 0 of 2 computations done", 1, 5.0},
+      {"SIGTERM cancels both", {{SIGTERM, 300}}, 40000, "interrupted: 0 of 2 computations done",
+       1, 5.0},
+  };
+  const std::vector<std::string> args{"route.csv", "--out", "r.csv", "--threads", "2",
+                                      "--quiet"};
+  for (const Case &c : cases) {
+    egm_test::temp_dir dir;
+    stopped s;
+    std::string err;
+    for (int count = c.count; count <= 100000; count *= 4) {
+      write_two_slow_towers(dir, count);
+      std::remove((dir.path() + "/r.csv.journal").c_str());
+      s = signal_part_way(dir, args, c.signals, err);
+      if (!s.ended_first) {
+        break;
+      }
+    }
+    ASSERT_FALSE(s.ended_first) << c.name << ": the route always ended before the signal";
+    EXPECT_EQ(s.status, 130) << c.name << ": " << err;
+    EXPECT_TRUE(egm_test::matches_or_silent(err, c.err)) << c.name << ": " << err;
+    EXPECT_EQ(lines_of(dir.read("r.csv.journal")).size(), c.journal_lines) << c.name;
+    EXPECT_LT(s.seconds_after, c.within) << c.name;
+    EXPECT_FALSE(dir.exists("r.csv")) << c.name;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // analysis to the bit, its pictures by their pixels and their XML, its
 // options by their messages.
 #include <cairo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <expat.h>
 #include <sys/stat.h>
 
@@ -230,6 +234,19 @@ TEST(Report, BadOptionsAndFiles) {
        "CSV file \"p-link.csv\" is the parameter file \"p.txt\""},
       {"plot over the configuration file", {"c.txt", "--plot", "c.png"},
        "picture \"c.png\" is the configuration file \"c.txt\""},
+      {"study JSON over the geometry file the study names", {"--study", "geo.toml", "--json", "g.txt"},
+       "^egmshield-report: JSON file \"g.txt\" is the file named in the study \"g.txt\""},
+      {"JSON and CSV on one file", {"--json", "o.x", "--csv", "o.x"},
+       "^egmshield-report: JSON file \"o.x\" and CSV file \"o.x\" are one file"},
+      {"plot onto the diagram through a link to a file not yet written",
+       {"--diagram", "d2.png", "--plot", "to-d2.png"}, "picture \"d2.png\" and picture "
+       "\"to-d2.png\" are one file"},
+      {"JSON and CSV on one file through a hard link", {"--json", "h1.json", "--csv", "h2.json"},
+       "JSON file \"h1.json\" and CSV file \"h2.json\" are one file"},
+      {"picture through a link to a device", {"--plot", "full.png"},
+       "^egmshield-report: cannot create picture \"full.png\": it is no regular file"},
+      {"JSON to a FIFO, refused without opening it", {"--json", "f.fifo"},
+       "^egmshield-report: cannot create JSON file \"f.fifo\": it is no regular file"},
       {"angle not a number", {"--diagram", "d.png", "--angle", "nan"},
        "\"nan\" is not a number of degrees from 1 to 179"},
       {"current not a number", {"--diagram", "d.png", "--current", "nan"},
@@ -282,6 +299,12 @@ TEST(Report, BadOptionsAndFiles) {
   ASSERT_EQ(::mkfifo((dir.path() + "/fifo.toml").c_str(), 0600), 0);
   dir.write("huge.toml", "[tower]\nconductors = [{ role = \"phase\", x = 0, y = 10 }]\n"
                          "[model]\nangles = { cos_power = 3, step_degrees = 1e-6 }\n");
+  dir.write("geo.toml", "[tower]\ngeometry_file = \"g.txt\"\n");
+  dir.link("to-d2.png", "d2.png");
+  dir.write("h1.json", "old");
+  ASSERT_EQ(link((dir.path() + "/h1.json").c_str(), (dir.path() + "/h2.json").c_str()), 0);
+  dir.link("full.png", "/dev/full");
+  ASSERT_EQ(mkfifo((dir.path() + "/f.fifo").c_str(), 0600), 0);
   for (const Case &c : cases) {
     const egm_test::program_result r = egm_test::run_program(report, c.args, dir.path());
     EXPECT_EQ(r.status, 1) << c.name;
@@ -293,6 +316,10 @@ TEST(Report, BadOptionsAndFiles) {
   EXPECT_EQ(dir.read("p.txt"), other_parameters);
   EXPECT_EQ(dir.read("g.txt"), other_geometry);
   EXPECT_EQ(dir.read("c.txt"), "g.txt p.txt o.txt");
+  EXPECT_EQ(dir.read("h1.json"), "old");
+  EXPECT_FALSE(dir.exists("d2.png"));
+  struct stat device {};
+  EXPECT_TRUE(stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode));
   const egm_test::program_result help = egm_test::run_program(report, {"--help"}, dir.path());
   EXPECT_EQ(help.status, 0);
   for (const char *text : {"--geometry", "metres", "kA", "degrees", "pixels", ".png or .svg",
@@ -366,22 +393,30 @@ TEST(Report, OddButAccepted) {
       {"plot with a lowest current of 1e18 kA",
        {"--geometry", "g.txt", "--params", "huge.txt", "--plot", "p.png"},
        "no stroke line is examined"},
-      {"picture to a full disk: the reason is named", {"--plot", "full.png"},
-       "^egmshield-report: cannot write picture \"full.png\": No space left on device\\n$"},
+      {"picture beyond the file size limit: the reason is named, with the picture's own name",
+       {"--plot", "big.png"},
+       "^egmshield-report: cannot write picture \"big.png\": File too large\\n"
+       "egmshield-report: no file is replaced, all are kept as they were: picture \"big.png\"\\n$"},
   };
   egm_test::temp_dir dir;
   dir.write("p.txt", other_parameters);
   dir.write("g.txt", other_geometry);
   dir.write("far.txt", shifted_geometry);
   dir.write("huge.txt", "2.8 0 1e18 1 31 2.8");
-  dir.link("full.png", "/dev/full");
+  dir.write("big.png", "an earlier picture");
   for (const Case &c : cases) {
-    const egm_test::program_result r = egm_test::run_program(report, c.args, dir.path());
-    const bool full = std::string(c.name).find("full disk") != std::string::npos;
+    const bool full = std::string(c.name).find("file size limit") != std::string::npos;
+    // A limit of 8 blocks of 512 bytes, its signal ignored: a write beyond
+    // it fails.
+    std::vector<std::string> args{"-c", "ulimit -f 8; trap '' XFSZ; exec \"$0\" \"$@\"", report};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const egm_test::program_result r = full ? egm_test::run_program("/bin/sh", args, dir.path())
+                                            : egm_test::run_program(report, c.args, dir.path());
     EXPECT_EQ(r.status, full ? 1 : 0) << c.name << ": " << r.err;
     EXPECT_NE(r.out.find("Shielding-failure rates"), std::string::npos) << c.name;
     EXPECT_TRUE(egm_test::matches_or_silent(r.err, c.err)) << c.name;
-  }
+  }  EXPECT_EQ(dir.read("big.png"), "an earlier picture");  // kept whole
+  EXPECT_FALSE(dir.exists("big.png.part-0.png"));
 }
 
 // UTF-8 in a file name reaches the report and the JSON as it stands; a byte
@@ -554,6 +589,85 @@ TEST(JsonText, BytesThatAreNoUtf8) {
   EXPECT_EQ(back["Tr\\xE4ger"], "a\\xFF");
   EXPECT_EQ(back["list"][0], "\xC3\xA4");
   EXPECT_EQ(back["list"][1], "\\xC3");
+}
+
+// Run the report with its standard output a pipe nobody reads (closed
+// before the program starts); standard error to err. Returns the exit
+// status, 128 + signal when killed.
+int run_into_closed_pipe(const std::vector<std::string> &args, const std::string &dir,
+                         const std::string &err) {
+  int ends[2];
+  if (pipe(ends) != 0) {
+    return -1;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (e < 0 || dup2(ends[1], 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0) {
+      _exit(126);
+    }
+    close(ends[0]);
+    std::vector<char *> argv{const_cast<char *>(report.c_str())};
+    for (const std::string &a : args) {
+      argv.push_back(const_cast<char *>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    execv(report.c_str(), argv.data());
+    _exit(127);
+  }
+  close(ends[0]);
+  close(ends[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The files do not depend on standard output being read: with the report
+// going nowhere the JSON is written all the same, and the lost report is
+// said (status 1).
+TEST(Report, FilesDoNotDependOnStandardOutput) {
+  egm_test::temp_dir dir;
+  const std::string examples = std::string(EGMSHIELD_SOURCE_DIR) + "/examples/";
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"study", {"--study", examples + "single-circuit.toml", "--json", "out.json"}},
+      {"built-in tower", {"--json", "out.json"}},
+  };
+  for (const Case &c : cases) {
+    std::remove((dir.path() + "/out.json").c_str());
+    const int status = run_into_closed_pipe(c.args, dir.path(), dir.path() + "/err.txt");
+    EXPECT_EQ(status, 1) << c.name;
+    EXPECT_TRUE(egm_test::matches_or_silent(
+        dir.read("err.txt"), "^egmshield-report: cannot write the report to standard output: "
+                             "Broken pipe; the files asked for are written all the same\n$"))
+        << c.name << ": " << dir.read("err.txt");
+    EXPECT_FALSE(nlohmann::json::parse(dir.read("out.json"), nullptr, false).is_discarded())
+        << c.name;
+  }
+}
+
+// An output that is a symbolic link: its target gets the new file, the
+// link stays a link; a temporary file left by a run killed before its
+// rename is removed by the next run.
+TEST(Report, OutputThroughALinkAndLeftovers) {
+  egm_test::temp_dir dir;
+  dir.make_dir("keep");
+  dir.write("keep/r.json", "old");
+  dir.link("r.json", "keep/r.json");
+  dir.write("keep/r.json.part-4194305", "left by a killed run");  // no such process
+  dir.write("keep/r.json.part-notes", "not a leftover");
+  const egm_test::program_result r =
+      egm_test::run_program(report, {"--json", "r.json"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(lstat((dir.path() + "/r.json").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(dir.read("keep/r.json").find("\"rates\""), std::string::npos);
+  EXPECT_FALSE(dir.exists("keep/r.json.part-4194305"));
+  EXPECT_EQ(dir.read("keep/r.json.part-notes"), "not a leftover");
 }
 
 }  // namespace
