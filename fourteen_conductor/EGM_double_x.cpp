@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fourteen_conductor/fourteen_conductor_study.h"
 #include "fourteen_conductor/get_EGM_expose_arc_section.h"
+#include "study/analyse_study.h"
 #include "fourteen_conductor/run_checks.h"
 #include "fourteen_conductor/sweep_plan.h"
 #include "diagnostics/fatal_error.h"
@@ -171,9 +173,13 @@ void EGM_double_x(double rate_multiplier_1, double slope_degrees, double lowest_
                   double rate_multiplier_2, const conductor_xy &xy, double median_current,
                   double current_exponent, double &group1_rate, double &group2_rate,
                   double &group3_rate, double &total_rate) {
-  egm_integrate(get_EGM_expose_arc_section, 0, rate_multiplier_1, slope_degrees, lowest_current,
-                rate_multiplier_2, xy, median_current, current_exponent, group1_rate,
-                group2_rate, group3_rate, total_rate);
+  const study s = fourteen_conductor_study(xy, rate_multiplier_1, slope_degrees, lowest_current,
+                                           rate_multiplier_2, median_current, current_exponent);
+  const study_result r = analyse_study(s, 0);
+  group1_rate = r.rate[1];
+  group2_rate = r.rate[2];
+  group3_rate = r.rate[3];
+  total_rate = r.rate[all_phases];
 }
 
 void egm_integrate(section_routine section, int threads, double rate_multiplier_1,

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "diagnostics/display_name.h"
+#include "fourteen_conductor/fourteen_conductor_study.h"
 #include "diagnostics/messages.h"
 #include "io/read_file.h"
 #include "io/same_file.h"
@@ -336,30 +337,10 @@ int read_study(const std::string *source, const std::string &path, study &s);
 }  // namespace
 
 study study_of_inputs(const run_inputs &in) {
-  study s;
-  for (int k = 1; k <= conductor_count; ++k) {
-    study_conductor c;
-    c.name = std::to_string(k);
-    const int g = conductor_group(k);
-    c.role = g == 0 ? conductor_role::shield : conductor_role::phase;
-    c.group = g == 0 ? "" : phase_groups[static_cast<std::size_t>(g - 1)].key;
-    c.x = position_of(in.xy, k);
-    c.y = height_of(in.xy, k);
-    s.conductors.push_back(c);
-  }
-  for (const phase_group &g : phase_groups) {
-    s.groups.emplace_back(g.key);
-  }
   const parameter_set &p = in.parameters;
-  s.rate_multiplier_1 = p[parameter::rate_multiplier_1];
-  s.ground_flash_density = p[parameter::rate_multiplier_1];
-  s.rate_multiplier_2 = p[parameter::rate_multiplier_2];
-  s.slope_degrees = p[parameter::slope_degrees];
-  s.lowest_kA = p[parameter::lowest_current];
-  s.count = whole_kA_current_count(s.lowest_kA);
-  s.currents.median_kA = p[parameter::median_current];
-  s.currents.exponent = p[parameter::current_exponent];
-  return s;
+  return fourteen_conductor_study(in.xy, p[parameter::rate_multiplier_1], p[parameter::slope_degrees],
+                                  p[parameter::lowest_current], p[parameter::rate_multiplier_2],
+                                  p[parameter::median_current], p[parameter::current_exponent]);
 }
 
 int read_study_file(const std::string &path, study &s) {

@@ -140,58 +140,76 @@ current_setup setup_at(const study &s, const layout &l, double current) {
   return setup;
 }
 
+// The runs of one current-angle cell (theta in the turned frame, radians):
+// per conductor where its run starts and ends on the ground line (m) and
+// the lines it took, and the spacing of the lines along the ground line
+// (m). With the exact construction each conductor's exact width stands for
+// its run and for the lines taken (spacing 1). Filled as far as the study's
+// conductors reach; an angle outside (0, pi) takes nothing.
+struct cell_record {
+  std::array<double, max_conductors> start, end, taken;
+  double step = 0.0;
+};
+
+void cell_runs_of(const study &s, const layout &l, const current_setup &setup, double theta,
+                  line_decision decision, cell_record &cell) {
+  const int n = l.n;
+  const auto count = static_cast<std::size_t>(n);
+  std::fill_n(cell.start.begin(), count, 0.0);
+  std::fill_n(cell.end.begin(), count, 0.0);
+  std::fill_n(cell.taken.begin(), count, 0.0);
+  cell.step = 0.0;
+  if (!(theta > 0.0 && theta < pi)) {
+    return;
+  }
+  for (std::size_t c = 0; c < l.heights.size(); ++c) {
+    const study_circles &circles = setup.circles[c];
+    if (s.construction == construction_kind::exact) {
+      thread_local exact_capture e;
+      exact_capture_of({circles.x.data(), circles.y.data(), circles.r.data(), n}, theta,
+                       circles.distances.ground, setup.points[c], e);
+      cell.step = 1.0;
+      for (std::size_t j = 0; j < count; ++j) {
+        if (l.construction[j] == static_cast<int>(c)) {
+          cell.start[j] = 0.0;
+          cell.end[j] = e.width[j];
+          cell.taken[j] = e.width[j];
+        }
+      }
+      continue;
+    }
+    construction k{};
+    std::copy(circles.x.begin(), circles.x.end(), k.x.begin());
+    std::copy(circles.y.begin(), circles.y.end(), k.y.begin());
+    std::copy(circles.r.begin(), circles.r.end(), k.r.begin());
+    sweep(k, n, theta, circles.distances.ground, circles.horizontal_pad, circles.vertical_pad,
+          s.spacing_m, setup.points[c], decision);
+    cell.step = k.window.step;
+    for (std::size_t j = 0; j < count; ++j) {
+      if (l.construction[j] == static_cast<int>(c)) {
+        cell.start[j] = k.bounds[j];
+        cell.end[j] = k.bounds[static_cast<std::size_t>(n) + j];
+        cell.taken[j] = static_cast<double>(k.taken[j]);
+      }
+    }
+  }
+}
+
 // What one current-angle cell leaves for the weighting: the width of all
 // runs, the share terms (all phases, then each group), and each conductor's
 // weighted exposure.
 void analyse_cell(const study &s, const layout &l, const current_setup &setup,
                   const stroke_angle &angle, line_decision decision, double *terms,
                   double *exposure) {
-  const int n = l.n;
   const std::size_t shares = 1 + s.groups.size();
-  const double theta = turned_angle(s, angle.theta);
   const double to_horizontal =
       s.slope_mode == slope_treatment::vertical ? std::cos(s.slope_degrees / 180.0 * pi) : 1.0;
-  const auto count = static_cast<std::size_t>(n);
-  // Filled as far as the study's conductors and groups reach.
-  std::array<double, max_conductors> start, end, taken, width;
-  std::fill_n(start.begin(), count, 0.0);
-  std::fill_n(end.begin(), count, 0.0);
-  std::fill_n(taken.begin(), count, 0.0);
-  double step = 0.0;
-  if (theta > 0.0 && theta < pi) {
-    for (std::size_t c = 0; c < l.heights.size(); ++c) {
-      const study_circles &circles = setup.circles[c];
-      if (s.construction == construction_kind::exact) {
-        // The exact widths stand for the runs and for the lines taken.
-        thread_local exact_capture e;
-        exact_capture_of({circles.x.data(), circles.y.data(), circles.r.data(), n}, theta,
-                         circles.distances.ground, setup.points[c], e);
-        step = 1.0;
-        for (std::size_t j = 0; j < count; ++j) {
-          if (l.construction[j] == static_cast<int>(c)) {
-            start[j] = 0.0;
-            end[j] = e.width[j];
-            taken[j] = e.width[j];
-          }
-        }
-        continue;
-      }
-      construction k{};
-      std::copy(circles.x.begin(), circles.x.end(), k.x.begin());
-      std::copy(circles.y.begin(), circles.y.end(), k.y.begin());
-      std::copy(circles.r.begin(), circles.r.end(), k.r.begin());
-      sweep(k, n, theta, circles.distances.ground, circles.horizontal_pad, circles.vertical_pad,
-            s.spacing_m, setup.points[c], decision);
-      step = k.window.step;
-      for (std::size_t j = 0; j < count; ++j) {
-        if (l.construction[j] == static_cast<int>(c)) {
-          start[j] = k.bounds[j];
-          end[j] = k.bounds[static_cast<std::size_t>(n) + j];
-          taken[j] = static_cast<double>(k.taken[j]);
-        }
-      }
-    }
-  }
+  const auto count = static_cast<std::size_t>(l.n);
+  thread_local cell_record cell;
+  cell_runs_of(s, l, setup, turned_angle(s, angle.theta), decision, cell);
+  const std::array<double, max_conductors> &start = cell.start, &end = cell.end, &taken = cell.taken;
+  const double step = cell.step;
+  std::array<double, max_conductors> width;
   // All sums run in conductor order.
   double w = 0.0;
   std::array<double, 1 + max_conductors> sum;
@@ -294,6 +312,15 @@ study_circles circles_of(const study &s, double current, double h) {
 }
 
 double first_construction_height(const study &s) { return layout_of(s).heights[0]; }
+
+study_cell study_cell_runs(const study &s, double current, double theta) {
+  const layout l = layout_of(s);
+  const current_setup setup = setup_at(s, l, current);
+  cell_record cell;
+  cell_runs_of(s, l, setup, turned_angle(s, theta), line_decision::runs, cell);
+  const auto n = static_cast<long>(l.n);
+  return {{cell.start.begin(), cell.start.begin() + n}, {cell.end.begin(), cell.end.begin() + n}};
+}
 
 double turned_angle(const study &s, double theta) {
   return s.slope_mode == slope_treatment::vertical ? theta + s.slope_degrees / 180.0 * pi : theta;

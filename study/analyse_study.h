@@ -124,6 +124,16 @@ study_circles circles_of(const study &s, double current, double h);
 // first phase's.
 double first_construction_height(const study &s);
 
+// One current (kA) and stroke angle theta (radians, from level ground) of a
+// study, by stroke lines decided in runs: where each conductor's run starts
+// and ends on the ground line (m, turned frame), 0 and 0 when it took no
+// line (and for every conductor when the angle comes from below the
+// ground). With the exact construction, 0 and the conductor's width.
+struct study_cell {
+  std::vector<double> start, end;
+};
+study_cell study_cell_runs(const study &s, double current, double theta);
+
 // A stroke angle theta (radians, from level ground) in the turned frame:
 // theta itself when the strokes turn with the ground, theta + slope when
 // they come from the true vertical.
