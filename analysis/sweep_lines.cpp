@@ -8,7 +8,7 @@
 namespace egm {
 
 void sweep_picture_lines(sweep_picture &p, double theta, double ground, double horizontal_pad,
-                         double vertical_pad, double spacing) {
+                         double vertical_pad, double spacing, const std::atomic<bool> *cancel) {
   const auto n = p.conductors.size();
   std::vector<double> x(n), y(n), r(n);
   for (std::size_t k = 0; k < n; ++k) {
@@ -23,6 +23,9 @@ void sweep_picture_lines(sweep_picture &p, double theta, double ground, double h
   double last_opened = 0.0;
   double last_extended = 0.0;
   for (int i = 0; i < p.window.count; ++i) {
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+      break;
+    }
     const double g = static_cast<double>(i) * p.window.step + p.window.start;
     double c = 0.0;
     double h = 0.0;

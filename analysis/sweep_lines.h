@@ -5,6 +5,7 @@
 // runs are the bounds get_EGM_expose_arc_section gives.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -50,9 +51,11 @@ struct sweep_picture {
 // Decide every line of the window of the picture's turned circles at theta
 // (radians, in the turned frame) against the ground distance (m): window
 // padded by horizontal_pad and vertical_pad (m), lines spacing / sin(theta)
-// apart along the ground line.
+// apart along the ground line. When cancel is given and becomes true, the
+// lines not yet decided are left out and the picture is to be discarded.
 void sweep_picture_lines(sweep_picture &p, double theta, double ground, double horizontal_pad,
-                         double vertical_pad, double spacing);
+                         double vertical_pad, double spacing,
+                         const std::atomic<bool> *cancel = nullptr);
 
 // egmshield's tower at current (kA), stroke angle (degrees, converted as
 // (degrees / 180) * pi) and slope (degrees).

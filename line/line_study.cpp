@@ -180,7 +180,7 @@ std::string file_bytes(const std::string &path) {
   return read_bytes(path, bytes) ? bytes : std::string();
 }
 
-tower_figures compute_tower(const route_tower &t, int threads) {
+tower_figures compute_tower(const route_tower &t, int threads, const std::atomic<bool> *cancel) {
   tower_figures f;
   if (!t.error.empty()) {
     f.status = t.error;
@@ -201,7 +201,7 @@ tower_figures compute_tower(const route_tower &t, int threads) {
       return f;
     }
   }
-  const study_result r = analyse_study(used, threads);
+  const study_result r = analyse_study(used, threads, cancel);
   f.groups = used.groups;
   f.span_m = std::isnan(t.overrides[2]) ? 1.0 : t.overrides[2];
   f.slope_degrees = used.slope_degrees;

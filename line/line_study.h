@@ -14,6 +14,7 @@
 // SFFOR per 100 km and year, sum of rate * span / L.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,8 +60,10 @@ struct tower_figures {
 };
 
 // The figures of one tower: its study read, its overrides applied, the
-// analysis run on threads threads.
-tower_figures compute_tower(const route_tower &t, int threads);
+// analysis run on threads threads. When cancel is given and becomes true,
+// the analysis stops early and the figures are to be discarded.
+tower_figures compute_tower(const route_tower &t, int threads,
+                            const std::atomic<bool> *cancel = nullptr);
 
 // A fingerprint of everything a tower's figures depend on: the row's study
 // and overrides and the bytes of its study file (FNV-1a, 64 bits).

@@ -6,7 +6,8 @@
 
 namespace egm {
 
-sweep_picture study_sweep_lines(const study &s, double current, double angle_degrees) {
+sweep_picture study_sweep_lines(const study &s, double current, double angle_degrees,
+                                const std::atomic<bool> *cancel) {
   const study_circles c = circles_of(s, current, first_construction_height(s));
   sweep_picture p{};
   p.current = current;
@@ -26,7 +27,7 @@ sweep_picture study_sweep_lines(const study &s, double current, double angle_deg
   p.theta = theta;
   if (theta > 0.0 && theta < pi) {
     sweep_picture_lines(p, theta, c.distances.ground, c.horizontal_pad, c.vertical_pad,
-                        s.spacing_m);
+                        s.spacing_m, cancel);
     if (s.construction == construction_kind::exact) {
       const exact_capture e = exact_capture_of(
           {c.x.data(), c.y.data(), c.r.data(), static_cast<int>(c.x.size())}, theta,
