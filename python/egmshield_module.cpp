@@ -175,6 +175,9 @@ double real_of(const py::handle &v, const std::string &what) {
   }
   const double d = PyFloat_AsDouble(v.ptr());
   if (d == -1.0 && PyErr_Occurred() != nullptr) {
+    if (PyErr_ExceptionMatches(PyExc_OverflowError) == 0) {
+      throw py::error_already_set();
+    }
     PyErr_Clear();
     bad_value(what + ": " + shown(v) + " is beyond the range of a double");
   }
@@ -371,7 +374,11 @@ std::string route_field(const py::handle &v, const std::string &where) {
     return "";
   }
   if (py::isinstance<py::str>(v)) {
-    return utf8_of(v, where);
+    std::string text = utf8_of(v, where);
+    if (text.find('\0') != std::string::npos) {
+      bad_value(where + ": " + egm::display_name(text) + " holds a NUL byte");
+    }
+    return text;
   }
   if (is_path(v)) {
     return path_of(v, where);
@@ -457,6 +464,13 @@ void translate_exception(std::exception_ptr p) {
 
 // The most stroke lines construction(exact=False) decides (24 bytes each).
 constexpr double max_construction_lines = 2e7;
+
+// Text of the engine as a Python str: UTF-8, and any byte that is not as
+// os.fsdecode gives it (a surrogate escape), so that no id is lost.
+py::str text_out(const std::string &text) {
+  return py::reinterpret_steal<py::str>(
+      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape"));
+}
 
 py::array_t<double> array(const std::vector<double> &v) { return py::array_t<double>(v.size(), v.data()); }
 
@@ -690,8 +704,8 @@ PYBIND11_MODULE(egmshield, m) {
         for (std::size_t i = 0; i < towers.size(); ++i) {
           const egm::tower_figures &f = figures_of[i];
           py::dict r;
-          r["tower"] = towers[i].id;
-          r["status"] = f.status;
+          r["tower"] = text_out(towers[i].id);
+          r["status"] = text_out(f.status);
           if (f.status == "ok") {
             r["span_m"] = f.span_m;
             r["sfr_per_100km_year"] = f.sfr[0];
@@ -709,7 +723,7 @@ PYBIND11_MODULE(egmshield, m) {
         summary["sffor_per_100km_year"] = s.sffor;
         py::list above;
         for (std::size_t i : s.above_target) {
-          above.append(towers[i].id);
+          above.append(text_out(towers[i].id));
         }
         summary["towers_above_target"] = above;
         return py::make_tuple(rows, summary);

@@ -200,6 +200,7 @@ cfo_kV = 650.0
     (lambda: egmshield.route([{"tower": "\udc80", "study": "a.toml"}]), ValueError, "csv_path_or_rows\\[0\\]\\[\"tower\"\\].*surrogate"),
     (lambda: egmshield.route([{"tower": "X", "study": "a.toml", "span_m": [1]}]), TypeError, "\\[\"span_m\"\\].*not list"),
     (lambda: egmshield.route([{"tower": "X", "study": "a.toml", "span_m": True}]), TypeError, "\\[\"span_m\"\\].*not bool"),
+    (lambda: egmshield.route([{"tower": "X", "study": "a.toml\0b"}]), ValueError, "\\[\"study\"\\].*NUL"),
     (lambda: egmshield.specified("abc", BUILT_IN_PARAMETERS), TypeError, "geometry: must be a sequence"),
     (lambda: egmshield.specified(BUILT_IN_GEOMETRY[:3] + ["x"] + BUILT_IN_GEOMETRY[4:], BUILT_IN_PARAMETERS), TypeError, "geometry\\[3\\]: must be a number"),
     (lambda: egmshield.specified(BUILT_IN_GEOMETRY, [10 ** 400] + BUILT_IN_PARAMETERS[1:]), ValueError, "parameters\\[0\\].*range of a double"),
@@ -208,6 +209,14 @@ cfo_kV = 650.0
 def test_bad_arguments_name_the_argument(call, error, message):
     with pytest.raises(error, match=message):
         call()
+
+
+def test_route_ids_keep_their_bytes(tmp_path):
+    # A tower id that is no UTF-8 comes back as os.fsdecode gives it.
+    (tmp_path / "tangent.toml").write_bytes(pathlib.Path(EXAMPLES, "route", "tangent.toml").read_bytes())
+    (tmp_path / "route.csv").write_bytes(b"tower,study\nT\xff1,tangent.toml\n")
+    rows, summary = egmshield.route(tmp_path / "route.csv")
+    assert os.fsencode(rows[0]["tower"]) == b"T\xff1" and rows[0]["status"] == "ok"
 
 
 def test_route_rows_take_none_and_numbers_as_the_file_does():
@@ -360,6 +369,25 @@ def test_ctrl_c_stops_a_long_call_in_a_child(tmp_path, kind):
         assert time.monotonic() - signalled < 5.0
         return
     pytest.fail("even the heaviest call ended before the signal")
+
+
+def test_exhausted_memory_is_a_memory_error():
+    # A table of some 10 GB in a child held to 3 GB of address space: an
+    # ordinary exception, never an abort (a reader estimating the memory
+    # first may refuse the study as a bad value instead).
+    code = """
+import resource, egmshield
+resource.setrlimit(resource.RLIMIT_AS, (3 << 30, 3 << 30))
+phases = [("P%d" % k, "phase", 3.0 * (k % 8) - 10.0, 20.0 + 2 * (k // 8)) for k in range(63)]
+study = {"tower": {"conductors": [("S", "shield", 0.0, 40.0)] + phases},
+         "currents": {"lowest_kA": 2.0, "step_kA": 0.01, "count": 100000}}
+try:
+    egmshield.study(study, threads=1)
+except (MemoryError, ValueError) as e:
+    print(type(e).__name__)
+"""
+    child = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+    assert child.returncode == 0 and child.stdout.strip() in ("MemoryError", "ValueError"), child.stderr
 
 
 def test_two_threads_run_at_once():
