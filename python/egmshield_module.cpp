@@ -48,7 +48,8 @@ std::atomic<int> peak{0};
 
 // Run body (given a cancel flag) on a thread of its own with the GIL
 // released; every 50 ms the caller looks for a pending signal and, on
-// Ctrl-C, cancels the work, waits for it and raises KeyboardInterrupt.
+// Ctrl-C, cancels the work, waits for it and raises KeyboardInterrupt. An
+// exception of body reaches the caller as it was thrown.
 template <class Result, class Body>
 Result interruptibly(Body body) {
   std::atomic<bool> cancel{false};
@@ -58,6 +59,9 @@ Result interruptibly(Body body) {
     const int now = ++running;
     for (int p = peak.load(); now > p && !peak.compare_exchange_weak(p, now);) {
     }
+    const struct leave {
+      ~leave() { --running; }
+    } counted;
     done = std::async(std::launch::async, [&] { return body(cancel); });
     while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
       py::gil_scoped_acquire acquire;
@@ -67,11 +71,9 @@ Result interruptibly(Body body) {
           py::gil_scoped_release again;
           done.wait();
         }
-        --running;
         throw py::error_already_set();
       }
     }
-    --running;
   }
   return done.get();
 }
@@ -446,27 +448,27 @@ void translate_exception(std::exception_ptr p) {
   } catch (const py::error_already_set &) {
     throw;
   } catch (const py::cast_error &) {
-    PyErr_SetString(PyExc_TypeError, "egmshield: a value of a type this call cannot take");
+    PyErr_SetString(PyExc_TypeError, "a value of a type this call cannot take");
   } catch (const py::builtin_exception &) {
     throw;
   } catch (const std::bad_alloc &) {
-    PyErr_SetString(PyExc_MemoryError, "egmshield: out of memory");
+    PyErr_SetString(PyExc_MemoryError, "out of memory");
   } catch (const std::length_error &) {
-    PyErr_SetString(PyExc_MemoryError, "egmshield: a table larger than memory can hold");
+    PyErr_SetString(PyExc_MemoryError, "a table larger than memory can hold");
   } catch (const std::invalid_argument &e) {
-    PyErr_SetString(PyExc_ValueError, (std::string("egmshield: ") + e.what()).c_str());
+    PyErr_SetString(PyExc_ValueError, e.what());
   } catch (const std::out_of_range &e) {
-    PyErr_SetString(PyExc_ValueError, (std::string("egmshield: ") + e.what()).c_str());
+    PyErr_SetString(PyExc_ValueError, e.what());
   } catch (const std::exception &e) {
-    PyErr_SetString(PyExc_RuntimeError, (std::string("egmshield: ") + e.what()).c_str());
+    PyErr_SetString(PyExc_RuntimeError, e.what());
   }
 }
 
 // The most stroke lines construction(exact=False) decides (24 bytes each).
 constexpr double max_construction_lines = 2e7;
 
-// Text of the engine as a Python str: UTF-8, and any byte that is not as
-// os.fsdecode gives it (a surrogate escape), so that no id is lost.
+// Text of the engine as a Python str: UTF-8 as it stands, a byte of no UTF-8
+// sequence as os.fsdecode gives it (a surrogate escape), so that no id is lost.
 py::str text_out(const std::string &text) {
   return py::reinterpret_steal<py::str>(
       PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape"));
