@@ -161,7 +161,7 @@ long long integer_of(const py::handle &v, const std::string &what) {
   int overflow = 0;
   const long long n = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
   if (overflow != 0) {
-    bad_value(what + ": " + shown(v) + " is beyond the whole numbers of 64 bits a study holds");
+    bad_value(what + ": " + shown(v) + " is beyond the whole numbers of 64 bits");
   }
   if (n == -1 && PyErr_Occurred() != nullptr) {
     throw py::error_already_set();

@@ -156,7 +156,11 @@ def test_a_dict_study_is_the_file_study_to_the_bit(tmp_path):
         text = text.replace('name = "%s"' % n, "name = " + json.dumps(name))
     path = tmp_path / "study.toml"
     path.write_text(text)
-    from_file, from_dict = egmshield.study(str(path)).to_dict(), egmshield.study(study).to_dict()
+    file_result, dict_result = egmshield.study(str(path)), egmshield.study(study)
+    for table in ("exposure", "shares"):
+        a, b = getattr(file_result, table), getattr(dict_result, table)
+        assert a.keys() == b.keys() and all(a[k].tobytes() == b[k].tobytes() for k in a)
+    from_file, from_dict = file_result.to_dict(), dict_result.to_dict()
     assert from_file.pop("source") != from_dict.pop("source")
     assert from_dict == from_file
     assert list(from_dict["sfr_per_100km_year"]["conductors"]) == names[1:]
