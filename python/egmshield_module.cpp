@@ -1,24 +1,37 @@
 // The Python module egmshield: the same engine as the programs, for
 // notebooks and scripts. Long calls run with the GIL released and stop on
-// Ctrl-C (KeyboardInterrupt); bad input raises ValueError with the
-// programs' own message.
+// Ctrl-C (KeyboardInterrupt); a bad value raises ValueError (with the
+// programs' own message for a study or route), a wrong type TypeError, each
+// naming the argument.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <toml++/toml.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <future>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <variant>
+#include <vector>
 
 #include "fourteen_conductor/EGM_double_x.h"
+#include "fourteen_conductor/sweep_plan.h"
 #include "apps/report/study_report.h"
+#include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
 #include "exact/exact_capture.h"
 #include "geometry/circle_set.h"
+#include "geometry/constants.h"
 #include "io/study_file.h"
 #include "line/line_study.h"
 #include "line/route_csv.h"
@@ -34,7 +47,8 @@ std::atomic<int> peak{0};
 
 // Run body (given a cancel flag) on a thread of its own with the GIL
 // released; every 50 ms the caller looks for a pending signal and, on
-// Ctrl-C, cancels the work, waits for it and raises KeyboardInterrupt.
+// Ctrl-C, cancels the work, waits for it and raises KeyboardInterrupt. An
+// exception of body reaches the caller as it was thrown.
 template <class Result, class Body>
 Result interruptibly(Body body) {
   std::atomic<bool> cancel{false};
@@ -44,6 +58,9 @@ Result interruptibly(Body body) {
     const int now = ++running;
     for (int p = peak.load(); now > p && !peak.compare_exchange_weak(p, now);) {
     }
+    const struct leave {
+      ~leave() { --running; }
+    } counted;
     done = std::async(std::launch::async, [&] { return body(cancel); });
     while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
       py::gil_scoped_acquire acquire;
@@ -53,112 +70,412 @@ Result interruptibly(Body body) {
           py::gil_scoped_release again;
           done.wait();
         }
-        --running;
         throw py::error_already_set();
       }
     }
-    --running;
   }
   return done.get();
 }
 
-// A Python value written as TOML (inline tables and arrays).
-std::string toml_value(const py::handle &v) {
-  if (py::isinstance<py::bool_>(v)) {
-    return v.cast<bool>() ? "true" : "false";
+// The module's own refusals: TypeError for a wrong type, ValueError for a
+// bad value, each naming the argument (and key) at fault.
+[[noreturn]] void wrong_type(const std::string &what) { throw py::type_error(what); }
+[[noreturn]] void bad_value(const std::string &what) { throw py::value_error(what); }
+
+std::string type_name(const py::handle &v) { return Py_TYPE(v.ptr())->tp_name; }
+
+// A Python str as UTF-8; ValueError naming what for a lone surrogate, which
+// no UTF-8 text can hold.
+std::string utf8_of(const py::handle &v, const std::string &what) {
+  Py_ssize_t size = 0;
+  const char *data = PyUnicode_AsUTF8AndSize(v.ptr(), &size);
+  if (data == nullptr) {
+    PyErr_Clear();
+    bad_value(what + ": holds a lone surrogate, which is no Unicode text");
   }
-  if (py::isinstance<py::int_>(v)) {
-    return std::to_string(v.cast<long long>());
-  }
-  if (py::isinstance<py::float_>(v)) {
-    const double d = v.cast<double>();
-    if (!std::isfinite(d)) {
-      return std::isnan(d) ? "nan" : (d > 0 ? "inf" : "-inf");
-    }
-    return py::repr(v).cast<std::string>();
-  }
-  if (py::isinstance<py::str>(v)) {
-    std::string out = "\"";
-    for (char c : v.cast<std::string>()) {
-      if (c == '"' || c == '\\') {
-        out += '\\';
-      }
-      out += c == '\n' ? std::string("\\n") : std::string(1, c);
-    }
-    return out + "\"";
-  }
-  if (py::isinstance<py::dict>(v)) {
-    std::string out = "{ ";
-    bool first = true;
-    for (const auto &[key, value] : v.cast<py::dict>()) {
-      out += (first ? "" : ", ") + py::str(key).cast<std::string>() + " = " + toml_value(value);
-      first = false;
-    }
-    return out + " }";
-  }
-  if (py::isinstance<py::list>(v) || py::isinstance<py::tuple>(v)) {
-    std::string out = "[";
-    bool first = true;
-    for (const py::handle &item : v) {
-      out += (first ? "" : ", ") + toml_value(item);
-      first = false;
-    }
-    return out + "]";
-  }
-  throw py::value_error("cannot write " + py::repr(v).cast<std::string>() + " in a study");
+  return std::string(data, static_cast<std::size_t>(size));
 }
 
-// A study from a file path or from a dict shaped as a study file; a
-// conductor may be a tuple (name, role, x, y[, group]).
-egm::study study_from(const py::object &source) {
+// A value as shown in a message: its repr, made safe.
+std::string shown(const py::handle &v) {
+  return egm::display_name(utf8_of(py::repr(v), "a value"));
+}
+
+bool is_path(const py::handle &v) {
+  return py::isinstance<py::str>(v) || py::isinstance<py::bytes>(v) || py::hasattr(v, "__fspath__");
+}
+
+// A file path from a str, bytes or os.PathLike, as the bytes the system
+// takes (os.fsencode(os.fspath(v))). TypeError for any other type,
+// ValueError for a path the system cannot encode or one holding a NUL byte.
+std::string path_of(const py::handle &v, const std::string &argument) {
+  if (!is_path(v)) {
+    wrong_type(argument + ": a path is a str, bytes or os.PathLike, not " + type_name(v));
+  }
+  const py::module_ os = py::module_::import("os");
+  py::object encoded;
+  try {
+    encoded = os.attr("fsencode")(os.attr("fspath")(v));
+  } catch (py::error_already_set &e) {
+    if (e.matches(PyExc_UnicodeError)) {
+      bad_value(argument + ": the path holds a character this system's file names cannot hold");
+    }
+    throw;
+  }
+  char *data = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(encoded.ptr(), &data, &size) != 0) {
+    throw py::error_already_set();
+  }
+  std::string path(data, static_cast<std::size_t>(size));
+  if (path.find('\0') != std::string::npos) {
+    bad_value(argument + ": the path " + egm::display_name(path) + " holds a NUL byte");
+  }
+  return path;
+}
+
+bool is_instance_of(const py::handle &v, const char *module, const char *type) {
+  return PyObject_IsInstance(v.ptr(), py::module_::import(module).attr(type).ptr()) == 1;
+}
+
+// Whole numbers: int and the integers of other libraries (numbers.Integral,
+// numpy's); bool is not one.
+bool is_integer(const py::handle &v) {
+  return !py::isinstance<py::bool_>(v) &&
+         (py::isinstance<py::int_>(v) || is_instance_of(v, "numbers", "Integral"));
+}
+
+bool is_real(const py::handle &v) {
+  return !py::isinstance<py::bool_>(v) &&
+         (py::isinstance<py::float_>(v) || py::isinstance<py::int_>(v) ||
+          is_instance_of(v, "numbers", "Real"));
+}
+
+// A whole number within 64 bits; ValueError naming what beyond them.
+long long integer_of(const py::handle &v, const std::string &what) {
+  const py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(v.ptr()));
+  if (!index) {
+    throw py::error_already_set();
+  }
+  int overflow = 0;
+  const long long n = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+  if (overflow != 0) {
+    bad_value(what + ": " + shown(v) + " is beyond the whole numbers of 64 bits");
+  }
+  if (n == -1 && PyErr_Occurred() != nullptr) {
+    throw py::error_already_set();
+  }
+  return n;
+}
+
+// A number (int, float or any numbers.Real) as a double; TypeError naming
+// what for any other type, ValueError for an int beyond the doubles.
+double real_of(const py::handle &v, const std::string &what) {
+  if (!is_real(v)) {
+    wrong_type(what + ": must be a number, not " + type_name(v));
+  }
+  const double d = PyFloat_AsDouble(v.ptr());
+  if (d == -1.0 && PyErr_Occurred() != nullptr) {
+    if (PyErr_ExceptionMatches(PyExc_OverflowError) == 0) {
+      throw py::error_already_set();
+    }
+    PyErr_Clear();
+    bad_value(what + ": " + shown(v) + " is beyond the range of a double");
+  }
+  return d;
+}
+
+bool flag_of(const py::handle &v, const std::string &what) {
+  if (!py::isinstance<py::bool_>(v)) {
+    wrong_type(what + ": must be True or False, not " + type_name(v));
+  }
+  return v.ptr() == Py_True;
+}
+
+// A thread count as the programs take it: 0 (all) or more.
+int threads_of(const py::handle &v) {
+  if (!is_integer(v)) {
+    wrong_type("threads: must be an int, not " + type_name(v));
+  }
+  const long long n = integer_of(v, "threads");
+  if (n < 0 || n > std::numeric_limits<int>::max()) {
+    bad_value("threads: " + shown(v) + " is not a number of threads, 0 (all) or more");
+  }
+  return static_cast<int>(n);
+}
+
+// count numbers from a sequence (list, tuple, numpy array); the argument
+// named in every refusal.
+std::vector<double> numbers_of(const py::handle &v, const std::string &argument) {
+  if (py::isinstance<py::str>(v) || py::isinstance<py::bytes>(v) || PySequence_Check(v.ptr()) == 0) {
+    wrong_type(argument + ": must be a sequence of numbers, not " + type_name(v));
+  }
+  std::vector<double> out;
+  const py::sequence items = py::reinterpret_borrow<py::sequence>(v);
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    out.push_back(real_of(items[k], argument + "[" + std::to_string(k) + "]"));
+  }
+  return out;
+}
+
+// A dict study is no deeper than this (tower.conductors[k].x is 3 levels).
+constexpr int deepest_study_level = 8;
+
+const char *const dict_name = "<dict>";
+const std::string dict_prefix = "study dict: ";
+
+toml::table table_of(const py::handle &d, const std::string &where, int depth);
+
+// One value of a dict study, as TOML holds it.
+using toml_item = std::variant<bool, std::int64_t, double, std::string, toml::array, toml::table>;
+
+void append(toml::array &a, toml_item &&v) {
+  std::visit([&](auto &&x) { a.push_back(std::move(x)); }, std::move(v));
+}
+
+// One Python value of a dict study as its TOML value: bool, whole number
+// (64 bits), float, str, dict (a table), list or tuple (an array). where is
+// its dotted key, for messages.
+toml_item toml_value(const py::handle &v, const std::string &where, int depth) {
+  const std::string at = dict_prefix + egm::display_name(where);
+  if (depth > deepest_study_level) {
+    bad_value(at + ": nested deeper than a study goes");
+  }
+  if (py::isinstance<py::bool_>(v)) {
+    return v.ptr() == Py_True;
+  }
+  if (is_integer(v)) {
+    return static_cast<std::int64_t>(integer_of(v, at));
+  }
+  if (is_real(v)) {
+    return real_of(v, at);
+  }
+  if (py::isinstance<py::str>(v)) {
+    return utf8_of(v, at);
+  }
+  if (py::isinstance<py::dict>(v)) {
+    return table_of(v, where, depth + 1);
+  }
+  if (py::isinstance<py::list>(v) || py::isinstance<py::tuple>(v)) {
+    toml::array a;
+    std::size_t k = 0;
+    for (const py::handle &item : v) {
+      append(a, toml_value(item, where + "[" + std::to_string(k++) + "]", depth + 1));
+    }
+    return a;
+  }
+  wrong_type(at + ": a study holds numbers, str, bool, dicts and lists, not " + type_name(v));
+}
+
+// The conductors of a dict study: dicts as in a study file, or tuples
+// (name, role, x, y) or (name, role, x, y, group); a tuple of any other
+// length is refused.
+toml::array conductors_of(const py::handle &list, const std::string &where, int depth) {
+  static const char *const fields[] = {"name", "role", "x", "y", "group"};
+  toml::array a;
+  std::size_t k = 0;
+  for (const py::handle &c : list) {
+    const std::string at = where + "[" + std::to_string(k++) + "]";
+    if (!py::isinstance<py::tuple>(c)) {
+      append(a, toml_value(c, at, depth + 1));
+      continue;
+    }
+    const py::tuple t = py::reinterpret_borrow<py::tuple>(c);
+    if (t.size() != 4 && t.size() != 5) {
+      bad_value(dict_prefix + egm::display_name(at) + ": a conductor tuple is (name, role, x, y) "
+                "or (name, role, x, y, group), not " + std::to_string(t.size()) + " values");
+    }
+    toml::table conductor;
+    for (std::size_t f = 0; f < t.size(); ++f) {
+      std::visit([&](auto &&x) { conductor.insert_or_assign(fields[f], std::move(x)); },
+                 toml_value(t[f], at + "." + fields[f], depth + 2));
+    }
+    a.push_back(std::move(conductor));
+  }
+  return a;
+}
+
+// A dict (of a dict study) as a TOML table; its keys must be str. The keys
+// are the table's data, never text: a key holding "=", quotes or line
+// breaks is one key, which the study reader then judges.
+toml::table table_of(const py::handle &d, const std::string &where, int depth) {
+  toml::table t;
+  const std::string of = where.empty() ? std::string("the study") : egm::display_name(where);
+  for (const auto &[key, value] : py::reinterpret_borrow<py::dict>(d)) {
+    if (!py::isinstance<py::str>(key)) {
+      wrong_type(dict_prefix + "the keys of " + of + " are str, not " + type_name(key));
+    }
+    const std::string k = utf8_of(key, dict_prefix + "a key of " + of);
+    const std::string at = where.empty() ? k : where + "." + k;
+    if (at == "tower.conductors" && (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value))) {
+      t.insert_or_assign(k, conductors_of(value, at, depth));
+    } else {
+      std::visit([&](auto &&x) { t.insert_or_assign(k, std::move(x)); }, toml_value(value, at, depth));
+    }
+  }
+  return t;
+}
+
+// The reader's message for a dict study: the name and line of the text it
+// was handed are left out, that text being nobody's to read.
+std::string dict_message(const std::string &line) {
+  const std::string head = "study file " + egm::display_name(dict_name) + ", line ";
+  if (line.rfind(head, 0) == 0) {
+    std::size_t at = head.size();
+    while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at])) != 0) {
+      ++at;
+    }
+    if (line.compare(at, 2, ": ") == 0) {
+      return dict_prefix + line.substr(at + 2);
+    }
+  }
+  return line;
+}
+
+struct named_study {
   egm::study s;
+  std::string source;  // as the report names it
+};
+
+// A study from a path (str, bytes, os.PathLike) or from a dict shaped as a
+// study file. The dict becomes a TOML table through toml++, whose writer
+// quotes every key, and the study reader reads that: the same study, to the
+// bit, as the equivalent file. ValueError with the reader's message.
+named_study study_from(const py::handle &source) {
+  named_study n;
   egm::message_capture messages;
   int status = 0;
-  if (py::isinstance<py::str>(source) || py::hasattr(source, "__fspath__")) {
-    status = egm::read_study_file(py::str(source).cast<std::string>(), s);
-  } else if (py::isinstance<py::dict>(source)) {
-    std::string text;
-    for (const auto &[section, table] : source.cast<py::dict>()) {
-      py::object t = py::reinterpret_borrow<py::object>(table);
-      if (py::str(section).cast<std::string>() == "tower" && py::isinstance<py::dict>(t) &&
-          t.contains("conductors")) {
-        py::list conductors;
-        for (const py::handle &c : t["conductors"]) {
-          if (py::isinstance<py::tuple>(c)) {
-            py::tuple u = c.cast<py::tuple>();
-            py::dict d;
-            d["name"] = u[0];
-            d["role"] = u[1];
-            d["x"] = u[2];
-            d["y"] = u[3];
-            if (u.size() > 4) {
-              d["group"] = u[4];
-            }
-            conductors.append(d);
-          } else {
-            conductors.append(c);
-          }
-        }
-        py::dict copy = t.cast<py::dict>();
-        copy["conductors"] = conductors;
-        t = copy;
-      }
-      text += py::str(section).cast<std::string>() + " = " + toml_value(t) + "\n";
-    }
-    status = egm::read_study_text(text, "<dict>", s);
+  const bool dict = py::isinstance<py::dict>(source);
+  if (dict) {
+    std::ostringstream text;
+    text << toml::toml_formatter{table_of(source, "", 1), toml::format_flags::none};
+    status = egm::read_study_text(text.str(), dict_name, n.s);
+    n.source = "study from Python";
+  } else if (is_path(source)) {
+    const std::string path = path_of(source, "path_or_dict");
+    status = egm::read_study_file(path, n.s);
+    n.source = "study file " + egm::display_name(path);
   } else {
-    throw py::value_error("a study is a path or a dict");
+    wrong_type("path_or_dict: a study is a path (str, bytes, os.PathLike) or a dict, not " +
+               type_name(source));
   }
   if (status != 0) {
     std::string text = messages.text();
-    throw py::value_error(text.substr(0, text.find('\n')));
+    text.erase(text.find_last_not_of('\n') + 1);
+    bad_value(dict ? dict_message(text) : text);
   }
-  for (const std::string &w : s.warnings) {
+  for (const std::string &w : n.s.warnings) {
     if (PyErr_WarnEx(PyExc_UserWarning, w.c_str(), 1) != 0) {
       throw py::error_already_set();
     }
   }
-  return s;
+  return n;
+}
+
+// A route row's value as the text of its CSV field: None empty (the study's
+// value kept), a number as Python writes it, str as it stands, bytes and
+// os.PathLike as a path.
+std::string route_field(const py::handle &v, const std::string &where) {
+  if (v.is_none()) {
+    return "";
+  }
+  if (py::isinstance<py::str>(v)) {
+    std::string text = utf8_of(v, where);
+    if (text.find('\0') != std::string::npos) {
+      bad_value(where + ": " + egm::display_name(text) + " holds a NUL byte");
+    }
+    return text;
+  }
+  if (is_path(v)) {
+    return path_of(v, where);
+  }
+  if (is_integer(v)) {
+    return std::to_string(integer_of(v, where));
+  }
+  if (is_real(v)) {
+    return utf8_of(py::repr(py::float_(real_of(v, where))), where);
+  }
+  wrong_type(where + ": a route field is a str, a number, a path or None, not " + type_name(v));
+}
+
+// Route rows (dicts of the route file's columns) as the text of a route file.
+std::string route_text(const py::handle &source) {
+  if (!py::isinstance<py::list>(source) && !py::isinstance<py::tuple>(source)) {
+    wrong_type("csv_path_or_rows: a route is a path (str, bytes, os.PathLike) or a list of dicts, "
+               "not " + type_name(source));
+  }
+  std::vector<std::string> columns;
+  std::vector<std::vector<std::pair<std::size_t, std::string>>> rows;
+  std::size_t r = 0;
+  for (const py::handle &row : source) {
+    const std::string at = "csv_path_or_rows[" + std::to_string(r++) + "]";
+    if (!py::isinstance<py::dict>(row)) {
+      wrong_type(at + ": a route row is a dict, not " + type_name(row));
+    }
+    rows.emplace_back();
+    for (const auto &[key, value] : py::reinterpret_borrow<py::dict>(row)) {
+      if (!py::isinstance<py::str>(key)) {
+        wrong_type(at + ": the keys of a route row are str, not " + type_name(key));
+      }
+      const std::string k = utf8_of(key, at + ": a key");
+      const auto c = static_cast<std::size_t>(std::find(columns.begin(), columns.end(), k) - columns.begin());
+      if (c == columns.size()) {
+        columns.push_back(k);
+      }
+      rows.back().emplace_back(c, route_field(value, at + "[" + egm::display_name(k) + "]"));
+    }
+  }
+  std::string text;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    text += (c ? "," : "") + egm::csv_field(columns[c]);
+  }
+  text += "\n";
+  for (const auto &row : rows) {
+    std::vector<std::string> fields(columns.size());
+    for (const auto &[c, field] : row) {
+      fields[c] = field;
+    }
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+      text += (c ? "," : "") + egm::csv_field(fields[c]);
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// Every C++ exception left at the module's surface as an ordinary Python
+// exception: MemoryError when memory ran out, ValueError for a value a
+// library refused, RuntimeError with the reason for anything else.
+void translate_exception(std::exception_ptr p) {
+  try {
+    std::rethrow_exception(p);
+  } catch (const py::error_already_set &) {
+    throw;
+  } catch (const py::cast_error &) {
+    PyErr_SetString(PyExc_TypeError, "a value of a type this call cannot take");
+  } catch (const py::builtin_exception &) {
+    throw;
+  } catch (const std::bad_alloc &) {
+    PyErr_SetString(PyExc_MemoryError, "out of memory");
+  } catch (const std::length_error &) {
+    PyErr_SetString(PyExc_MemoryError, "a table larger than memory can hold");
+  } catch (const std::invalid_argument &e) {
+    PyErr_SetString(PyExc_ValueError, e.what());
+  } catch (const std::out_of_range &e) {
+    PyErr_SetString(PyExc_ValueError, e.what());
+  } catch (const std::exception &e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  }
+}
+
+// The most stroke lines construction(exact=False) decides (24 bytes each).
+constexpr double max_construction_lines = 2e7;
+
+// Text of the engine as a Python str: UTF-8 as it stands, a byte of no UTF-8
+// sequence as os.fsdecode gives it (a surrogate escape), so that no id is lost.
+py::str text_out(const std::string &text) {
+  return py::reinterpret_steal<py::str>(
+      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape"));
 }
 
 py::array_t<double> array(const std::vector<double> &v) { return py::array_t<double>(v.size(), v.data()); }
@@ -192,6 +509,7 @@ py::dict figures(const egm::study &s, const egm::study_figures &f) {
 
 PYBIND11_MODULE(egmshield, m) {
   egm::set_program_name("egmshield");
+  py::register_local_exception_translator(translate_exception);
   m.doc() =
       "egmshield: how often lightning slips past a line's shield wires, by the electrogeometric "
       "model.\n\n"
@@ -202,16 +520,19 @@ PYBIND11_MODULE(egmshield, m) {
       "construction(path_or_dict, current_kA, angle_degrees, exact=True)  each conductor's "
       "capture intervals (exact) or run of stroke lines (sweep) on the ground line.\n"
       "route(csv_path_or_rows, threads=0)  a line study, as egmshield-line.\n"
-      "Long calls release the GIL and stop on Ctrl-C; bad input raises ValueError.";
+      "Long calls release the GIL and stop on Ctrl-C (KeyboardInterrupt); a bad value raises "
+      "ValueError, a wrong type TypeError, a file that cannot be read ValueError, exhausted "
+      "memory MemoryError, each naming the argument or the file.";
 
   m.def(
       "specified",
-      [](const std::vector<double> &geometry, const std::vector<double> &parameters) {
+      [](const py::object &geometry_arg, const py::object &parameters_arg) {
+        const std::vector<double> geometry = numbers_of(geometry_arg, "geometry");
+        const std::vector<double> parameters = numbers_of(parameters_arg, "parameters");
         if (geometry.size() != 28 || parameters.size() != 6) {
-          throw py::value_error("specified() takes 28 geometry numbers (14 positions, then 14 "
-                                "heights, m) and 6 parameters, not " +
-                                std::to_string(geometry.size()) + " and " +
-                                std::to_string(parameters.size()));
+          bad_value("specified() takes 28 geometry numbers (14 positions, then 14 heights, m) "
+                    "and 6 parameters, not " + std::to_string(geometry.size()) + " and " +
+                    std::to_string(parameters.size()));
         }
         egm::conductor_xy xy{};
         std::copy(geometry.begin(), geometry.end(), xy.begin());
@@ -276,92 +597,110 @@ PYBIND11_MODULE(egmshield, m) {
 
   m.def(
       "study",
-      [](const py::object &source, int threads) {
+      [](const py::object &source, const py::object &threads_arg) {
+        const int threads = threads_of(threads_arg);
+        named_study n = study_from(source);
         study_outcome o;
-        o.report.input = study_from(source);
-        o.report.source = py::isinstance<py::dict>(source)
-                              ? std::string("study from Python")
-                              : "study file \"" + py::str(source).cast<std::string>() + "\"";
+        o.report.input = std::move(n.s);
+        o.report.source = n.source;
         o.report.result = interruptibly<egm::study_result>([&](std::atomic<bool> &cancel) {
           return egm::analyse_study(o.report.input, threads, &cancel);
         });
         return o;
       },
       py::arg("path_or_dict"), py::arg("threads") = 0,
-      "Analyse a tower study: a study file's path, or a dict with the same sections and keys "
-      "([tower] conductors as dicts or tuples (name, role, x, y[, group]), m; [model]; "
-      "[currents] kA; [site]; [flashover] kV). threads 0: all.");
+      "Analyse a tower study: a study file's path (str, bytes or os.PathLike), or a dict with "
+      "the same sections and keys ([tower] conductors as dicts, or as tuples (name, role, x, y) "
+      "or (name, role, x, y, group), m; [model]; [currents] kA; [site]; [flashover] kV). "
+      "threads 0: all.");
 
   m.def(
       "construction",
-      [](const py::object &source, double current, double angle, bool exact) {
-        const egm::study s = study_from(source);
-        py::list out;
-        if (exact) {
-          const egm::study_circles c = egm::circles_of(s, current, egm::first_construction_height(s));
-          const egm::exact_capture e = egm::exact_capture_of(
-              {c.x.data(), c.y.data(), c.r.data(), static_cast<int>(c.x.size())},
-              egm::turned_angle(s, angle / 180.0 * 3.141592653589793), c.distances.ground);
-          for (const egm::capture_interval &i : e.intervals) {
-            out.append(py::make_tuple(s.conductors[static_cast<std::size_t>(i.conductor)].name, i.from, i.to));
+      [](const py::object &source, const py::object &current_arg, const py::object &angle_arg,
+         const py::object &exact_arg) {
+        const double current = real_of(current_arg, "current_kA");
+        if (!(std::isfinite(current) && current > 0.0)) {
+          bad_value("current_kA: " + shown(current_arg) + " is not a finite number of kA above 0");
+        }
+        const double angle = real_of(angle_arg, "angle_degrees");
+        if (!(std::isfinite(angle) && angle >= 1.0 && angle <= 179.0)) {
+          bad_value("angle_degrees: " + shown(angle_arg) + " is not a number of degrees from 1 to 179");
+        }
+        const bool exact = flag_of(exact_arg, "exact");
+        const egm::study s = study_from(source).s;
+        const double theta = egm::turned_angle(s, angle / 180.0 * egm::pi);
+        const egm::study_circles c = egm::circles_of(s, current, egm::first_construction_height(s));
+        const egm::circle_set circles{c.x.data(), c.y.data(), c.r.data(), static_cast<int>(c.x.size())};
+        if (!exact) {
+          const egm::sweep_window w = egm::sweep_window_of(circles, theta, c.horizontal_pad,
+                                                           c.vertical_pad, s.spacing_m);
+          const double lines = (w.end - w.start) / w.step;
+          if (lines > max_construction_lines || std::isinf(lines)) {
+            std::ostringstream what;
+            what << "current_kA: the sweep at " << current << " kA and " << angle
+                 << " degrees would decide about " << lines << " stroke lines; construction() "
+                 << "decides at most " << max_construction_lines
+                 << " (a lower current, a wider spacing_m, or exact=True)";
+            bad_value(what.str());
           }
-        } else {
-          const egm::sweep_picture p = egm::study_sweep_lines(s, current, angle);
-          for (std::size_t k = 0; k < p.conductors.size(); ++k) {
-            if (!(p.start[k] == 0.0 && p.end[k] == 0.0)) {
-              out.append(py::make_tuple(p.conductors[k].name, p.start[k], p.end[k]));
+        }
+        // (conductor, from, to), the conductor 0-based.
+        using intervals = std::vector<std::tuple<std::size_t, double, double>>;
+        const intervals found = interruptibly<intervals>([&](std::atomic<bool> &cancel) {
+          intervals out;
+          if (exact) {
+            // A stroke from below the ground line (a vertical slope treatment
+            // turning it past level) reaches nothing.
+            if (theta > 0.0 && theta < egm::pi) {
+              for (const egm::capture_interval &i :
+                   egm::exact_capture_of(circles, theta, c.distances.ground).intervals) {
+                out.emplace_back(static_cast<std::size_t>(i.conductor), i.from, i.to);
+              }
+            }
+          } else {
+            const egm::sweep_picture p = egm::study_sweep_lines(s, current, angle, &cancel);
+            for (std::size_t k = 0; k < p.conductors.size(); ++k) {
+              if (!(p.start[k] == 0.0 && p.end[k] == 0.0)) {
+                out.emplace_back(k, p.start[k], p.end[k]);
+              }
             }
           }
+          return out;
+        });
+        py::list out;
+        for (const auto &[k, from, to] : found) {
+          out.append(py::make_tuple(s.conductors[k].name, from, to));
         }
         return out;
       },
       py::arg("path_or_dict"), py::arg("current_kA"), py::arg("angle_degrees"),
       py::arg("exact") = true,
-      "The construction at one current (kA) and stroke angle (degrees from level ground): a "
-      "list of (conductor, from_m, to_m) on the ground line of the turned frame: the exact "
-      "capture intervals, or with exact=False each conductor's run of stroke lines.");
+      "The construction at one current (kA, finite, above 0) and stroke angle (degrees from "
+      "level ground, 1 to 179): a list of (conductor, from_m, to_m) on the ground line of the "
+      "turned frame: the exact capture intervals, or with exact=False each conductor's run of "
+      "stroke lines (at most 2e7 lines).");
 
   m.def(
       "route",
-      [](const py::object &source, int threads, double target) {
+      [](const py::object &source, const py::object &threads_arg, const py::object &target_arg) {
+        const int threads = threads_of(threads_arg);
+        const double target = real_of(target_arg, "target");
+        if (!(target >= 0.0 && target <= 1e6)) {
+          bad_value("target: " + shown(target_arg) + " is not an SFFOR from 0 to 1e6 per 100 km and year");
+        }
         std::vector<egm::route_tower> towers;
         std::string error;
-        bool ok = false;
-        if (py::isinstance<py::str>(source) || py::hasattr(source, "__fspath__")) {
-          ok = egm::read_route(py::str(source).cast<std::string>(), towers, error);
-        } else {
-          // Rows as dicts: written as a route file in the working folder.
-          std::vector<std::string> columns;
-          std::string text;
-          for (const py::handle &row : source) {
-            for (const auto &[key, value] : row.cast<py::dict>()) {
-              const std::string k = py::str(key).cast<std::string>();
-              if (std::find(columns.begin(), columns.end(), k) == columns.end()) {
-                columns.push_back(k);
-              }
-            }
-          }
-          for (std::size_t c = 0; c < columns.size(); ++c) {
-            text += (c ? "," : "") + egm::csv_field(columns[c]);
-          }
-          text += "\n";
-          for (const py::handle &row : source) {
-            const py::dict d = row.cast<py::dict>();
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-              const py::str key(columns[c]);
-              text += (c ? "," : "") + (d.contains(key) ? egm::csv_field(py::str(d[key]).cast<std::string>()) : std::string());
-            }
-            text += "\n";
-          }
-          ok = egm::read_route_text(text, "./rows", towers, error);
-        }
+        const bool ok = is_path(source)
+                            ? egm::read_route(path_of(source, "csv_path_or_rows"), towers, error)
+                            // Rows as dicts: study files relative to the working folder.
+                            : egm::read_route_text(route_text(source), "./rows", towers, error);
         if (!ok) {
-          throw py::value_error(error);
+          bad_value(error);
         }
         const auto figures_of = interruptibly<std::vector<egm::tower_figures>>([&](std::atomic<bool> &cancel) {
           std::vector<egm::tower_figures> f(towers.size());
           for (std::size_t i = 0; i < towers.size() && !cancel; ++i) {
-            f[i] = egm::compute_tower(towers[i], threads);
+            f[i] = egm::compute_tower(towers[i], threads, &cancel);
           }
           return f;
         });
@@ -370,10 +709,10 @@ PYBIND11_MODULE(egmshield, m) {
         for (std::size_t i = 0; i < towers.size(); ++i) {
           const egm::tower_figures &f = figures_of[i];
           py::dict r;
-          r["tower"] = towers[i].id;
-          r["status"] = f.status;
+          r["tower"] = text_out(towers[i].id);
+          r["status"] = text_out(f.status);
           if (!f.warning.empty()) {
-            r["warning"] = f.warning;
+            r["warning"] = text_out(f.warning);
           }
           if (f.status == "ok") {
             r["span_m"] = f.span_m;
@@ -392,16 +731,17 @@ PYBIND11_MODULE(egmshield, m) {
         summary["sffor_per_100km_year"] = s.sffor;
         py::list above;
         for (std::size_t i : s.above_target) {
-          above.append(towers[i].id);
+          above.append(text_out(towers[i].id));
         }
         summary["towers_above_target"] = above;
         return py::make_tuple(rows, summary);
       },
       py::arg("csv_path_or_rows"), py::arg("threads") = 0, py::arg("target") = 0.05,
-      "A line study, as egmshield-line: a route file's path, or a list of dicts with its "
-      "columns (tower, study, slope_degrees, ground_flash_density, span_m (m), cfo_kV, "
-      "height_offset_m, shield_sag_m, phase_sag_m). Returns (rows, summary); the SFFOR target "
-      "is per 100 km and year.");
+      "A line study, as egmshield-line: a route file's path (str, bytes or os.PathLike), or a "
+      "list of dicts with its columns (tower, study, slope_degrees, ground_flash_density, span_m "
+      "(m), cfo_kV, height_offset_m, shield_sag_m, phase_sag_m; a value is a str, a number, a "
+      "path or None for an empty field). Returns (rows, summary); the SFFOR target is per "
+      "100 km and year, 0 to 1e6.");
 
   m.def("_peak_concurrency", [] { return peak.load(); },
         "how many calls have run at once at the most (for tests of the GIL release)");

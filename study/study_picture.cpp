@@ -9,7 +9,7 @@
 namespace egm {
 
 void sweep_picture_lines(sweep_picture &p, double theta, double ground, double horizontal_pad,
-                         double vertical_pad, double spacing) {
+                         double vertical_pad, double spacing, const std::atomic<bool> *cancel) {
   const auto n = p.conductors.size();
   std::vector<double> x(n), y(n), r(n);
   for (std::size_t k = 0; k < n; ++k) {
@@ -24,6 +24,9 @@ void sweep_picture_lines(sweep_picture &p, double theta, double ground, double h
   double last_opened = 0.0;
   double last_extended = 0.0;
   for (int i = 0; i < p.window.count; ++i) {
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+      break;
+    }
     const double g = static_cast<double>(i) * p.window.step + p.window.start;
     double c = 0.0;
     double h = 0.0;
@@ -37,7 +40,8 @@ void sweep_picture_lines(sweep_picture &p, double theta, double ground, double h
   p.end.assign(bounds.begin() + static_cast<long>(n), bounds.end());
 }
 
-sweep_picture study_sweep_lines(const study &s, double current, double angle_degrees) {
+sweep_picture study_sweep_lines(const study &s, double current, double angle_degrees,
+                                const std::atomic<bool> *cancel) {
   const study_circles c = circles_of(s, current, first_construction_height(s));
   sweep_picture p{};
   p.current = current;
@@ -57,7 +61,7 @@ sweep_picture study_sweep_lines(const study &s, double current, double angle_deg
   p.theta = theta;
   if (theta > 0.0 && theta < pi) {
     sweep_picture_lines(p, theta, c.distances.ground, c.horizontal_pad, c.vertical_pad,
-                        s.spacing_m);
+                        s.spacing_m, cancel);
     if (s.construction == construction_kind::exact) {
       const exact_capture e = exact_capture_of(
           {c.x.data(), c.y.data(), c.r.data(), static_cast<int>(c.x.size())}, theta,

@@ -4,6 +4,7 @@
 // with the exact construction each conductor's capture intervals.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -50,14 +51,18 @@ struct sweep_picture {
 // Decide every line of the window of the picture's turned circles at theta
 // (radians, in the turned frame) against the ground distance (m): window
 // padded by horizontal_pad and vertical_pad (m), lines spacing / sin(theta)
-// apart along the ground line.
+// apart along the ground line. When cancel is given and becomes true, the
+// lines not yet decided are left out and the picture is to be discarded.
 void sweep_picture_lines(sweep_picture &p, double theta, double ground, double horizontal_pad,
-                         double vertical_pad, double spacing);
+                         double vertical_pad, double spacing,
+                         const std::atomic<bool> *cancel = nullptr);
 
 // A study's sweep at one current and stroke angle. For ieee-1243 at each
 // phase's own height, the construction of the first phase height.
 
-// current in kA, angle in degrees from level ground.
-sweep_picture study_sweep_lines(const study &s, double current, double angle_degrees);
+// current in kA, angle in degrees from level ground. When cancel is given
+// and becomes true, the sweep stops early and the picture is to be discarded.
+sweep_picture study_sweep_lines(const study &s, double current, double angle_degrees,
+                                const std::atomic<bool> *cancel = nullptr);
 
 }  // namespace egm

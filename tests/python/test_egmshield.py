@@ -1,9 +1,13 @@
 """The Python module against the programs: the same bits for the same
-inputs, ValueError for bad input, Ctrl-C, and the GIL released."""
+inputs, typed errors naming the argument for bad input, Ctrl-C, and the GIL
+released."""
 import json
+import math
 import os
+import pathlib
 import signal
 import subprocess
+import sys
 import threading
 import time
 
@@ -18,6 +22,8 @@ LINE = os.environ["EGMSHIELD_LINE"]
 BUILT_IN_GEOMETRY = [-4.6, 4.6, -6.1, -8.5, -6.5, 6.1, 8.5, 6.5, -9, -7, -9, 9, 7, 9,
                      75.7, 75.7, 70.7, 61.8, 53.3, 70.7, 61.8, 53.3, 44.4, 35.9, 27, 44.4, 35.9, 27]
 BUILT_IN_PARAMETERS = [2.8, 0, 5, 1, 31, 2.8]
+SINGLE_CIRCUIT_FILE = os.path.join(EXAMPLES, "single-circuit.toml")
+ROUTE_FILE = os.path.join(EXAMPLES, "route", "route.csv")
 
 SINGLE_CIRCUIT = {
     "tower": {"conductors": [
@@ -42,6 +48,9 @@ def report_json(tmp_path, study_path):
 
 
 def test_specified_gives_the_four_rates_to_the_bit():
+    import numpy
+    assert egmshield.specified(numpy.array(BUILT_IN_GEOMETRY), tuple(BUILT_IN_PARAMETERS)) == \
+        egmshield.specified(BUILT_IN_GEOMETRY, BUILT_IN_PARAMETERS)
     # The figures of the built-in case (an independent reading of the method).
     assert egmshield.specified(BUILT_IN_GEOMETRY, BUILT_IN_PARAMETERS) == {
         "group1_rate": 0.6846621377934794, "group2_rate": 1.339420387403556,
@@ -69,21 +78,163 @@ def test_study_from_values_equals_the_study_file():
     assert from_values.rates == from_file.rates
 
 
-@pytest.mark.parametrize("change, message", [
-    ({"model": {"colour": "red"}}, "model.colour: unknown key"),
-    ({"site": {"slope_degrees": 95}}, "site.slope_degrees: 95 is outside"),
-    ({"tower": {"conductors": [{"role": "phase", "x": 0}]}}, "tower.conductors\\[0\\].y: missing"),
-    ({"tower": {"conductors": [("S", "shield", 0.0, 32.0), ("A", "phase", 3.0, 24.0, "total")]}},
-     "\"total\" cannot name a phase group"),
-    ({"model": {"angles": {"cos_power": 3, "step_degrees": 1e-6}}}, "the analysis would hold about"),
-])
-def test_bad_studies_raise_value_error(change, message):
+def study_with(change):
     study = dict(SINGLE_CIRCUIT)
     study.update(change)
-    with pytest.raises(ValueError, match=message):
-        egmshield.study(study)
-    with pytest.raises(ValueError, match="cannot open|No such file|line"):
-        egmshield.study("/no/such/study.toml")
+    return study
+
+
+def one_conductor(c):
+    return {"tower": {"conductors": [c] + SINGLE_CIRCUIT["tower"]["conductors"][1:]}}
+
+
+NESTED = {}
+NESTED["x"] = NESTED
+
+
+@pytest.mark.parametrize("change, error, message", [
+    ({"model": {"colour": "red"}}, ValueError, "model.colour: unknown key"),
+    ({"site": {"slope_degrees": 95}}, ValueError, "site.slope_degrees: 95 is outside"),
+    ({"tower": {"conductors": [{"role": "phase", "x": 0}]}}, ValueError, "tower.conductors\\[0\\].y: missing"),
+    # A key is one key, whatever it holds: nothing in it is read as TOML.
+    ({"site": {"slope_degrees = 5, ground_flash_density": 7}}, ValueError, "unknown key"),
+    ({"site": {"ground_flash_density = 4\n[model]\nangles": "specified"}}, ValueError, "unknown key"),
+    ({"model": {'spacing_m" = 1, "x': 1}}, ValueError, "unknown key"),
+    ({"currents": {"count": 2 ** 64}}, ValueError, "currents.count.*64 bits"),
+    ({"currents": {"count": -2 ** 63 - 1}}, ValueError, "currents.count.*64 bits"),
+    (one_conductor(("S", "shield")), ValueError, "tower.conductors\\[0\\].*not 2 values"),
+    (one_conductor(("S", "shield", 0.0, 32.0, "g", 1.0)), ValueError, "tower.conductors\\[0\\].*not 6 values"),
+    (one_conductor(("S", "phase", 0.0, 32.0, 5)), ValueError, "tower.conductors\\[0\\].group: must be a string"),
+    ({"tower": {"conductors": 5}}, ValueError, "tower.conductors: must be an array"),
+    ({"model": {"striking_distance": "\udc80"}}, ValueError, "model.striking_distance.*surrogate"),
+    ({"model": {"\udc80": 1}}, ValueError, "a key of \"model\".*surrogate"),
+    ({"site": {1: 5}}, TypeError, "keys of \"site\" are str, not int"),
+    ({"site": {"slope_degrees": object()}}, TypeError, "site.slope_degrees.*not object"),
+    ({"site": {"slope_degrees": None}}, TypeError, "site.slope_degrees.*not NoneType"),
+    ({"model": NESTED}, ValueError, "nested deeper"),
+    ({"tower": {"conductors": [("S", "shield", 0.0, 32.0), ("A", "phase", 3.0, 24.0, "total")]}},
+     ValueError, "\"total\" cannot name a phase group"),
+    ({"model": {"angles": {"cos_power": 3, "step_degrees": 1e-6}}}, ValueError,
+     "the analysis would hold about"),
+])
+def test_bad_studies_raise_typed_errors(change, error, message):
+    with pytest.raises(error, match=message):
+        egmshield.study(study_with(change))
+
+
+@pytest.mark.parametrize("source, error, message", [
+    ("/no/such/study.toml", ValueError, "cannot open|No such file|could not be opened"),
+    (SINGLE_CIRCUIT_FILE + "\0", ValueError, "path_or_dict.*NUL"),
+    (5, TypeError, "path_or_dict: a study is a path"),
+    (None, TypeError, "path_or_dict: a study is a path"),
+])
+def test_bad_study_sources(source, error, message):
+    with pytest.raises(error, match=message):
+        egmshield.study(source)
+
+
+class FsPath:
+    def __init__(self, path):
+        self.path = path
+
+    def __fspath__(self):
+        return self.path
+
+
+
+
+@pytest.mark.parametrize("as_path", [str, os.fsencode, pathlib.Path, FsPath, lambda p: FsPath(os.fsencode(p))])
+def test_paths_as_str_bytes_or_pathlike(as_path):
+    assert egmshield.study(as_path(SINGLE_CIRCUIT_FILE)).sfr == egmshield.study(SINGLE_CIRCUIT_FILE).sfr
+    assert egmshield.route(as_path(ROUTE_FILE)) == egmshield.route(ROUTE_FILE)
+
+
+def test_a_dict_study_is_the_file_study_to_the_bit(tmp_path):
+    # Names with characters a TOML file writes as escapes.
+    names = ["S\t\"1\"", "A\\b\r\n", "B=[x]", "C\u00e9"]
+    study = {"tower": {"conductors": [dict(c, name=n) for c, n in zip(
+        [{"role": "shield", "x": 0.0, "y": 32.0}] + SINGLE_CIRCUIT["tower"]["conductors"][1:], names)]},
+        **{k: v for k, v in SINGLE_CIRCUIT.items() if k != "tower"}}
+    text = SINGLE_CIRCUIT_TOML
+    for n, name in zip("SABC", names):
+        text = text.replace('name = "%s"' % n, "name = " + json.dumps(name))
+    path = tmp_path / "study.toml"
+    path.write_text(text)
+    file_result, dict_result = egmshield.study(str(path)), egmshield.study(study)
+    for table in ("exposure", "shares"):
+        a, b = getattr(file_result, table), getattr(dict_result, table)
+        assert a.keys() == b.keys() and all(a[k].tobytes() == b[k].tobytes() for k in a)
+    from_file, from_dict = file_result.to_dict(), dict_result.to_dict()
+    assert from_file.pop("source") != from_dict.pop("source")
+    assert from_dict == from_file
+    assert list(from_dict["sfr_per_100km_year"]["conductors"]) == names[1:]
+
+
+SINGLE_CIRCUIT_TOML = """
+[tower]
+conductors = [
+  { name = "S", role = "shield", x = 0.0, y = 32.0 },
+  { name = "A", role = "phase", group = "lower", x = -3.0, y = 24.0, radius = 0.0127 },
+  { name = "B", role = "phase", group = "lower", x = 3.0, y = 24.0, radius = 0.0127 },
+  { name = "C", role = "phase", group = "upper", x = 2.0, y = 28.0, radius = 0.0127 },
+]
+[model]
+striking_distance = "ieee-1243"
+angles = "vertical"
+spacing_m = 0.01
+[currents]
+lowest_kA = 2.0
+step_kA = 0.25
+count = 160
+distribution = { kind = "log-logistic", median_kA = 31.0, exponent = 2.6 }
+[site]
+ground_flash_density = 4.0
+[flashover]
+cfo_kV = 650.0
+"""
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda: egmshield.study(SINGLE_CIRCUIT, threads=-1), ValueError, "threads"),
+    (lambda: egmshield.study(SINGLE_CIRCUIT, threads=2 ** 70), ValueError, "threads"),
+    (lambda: egmshield.study(SINGLE_CIRCUIT, threads="2"), TypeError, "threads"),
+    (lambda: egmshield.route(ROUTE_FILE, threads=1.5), TypeError, "threads"),
+    (lambda: egmshield.route(ROUTE_FILE, target=math.nan), ValueError, "target"),
+    (lambda: egmshield.route(ROUTE_FILE, target=-1), ValueError, "target"),
+    (lambda: egmshield.route(5), TypeError, "csv_path_or_rows: a route is a path"),
+    (lambda: egmshield.route(iter([])), TypeError, "csv_path_or_rows: a route is a path"),
+    (lambda: egmshield.route([5]), TypeError, "csv_path_or_rows\\[0\\]: a route row is a dict"),
+    (lambda: egmshield.route([{1: "x"}]), TypeError, "csv_path_or_rows\\[0\\]: the keys"),
+    (lambda: egmshield.route([{"tower": "\udc80", "study": "a.toml"}]), ValueError, "csv_path_or_rows\\[0\\]\\[\"tower\"\\].*surrogate"),
+    (lambda: egmshield.route([{"tower": "X", "study": "a.toml", "span_m": [1]}]), TypeError, "\\[\"span_m\"\\].*not list"),
+    (lambda: egmshield.route([{"tower": "X", "study": "a.toml", "span_m": True}]), TypeError, "\\[\"span_m\"\\].*not bool"),
+    (lambda: egmshield.route([{"tower": "X", "study": "a.toml\0b"}]), ValueError, "\\[\"study\"\\].*NUL"),
+    (lambda: egmshield.specified("abc", BUILT_IN_PARAMETERS), TypeError, "geometry: must be a sequence"),
+    (lambda: egmshield.specified(BUILT_IN_GEOMETRY[:3] + ["x"] + BUILT_IN_GEOMETRY[4:], BUILT_IN_PARAMETERS), TypeError, "geometry\\[3\\]: must be a number"),
+    (lambda: egmshield.specified(BUILT_IN_GEOMETRY, [10 ** 400] + BUILT_IN_PARAMETERS[1:]), ValueError, "parameters\\[0\\].*range of a double"),
+    (lambda: egmshield.specified(BUILT_IN_GEOMETRY[:27], BUILT_IN_PARAMETERS), ValueError, "28 geometry numbers"),
+])
+def test_bad_arguments_name_the_argument(call, error, message):
+    with pytest.raises(error, match=message):
+        call()
+
+
+def test_route_ids_keep_their_bytes(tmp_path):
+    # A tower id that is no UTF-8 comes back as os.fsdecode gives it.
+    (tmp_path / "tangent.toml").write_bytes(pathlib.Path(EXAMPLES, "route", "tangent.toml").read_bytes())
+    (tmp_path / "route.csv").write_bytes(b"tower,study\nT\xff1,tangent.toml\n")
+    rows, summary = egmshield.route(tmp_path / "route.csv")
+    assert os.fsencode(rows[0]["tower"]) == b"T\xff1" and rows[0]["status"] == "ok"
+
+
+def test_route_rows_take_none_and_numbers_as_the_file_does():
+    row = {"tower": "X", "study": pathlib.Path(EXAMPLES, "route", "tangent.toml"), "slope_degrees": 5,
+           "ground_flash_density": 5.5, "span_m": 320, "height_offset_m": 3, "shield_sag_m": 3,
+           "phase_sag_m": 6}
+    rows, _ = egmshield.route([row, dict(row, tower="Y", cfo_kV=None),
+                               {k: v for k, v in dict(row, tower="Z").items() if k != "span_m"}])
+    assert dict(rows[0], tower="Y") == rows[1]
+    assert rows[2]["span_m"] == 1.0 and rows[2]["sffor_per_100km_year"] == rows[0]["sffor_per_100km_year"]
 
 
 def test_inputs_that_are_no_files_and_warnings(tmp_path):
@@ -113,6 +264,37 @@ def test_construction_exact_and_sweep():
         assert abs(runs[name] - widths[name]) < 0.03
 
 
+@pytest.mark.parametrize("current, angle, message", [
+    (31.0, 180.0, "angle_degrees"),
+    (31.0, 420.0, "angle_degrees"),
+    (31.0, 0.0, "angle_degrees"),
+    (31.0, 0.5, "angle_degrees"),
+    (31.0, -60.0, "angle_degrees"),
+    (31.0, math.nan, "angle_degrees"),
+    (math.nan, 60.0, "current_kA"),
+    (math.inf, 60.0, "current_kA"),
+    (-5.0, 60.0, "current_kA"),
+    (0.0, 60.0, "current_kA"),
+])
+def test_construction_refuses_what_the_report_refuses(tmp_path, current, angle, message):
+    with pytest.raises(ValueError, match=message):
+        egmshield.construction(SINGLE_CIRCUIT, current, angle)
+    report = subprocess.run([REPORT, "--study", SINGLE_CIRCUIT_FILE, "--diagram", str(tmp_path / "d.png"),
+                             "--current", repr(current), "--angle", repr(angle)], capture_output=True)
+    assert report.returncode != 0 and not (tmp_path / "d.png").exists()
+
+
+def test_construction_takes_the_report_range_and_checks_types():
+    for angle in (1, 179.0):
+        assert egmshield.construction(SINGLE_CIRCUIT, 31, angle) == egmshield.construction(SINGLE_CIRCUIT, 31.0, float(angle))
+    with pytest.raises(TypeError, match="current_kA"):
+        egmshield.construction(SINGLE_CIRCUIT, "31", 60.0)
+    with pytest.raises(TypeError, match="exact"):
+        egmshield.construction(SINGLE_CIRCUIT, 31.0, 60.0, exact=1)
+    with pytest.raises(ValueError, match="current_kA: the sweep .* stroke lines"):
+        egmshield.construction(dict(SINGLE_CIRCUIT, model={"spacing_m": 1e-4}), 5000.0, 60.0, exact=False)
+
+
 def test_route_equals_the_line_program(tmp_path):
     route = os.path.join(EXAMPLES, "route", "route.csv")
     rows, summary = egmshield.route(route)
@@ -132,6 +314,8 @@ def test_route_equals_the_line_program(tmp_path):
     assert from_rows[0]["sffor_per_100km_year"] == rows[3]["sffor_per_100km_year"]  # T04
     with pytest.raises(ValueError, match="unknown column"):
         egmshield.route([{"tower": "X", "study": "a.toml", "colour": 1}])
+    with pytest.raises(ValueError, match="unknown column"):
+        egmshield.route([{"tower": "X", "study": "a.toml", "span_m,colour": 1}])
 
 
 SLOW = dict(SINGLE_CIRCUIT, model={"striking_distance": "ieee-1243", "spacing_m": 0.05})
@@ -147,6 +331,86 @@ def test_ctrl_c_stops_a_long_call():
     with pytest.raises(KeyboardInterrupt):
         egmshield.study(LONG, threads=1)
     assert time.monotonic() - started < 10.0
+
+
+# Long calls for a child process, heavier by the factor `heavy`: a study on
+# one thread, a route of one tower (its analysis must be cancelled, not only
+# the towers after it), a sweep of 64 conductors over some 1e7 stroke lines.
+LONG_CALLS = {
+    "study": """
+study = dict(LONG, currents=dict(LONG["currents"], count=min(100000, 8000 * heavy)))
+egmshield.study(study, threads=1)
+""",
+    "route": """
+with open(os.path.join(folder, "long.toml"), "w") as f:
+    f.write(LONG_TOML % min(100000, 40000 * heavy))
+egmshield.route([{"tower": "T", "study": os.path.join(folder, "long.toml")}], threads=1)
+""",
+    "construction": """
+phases = [("P%d" % k, "phase", 3.0 * (k % 8) - 10.0, 20.0 + 2 * (k // 8)) for k in range(63)]
+wide = {"tower": {"conductors": [("S", "shield", 0.0, 40.0)] + phases}, "model": {"spacing_m": 1e-4}}
+egmshield.construction(wide, 100.0 * heavy, 60.0, exact=False)
+""",
+}
+
+LONG_TOML = SINGLE_CIRCUIT_TOML.replace('angles = "vertical"\nspacing_m = 0.01', "spacing_m = 0.05").replace(
+    "step_kA = 0.25\ncount = 160", "step_kA = 0.002\ncount = %d")
+
+CHILD = """
+import os, sys, egmshield
+LONG, LONG_TOML, heavy, folder = {args}
+print("ready", flush=True)
+try:
+{call}
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+    sys.exit(0)
+print("finished", flush=True)
+"""
+
+
+@pytest.mark.parametrize("kind", sorted(LONG_CALLS))
+def test_ctrl_c_stops_a_long_call_in_a_child(tmp_path, kind):
+    for heavy in (1, 2, 4):
+        call = "".join("    " + line + "\n" for line in LONG_CALLS[kind].strip().splitlines())
+        child = subprocess.Popen(
+            [sys.executable, "-c", CHILD.format(args=repr((LONG, LONG_TOML, heavy, str(tmp_path))), call=call)],
+            stdout=subprocess.PIPE, text=True)
+        try:
+            assert child.stdout.readline() == "ready\n"
+            time.sleep(0.5)
+            child.send_signal(signal.SIGINT)
+            signalled = time.monotonic()
+            out, _ = child.communicate(timeout=60)
+        finally:
+            child.kill()
+            child.wait()
+        if out == "finished\n":
+            continue  # the call ended before the signal: once more, heavier
+        assert out == "interrupted\n" and child.returncode == 0
+        # Within a few seconds of the signal, not at the end of the call.
+        assert time.monotonic() - signalled < 5.0
+        return
+    pytest.fail("even the heaviest call ended before the signal")
+
+
+def test_exhausted_memory_is_a_memory_error():
+    # A table of some 10 GB in a child held to 3 GB of address space: an
+    # ordinary exception, never an abort (a reader estimating the memory
+    # first may refuse the study as a bad value instead).
+    code = """
+import resource, egmshield
+resource.setrlimit(resource.RLIMIT_AS, (3 << 30, 3 << 30))
+phases = [("P%d" % k, "phase", 3.0 * (k % 8) - 10.0, 20.0 + 2 * (k // 8)) for k in range(63)]
+study = {"tower": {"conductors": [("S", "shield", 0.0, 40.0)] + phases},
+         "currents": {"lowest_kA": 2.0, "step_kA": 0.01, "count": 100000}}
+try:
+    egmshield.study(study, threads=1)
+except (MemoryError, ValueError) as e:
+    print(type(e).__name__)
+"""
+    child = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+    assert child.returncode == 0 and child.stdout.strip() in ("MemoryError", "ValueError"), child.stderr
 
 
 def test_two_threads_run_at_once():
