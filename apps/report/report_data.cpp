@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "fourteen_conductor/get_EGM_expose_arc_section.h"
+#include "io/study_file.h"
+#include "study/analyse_study.h"
 #include "fourteen_conductor/tower.h"
 
 namespace egm {
@@ -12,14 +13,15 @@ report_data collect_report(const run_inputs &inputs, const std::string &source, 
   report_data d{};
   d.inputs = inputs;
   d.source = source;
-  const parameter_set &p = inputs.parameters;
-  // The stages of EGM_double_x, with the per-current shares kept.
-  const weighted_shares w = egm_weighted_shares(
-      get_EGM_expose_arc_section, threads, p[parameter::slope_degrees],
-      p[parameter::lowest_current], inputs.xy, p[parameter::median_current],
-      p[parameter::current_exponent], &d.shares);
-  d.rates = egm_rates(w, p[parameter::rate_multiplier_1], p[parameter::rate_multiplier_2],
-                      p[parameter::slope_degrees], inputs.xy);
+  // The study engine's analysis of the tower as a study: its share rates
+  // are EGM_double_x's four rates, its shares per current the integration's.
+  const study_result r = analyse_study(study_of_inputs(inputs), threads);
+  d.shares.current = r.current;
+  d.shares.weight = r.weight;
+  for (std::size_t s = 0; s < share_count; ++s) {
+    d.rates[s] = r.rate[s];
+    d.shares.share[s] = r.share[s];
+  }
   return d;
 }
 

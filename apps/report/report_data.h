@@ -1,6 +1,6 @@
 // Everything the report shows: the inputs as read, the four rates and the
-// per-current shares, from one run of the same integration EGM_double_x
-// runs.
+// per-current shares, from the study engine's analysis of the tower, the
+// analysis EGM_double_x runs.
 #pragma once
 
 #include <string>
