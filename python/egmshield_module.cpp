@@ -26,15 +26,15 @@
 
 #include "fourteen_conductor/EGM_double_x.h"
 #include "fourteen_conductor/sweep_plan.h"
-#include "apps/report/study_report.h"
+#include "report/study_report.h"
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
 #include "exact/exact_capture.h"
 #include "geometry/circle_set.h"
 #include "geometry/constants.h"
 #include "io/study_file.h"
-#include "line/line_study.h"
-#include "line/route_csv.h"
+#include "route/route_study.h"
+#include "route/route_csv.h"
 #include "study/analyse_study.h"
 #include "study/study_picture.h"
 

@@ -1,6 +1,6 @@
 // Route files: the CSV reader's edge cases, the header and value checks, and
 // what each override does to a study (values worked out by hand).
-#include "line/line_study.h"
+#include "route/route_study.h"
 
 #include <cmath>
 #include <utility>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "line/route_csv.h"
+#include "route/route_csv.h"
 #include "tests/support/bits.h"
 #include "tests/support/temp_dir.h"
 

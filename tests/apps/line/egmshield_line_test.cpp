@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "line/route_csv.h"
+#include "route/route_csv.h"
 #include "numeric/fnv1a.h"
 #include "tests/support/bits.h"
 #include "tests/support/run_program.h"

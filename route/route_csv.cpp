@@ -1,4 +1,4 @@
-#include "line/route_csv.h"
+#include "route/route_csv.h"
 
 namespace egm {
 

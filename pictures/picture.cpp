@@ -1,4 +1,4 @@
-#include "apps/report/pictures/picture.h"
+#include "pictures/picture.h"
 
 #include <cairo-svg.h>
 

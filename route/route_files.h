@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "line/line_study.h"
+#include "route/route_study.h"
 
 namespace egm {
 

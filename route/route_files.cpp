@@ -1,4 +1,4 @@
-#include "apps/line/route_files.h"
+#include "route/route_files.h"
 
 #include <nlohmann/json.hpp>
 
@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "apps/report/json_text.h"
-#include "apps/report/pictures/picture.h"
-#include "apps/report/study_report.h"
+#include "report/json_text.h"
+#include "pictures/picture.h"
+#include "report/study_report.h"
 #include "diagnostics/display_name.h"
-#include "line/route_csv.h"
+#include "route/route_csv.h"
 #include "numeric/fnv1a.h"
 
 namespace egm {

@@ -1,9 +1,9 @@
-#include "apps/report/write_csv_report.h"
+#include "report/write_csv_report.h"
 
 #include <cstdio>
 
 #include "io/write_file.h"
-#include "line/route_csv.h"
+#include "route/route_csv.h"
 
 namespace egm {
 

@@ -1,8 +1,8 @@
-#include "apps/report/write_json_report.h"
+#include "report/write_json_report.h"
 
 #include <nlohmann/json.hpp>
 
-#include "apps/report/json_text.h"
+#include "report/json_text.h"
 #include "fourteen_conductor/tower.h"
 #include "io/write_file.h"
 

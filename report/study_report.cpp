@@ -1,11 +1,11 @@
-#include "apps/report/study_report.h"
+#include "report/study_report.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 
-#include "apps/report/json_text.h"
-#include "line/route_csv.h"
+#include "report/json_text.h"
+#include "route/route_csv.h"
 
 namespace egm {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "apps/report/pictures/picture.h"
-#include "apps/report/report_data.h"
-#include "apps/report/study_report.h"
+#include "pictures/picture.h"
+#include "report/report_data.h"
+#include "report/study_report.h"
 
 namespace egm {
 

@@ -1,4 +1,4 @@
-#include "apps/report/json_text.h"
+#include "report/json_text.h"
 
 #include "diagnostics/display_name.h"
 

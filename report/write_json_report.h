@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "apps/report/report_data.h"
+#include "report/report_data.h"
 
 namespace egm {
 

@@ -1,11 +1,11 @@
-#include "apps/report/pictures/draw_diagram.h"
+#include "pictures/draw_diagram.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "apps/report/pictures/picture.h"
-#include "apps/report/report_data.h"
+#include "pictures/picture.h"
+#include "report/report_data.h"
 #include "geometry/constants.h"
 #include "fourteen_conductor/tower.h"
 

@@ -1,4 +1,4 @@
-#include "apps/report/command_line.h"
+#include "command_line/command_line.h"
 
 #include <cerrno>
 #include <cmath>

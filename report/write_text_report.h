@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "apps/report/report_data.h"
+#include "report/report_data.h"
 
 namespace egm {
 

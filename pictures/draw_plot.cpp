@@ -1,11 +1,11 @@
-#include "apps/report/pictures/draw_plot.h"
+#include "pictures/draw_plot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "apps/report/pictures/picture.h"
+#include "pictures/picture.h"
 #include "geometry/constants.h"
 #include "fourteen_conductor/tower.h"
 

@@ -1,4 +1,4 @@
-#include "line/line_study.h"
+#include "route/route_study.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +12,7 @@
 #include "io/read_file.h"
 #include "io/same_file.h"
 #include "io/study_file.h"
-#include "line/route_csv.h"
+#include "route/route_csv.h"
 #include "numeric/fnv1a.h"
 
 namespace egm {

@@ -26,16 +26,16 @@
 #include <mpi.h>
 #endif
 
-#include "fourteen_conductor/run_checks.h"
-#include "apps/line/route_files.h"
-#include "apps/report/command_line.h"
-#include "apps/report/pictures/picture.h"
+#include "study/threads.h"
+#include "route/route_files.h"
+#include "command_line/command_line.h"
+#include "pictures/picture.h"
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
 #include "diagnostics/run_main.h"
 #include "io/same_file.h"
 #include "io/write_file.h"
-#include "line/line_study.h"
+#include "route/route_study.h"
 
 namespace {
 

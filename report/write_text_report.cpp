@@ -1,4 +1,4 @@
-#include "apps/report/write_text_report.h"
+#include "report/write_text_report.h"
 
 #include <string>
 
