@@ -75,8 +75,8 @@ void write_results_csv(std::FILE *out, const std::vector<route_tower> &towers,
                        const std::vector<tower_figures> &figures) {
   const std::vector<std::string> groups = route_groups(figures);
   std::string text = "tower,status,warning,study";
-  for (const char *c : override_columns) {
-    text += std::string(",") + c;
+  for (const override_column &c : override_columns) {
+    text += std::string(",") + c.name;
   }
   text += ",sfr_per_100km_year,sffor_per_100km_year,max_shielding_current_kA,total_rate";
   for (const std::string &g : groups) {
@@ -92,11 +92,8 @@ void write_results_csv(std::FILE *out, const std::vector<route_tower> &towers,
     const bool ok = f.status == "ok";
     text = csv_text_cell(t.id) + "," + csv_text_cell(f.status) + "," + csv_text_cell(f.warning) + "," +
            csv_text_cell(t.study);
-    const double used[override_count] = {f.slope_degrees, f.ground_flash_density, f.span_m,
-                                         f.cfo_kV, f.height_offset_m, f.shield_sag_m,
-                                         f.phase_sag_m};
-    for (std::size_t o = 0; o < override_count; ++o) {
-      text += "," + (ok ? number(used[o]) : number(t.overrides[o]));
+    for (const override_column &c : override_columns) {
+      text += "," + (ok ? number(f.*c.used) : number(t.overrides.*c.given));
     }
     for (const std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {
       text += "," + (ok ? number((*v)[0]) : std::string());

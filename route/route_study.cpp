@@ -19,16 +19,6 @@ namespace egm {
 
 namespace {
 
-// Each override's range: the value must lie in [low, high] (above low when
-// open).
-struct range {
-  double low, high;
-  bool open;
-};
-const range override_ranges[override_count] = {
-    {-89.0, 89.0, false}, {0.0, 1000.0, false}, {0.0, 1e7, true}, {0.0, 1e5, true},
-    {-100.0, 100.0, false}, {0.0, 100.0, false}, {0.0, 100.0, false}};
-
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -141,7 +131,7 @@ bool read_route_text(const std::string &text, const std::string &path,
       known = true;
     }
     for (std::size_t o = 0; o < override_count; ++o) {
-      if (h == override_columns[o]) {
+      if (h == override_columns[o].name) {
         override_at[o] = static_cast<int>(c);
         known = true;
       }
@@ -160,7 +150,6 @@ bool read_route_text(const std::string &text, const std::string &path,
     const csv_record &rec = records[r];
     route_tower t;
     t.line = rec.line;
-    std::fill(t.overrides, t.overrides + override_count, not_given);
     const auto field = [&](int c) {
       return c >= 0 && static_cast<std::size_t>(c) < rec.fields.size()
                  ? rec.fields[static_cast<std::size_t>(c)]
@@ -189,16 +178,16 @@ bool read_route_text(const std::string &text, const std::string &path,
         continue;
       }
       double x = 0.0;
-      const range &g = override_ranges[o];
+      const override_column &g = override_columns[o];
       if (!route_number(v, x)) {
-        t.error = std::string(override_columns[o]) + ": " + display_name(v, 40) + " is not a number";
+        t.error = std::string(g.name) + ": " + display_name(v, 40) + " is not a number";
       } else if ((g.open ? !(x > g.low) : !(x >= g.low)) || !(x <= g.high)) {
         std::ostringstream what;
-        what << override_columns[o] << ": " << x << " is outside " << (g.open ? "(" : "[")
-             << g.low << ", " << g.high << "]";
+        what << g.name << ": " << x << " is outside " << (g.open ? "(" : "[") << g.low << ", "
+             << g.high << "]";
         t.error = what.str();
       } else {
-        t.overrides[o] = x;
+        t.overrides.*g.given = x;
       }
     }
     towers.push_back(t);
@@ -206,25 +195,25 @@ bool read_route_text(const std::string &text, const std::string &path,
   return true;
 }
 
-study apply_overrides(study s, const double *o) {
-  if (!std::isnan(o[0])) {
-    s.slope_degrees = o[0];
+study apply_overrides(study s, const route_overrides &o) {
+  if (!std::isnan(o.slope_degrees)) {
+    s.slope_degrees = o.slope_degrees;
   }
-  if (!std::isnan(o[1])) {
-    s.ground_flash_density = o[1];
+  if (!std::isnan(o.ground_flash_density)) {
+    s.ground_flash_density = o.ground_flash_density;
   }
-  if (!std::isnan(o[3])) {
-    s.cfo_kV = o[3];
+  if (!std::isnan(o.cfo_kV)) {
+    s.cfo_kV = o.cfo_kV;
     for (study_conductor &c : s.conductors) {
       c.cfo_kV = not_given;
       c.critical_current_kA = not_given;
     }
   }
   for (study_conductor &c : s.conductors) {
-    if (!std::isnan(o[4])) {
-      c.y += o[4];
+    if (!std::isnan(o.height_offset_m)) {
+      c.y += o.height_offset_m;
     }
-    const double sag = c.role == conductor_role::shield ? o[5] : o[6];
+    const double sag = c.role == conductor_role::shield ? o.shield_sag_m : o.phase_sag_m;
     if (!std::isnan(sag)) {
       c.y -= 2.0 * sag / 3.0;
     }
@@ -261,7 +250,9 @@ std::uint64_t tower_key(const route_tower &t, std::uint64_t files) {
   const std::uint64_t size = t.study_path.size();
   std::uint64_t h = fnv1a(&size, sizeof size);
   h = fnv1a(t.study_path.data(), t.study_path.size(), h);
-  h = fnv1a(t.overrides, sizeof t.overrides, h);
+  static_assert(sizeof(route_overrides) == override_count * sizeof(double),
+                "the key hashes the overrides as seven doubles in column order");
+  h = fnv1a(&t.overrides, sizeof t.overrides, h);
   return fnv1a(&files, sizeof files, h);
 }
 
@@ -307,13 +298,14 @@ tower_figures compute_tower(const route_tower &t, int threads, const std::atomic
     return f;
   }
   f.groups = used.groups;
-  f.span_m = std::isnan(t.overrides[2]) ? 1.0 : t.overrides[2];
+  const route_overrides &o = t.overrides;
+  f.span_m = std::isnan(o.span_m) ? 1.0 : o.span_m;
   f.slope_degrees = used.slope_degrees;
   f.ground_flash_density = used.ground_flash_density;
   f.cfo_kV = used.cfo_kV;
-  f.height_offset_m = std::isnan(t.overrides[4]) ? 0.0 : t.overrides[4];
-  f.shield_sag_m = std::isnan(t.overrides[5]) ? 0.0 : t.overrides[5];
-  f.phase_sag_m = std::isnan(t.overrides[6]) ? 0.0 : t.overrides[6];
+  f.height_offset_m = std::isnan(o.height_offset_m) ? 0.0 : o.height_offset_m;
+  f.shield_sag_m = std::isnan(o.shield_sag_m) ? 0.0 : o.shield_sag_m;
+  f.phase_sag_m = std::isnan(o.phase_sag_m) ? 0.0 : o.phase_sag_m;
   f.sfr.push_back(r.sfr.total);
   f.sffor.push_back(r.sffor.total);
   f.max_current.push_back(r.max_current.total);

@@ -23,17 +23,24 @@
 
 namespace egm {
 
-inline constexpr const char *override_columns[] = {
-    "slope_degrees", "ground_flash_density", "span_m",      "cfo_kV",
-    "height_offset_m", "shield_sag_m",       "phase_sag_m"};
-inline constexpr std::size_t override_count = sizeof override_columns / sizeof override_columns[0];
+// What a route row may change of its study; NaN where the row leaves the
+// study's value.
+struct route_overrides {
+  double slope_degrees = not_given;         // degrees, the ground slope at the tower
+  double ground_flash_density = not_given;  // flashes per km^2 and year, Ng
+  double span_m = not_given;                // m, the line length the tower stands for
+  double cfo_kV = not_given;                // kV, every phase's insulation
+  double height_offset_m = not_given;       // m, every conductor raised (body extension)
+  double shield_sag_m = not_given;          // m, shield wires lowered by two thirds of it
+  double phase_sag_m = not_given;           // m, phases lowered by two thirds of it
+};
 
 struct route_tower {
   long line = 0;             // of the route file
   std::string id;            // the tower column
   std::string study;         // as written in the route
   std::string study_path;    // relative to the route file's folder
-  double overrides[override_count];  // NaN: not given
+  route_overrides overrides;
   std::string error;         // why the row cannot be computed ("" when it can)
 };
 
@@ -50,7 +57,7 @@ bool read_route_text(const std::string &text, const std::string &path,
                      std::vector<route_tower> &towers, std::string &error);
 
 // The study with a tower's overrides applied.
-study apply_overrides(study s, const double *overrides);
+study apply_overrides(study s, const route_overrides &o);
 
 struct tower_figures {
   std::string status = "ok";  // "ok", or why the tower could not be computed
@@ -62,6 +69,29 @@ struct tower_figures {
   // total, then one per group: SFR, SFFOR, I_m, share rate
   std::vector<double> sfr, sffor, max_current, rate;
 };
+
+// The override columns of a route file, in their order: the column's name,
+// its field in a row's overrides and in the figures as used, and its range
+// (the value in [low, high], above low when open).
+struct override_column {
+  const char *name;
+  double route_overrides::*given;
+  double tower_figures::*used;
+  double low, high;
+  bool open;
+};
+inline constexpr override_column override_columns[] = {
+    {"slope_degrees", &route_overrides::slope_degrees, &tower_figures::slope_degrees, -89.0, 89.0, false},
+    {"ground_flash_density", &route_overrides::ground_flash_density,
+     &tower_figures::ground_flash_density, 0.0, 1000.0, false},
+    {"span_m", &route_overrides::span_m, &tower_figures::span_m, 0.0, 1e7, true},
+    {"cfo_kV", &route_overrides::cfo_kV, &tower_figures::cfo_kV, 0.0, 1e5, true},
+    {"height_offset_m", &route_overrides::height_offset_m, &tower_figures::height_offset_m, -100.0,
+     100.0, false},
+    {"shield_sag_m", &route_overrides::shield_sag_m, &tower_figures::shield_sag_m, 0.0, 100.0, false},
+    {"phase_sag_m", &route_overrides::phase_sag_m, &tower_figures::phase_sag_m, 0.0, 100.0, false},
+};
+inline constexpr std::size_t override_count = sizeof override_columns / sizeof override_columns[0];
 
 // The figures of one tower: its study read, its overrides applied, the
 // analysis run on threads threads. Overrides that leave a conductor at or

@@ -78,9 +78,9 @@ TEST(Route, HeaderAndValues) {
   ASSERT_EQ(towers.size(), 6U);
   EXPECT_EQ(towers[0].error, "");
   EXPECT_EQ(towers[0].study_path, dir.path() + "/sub/a.toml");  // relative to the route's folder
-  EXPECT_SAME_BITS(towers[0].overrides[0], 5.0);
-  EXPECT_SAME_BITS(towers[0].overrides[2], 300.0);
-  EXPECT_TRUE(std::isnan(towers[0].overrides[5]));
+  EXPECT_SAME_BITS(towers[0].overrides.slope_degrees, 5.0);
+  EXPECT_SAME_BITS(towers[0].overrides.span_m, 300.0);
+  EXPECT_TRUE(std::isnan(towers[0].overrides.shield_sag_m));
   EXPECT_EQ(towers[1].error, "slope_degrees: \"steep\" is not a number");
   EXPECT_EQ(towers[2].error, "no study file");
   EXPECT_EQ(towers[3].error, "slope_degrees: 95 is outside [-89, 89]");
@@ -131,10 +131,10 @@ TEST(Route, NumbersAsStudyFilesWriteThem) {
     ASSERT_EQ(towers.size(), 1U);
     if (std::isnan(c.value)) {
       EXPECT_NE(towers[0].error.find("is not a number"), std::string::npos) << "[" << c.cell << "]";
-      EXPECT_TRUE(std::isnan(towers[0].overrides[3])) << "[" << c.cell << "]";
+      EXPECT_TRUE(std::isnan(towers[0].overrides.cfo_kV)) << "[" << c.cell << "]";
     } else if (c.value > 0.0) {
       EXPECT_EQ(towers[0].error, "") << "[" << c.cell << "]";
-      EXPECT_SAME_BITS(towers[0].overrides[3], c.value) << "[" << c.cell << "]";
+      EXPECT_SAME_BITS(towers[0].overrides.cfo_kV, c.value) << "[" << c.cell << "]";
     } else {
       EXPECT_NE(towers[0].error.find("is outside (0, 100000]"), std::string::npos) << "[" << c.cell << "]";
     }
@@ -147,8 +147,8 @@ TEST(Route, SignOfZeroAsStudyFilesReadIt) {
   std::string error;
   ASSERT_TRUE(egm::read_route_text("tower,study,slope_degrees\nT1,a.toml,-0\nT2,a.toml,-0.0\n", "r.csv",
                                    towers, error));
-  EXPECT_SAME_BITS(towers[0].overrides[0], 0.0);
-  EXPECT_SAME_BITS(towers[1].overrides[0], -0.0);
+  EXPECT_SAME_BITS(towers[0].overrides.slope_degrees, 0.0);
+  EXPECT_SAME_BITS(towers[1].overrides.slope_degrees, -0.0);
 }
 
 // Files that are no regular files: the route says why; a row's study that
@@ -213,12 +213,10 @@ TEST(Route, Overrides) {
   phase.cfo_kV = 500.0;
   phase.critical_current_kA = 9.0;
   s.conductors = {shield, phase};
-  double o[egm::override_count];
-  std::fill(o, o + egm::override_count, std::nan(""));
-  const egm::study same = egm::apply_overrides(s, o);
+  const egm::study same = egm::apply_overrides(s, egm::route_overrides{});
   EXPECT_SAME_BITS(same.conductors[0].y, 30.0);
   EXPECT_SAME_BITS(same.conductors[1].cfo_kV, 500.0);
-  const double given[egm::override_count] = {7.0, 5.5, 300.0, 650.0, 3.0, 1.5, 6.0};
+  const egm::route_overrides given{7.0, 5.5, 300.0, 650.0, 3.0, 1.5, 6.0};
   const egm::study used = egm::apply_overrides(s, given);
   EXPECT_SAME_BITS(used.slope_degrees, 7.0);
   EXPECT_SAME_BITS(used.ground_flash_density, 5.5);
