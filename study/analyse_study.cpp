@@ -287,6 +287,161 @@ double grid_current(const study &s, int i) {
   return static_cast<double>(i) * s.step_kA + s.lowest_kA;
 }
 
+// Every current-angle cell's terms (analyse_cell's): the width of all runs,
+// the share terms, then each conductor's weighted exposure; currents outer,
+// angles inner.
+struct cell_table {
+  int currents = 0, angles = 0;
+  std::size_t shares = 0, conductors = 0;
+  std::vector<double> terms;
+  std::size_t per_cell() const { return 1 + shares + conductors; }
+  const double *at(int i, int a) const {
+    return terms.data() + (static_cast<std::size_t>(i) * static_cast<std::size_t>(angles) +
+                           static_cast<std::size_t>(a)) * per_cell();
+  }
+  double *at(int i, int a) { return const_cast<double *>(static_cast<const cell_table &>(*this).at(i, a)); }
+};
+
+// Every cell on its own, in any order, on any thread, after what the cells
+// of each current share. Cells not begun when cancel becomes true are left
+// out (their terms 0).
+cell_table tabulate(const study &s, const layout &l, const std::vector<stroke_angle> &angles,
+                    int threads, const std::atomic<bool> *cancel, line_decision decision) {
+  cell_table t;
+  t.currents = s.count < 0 ? 0 : s.count;
+  t.angles = static_cast<int>(angles.size());
+  t.shares = 1 + s.groups.size();
+  t.conductors = static_cast<std::size_t>(l.n);
+  const long long cells = static_cast<long long>(t.currents) * t.angles;
+  t.terms.assign(static_cast<std::size_t>(cells) * t.per_cell(), 0.0);
+  const int team = team_size(threads, cells);
+  std::vector<current_setup> setups(static_cast<std::size_t>(t.currents));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
+  for (int i = 0; i < t.currents; ++i) {
+    setups[static_cast<std::size_t>(i)] = setup_at(s, l, grid_current(s, i));
+  }
+#pragma omp parallel for schedule(dynamic, 8) num_threads(team)
+  for (long long cell = 0; cell < cells; ++cell) {
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+      continue;
+    }
+    const int i = static_cast<int>(cell % t.currents);
+    const int a = static_cast<int>(cell / t.currents);
+    double *const at = t.at(i, a);
+    analyse_cell(s, l, setups[static_cast<std::size_t>(i)], angles[static_cast<std::size_t>(a)],
+                 decision, at, at + 1 + t.shares);
+  }
+  return t;
+}
+
+// The weighting, in one fixed order, currents outer and angles inner: each
+// conductor's exposure and each share per current (an angle where nothing
+// is exposed, w == 0, adds no share), the grid's currents and weights into
+// r; returns the current-weighted sums of the shares.
+std::vector<double> weigh(const study &s, const cell_table &t, study_result &r) {
+  const auto n_currents = static_cast<std::size_t>(t.currents);
+  r.exposure.assign(t.conductors, std::vector<double>(n_currents, 0.0));
+  r.share.assign(t.shares, std::vector<double>(n_currents, 0.0));
+  std::vector<double> weighted(t.shares, 0.0);
+  for (int i = 0; i < t.currents; ++i) {
+    const double current = grid_current(s, i);
+    const double weight = current_weight(s.currents, current, s.step_kA);
+    r.current.push_back(current);
+    r.weight.push_back(weight);
+    const auto iu = static_cast<std::size_t>(i);
+    for (int a = 0; a < t.angles; ++a) {
+      const double *const cell = t.at(i, a);
+      for (std::size_t k = 0; k < t.conductors; ++k) {
+        r.exposure[k][iu] += cell[1 + t.shares + k];
+      }
+      if (cell[0] == 0.0) {
+        continue;
+      }
+      for (std::size_t v = 0; v < t.shares; ++v) {
+        r.share[v][iu] += cell[1 + v];
+      }
+    }
+    for (std::size_t v = 0; v < t.shares; ++v) {
+      weighted[v] += r.share[v][iu] * weight;
+    }
+  }
+  return weighted;
+}
+
+// The share rates of the weighted sums W: width_term * (((m2 * m1 * W) /
+// 1000) * 100) * slope_factor, width_term = y1^0.6 * 28 + the shield wires'
+// spread.
+void share_rates(const study &s, const layout &l, const std::vector<double> &weighted,
+                 study_result &r) {
+  const double width_term = guarded_pow(l.first_shield_height, 0.6) * 28.0 + l.shield_spread;
+  for (double w : weighted) {
+    r.rate.push_back(width_term * (s.rate_multiplier_2 * s.rate_multiplier_1 * w / 1000.0 * 100.0) *
+                     share_rate_slope_factor(s.slope_degrees));
+  }
+}
+
+// The exposures of the groups and of all phases, and SFR, SFFOR and I_m per
+// conductor, per group and for all phases.
+void figures(const study &s, const layout &l, const std::vector<stroke_angle> &angles,
+             study_result &r) {
+  const std::size_t n = static_cast<std::size_t>(l.n);
+  const std::size_t groups = s.groups.size();
+  r.group_exposure.assign(groups, std::vector<double>(r.current.size(), 0.0));
+  r.total_exposure.assign(r.current.size(), 0.0);
+  const auto rate_of = [&](const std::vector<double> &exposure, double from) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < exposure.size(); ++i) {
+      if (!(r.current[i] < from)) {
+        sum += exposure[i] * r.weight[i];
+      }
+    }
+    return 0.1 * s.ground_flash_density * sum;
+  };
+  r.sfr.group.assign(groups, 0.0);
+  r.sffor.group.assign(groups, 0.0);
+  r.max_current.group.assign(groups, 0.0);
+  std::vector<bool> group_seen(groups, false);
+  bool any_phase = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double ic = critical_current(s, k);
+    r.critical_current.push_back(ic);
+    const double sfr = rate_of(r.exposure[k], -HUGE_VAL);
+    const double sffor = std::isnan(ic) ? not_given : rate_of(r.exposure[k], ic);
+    double im = clear_from(r.current, r.exposure[k]);
+    const auto at = std::find(r.current.begin(), r.current.end(), im);
+    if (s.construction == construction_kind::exact && !l.shield[k] && at != r.current.begin() && at != r.current.end()) {
+      // On the current itself, not on the grid; a group's and the total's
+      // are the highest of their members'.
+      im = vanishing_current(s, l, angles, k, *(at - 1), im);
+    }
+    r.sfr.conductor.push_back(sfr);
+    r.sffor.conductor.push_back(sffor);
+    r.max_current.conductor.push_back(im);
+    if (l.shield[k]) {
+      continue;
+    }
+    const auto g = static_cast<std::size_t>(l.group[k]);
+    for (std::size_t i = 0; i < r.total_exposure.size(); ++i) {
+      r.group_exposure[g][i] += r.exposure[k][i];
+      r.total_exposure[i] += r.exposure[k][i];
+    }
+    // A figure that is NaN for one member is NaN for its group and for all.
+    const auto merge_max = [](double a, double b) { return std::isnan(a) || std::isnan(b) ? not_given : std::max(a, b); };
+    r.sfr.group[g] += sfr;
+    r.sffor.group[g] += sffor;
+    r.max_current.group[g] = group_seen[g] ? merge_max(r.max_current.group[g], im) : im;
+    r.sfr.total += sfr;
+    r.sffor.total += sffor;
+    r.max_current.total = any_phase ? merge_max(r.max_current.total, im) : im;
+    group_seen[g] = true;
+    any_phase = true;
+  }
+  if (!any_phase) {
+    r.sffor.total = not_given;
+    r.max_current.total = not_given;
+  }
+}
+
 }  // namespace
 
 study_circles circles_of(const study &s, double current, double h) {
@@ -398,124 +553,11 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
                            line_decision decision) {
   const layout l = layout_of(s);
   const std::vector<stroke_angle> angles = angle_grid(s.angles);
-  const int n_currents = s.count < 0 ? 0 : s.count;
-  const int n_angles = static_cast<int>(angles.size());
-  const std::size_t n = static_cast<std::size_t>(l.n);
-  const std::size_t groups = s.groups.size();
-  const std::size_t shares = 1 + groups;
-  const std::size_t per_cell = 1 + shares + n;
-  const long long cells = static_cast<long long>(n_currents) * n_angles;
-  std::vector<double> table(static_cast<std::size_t>(cells) * per_cell);
-
-  // Every cell on its own, in any order, on any thread, after what the
-  // cells of each current share.
-  const int team = team_size(threads, cells);
-  std::vector<current_setup> setups(static_cast<std::size_t>(n_currents));
-#pragma omp parallel for schedule(dynamic, 1) num_threads(team)
-  for (int i = 0; i < n_currents; ++i) {
-    setups[static_cast<std::size_t>(i)] = setup_at(s, l, grid_current(s, i));
-  }
-#pragma omp parallel for schedule(dynamic, 8) num_threads(team)
-  for (long long cell = 0; cell < cells; ++cell) {
-    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-      continue;
-    }
-    const int i = static_cast<int>(cell % n_currents);
-    const int a = static_cast<int>(cell / n_currents);
-    double *const at = table.data() + (static_cast<std::size_t>(i) * static_cast<std::size_t>(n_angles) + static_cast<std::size_t>(a)) * per_cell;
-    analyse_cell(s, l, setups[static_cast<std::size_t>(i)], angles[static_cast<std::size_t>(a)],
-                 decision, at, at + 1 + shares);
-  }
-
-  // The weighting, in one fixed order: currents outer, angles inner.
+  const cell_table table = tabulate(s, l, angles, threads, cancel, decision);
   study_result r;
-  r.exposure.assign(n, std::vector<double>(static_cast<std::size_t>(n_currents), 0.0));
-  r.share.assign(shares, std::vector<double>(static_cast<std::size_t>(n_currents), 0.0));
-  std::vector<double> weighted(shares, 0.0);
-  for (int i = 0; i < n_currents; ++i) {
-    const double current = grid_current(s, i);
-    const double weight = current_weight(s.currents, current, s.step_kA);
-    r.current.push_back(current);
-    r.weight.push_back(weight);
-    const auto iu = static_cast<std::size_t>(i);
-    for (int a = 0; a < n_angles; ++a) {
-      const double *const t = table.data() + (static_cast<std::size_t>(i) * static_cast<std::size_t>(n_angles) + static_cast<std::size_t>(a)) * per_cell;
-      for (std::size_t k = 0; k < n; ++k) {
-        r.exposure[k][iu] += t[1 + shares + k];
-      }
-      if (t[0] == 0.0) {
-        continue;
-      }
-      for (std::size_t v = 0; v < shares; ++v) {
-        r.share[v][iu] += t[1 + v];
-      }
-    }
-    for (std::size_t v = 0; v < shares; ++v) {
-      weighted[v] += r.share[v][iu] * weight;
-    }
-  }
-  const double width_term = guarded_pow(l.first_shield_height, 0.6) * 28.0 + l.shield_spread;
-  for (std::size_t v = 0; v < shares; ++v) {
-    r.rate.push_back(width_term *
-                     (s.rate_multiplier_2 * s.rate_multiplier_1 * weighted[v] / 1000.0 * 100.0) *
-                     share_rate_slope_factor(s.slope_degrees));
-  }
-
-  // Exposures of the groups and of all phases, and the figures.
-  r.group_exposure.assign(groups, std::vector<double>(static_cast<std::size_t>(n_currents), 0.0));
-  r.total_exposure.assign(static_cast<std::size_t>(n_currents), 0.0);
-  const auto rate_of = [&](const std::vector<double> &exposure, double from) {
-    double sum = 0.0;
-    for (std::size_t i = 0; i < exposure.size(); ++i) {
-      if (!(r.current[i] < from)) {
-        sum += exposure[i] * r.weight[i];
-      }
-    }
-    return 0.1 * s.ground_flash_density * sum;
-  };
-  r.sfr.group.assign(groups, 0.0);
-  r.sffor.group.assign(groups, 0.0);
-  r.max_current.group.assign(groups, 0.0);
-  std::vector<bool> group_seen(groups, false);
-  bool any_phase = false;
-  for (std::size_t k = 0; k < n; ++k) {
-    const double ic = critical_current(s, k);
-    r.critical_current.push_back(ic);
-    const double sfr = rate_of(r.exposure[k], -HUGE_VAL);
-    const double sffor = std::isnan(ic) ? not_given : rate_of(r.exposure[k], ic);
-    double im = clear_from(r.current, r.exposure[k]);
-    const auto at = std::find(r.current.begin(), r.current.end(), im);
-    if (s.construction == construction_kind::exact && !l.shield[k] && at != r.current.begin() && at != r.current.end()) {
-      // On the current itself, not on the grid; a group's and the total's
-      // are the highest of their members'.
-      im = vanishing_current(s, l, angles, k, *(at - 1), im);
-    }
-    r.sfr.conductor.push_back(sfr);
-    r.sffor.conductor.push_back(sffor);
-    r.max_current.conductor.push_back(im);
-    if (l.shield[k]) {
-      continue;
-    }
-    const auto g = static_cast<std::size_t>(l.group[k]);
-    for (std::size_t i = 0; i < r.total_exposure.size(); ++i) {
-      r.group_exposure[g][i] += r.exposure[k][i];
-      r.total_exposure[i] += r.exposure[k][i];
-    }
-    // A figure that is NaN for one member is NaN for its group and for all.
-    const auto merge_max = [](double a, double b) { return std::isnan(a) || std::isnan(b) ? not_given : std::max(a, b); };
-    r.sfr.group[g] += sfr;
-    r.sffor.group[g] += sffor;
-    r.max_current.group[g] = group_seen[g] ? merge_max(r.max_current.group[g], im) : im;
-    r.sfr.total += sfr;
-    r.sffor.total += sffor;
-    r.max_current.total = any_phase ? merge_max(r.max_current.total, im) : im;
-    group_seen[g] = true;
-    any_phase = true;
-  }
-  if (!any_phase) {
-    r.sffor.total = not_given;
-    r.max_current.total = not_given;
-  }
+  const std::vector<double> weighted = weigh(s, table, r);
+  share_rates(s, l, weighted, r);
+  figures(s, l, angles, r);
   return r;
 }
 
