@@ -63,10 +63,16 @@ struct tower_figures {
   std::string status = "ok";  // "ok", or why the tower could not be computed
   std::string warning;        // the study's warnings, "; " between them ("" for none)
   std::vector<std::string> groups;
-  double span_m = 1.0;
-  double slope_degrees = 0.0, ground_flash_density = 0.0, cfo_kV = 0.0;
-  double height_offset_m = 0.0, shield_sag_m = 0.0, phase_sag_m = 0.0;
-  // total, then one per group: SFR, SFFOR, I_m, share rate
+  // The overrides as used (the study's value where the row gave none).
+  double span_m = 1.0;                 // m
+  double slope_degrees = 0.0;          // degrees
+  double ground_flash_density = 0.0;   // flashes per km^2 and year
+  double cfo_kV = 0.0;                 // kV, NaN without
+  double height_offset_m = 0.0;        // m
+  double shield_sag_m = 0.0;           // m
+  double phase_sag_m = 0.0;            // m
+  // All phases, then one per group: SFR and SFFOR (per 100 km and year),
+  // I_m (kA), share rate (per 100 km and year).
   std::vector<double> sfr, sffor, max_current, rate;
 };
 
@@ -117,9 +123,10 @@ std::uint64_t files_key(const std::vector<std::string> &files);
 std::uint64_t tower_key(const route_tower &t, std::uint64_t files);
 
 struct line_summary {
-  double length_m = 0.0;
-  double failures_per_year = 0.0, flashovers_per_year = 0.0;
-  double sfr = 0.0, sffor = 0.0;  // per 100 km and year, span-weighted
+  double length_m = 0.0;             // m, the spans added up
+  double failures_per_year = 0.0;    // shielding failures of the whole line, per year
+  double flashovers_per_year = 0.0;  // of the whole line, per year
+  double sfr = 0.0, sffor = 0.0;     // per 100 km and year, span-weighted
   int computed = 0, failed = 0;
   std::vector<std::size_t> above_target;  // towers whose SFFOR exceeds the target
 };

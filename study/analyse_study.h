@@ -47,7 +47,8 @@
 
 namespace egm {
 
-// One figure per conductor, per phase group and for all phases.
+// One figure per conductor, per phase group and for all phases, in the
+// unit of the figure: SFR and SFFOR per 100 km and year, I_m in kA.
 struct study_figures {
   std::vector<double> conductor;
   std::vector<double> group;
@@ -56,17 +57,20 @@ struct study_figures {
 
 struct study_result {
   std::vector<double> current;  // kA
-  std::vector<double> weight;   // current weight of each grid step
+  std::vector<double> weight;   // current weight of each grid step (probability, no unit)
   // exposure[k][i]: D of conductor k at current i (m); group and total
   // exposures per current, in the same way.
   std::vector<std::vector<double>> exposure;
   std::vector<std::vector<double>> group_exposure;
   std::vector<double> total_exposure;
-  // share[s][i], rate[s]: s = 0 all phases, s = 1 + g phase group g.
+  // share[s][i] (no unit), rate[s] (the share rate, per 100 km and year):
+  // s = 0 all phases, s = 1 + g phase group g.
   std::vector<std::vector<double>> share;
   std::vector<double> rate;
   std::vector<double> critical_current;  // kA per conductor, NaN when none
-  study_figures sfr, sffor, max_current;
+  study_figures sfr;          // per 100 km and year
+  study_figures sffor;        // per 100 km and year, NaN without a critical current
+  study_figures max_current;  // I_m, kA; NaN while exposed at the highest current
 };
 
 // How the stroke lines of a sweep are decided: in proved runs (the
