@@ -197,30 +197,7 @@ int start_output(output_file &o) {
 }
 
 int write_output(output_file &o, const std::string &text) {
-  const int fd = ::open(o.temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  int err = fd < 0 ? errno : 0;
-  std::size_t at = 0;
-  while (at < text.size() && err == 0) {
-    const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-    if (n > 0) {
-      at += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      err = errno;
-    }
-  }
-  if (err == 0 && ::fsync(fd) != 0) {
-    err = errno;
-  }
-  if (fd >= 0 && ::close(fd) != 0 && err == 0) {
-    err = errno;
-  }
-  if (err != 0) {
-    report_error("cannot write %s %s: %s", o.what, display_name(o.path).c_str(),
-                 std::strerror(err));
-    discard_output(o);
-    return 1;
-  }
-  return 0;
+  return write_output(o, [&](std::FILE *f) { std::fwrite(text.data(), 1, text.size(), f); });
 }
 
 int write_output(output_file &o, const file_writer &write) {
