@@ -19,10 +19,10 @@
 #include "geometry/constants.h"
 #include "io/load_inputs.h"
 #include "io/study_file.h"
+#include "numeric/Dqtrans_initialize.h"
+#include "reference/reference_section.h"
 #include "study/analyse_study.h"
 #include "sweep/sweep_capture.h"
-#include "numeric/Dqtrans_initialize.h"
-#include "tests/support/reference_section.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ void run_default(egm::section_routine section, int threads, bool coincident = fa
 
 void BM_AnalysisLiteral(benchmark::State &state) {
   for (auto _ : state) {
-    run_default(egm_test::reference_expose_arc_section, 1);
+    run_default(egm_reference::reference_expose_arc_section, 1);
   }
 }
 

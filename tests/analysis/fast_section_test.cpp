@@ -11,9 +11,9 @@
 #include "analysis/sweep_lines.h"
 #include "analysis/sweep_plan.h"
 #include "io/load_inputs.h"
+#include "reference/reference_section.h"
 #include "tests/support/bits.h"
 #include "tests/support/random_towers.h"
-#include "tests/support/reference_section.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void expect_same_section(double current, double theta, double slope, const egm::
                          const char *what, int trial) {
   egm::exposure_bounds fast{};
   egm::exposure_bounds literal{};
-  const int e = egm_test::section_mismatch(current, theta, slope, xy, fast, literal);
+  const int e = egm_reference::section_mismatch(current, theta, slope, xy, fast, literal);
   ASSERT_EQ(e, -1) << what << ", trial " << trial << ", element " << e + 1 << ": "
                    << egm_test::describe(fast[static_cast<std::size_t>(e < 0 ? 0 : e)]) << " vs "
                    << egm_test::describe(literal[static_cast<std::size_t>(e < 0 ? 0 : e)])
@@ -131,7 +131,7 @@ TEST(SweepLines, BoundsAreThoseOfTheConstruction) {
         egm::get_EGM_expose_arc_section(current, d / 180.0 * pi, slope, xy, expected);
         for (std::size_t e = 0; e < 28; ++e) {
           const double got = e < 14 ? p.start[e] : p.end[e - 14];
-          ASSERT_TRUE(egm_test::same_bits(got, expected[e]))
+          ASSERT_TRUE(egm_reference::same_bits(got, expected[e]))
               << current << " kA, " << d << " degrees, slope " << slope << ", element " << e + 1;
         }
         EXPECT_EQ(p.lines.size(), static_cast<std::size_t>(p.window.count));

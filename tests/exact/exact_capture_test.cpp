@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "sweep/sweep_capture.h"
+#include "reference/reference_exact.h"
+#include "reference/same_bits.h"
 #include "study/analyse_study.h"
+#include "sweep/sweep_capture.h"
 #include "tests/support/random_towers.h"
-#include "tests/support/same_bits.h"
-#include "tests/support/reference_exact.h"
 
 namespace {
 
@@ -185,11 +185,11 @@ TEST(ExactCapture, Invariants) {
       total[k] += i.to - i.from;
     }
     const egm::exact_capture plain =
-        egm_test::reference_exact_capture({x.data(), y.data(), r.data(), n}, theta, ground);
+        egm_reference::reference_exact_capture({x.data(), y.data(), r.data(), n}, theta, ground);
     for (std::size_t k = 0; k < x.size(); ++k) {
       EXPECT_GE(e.width[k], 0.0);
       EXPECT_NEAR(e.width[k], total[k], 1e-9 * (1.0 + total[k]));
-      EXPECT_TRUE(egm_test::same_bits(e.width[k], plain.width[k])) << trial << ", " << k;
+      EXPECT_TRUE(egm_reference::same_bits(e.width[k], plain.width[k])) << trial << ", " << k;
     }
     if (n > 2 && trial % 3 == 0) {
       EXPECT_EQ(e.width[2], 0.0) << trial;
@@ -233,11 +233,11 @@ TEST(ExactCapture, SameIntervalsAsThePlainConstruction) {
     const double theta = trial % 5 == 0 ? pi / 2 : degrees(rng) / 180.0 * pi;
     const egm::circle_set c{x, y, r, static_cast<int>(n)};
     const egm::exact_capture fast = egm::exact_capture_of(c, theta, ground);
-    const egm::exact_capture plain = egm_test::reference_exact_capture(c, theta, ground);
+    const egm::exact_capture plain = egm_reference::reference_exact_capture(c, theta, ground);
     // Vertical strokes on a mirrored tower: ties on the axis.
     const bool ties = trial % 4 == 1 && trial % 5 == 0;
     const double rounding = ties ? 1e-12 * (plain.reach_to - plain.reach_from) : 0.0;
-    const auto same = [&](double a, double b) { return ties ? std::fabs(a - b) <= rounding : egm_test::same_bits(a, b); };
+    const auto same = [&](double a, double b) { return ties ? std::fabs(a - b) <= rounding : egm_reference::same_bits(a, b); };
     ASSERT_EQ(fast.intervals.size(), plain.intervals.size()) << "trial " << trial;
     for (std::size_t i = 0; i < fast.intervals.size(); ++i) {
       EXPECT_EQ(fast.intervals[i].conductor, plain.intervals[i].conductor) << trial << ", " << i;

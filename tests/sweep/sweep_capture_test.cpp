@@ -35,11 +35,11 @@ void expect_same_decisions(const egm::conductor_table &t, double theta, double g
     const double expected = egm::sweep_capture_literal(t, theta, ground, g);
     bool literal = false;
     const double got = egm::sweep_capture(setup, g, hint, &literal);
-    ASSERT_TRUE(egm_test::same_bits(got, expected))
+    ASSERT_TRUE(egm_reference::same_bits(got, expected))
         << what << ", trial " << trial << ", g " << egm_test::describe(g) << ": got " << got
         << ", literal " << expected;
     int other_hint = any_hint(rng);
-    ASSERT_TRUE(egm_test::same_bits(egm::sweep_capture(setup, g, other_hint), expected))
+    ASSERT_TRUE(egm_reference::same_bits(egm::sweep_capture(setup, g, other_hint), expected))
         << what << ", trial " << trial << " with hint " << other_hint;
     ++count.lines;
     count.literal += literal ? 1 : 0;
@@ -194,7 +194,7 @@ TEST(SweepLineRanges, LinesLeftOutGoToNoConductor) {
       ASSERT_LE(ranges[static_cast<std::size_t>(r)].first, ranges[static_cast<std::size_t>(r)].last);
       for (long long i = next; i < ranges[static_cast<std::size_t>(r)].first; ++i) {
         const double g = static_cast<double>(i) * step + start;
-        ASSERT_TRUE(egm_test::same_bits(egm::sweep_capture_literal(t, theta, ground, g), 0.0))
+        ASSERT_TRUE(egm_reference::same_bits(egm::sweep_capture_literal(t, theta, ground, g), 0.0))
             << "trial " << trial << ", line " << i;
         ++left_out;
       }
@@ -203,7 +203,7 @@ TEST(SweepLineRanges, LinesLeftOutGoToNoConductor) {
     ASSERT_LE(next, count);
     for (long long i = next; i < count; ++i) {
       const double g = static_cast<double>(i) * step + start;
-      ASSERT_TRUE(egm_test::same_bits(egm::sweep_capture_literal(t, theta, ground, g), 0.0))
+      ASSERT_TRUE(egm_reference::same_bits(egm::sweep_capture_literal(t, theta, ground, g), 0.0))
           << "trial " << trial << ", line " << i;
       ++left_out;
     }
@@ -249,7 +249,7 @@ TEST(SweepCapture, TowersOfOneToSixtyFourConductors) {
     int hint = -1;
     for (double g : sweep_positions(rng, 150, 300.0)) {
       const double expected = egm::sweep_capture_literal(circles, theta, ground, g);
-      ASSERT_TRUE(egm_test::same_bits(egm::sweep_capture(setup, g, hint), expected))
+      ASSERT_TRUE(egm_reference::same_bits(egm::sweep_capture(setup, g, hint), expected))
           << n << " conductors, trial " << trial << ", g " << g;
     }
   }

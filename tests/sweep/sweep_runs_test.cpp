@@ -58,7 +58,7 @@ void expect_literal_decisions(const egm::circle_set &c, double theta, double gro
   for (long long i = 0; i < count; ++i) {
     const double g = static_cast<double>(i) * step + start;
     const double literal = egm::sweep_capture_literal(c, theta, ground, g);
-    ASSERT_TRUE(egm_test::same_bits(got[static_cast<std::size_t>(i)], literal))
+    ASSERT_TRUE(egm_reference::same_bits(got[static_cast<std::size_t>(i)], literal))
         << what << ", trial " << trial << ", line " << i << " (g " << egm_test::describe(g)
         << "): " << got[static_cast<std::size_t>(i)] << ", literal " << literal;
   }
