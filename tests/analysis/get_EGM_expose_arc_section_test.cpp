@@ -7,10 +7,11 @@
 
 #include "io/load_inputs.h"
 #include "tests/support/bits.h"
+#include "tests/support/built_in_case.h"
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using egm_test::pi;
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
 egm::conductor_xy built_in_tower() { return egm::default_inputs().xy; }

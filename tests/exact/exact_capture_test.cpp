@@ -14,11 +14,12 @@
 #include "reference/same_bits.h"
 #include "study/analyse_study.h"
 #include "sweep/sweep_capture.h"
+#include "tests/support/built_in_case.h"
 #include "tests/support/random_towers.h"
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using egm_test::pi;
 
 struct two_wires {
   double h, y, a;  // shield (0, h), phase (a, y), m
@@ -111,17 +112,12 @@ TEST(ExactCapture, MaximumCurrentAgainstTheClosedForm) {
 // from the exact ones by at most a line per interval end, and converge.
 TEST(ExactCapture, SweepConvergesToTheExactWidths) {
   std::mt19937_64 rng(1313);
-  std::uniform_real_distribution<double> pos(-10.0, 10.0), height(10.0, 60.0), current(3.0, 60.0);
+  std::uniform_real_distribution<double> current(3.0, 60.0);
   std::uniform_int_distribution<int> degrees(20, 160);
   for (int trial = 0; trial < 30; ++trial) {
     const int n = 2 + trial % 5;
-    std::vector<double> x(static_cast<std::size_t>(n)), y(x.size()), r(x.size());
     const double radius = 10.0 * std::pow(current(rng), 0.65);
-    for (std::size_t k = 0; k < x.size(); ++k) {
-      x[k] = pos(rng);
-      y[k] = height(rng);
-      r[k] = radius;
-    }
+    const auto [x, y, r] = egm_test::random_circles(rng, n, 10.0, 10.0, 60.0, [&] { return radius; });
     const egm::circle_set c{x.data(), y.data(), r.data(), n};
     const double theta = degrees(rng) / 180.0 * pi;
     const double ground = 0.8 * radius;
@@ -153,15 +149,13 @@ TEST(ExactCapture, SweepConvergesToTheExactWidths) {
 // inside one another too.
 TEST(ExactCapture, Invariants) {
   std::mt19937_64 rng(77);
-  std::uniform_real_distribution<double> pos(-20.0, 20.0), height(5.0, 80.0), radius(5.0, 120.0);
+  std::uniform_real_distribution<double> radius(5.0, 120.0);
   std::uniform_int_distribution<int> degrees(1, 179);
   for (int trial = 0; trial < 200; ++trial) {
     const int n = 1 + trial % 64;
-    std::vector<double> x(static_cast<std::size_t>(n)), y(x.size()), r(x.size());
-    for (std::size_t k = 0; k < x.size(); ++k) {
-      x[k] = pos(rng);
-      y[k] = trial % 7 == 0 && k == 0 ? NAN : height(rng);
-      r[k] = radius(rng);
+    auto [x, y, r] = egm_test::random_circles(rng, n, 20.0, 5.0, 80.0, [&] { return radius(rng); });
+    if (trial % 7 == 0) {
+      y[0] = NAN;
     }
     if (n > 2 && trial % 3 == 0) {  // a coincident pair: the first one takes the strokes
       x[2] = x[1];

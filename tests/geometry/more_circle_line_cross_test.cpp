@@ -112,19 +112,11 @@ TEST(MoreCircleLineCrossDeathTest, ACountOutsideOneToFourteenStops) {
 TEST(MoreCircleLineCross, RandomTowersAgreeWithTheReference) {
   std::mt19937_64 rng(20261218);
   std::uniform_real_distribution<double> pos(-60.0, 60.0);
-  std::uniform_real_distribution<double> radius(0.5, 150.0);
   std::uniform_int_distribution<int> degrees(1, 179);
   std::uniform_int_distribution<int> pick(0, 13);
   std::uniform_int_distribution<int> chance(0, 19);
   for (int trial = 0; trial < 4000; ++trial) {
-    const egm::conductor_xy xy = egm_test::random_tower(rng, 60.0, -10.0, 120.0);
-    egm::conductor_table t{};
-    for (std::size_t k = 0; k < 28; ++k) {
-      t[k] = xy[k];
-    }
-    for (std::size_t k = 0; k < 14; ++k) {
-      t[28 + k] = radius(rng);
-    }
+    egm::conductor_table t = egm_test::random_table(rng, 60.0, -10.0, 120.0, 0.5, 150.0);
     if (chance(rng) < 4) {  // an exact duplicate of another conductor
       const auto a = static_cast<std::size_t>(pick(rng));
       const auto b = static_cast<std::size_t>(pick(rng));

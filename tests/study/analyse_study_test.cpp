@@ -14,16 +14,13 @@
 #include "io/load_inputs.h"
 #include "io/study_file.h"
 #include "tests/support/bits.h"
+#include "tests/support/built_in_case.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-
-// The four figures of the built-in case, from an independent reading of the
-// method (the same figures egmshield's tests hold).
-const double built_in_rates[4] = {2.0820050612243817, 0.6846621377934794, 1.339420387403556,
-                                  0.057922536027346185};
+using egm_test::built_in_rates;
+using egm_test::pi;
 
 TEST(AnalyseStudy, BuiltInTowerToTheBit) {
   const egm::study s = egm::study_of_inputs(egm::default_inputs());

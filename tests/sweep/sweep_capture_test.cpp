@@ -8,11 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/bits.h"
+#include "tests/support/built_in_case.h"
 #include "tests/support/random_towers.h"
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using egm_test::pi;
 constexpr double half_pi = 1.5707963267948966;
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
@@ -221,18 +222,15 @@ TEST(SweepCapture, TowersOfOneToSixtyFourConductors) {
   std::mt19937_64 rng(6464);
   std::uniform_int_distribution<int> size(1, egm::max_conductors);
   std::uniform_int_distribution<int> degrees(1, 179);
-  std::uniform_real_distribution<double> pos(-40.0, 40.0);
-  std::uniform_real_distribution<double> height(5.0, 90.0);
   std::uniform_real_distribution<double> radius(5.0, 150.0);
   std::uniform_int_distribution<int> chance(0, 9);
   for (int trial = 0; trial < 300; ++trial) {
     const int n = trial < 64 ? trial + 1 : size(rng);
-    std::vector<double> x(static_cast<std::size_t>(n)), y(x.size()), r(x.size());
     const double shared_radius = radius(rng);
+    auto [x, y, r] = egm_test::random_circles(rng, n, 40.0, 5.0, 90.0, [&] {
+      return chance(rng) < 7 ? shared_radius : radius(rng);
+    });
     for (std::size_t k = 0; k < x.size(); ++k) {
-      x[k] = pos(rng);
-      y[k] = height(rng);
-      r[k] = chance(rng) < 7 ? shared_radius : radius(rng);
       if (k > 0 && chance(rng) == 0) {  // an exact copy of the previous conductor
         x[k] = x[k - 1];
         y[k] = y[k - 1];
