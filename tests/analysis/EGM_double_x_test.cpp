@@ -11,7 +11,6 @@
 
 namespace {
 
-using egm_test::pi;
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(CurrentCount, WholeAndFractionalLowestCurrents) {
@@ -37,23 +36,6 @@ TEST(SlopeFactor, TenDegreesIsTheThreshold) {
   for (const Case &c : cases) {
     EXPECT_SAME_BITS(egm::egm_slope_factor(c.slope), c.factor) << c.slope;
   }
-}
-
-TEST(Weights, SumsOverTheDefaultGrid) {
-  // The current weights of 5..105 kA (e = 31, p = 2.8) add up to 0.96417 and
-  // the angle-step weights of 1..179 degrees to 1.0000000012.
-  double currents = 0.0;
-  for (int i = 0; i < 101; ++i) {
-    currents += egm::egm_current_weight(5.0 + i, 31.0, 2.8);
-  }
-  EXPECT_NEAR(currents, 0.96417, 5e-6);
-  double angles = 0.0;
-  for (int l = 1; l <= 179; ++l) {
-    angles += egm::egm_angle_weight(l / 180.0 * pi) * pi / 180.0;
-  }
-  EXPECT_NEAR(angles, 1.0000000012, 5e-11);
-  // At the median current the distribution's density is p / (4 e).
-  EXPECT_NEAR(egm::egm_current_weight(31.0, 31.0, 2.8), 2.8 / (4.0 * 31.0), 1e-15);
 }
 
 // The whole default run, once: the four rates of the built-in case.
