@@ -93,9 +93,9 @@ prepared_circle prepare_circle(const circle_set &rotated, int j, double k,
 // The circle at position p (0-based) of the sweep's order.
 prepared_circle circle_at(const sweep_setup &s, int p) {
   const auto pu = static_cast<std::size_t>(p);
-  return {s.conductor[pu], s.bound[pu],    s.cx[pu],       s.cy[pu],     s.cyk[pu],
-          s.r[pu],         s.margin[pu],   s.q_min[pu],    s.deep[pu],   s.reach_lo[pu],
-          s.reach_hi[pu],  s.centre[pu],   s.top[pu],      s.curve[pu],  s.slack[pu]};
+  return {s.conductor[pu], s.bound[pu], s.cx[pu], s.cy[pu], s.cyk[pu],
+          s.r[pu], s.margin[pu], s.q_min[pu], s.deep[pu], s.reach_lo[pu],
+          s.reach_hi[pu], s.centre[pu], s.top[pu], s.curve[pu], s.slack[pu]};
 }
 
 // Circle c put at position p (0-based) of the sweep's order.
