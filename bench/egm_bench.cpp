@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,10 +20,9 @@
 #include "geometry/constants.h"
 #include "io/load_inputs.h"
 #include "io/study_file.h"
+#include "reference/reference_section.h"
 #include "study/analyse_study.h"
 #include "sweep/sweep_capture.h"
-#include "fourteen_conductor/Dqtrans_initialize.h"
-#include "tests/support/reference_section.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ void run_default(egm::section_routine section, int threads, bool coincident = fa
 
 void BM_AnalysisLiteral(benchmark::State &state) {
   for (auto _ : state) {
-    run_default(egm_test::reference_expose_arc_section, 1);
+    run_default(egm_reference::reference_expose_arc_section, 1);
   }
 }
 
@@ -172,9 +172,10 @@ void BM_AnalysisCopies(benchmark::State &state) {
 }
 
 // Collects the real time per iteration of every run for the ratios.
+using timings = std::map<std::string, double>;
 class ratio_reporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> seconds;
+  timings seconds;
   void ReportRuns(const std::vector<Run> &runs) override {
     for (const Run &r : runs) {
       if (r.run_type == Run::RT_Iteration) {
@@ -185,15 +186,41 @@ class ratio_reporter : public benchmark::ConsoleReporter {
   }
 };
 
-}  // namespace
+// Each measurement registers its benchmarks and returns what prints its
+// ratios from the seconds per iteration once every benchmark has run; a
+// ratio whose runs were filtered out is left out.
+using ratio_printer = std::function<void(const timings &)>;
 
-int main(int argc, char **argv) {
-  egm::Dqtrans_initialize();
-  const int cores = omp_get_max_threads();
+bool has(const timings &t, const std::string &name) { return t.count(name) != 0; }
+
+const std::string literal_run = "analysis/literal/threads:1/iterations:1";
+const std::string fast_run = "analysis/fast/threads:1/min_time:1.000/real_time";
+
+std::string threaded_run(int cores) {
+  return "analysis/fast/threads:" + std::to_string(cores) + "/min_time:1.000/real_time";
+}
+
+std::string copies_run(int cores) {
+  return "analysis/independent_copies/copies:" + std::to_string(cores) + "/min_time:1.000/real_time";
+}
+
+// The per-line search over every line at 31 kA, literal and fast.
+ratio_printer line_search() {
   benchmark::RegisterBenchmark("line_search/literal", BM_LineSearchLiteral)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("line_search/fast", BM_LineSearchFast)
       ->Unit(benchmark::kMillisecond);
+  return [](const timings &t) {
+    if (has(t, "line_search/literal") && has(t, "line_search/fast")) {
+      std::printf("per-line search, literal / fast:            %6.1f x\n",
+                  t.at("line_search/literal") / t.at("line_search/fast"));
+    }
+  };
+}
+
+// The default run: literal on one thread, fast on 1, 2, 4, ... and all
+// hardware threads.
+ratio_printer default_run(int cores) {
   benchmark::RegisterBenchmark("analysis/literal/threads:1", BM_AnalysisLiteral)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
@@ -202,19 +229,58 @@ int main(int argc, char **argv) {
                    ->ArgName("threads")
                    ->UseRealTime()
                    ->MinTime(1.0);
-  for (int t = 1; t < cores; t *= 2) {
-    fast->Arg(t);
+  for (int threads = 1; threads < cores; threads *= 2) {
+    fast->Arg(threads);
   }
   fast->Arg(cores);
+  return [cores](const timings &t) {
+    if (has(t, literal_run) && has(t, fast_run)) {
+      std::printf("default run, literal / fast, one thread:    %6.1f x\n",
+                  t.at(literal_run) / t.at(fast_run));
+    }
+    const std::string all = threaded_run(cores);
+    if (has(t, fast_run) && has(t, all)) {
+      const double speedup = t.at(fast_run) / t.at(all);
+      std::printf("default run, one thread / %2d threads:       %6.1f x (%.2f per thread)\n", cores,
+                  speedup, speedup / cores);
+    }
+  };
+}
+
+// The built-in tower with every conductor at one point, against the
+// built-in tower itself.
+ratio_printer coincident_run() {
   benchmark::RegisterBenchmark("analysis/fast_coincident/threads:1", BM_AnalysisCoincident)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->MinTime(1.0);
+  return [](const timings &t) {
+    const std::string coincident = "analysis/fast_coincident/threads:1/min_time:1.000/real_time";
+    if (has(t, fast_run) && has(t, coincident)) {
+      std::printf("coincident conductors / built-in tower, one thread: %4.2f x\n",
+                  t.at(coincident) / t.at(fast_run));
+    }
+  };
+}
+
+// The default grid by the exact construction, against the literal lines.
+ratio_printer exact_run() {
   benchmark::RegisterBenchmark("analysis/exact/threads:1", BM_AnalysisExact)
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->MinTime(1.0);
-  const char *const study_names[] = {"single_circuit", "built_in_love"};
+  return [](const timings &t) {
+    const std::string exact = "analysis/exact/threads:1/min_time:1.000/real_time";
+    if (has(t, literal_run) && has(t, exact)) {
+      std::printf("default grid, literal lines / exact construction, one thread: %5.1f x\n",
+                  t.at(literal_run) / t.at(exact));
+    }
+  };
+}
+
+// The two studies, lines decided by the literal search and in runs.
+ratio_printer studies() {
+  static const char *const study_names[] = {"single_circuit", "built_in_love"};
   for (int which = 0; which < 2; ++which) {
     const std::string name = std::string("study/") + study_names[which];
     benchmark::RegisterBenchmark((name + "/literal").c_str(), BM_Study)
@@ -227,100 +293,94 @@ int main(int argc, char **argv) {
         ->UseRealTime()
         ->MinTime(1.0);
   }
+  return [](const timings &t) {
+    for (const char *name : study_names) {
+      std::string literal_name, runs_name;
+      const std::string prefix = std::string("study/") + name + "/";
+      for (const auto &[n, seconds] : t) {
+        if (n.rfind(prefix + "literal", 0) == 0) {
+          literal_name = n;
+        } else if (n.rfind(prefix + "runs", 0) == 0) {
+          runs_name = n;
+        }
+      }
+      if (!literal_name.empty() && !runs_name.empty()) {
+        std::printf("study %-15s literal / runs, one thread: %6.1f x\n", name,
+                    t.at(literal_name) / t.at(runs_name));
+      }
+    }
+  };
+}
+
+// The threaded run against the ceiling once more, measured in rounds that
+// take the one-thread run, the threaded run and the independent copies in
+// turn, so that a machine whose speed drifts weighs on all three alike.
+void interleaved_rounds(int cores) {
+  constexpr int rounds = 15;
+  std::vector<double> single, threaded, together;
+  const auto seconds_of = [](auto &&work) {
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  for (int r = 0; r < rounds; ++r) {
+    single.push_back(seconds_of([] { run_default(egm::get_EGM_expose_arc_section, 1); }));
+    threaded.push_back(seconds_of([&] { run_default(egm::get_EGM_expose_arc_section, cores); }));
+    together.push_back(seconds_of([&] {
+#pragma omp parallel num_threads(cores)
+      run_default(egm::get_EGM_expose_arc_section, 1);
+    }));
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double speedup = median(single) / median(threaded);
+  const double ceiling = cores * median(single) / median(together);
+  std::printf("in %d interleaved rounds (medians): %2d threads %4.1f x, ceiling %4.1f x, "
+              "against the ceiling %4.2f\n",
+              rounds, cores, speedup, ceiling, speedup / ceiling);
+}
+
+// The machine's ceiling (independent one-thread copies at once) and the
+// threaded default run against it, once from the benchmark and once in
+// interleaved rounds.
+ratio_printer ceiling(int cores) {
   benchmark::RegisterBenchmark("analysis/independent_copies", BM_AnalysisCopies)
       ->Unit(benchmark::kMillisecond)
       ->ArgName("copies")
       ->UseRealTime()
       ->MinTime(1.0)
       ->Arg(cores);
+  return [cores](const timings &t) {
+    const std::string all = threaded_run(cores);
+    const std::string copies = copies_run(cores);
+    if (!has(t, fast_run) || !has(t, copies)) {
+      return;
+    }
+    const double machine = cores * t.at(fast_run) / t.at(copies);
+    std::printf("machine ceiling, %2d independent one-thread runs at once: %5.1f x (%.2f per core)\n",
+                cores, machine, machine / cores);
+    if (has(t, all)) {
+      const double speedup = t.at(fast_run) / t.at(all);
+      std::printf("default run on %2d threads against the ceiling: %4.2f\n", cores, speedup / machine);
+      interleaved_rounds(cores);
+    }
+  };
+}
 
+}  // namespace
+
+int main(int argc, char **argv) {
+  const int cores = omp_get_max_threads();
+  const std::vector<ratio_printer> ratios = {line_search(), default_run(cores), coincident_run(),
+                                             exact_run(),   studies(),          ceiling(cores)};
   benchmark::Initialize(&argc, argv);
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-
-  const auto has = [&](const std::string &n) { return reporter.seconds.count(n) != 0; };
   std::printf("\nhardware threads: %d\n", cores);
-  if (has("line_search/literal") && has("line_search/fast")) {
-    std::printf("per-line search, literal / fast:            %6.1f x\n",
-                reporter.seconds["line_search/literal"] / reporter.seconds["line_search/fast"]);
-  }
-  const std::string literal = "analysis/literal/threads:1/iterations:1";
-  const std::string one = "analysis/fast/threads:1/min_time:1.000/real_time";
-  if (has(literal) && has(one)) {
-    std::printf("default run, literal / fast, one thread:    %6.1f x\n",
-                reporter.seconds[literal] / reporter.seconds[one]);
-  }
-  const std::string exact = "analysis/exact/threads:1/min_time:1.000/real_time";
-  if (has(literal) && has(exact)) {
-    std::printf("default grid, literal lines / exact construction, one thread: %5.1f x\n",
-                reporter.seconds[literal] / reporter.seconds[exact]);
-  }
-  const std::string coincident = "analysis/fast_coincident/threads:1/min_time:1.000/real_time";
-  if (has(one) && has(coincident)) {
-    std::printf("coincident conductors / built-in tower, one thread: %4.2f x\n",
-                reporter.seconds[coincident] / reporter.seconds[one]);
-  }
-  const std::string all =
-      "analysis/fast/threads:" + std::to_string(cores) + "/min_time:1.000/real_time";
-  if (has(one) && has(all)) {
-    const double speedup = reporter.seconds[one] / reporter.seconds[all];
-    std::printf("default run, one thread / %2d threads:       %6.1f x (%.2f per thread)\n", cores,
-                speedup, speedup / cores);
-  }
-  for (const char *name : study_names) {
-    std::string literal_name, runs_name;
-    for (const auto &[n, t] : reporter.seconds) {
-      const std::string prefix = std::string("study/") + name + "/";
-      if (n.rfind(prefix + "literal", 0) == 0) {
-        literal_name = n;
-      } else if (n.rfind(prefix + "runs", 0) == 0) {
-        runs_name = n;
-      }
-    }
-    if (!literal_name.empty() && !runs_name.empty()) {
-      std::printf("study %-15s literal / runs, one thread: %6.1f x\n", name,
-                  reporter.seconds[literal_name] / reporter.seconds[runs_name]);
-    }
-  }
-  const std::string copies =
-      "analysis/independent_copies/copies:" + std::to_string(cores) + "/min_time:1.000/real_time";
-  if (has(one) && has(copies)) {
-    const double ceiling = cores * reporter.seconds[one] / reporter.seconds[copies];
-    std::printf("machine ceiling, %2d independent one-thread runs at once: %5.1f x (%.2f per core)\n",
-                cores, ceiling, ceiling / cores);
-    if (has(all)) {
-      const double speedup = reporter.seconds[one] / reporter.seconds[all];
-      std::printf("default run on %2d threads against the ceiling: %4.2f\n", cores, speedup / ceiling);
-    }
-  }
-  // The threaded run against the ceiling once more, measured in rounds that
-  // take the one-thread run, the threaded run and the independent copies in
-  // turn, so that a machine whose speed drifts weighs on all three alike.
-  if (has(one) && has(all) && has(copies)) {
-    constexpr int rounds = 15;
-    std::vector<double> single, threaded, together;
-    const auto seconds_of = [](auto &&work) {
-      const auto t0 = std::chrono::steady_clock::now();
-      work();
-      return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    };
-    for (int r = 0; r < rounds; ++r) {
-      single.push_back(seconds_of([] { run_default(egm::get_EGM_expose_arc_section, 1); }));
-      threaded.push_back(seconds_of([&] { run_default(egm::get_EGM_expose_arc_section, cores); }));
-      together.push_back(seconds_of([&] {
-#pragma omp parallel num_threads(cores)
-        run_default(egm::get_EGM_expose_arc_section, 1);
-      }));
-    }
-    const auto median = [](std::vector<double> v) {
-      std::sort(v.begin(), v.end());
-      return v[v.size() / 2];
-    };
-    const double speedup = median(single) / median(threaded);
-    const double ceiling = cores * median(single) / median(together);
-    std::printf("in %d interleaved rounds (medians): %2d threads %4.1f x, ceiling %4.1f x, "
-                "against the ceiling %4.2f\n",
-                rounds, cores, speedup, ceiling, speedup / ceiling);
+  for (const ratio_printer &print : ratios) {
+    print(reporter.seconds);
   }
   benchmark::Shutdown();
   return 0;

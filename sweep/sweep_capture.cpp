@@ -33,6 +33,90 @@ bool repeats_earlier(const circle_set &t, int j) {
   return false;
 }
 
+// The values of one circle a sweep keeps, at one position of its order.
+struct prepared_circle {
+  int conductor;  // 1-based number
+  double bound;   // cy + r
+  double cx, cy, cyk, r;
+  double margin;  // 2^-50 (4 |cy| + 48 r + 2e4 r)
+  double q_min;   // 1e-4 r
+  bool deep;      // reaches down to -1000
+  double reach_lo, reach_hi;
+  double centre, top, curve, slack;
+};
+
+// The values fixed by the stroke angle theta (radians), by the same
+// expressions as the circle-line intersection so that they are the same
+// doubles. Returns k = 1 / tan(theta).
+double prepare_angle(double theta, sweep_setup &setup) {
+  setup.theta = theta;
+  const double k = 1.0 / std::tan(theta);
+  setup.sq = std::sqrt(k * k + 1.0);
+  setup.cos_theta = std::cos(theta);
+  setup.sin_theta = std::sin(theta);
+  setup.inv_sq = 1.0 / setup.sq;
+  return k;
+}
+
+// The prepared values of circle j (0-based) for the angle already in setup
+// (k = 1 / tan(theta)) and its g_magnitude: bounds, margins, reach and the
+// quadratic bound, as the header describes them.
+prepared_circle prepare_circle(const circle_set &rotated, int j, double k,
+                               const sweep_setup &setup) {
+  const auto ju = static_cast<std::size_t>(j);
+  prepared_circle c{};
+  c.conductor = j + 1;
+  c.cx = rotated.x[ju];
+  c.cy = rotated.y[ju];
+  c.r = rotated.r[ju];
+  c.bound = c.cy + c.r;
+  c.cyk = c.cy * k;
+  c.margin = margin_unit * (4.0 * std::fabs(c.cy) + 48.0 * c.r + 2e4 * c.r);
+  c.q_min = 1e-4 * c.r;
+  c.deep = !(c.cy - c.r > -999.0);
+  c.centre = c.cx - c.cyk;
+  const double half = c.r * setup.sq;
+  const double reach_slack =
+      1e-9 * (std::fabs(c.cyk) + std::fabs(c.cx) + half + std::fabs(setup.g_magnitude));
+  c.reach_lo = c.centre - half - reach_slack;
+  c.reach_hi = c.centre + half + reach_slack;
+  c.top = c.cy + setup.sin_theta * c.r;
+  // A smaller curvature keeps the bound valid; tiny radii drop the term.
+  c.curve = c.r > 1e-3 ? setup.sin_theta / (2.0 * c.r) * (1.0 - 1e-6) : 0.0;
+  c.slack = 1e-9 * (std::fabs(c.cy) + 4.0 * c.r + std::fabs(c.cx) + std::fabs(c.cyk) +
+                    std::fabs(setup.g_magnitude)) +
+            c.margin;
+  return c;
+}
+
+// The circle at position p (0-based) of the sweep's order.
+prepared_circle circle_at(const sweep_setup &s, int p) {
+  const auto pu = static_cast<std::size_t>(p);
+  return {s.conductor[pu], s.bound[pu], s.cx[pu], s.cy[pu], s.cyk[pu],
+          s.r[pu], s.margin[pu], s.q_min[pu], s.deep[pu], s.reach_lo[pu],
+          s.reach_hi[pu], s.centre[pu], s.top[pu], s.curve[pu], s.slack[pu]};
+}
+
+// Circle c put at position p (0-based) of the sweep's order.
+void place_circle(sweep_setup &s, int p, const prepared_circle &c) {
+  const auto pu = static_cast<std::size_t>(p);
+  s.conductor[pu] = c.conductor;
+  s.bound[pu] = c.bound;
+  s.cx[pu] = c.cx;
+  s.cy[pu] = c.cy;
+  s.cyk[pu] = c.cyk;
+  s.r[pu] = c.r;
+  s.margin[pu] = c.margin;
+  s.q_min[pu] = c.q_min;
+  s.deep[pu] = c.deep;
+  s.reach_lo[pu] = c.reach_lo;
+  s.reach_hi[pu] = c.reach_hi;
+  s.centre[pu] = c.centre;
+  s.top[pu] = c.top;
+  s.curve[pu] = c.curve;
+  s.slack[pu] = c.slack;
+}
+
 }  // namespace
 
 double sweep_capture_literal(const circle_set &rotated, double theta, double ground, double g) {
@@ -101,13 +185,7 @@ int sweep_line_ranges(const sweep_setup &s, double start, double step, long long
 void sweep_prepare(const circle_set &rotated, double theta, double ground, double g_magnitude,
                    sweep_setup &setup) {
   setup.circles = rotated;
-  setup.theta = theta;
-  // The same expressions as the circle-line intersection: the same doubles.
-  const double k = 1.0 / std::tan(theta);
-  setup.sq = std::sqrt(k * k + 1.0);
-  setup.cos_theta = std::cos(theta);
-  setup.sin_theta = std::sin(theta);
-  setup.inv_sq = 1.0 / setup.sq;
+  const double k = prepare_angle(theta, setup);
   setup.ground = ground;
   setup.literal_only = ground <= miss_marker || !std::isfinite(k) || !std::isfinite(setup.sq);
   setup.g_magnitude = g_magnitude;
@@ -120,63 +198,25 @@ void sweep_prepare(const circle_set &rotated, double theta, double ground, doubl
   for (int j = 0; j < rotated.n; ++j) {
     const auto ju = static_cast<std::size_t>(j);
     const double cx = rotated.x[ju];
-    const double cy = rotated.y[ju];
-    const double r = rotated.r[ju];
-    const double bound = cy + r;
+    const double bound = rotated.y[ju] + rotated.r[ju];
     if (!(bound >= ground) || std::isnan(cx)) {
       continue;  // a NaN position makes d NaN: all four outputs NaN
     }
     if (repeats_earlier(rotated, j)) {
       continue;  // its heights are an earlier conductor's to the bit: it never wins
     }
-    int p = count;
-    while (p > 0 && setup.bound[static_cast<std::size_t>(p - 1)] < bound) {
-      const auto pu = static_cast<std::size_t>(p);
-      setup.conductor[pu] = setup.conductor[pu - 1];
-      setup.bound[pu] = setup.bound[pu - 1];
-      setup.cx[pu] = setup.cx[pu - 1];
-      setup.cy[pu] = setup.cy[pu - 1];
-      setup.cyk[pu] = setup.cyk[pu - 1];
-      setup.r[pu] = setup.r[pu - 1];
-      setup.margin[pu] = setup.margin[pu - 1];
-      setup.q_min[pu] = setup.q_min[pu - 1];
-      setup.deep[pu] = setup.deep[pu - 1];
-      setup.reach_lo[pu] = setup.reach_lo[pu - 1];
-      setup.reach_hi[pu] = setup.reach_hi[pu - 1];
-      setup.centre[pu] = setup.centre[pu - 1];
-      setup.top[pu] = setup.top[pu - 1];
-      setup.curve[pu] = setup.curve[pu - 1];
-      setup.slack[pu] = setup.slack[pu - 1];
-      --p;
-    }
-    const auto pu = static_cast<std::size_t>(p);
-    setup.conductor[pu] = j + 1;
-    setup.bound[pu] = bound;
-    setup.cx[pu] = cx;
-    setup.cy[pu] = cy;
-    setup.cyk[pu] = cy * k;
-    setup.r[pu] = r;
-    setup.margin[pu] = margin_unit * (4.0 * std::fabs(cy) + 48.0 * r + 2e4 * r);
-    setup.q_min[pu] = 1e-4 * r;
+    const prepared_circle c = prepare_circle(rotated, j, k, setup);
     // Values far from any tower (or infinite) are left to the literal search.
-    if (!(std::fabs(cx) < tame && std::fabs(cy) < tame && r < tame &&
-          std::fabs(setup.cyk[pu]) < tame)) {
+    if (!(std::fabs(c.cx) < tame && std::fabs(c.cy) < tame && c.r < tame &&
+          std::fabs(c.cyk) < tame)) {
       setup.literal_only = true;
     }
-    setup.deep[pu] = !(cy - r > -999.0);
-    const double centre = cx - setup.cyk[pu];
-    const double half = r * setup.sq;
-    const double slack =
-        1e-9 * (std::fabs(setup.cyk[pu]) + std::fabs(cx) + half + std::fabs(g_magnitude));
-    setup.reach_lo[pu] = centre - half - slack;
-    setup.reach_hi[pu] = centre + half + slack;
-    setup.centre[pu] = centre;
-    setup.top[pu] = cy + setup.sin_theta * r;
-    // A smaller curvature keeps the bound valid; tiny radii drop the term.
-    setup.curve[pu] = r > 1e-3 ? setup.sin_theta / (2.0 * r) * (1.0 - 1e-6) : 0.0;
-    setup.slack[pu] = 1e-9 * (std::fabs(cy) + 4.0 * r + std::fabs(cx) +
-                              std::fabs(setup.cyk[pu]) + std::fabs(g_magnitude)) +
-                      setup.margin[pu];
+    int p = count;
+    while (p > 0 && setup.bound[static_cast<std::size_t>(p - 1)] < bound) {
+      place_circle(setup, p, circle_at(setup, p - 1));
+      --p;
+    }
+    place_circle(setup, p, c);
     ++count;
   }
   setup.count = count;

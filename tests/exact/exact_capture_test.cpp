@@ -10,15 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include "sweep/sweep_capture.h"
+#include "reference/reference_exact.h"
+#include "reference/same_bits.h"
 #include "study/analyse_study.h"
+#include "sweep/sweep_capture.h"
+#include "tests/support/built_in_case.h"
 #include "tests/support/random_towers.h"
-#include "tests/support/same_bits.h"
-#include "tests/support/reference_exact.h"
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using egm_test::pi;
 
 struct two_wires {
   double h, y, a;  // shield (0, h), phase (a, y), m
@@ -111,17 +112,12 @@ TEST(ExactCapture, MaximumCurrentAgainstTheClosedForm) {
 // from the exact ones by at most a line per interval end, and converge.
 TEST(ExactCapture, SweepConvergesToTheExactWidths) {
   std::mt19937_64 rng(1313);
-  std::uniform_real_distribution<double> pos(-10.0, 10.0), height(10.0, 60.0), current(3.0, 60.0);
+  std::uniform_real_distribution<double> current(3.0, 60.0);
   std::uniform_int_distribution<int> degrees(20, 160);
   for (int trial = 0; trial < 30; ++trial) {
     const int n = 2 + trial % 5;
-    std::vector<double> x(static_cast<std::size_t>(n)), y(x.size()), r(x.size());
     const double radius = 10.0 * std::pow(current(rng), 0.65);
-    for (std::size_t k = 0; k < x.size(); ++k) {
-      x[k] = pos(rng);
-      y[k] = height(rng);
-      r[k] = radius;
-    }
+    const auto [x, y, r] = egm_test::random_circles(rng, n, 10.0, 10.0, 60.0, [&] { return radius; });
     const egm::circle_set c{x.data(), y.data(), r.data(), n};
     const double theta = degrees(rng) / 180.0 * pi;
     const double ground = 0.8 * radius;
@@ -153,15 +149,13 @@ TEST(ExactCapture, SweepConvergesToTheExactWidths) {
 // inside one another too.
 TEST(ExactCapture, Invariants) {
   std::mt19937_64 rng(77);
-  std::uniform_real_distribution<double> pos(-20.0, 20.0), height(5.0, 80.0), radius(5.0, 120.0);
+  std::uniform_real_distribution<double> radius(5.0, 120.0);
   std::uniform_int_distribution<int> degrees(1, 179);
   for (int trial = 0; trial < 200; ++trial) {
     const int n = 1 + trial % 64;
-    std::vector<double> x(static_cast<std::size_t>(n)), y(x.size()), r(x.size());
-    for (std::size_t k = 0; k < x.size(); ++k) {
-      x[k] = pos(rng);
-      y[k] = trial % 7 == 0 && k == 0 ? NAN : height(rng);
-      r[k] = radius(rng);
+    auto [x, y, r] = egm_test::random_circles(rng, n, 20.0, 5.0, 80.0, [&] { return radius(rng); });
+    if (trial % 7 == 0) {
+      y[0] = NAN;
     }
     if (n > 2 && trial % 3 == 0) {  // a coincident pair: the first one takes the strokes
       x[2] = x[1];
@@ -185,11 +179,11 @@ TEST(ExactCapture, Invariants) {
       total[k] += i.to - i.from;
     }
     const egm::exact_capture plain =
-        egm_test::reference_exact_capture({x.data(), y.data(), r.data(), n}, theta, ground);
+        egm_reference::reference_exact_capture({x.data(), y.data(), r.data(), n}, theta, ground);
     for (std::size_t k = 0; k < x.size(); ++k) {
       EXPECT_GE(e.width[k], 0.0);
       EXPECT_NEAR(e.width[k], total[k], 1e-9 * (1.0 + total[k]));
-      EXPECT_TRUE(egm_test::same_bits(e.width[k], plain.width[k])) << trial << ", " << k;
+      EXPECT_TRUE(egm_reference::same_bits(e.width[k], plain.width[k])) << trial << ", " << k;
     }
     if (n > 2 && trial % 3 == 0) {
       EXPECT_EQ(e.width[2], 0.0) << trial;
@@ -233,11 +227,11 @@ TEST(ExactCapture, SameIntervalsAsThePlainConstruction) {
     const double theta = trial % 5 == 0 ? pi / 2 : degrees(rng) / 180.0 * pi;
     const egm::circle_set c{x, y, r, static_cast<int>(n)};
     const egm::exact_capture fast = egm::exact_capture_of(c, theta, ground);
-    const egm::exact_capture plain = egm_test::reference_exact_capture(c, theta, ground);
+    const egm::exact_capture plain = egm_reference::reference_exact_capture(c, theta, ground);
     // Vertical strokes on a mirrored tower: ties on the axis.
     const bool ties = trial % 4 == 1 && trial % 5 == 0;
     const double rounding = ties ? 1e-12 * (plain.reach_to - plain.reach_from) : 0.0;
-    const auto same = [&](double a, double b) { return ties ? std::fabs(a - b) <= rounding : egm_test::same_bits(a, b); };
+    const auto same = [&](double a, double b) { return ties ? std::fabs(a - b) <= rounding : egm_reference::same_bits(a, b); };
     ASSERT_EQ(fast.intervals.size(), plain.intervals.size()) << "trial " << trial;
     for (std::size_t i = 0; i < fast.intervals.size(); ++i) {
       EXPECT_EQ(fast.intervals[i].conductor, plain.intervals[i].conductor) << trial << ", " << i;

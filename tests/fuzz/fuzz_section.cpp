@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fourteen_conductor/Dqtrans_initialize.h"
 #include "fourteen_conductor/get_EGM_expose_arc_section.h"
 #include "fourteen_conductor/sweep_plan.h"
-#include "io/load_inputs.h"
-#include "fourteen_conductor/Dqtrans_initialize.h"
 #include "geometry/constants.h"
-#include "tests/support/reference_section.h"
+#include "io/load_inputs.h"
+#include "reference/reference_section.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static const bool ready = (egm::Dqtrans_initialize(), true);
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   egm::exposure_bounds fast{};
   egm::exposure_bounds literal{};
-  if (egm_test::section_mismatch(current, theta, slope, xy, fast, literal) >= 0) {
+  if (egm_reference::section_mismatch(current, theta, slope, xy, fast, literal) >= 0) {
     std::abort();
   }
   return 0;

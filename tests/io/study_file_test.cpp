@@ -12,6 +12,7 @@
 #include "fourteen_conductor/EGM_double_x.h"
 #include "study/analyse_study.h"
 #include "tests/support/bits.h"
+#include "tests/support/built_in_case.h"
 #include "tests/support/capture_output.h"
 #include "tests/support/input_cases.h"
 #include "tests/support/stream_match.h"
@@ -21,9 +22,9 @@ namespace {
 
 const std::string source_dir = EGMSHIELD_SOURCE_DIR;
 
-// The built-in case's total and group rates (see the analysis tests).
-const double built_in_rates[4] = {2.0820050612243817, 0.6846621377934794, 1.339420387403556,
-                                  0.057922536027346185};
+// The built-in case's total and group rates (where they come from: see
+// tests/support/built_in_case.h).
+using egm_test::built_in_rates;
 
 // The built-in tower written out conductor by conductor.
 std::string built_in_conductors() {

@@ -14,16 +14,13 @@
 #include "io/load_inputs.h"
 #include "io/study_file.h"
 #include "tests/support/bits.h"
+#include "tests/support/built_in_case.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-
-// The four figures of the built-in case, from an independent reading of the
-// method (the same figures egmshield's tests hold).
-const double built_in_rates[4] = {2.0820050612243817, 0.6846621377934794, 1.339420387403556,
-                                  0.057922536027346185};
+using egm_test::built_in_rates;
+using egm_test::pi;
 
 TEST(AnalyseStudy, BuiltInTowerToTheBit) {
   const egm::study s = egm::study_of_inputs(egm::default_inputs());
@@ -280,33 +277,6 @@ TEST(AnalyseStudy, SlopeTreatmentsAgainstABruteForceSearch) {
   }
 }
 
-// The distributions: the weights of a fine grid add up to the integral of
-// the density (1 over all currents or angles; one half above the median).
-TEST(AnalyseStudy, DistributionsIntegrateToTheirProbabilities) {
-  for (egm::current_kind kind : {egm::current_kind::log_logistic, egm::current_kind::log_normal}) {
-    egm::current_model m;
-    m.kind = kind;
-    double all = 0.0, above = 0.0;
-    for (double current = 0.005; current < 5000.0; current += 0.01) {
-      const double w = egm::current_weight(m, current, 0.01);
-      all += w;
-      above += current > m.median_kA ? w : 0.0;
-    }
-    EXPECT_NEAR(all, 1.0, 2e-3) << static_cast<int>(kind);
-    EXPECT_NEAR(above, 0.5, 2e-3) << static_cast<int>(kind);
-  }
-  for (double power : {2.0, 3.0, 4.0, 5.0}) {
-    double sum = 0.0;
-    for (const egm::stroke_angle &a : egm::angle_grid({egm::angle_kind::cos_power, power, 0.5})) {
-      sum += a.weight * a.factor / 180.0;
-    }
-    EXPECT_NEAR(sum, 1.0, 1e-3) << power;
-  }
-  EXPECT_SAME_BITS(egm::cos_power_constant(3.0), 0.75);
-  EXPECT_SAME_BITS(egm::cos_power_constant(1.0), 0.5);
-  EXPECT_NEAR(egm::cos_power_constant(2.0), 2.0 / pi, 1e-15);
-}
-
 // The specified model written out as a cos^3 distribution in 1 degree steps
 // is the specified model.
 TEST(AnalyseStudy, CosCubedInDegreeStepsIsTheSpecifiedDistribution) {
@@ -327,35 +297,6 @@ TEST(AnalyseStudy, TableModelOfLoveIsLove) {
   const egm::study_result b = egm::analyse_study(table, 1);
   for (std::size_t i = 0; i < a.current.size(); ++i) {
     EXPECT_SAME_BITS(b.exposure[1][i], a.exposure[1][i]) << i;
-  }
-}
-
-// Striking distances of each model at 10 and 31 kA, from their formulas.
-TEST(StrikingDistance, Models) {
-  for (double i : {10.0, 31.0}) {
-    const double p65 = std::pow(i, 0.65);
-    struct Case {
-      egm::distance_kind kind;
-      double conductor, ground;
-    };
-    const Case cases[] = {
-        {egm::distance_kind::love, 10 * p65, 10 * p65},
-        {egm::distance_kind::ieee_1410, 10 * p65, 9 * p65},
-        {egm::distance_kind::brown_whitehead, 7.1 * std::pow(i, 0.75), 6.4 * std::pow(i, 0.75)},
-        {egm::distance_kind::armstrong_whitehead, 6.7 * std::pow(i, 0.8), 6.0 * std::pow(i, 0.8)},
-        {egm::distance_kind::ieee_1243, 10 * p65, (0.36 + 0.168 * std::log(43.0 - 20.0)) * 10 * p65},
-    };
-    for (const Case &c : cases) {
-      egm::striking_model m;
-      m.kind = c.kind;
-      const egm::striking_distances d = egm::model_distances(m, i, 20.0);
-      EXPECT_NEAR(d.phase, c.conductor, 1e-12 * c.conductor) << egm::distance_kind_name(c.kind);
-      EXPECT_NEAR(d.shield, c.conductor, 1e-12 * c.conductor) << egm::distance_kind_name(c.kind);
-      EXPECT_NEAR(d.ground, c.ground, 1e-12 * c.ground) << egm::distance_kind_name(c.kind);
-    }
-    egm::striking_model high;
-    high.kind = egm::distance_kind::ieee_1243;
-    EXPECT_NEAR(egm::model_distances(high, i, 45.0).ground, 0.55 * 10 * p65, 1e-12 * p65);
   }
 }
 

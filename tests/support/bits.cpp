@@ -20,7 +20,7 @@ double double_of(std::uint64_t bits) {
 }
 
 std::uint64_t ulp_distance(double a, double b) {
-  if (same_bits(a, b)) {
+  if (egm_reference::same_bits(a, b)) {
     return 0;
   }
   if (std::isnan(a) || std::isnan(b) || std::signbit(a) != std::signbit(b)) {
@@ -39,7 +39,7 @@ std::string describe(double x) {
 }
 
 ::testing::AssertionResult SameBits(const char *a_expr, const char *b_expr, double a, double b) {
-  if (same_bits(a, b)) {
+  if (egm_reference::same_bits(a, b)) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << a_expr << " is " << describe(a) << ", " << b_expr

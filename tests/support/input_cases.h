@@ -23,8 +23,9 @@ extern const std::string built_in_geometry_text;
 extern const char *const other_parameters_text;
 extern const egm::parameter_set other_parameters;
 
-// What egmshield prints for the built-in case (an independent reading of the
-// method gives 2.0820050612243817), and a pattern for any finite result.
+// What egmshield prints for the built-in case (built_in_total_rate of
+// tests/support/built_in_case.h to six decimals), and a pattern for any
+// finite result.
 extern const char *const built_in_result;
 extern const char *const some_number;
 

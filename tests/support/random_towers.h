@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <random>
+#include <vector>
 
 #include "fourteen_conductor/records.h"
 
@@ -21,6 +23,21 @@ egm::conductor_xy random_tower(std::mt19937_64 &rng, double half_width, double l
 // conductors 1-2, phase 10 I^0.65), and a ground striking distance of 0.5
 // to 1 shield radius.
 egm::conductor_table random_capture_table(std::mt19937_64 &rng, double &ground);
+
+// random_tower(rng, half_width, low, high) as a conductor_table, with the
+// fourteen radii then drawn uniformly in [r_low, r_high] (m).
+egm::conductor_table random_table(std::mt19937_64 &rng, double half_width, double low, double high,
+                                  double r_low, double r_high);
+
+// The columns of any number of circles (m), as circle_set reads them.
+struct circle_columns {
+  std::vector<double> x, y, r;
+};
+
+// n circles drawn conductor by conductor: position uniform in
+// [-half_width, half_width], height in [low, high], then radius().
+circle_columns random_circles(std::mt19937_64 &rng, int n, double half_width, double low,
+                              double high, const std::function<double()> &radius);
 
 // Conductors 2k+2 made the mirror images of 2k+1 about the vertical axis:
 // first row negated, the other rows copied. For vertical strokes the lines

@@ -8,11 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/bits.h"
+#include "tests/support/built_in_case.h"
 #include "tests/support/random_towers.h"
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using egm_test::pi;
 constexpr double half_pi = 1.5707963267948966;
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
@@ -35,11 +36,11 @@ void expect_same_decisions(const egm::conductor_table &t, double theta, double g
     const double expected = egm::sweep_capture_literal(t, theta, ground, g);
     bool literal = false;
     const double got = egm::sweep_capture(setup, g, hint, &literal);
-    ASSERT_TRUE(egm_test::same_bits(got, expected))
+    ASSERT_TRUE(egm_reference::same_bits(got, expected))
         << what << ", trial " << trial << ", g " << egm_test::describe(g) << ": got " << got
         << ", literal " << expected;
     int other_hint = any_hint(rng);
-    ASSERT_TRUE(egm_test::same_bits(egm::sweep_capture(setup, g, other_hint), expected))
+    ASSERT_TRUE(egm_reference::same_bits(egm::sweep_capture(setup, g, other_hint), expected))
         << what << ", trial " << trial << " with hint " << other_hint;
     ++count.lines;
     count.literal += literal ? 1 : 0;
@@ -194,7 +195,7 @@ TEST(SweepLineRanges, LinesLeftOutGoToNoConductor) {
       ASSERT_LE(ranges[static_cast<std::size_t>(r)].first, ranges[static_cast<std::size_t>(r)].last);
       for (long long i = next; i < ranges[static_cast<std::size_t>(r)].first; ++i) {
         const double g = static_cast<double>(i) * step + start;
-        ASSERT_TRUE(egm_test::same_bits(egm::sweep_capture_literal(t, theta, ground, g), 0.0))
+        ASSERT_TRUE(egm_reference::same_bits(egm::sweep_capture_literal(t, theta, ground, g), 0.0))
             << "trial " << trial << ", line " << i;
         ++left_out;
       }
@@ -203,7 +204,7 @@ TEST(SweepLineRanges, LinesLeftOutGoToNoConductor) {
     ASSERT_LE(next, count);
     for (long long i = next; i < count; ++i) {
       const double g = static_cast<double>(i) * step + start;
-      ASSERT_TRUE(egm_test::same_bits(egm::sweep_capture_literal(t, theta, ground, g), 0.0))
+      ASSERT_TRUE(egm_reference::same_bits(egm::sweep_capture_literal(t, theta, ground, g), 0.0))
           << "trial " << trial << ", line " << i;
       ++left_out;
     }
@@ -221,18 +222,15 @@ TEST(SweepCapture, TowersOfOneToSixtyFourConductors) {
   std::mt19937_64 rng(6464);
   std::uniform_int_distribution<int> size(1, egm::max_conductors);
   std::uniform_int_distribution<int> degrees(1, 179);
-  std::uniform_real_distribution<double> pos(-40.0, 40.0);
-  std::uniform_real_distribution<double> height(5.0, 90.0);
   std::uniform_real_distribution<double> radius(5.0, 150.0);
   std::uniform_int_distribution<int> chance(0, 9);
   for (int trial = 0; trial < 300; ++trial) {
     const int n = trial < 64 ? trial + 1 : size(rng);
-    std::vector<double> x(static_cast<std::size_t>(n)), y(x.size()), r(x.size());
     const double shared_radius = radius(rng);
+    auto [x, y, r] = egm_test::random_circles(rng, n, 40.0, 5.0, 90.0, [&] {
+      return chance(rng) < 7 ? shared_radius : radius(rng);
+    });
     for (std::size_t k = 0; k < x.size(); ++k) {
-      x[k] = pos(rng);
-      y[k] = height(rng);
-      r[k] = chance(rng) < 7 ? shared_radius : radius(rng);
       if (k > 0 && chance(rng) == 0) {  // an exact copy of the previous conductor
         x[k] = x[k - 1];
         y[k] = y[k - 1];
@@ -249,7 +247,7 @@ TEST(SweepCapture, TowersOfOneToSixtyFourConductors) {
     int hint = -1;
     for (double g : sweep_positions(rng, 150, 300.0)) {
       const double expected = egm::sweep_capture_literal(circles, theta, ground, g);
-      ASSERT_TRUE(egm_test::same_bits(egm::sweep_capture(setup, g, hint), expected))
+      ASSERT_TRUE(egm_reference::same_bits(egm::sweep_capture(setup, g, hint), expected))
           << n << " conductors, trial " << trial << ", g " << g;
     }
   }

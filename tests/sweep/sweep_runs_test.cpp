@@ -12,11 +12,12 @@
 
 #include "exact/exact_capture.h"
 #include "tests/support/bits.h"
+#include "tests/support/built_in_case.h"
 #include "tests/support/random_towers.h"
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using egm_test::pi;
 
 enum class hints { exact, none, wrong };
 
@@ -58,7 +59,7 @@ void expect_literal_decisions(const egm::circle_set &c, double theta, double gro
   for (long long i = 0; i < count; ++i) {
     const double g = static_cast<double>(i) * step + start;
     const double literal = egm::sweep_capture_literal(c, theta, ground, g);
-    ASSERT_TRUE(egm_test::same_bits(got[static_cast<std::size_t>(i)], literal))
+    ASSERT_TRUE(egm_reference::same_bits(got[static_cast<std::size_t>(i)], literal))
         << what << ", trial " << trial << ", line " << i << " (g " << egm_test::describe(g)
         << "): " << got[static_cast<std::size_t>(i)] << ", literal " << literal;
   }
@@ -126,16 +127,11 @@ TEST(SweepRuns, LinesNextToEveryEvent) {
 // Towers of 1 to 64 conductors of any radius, circles inside one another.
 TEST(SweepRuns, OneToSixtyFourConductors) {
   std::mt19937_64 rng(6464);
-  std::uniform_real_distribution<double> pos(-30.0, 30.0), height(5.0, 90.0), radius(3.0, 150.0);
+  std::uniform_real_distribution<double> radius(3.0, 150.0);
   std::uniform_int_distribution<int> degrees(1, 179);
   for (int trial = 0; trial < 64; ++trial) {
     const int n = 1 + trial;
-    std::vector<double> x(static_cast<std::size_t>(n)), y(x.size()), r(x.size());
-    for (std::size_t k = 0; k < x.size(); ++k) {
-      x[k] = pos(rng);
-      y[k] = height(rng);
-      r[k] = radius(rng);
-    }
+    const auto [x, y, r] = egm_test::random_circles(rng, n, 30.0, 5.0, 90.0, [&] { return radius(rng); });
     const egm::circle_set c{x.data(), y.data(), r.data(), n};
     const double theta = degrees(rng) / 180.0 * pi;
     const double step = 0.5 / std::sin(theta);

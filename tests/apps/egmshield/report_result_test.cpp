@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/built_in_case.h"
 #include "tests/support/capture_output.h"
 #include "tests/support/stream_match.h"
 #include "tests/support/temp_dir.h"
@@ -42,7 +43,7 @@ TEST(ReportResult, Cases) {
         c.output[0] == '/' ? std::string(c.output) : dir.path() + "/" + c.output;
     int status = -1;
     const egm_test::captured io = egm_test::capture_output(
-        [&] { status = egm::report_result(2.0820050612243817, c.config_found, output); });
+        [&] { status = egm::report_result(egm_test::built_in_total_rate, c.config_found, output); });
     EXPECT_EQ(status, c.status) << c.name;
     EXPECT_EQ(io.out, "2.082005") << c.name;  // the number goes out whatever happens next
     if (c.output[0] != '/') {

@@ -1,10 +1,10 @@
-#include "tests/support/reference_exact.h"
+#include "reference/reference_exact.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-namespace egm_test {
+namespace egm_reference {
 
 namespace {
 
@@ -102,4 +102,4 @@ egm::exact_capture reference_exact_capture(const egm::circle_set &c, double thet
   return out;
 }
 
-}  // namespace egm_test
+}  // namespace egm_reference

@@ -6,11 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/bits.h"
+#include "tests/support/built_in_case.h"
 
 namespace {
 
 constexpr double half_pi = 1.5707963267948966;
-constexpr double pi = 3.141592653589793;
+using egm_test::pi;
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
 struct CrossCase {

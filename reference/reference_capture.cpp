@@ -1,11 +1,11 @@
-#include "tests/support/reference_capture.h"
+#include "reference/reference_capture.h"
 
 #include <cmath>
 #include <vector>
 
 #include "fourteen_conductor/single_circle_line_crosspoint.h"
 
-namespace egm_test {
+namespace egm_reference {
 
 capture reference_capture(const egm::conductor_table &table, int n,
                           const egm::stroke_line &line) {
@@ -41,4 +41,4 @@ capture reference_capture(const egm::conductor_table &table, int n,
   return c;
 }
 
-}  // namespace egm_test
+}  // namespace egm_reference

@@ -7,7 +7,7 @@
 
 #include "fourteen_conductor/records.h"
 
-namespace egm_test {
+namespace egm_reference {
 
 struct capture {
   double conductor;
@@ -17,4 +17,4 @@ struct capture {
 capture reference_capture(const egm::conductor_table &table, int n,
                           const egm::stroke_line &line);
 
-}  // namespace egm_test
+}  // namespace egm_reference

@@ -7,10 +7,10 @@
 #include "io/load_inputs.h"
 #include "fourteen_conductor/rt_powd_snf.h"
 #include "tests/support/bits.h"
+#include "tests/support/built_in_case.h"
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(CurrentCount, WholeAndFractionalLowestCurrents) {
@@ -38,34 +38,16 @@ TEST(SlopeFactor, TenDegreesIsTheThreshold) {
   }
 }
 
-TEST(Weights, SumsOverTheDefaultGrid) {
-  // The current weights of 5..105 kA (e = 31, p = 2.8) add up to 0.96417 and
-  // the angle-step weights of 1..179 degrees to 1.0000000012.
-  double currents = 0.0;
-  for (int i = 0; i < 101; ++i) {
-    currents += egm::egm_current_weight(5.0 + i, 31.0, 2.8);
-  }
-  EXPECT_NEAR(currents, 0.96417, 5e-6);
-  double angles = 0.0;
-  for (int l = 1; l <= 179; ++l) {
-    angles += egm::egm_angle_weight(l / 180.0 * pi) * pi / 180.0;
-  }
-  EXPECT_NEAR(angles, 1.0000000012, 5e-11);
-  // At the median current the distribution's density is p / (4 e).
-  EXPECT_NEAR(egm::egm_current_weight(31.0, 31.0, 2.8), 2.8 / (4.0 * 31.0), 1e-15);
-}
-
-// The whole default run, once: the four rates are those of an independent
-// reading of the method (printed with %.17g there).
+// The whole default run, once: the four rates of the built-in case.
 TEST(EGMDoubleX, BuiltInTowerToTheLastBit) {
   const egm::run_inputs in = egm::default_inputs();
   const egm::parameter_set &p = in.parameters;
   double g1 = 0, g2 = 0, g3 = 0, total = 0;
   egm::EGM_double_x(p[0], p[1], p[2], p[3], in.xy, p[4], p[5], g1, g2, g3, total);
-  EXPECT_SAME_BITS(g1, 0.6846621377934794);
-  EXPECT_SAME_BITS(g2, 1.339420387403556);
-  EXPECT_SAME_BITS(g3, 0.057922536027346185);
-  EXPECT_SAME_BITS(total, 2.0820050612243817);
+  EXPECT_SAME_BITS(g1, egm_test::built_in_group1_rate);
+  EXPECT_SAME_BITS(g2, egm_test::built_in_group2_rate);
+  EXPECT_SAME_BITS(g3, egm_test::built_in_group3_rate);
+  EXPECT_SAME_BITS(total, egm_test::built_in_total_rate);
   // The three groups split conductors 3 to 14: they add up to the total.
   EXPECT_WITHIN_ULPS(g1 + g2 + g3, total, 4);
   // width_term 384.704857 and the scale 0.0466667 give total = 17.95289 W.

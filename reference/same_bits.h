@@ -1,12 +1,12 @@
 // Two doubles are the same result when their bits agree, or both are NaN
-// (payload and sign ignored). Free of the test framework, for the fuzzers.
+// (payload and sign ignored): how the fast forms are held to the reference.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-namespace egm_test {
+namespace egm_reference {
 
 inline bool same_bits(double a, double b) {
   if (std::isnan(a) && std::isnan(b)) {
@@ -19,4 +19,4 @@ inline bool same_bits(double a, double b) {
   return x == y;
 }
 
-}  // namespace egm_test
+}  // namespace egm_reference

@@ -8,9 +8,9 @@
 
 #include "geometry/first_capture.h"
 #include "fourteen_conductor/single_circle_line_crosspoint.h"
+#include "reference/reference_capture.h"
 #include "tests/support/bits.h"
 #include "tests/support/random_towers.h"
-#include "tests/support/reference_capture.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ TEST(MoreCircleLineCross, AFirstPointBeatsAnEarlierConductorsSecondPointOfTheSam
   egm::crossing_points p1{}, p2{};
   egm::single_circle_line_crosspoint({-3, 1e6, 5}, line, p1);
   egm::single_circle_line_crosspoint({3, 1e6, 5}, line, p2);
-  ASSERT_TRUE(egm_test::same_bits(p1[3], p2[1])) << egm_test::describe(p1[3]);
+  ASSERT_TRUE(egm_reference::same_bits(p1[3], p2[1])) << egm_test::describe(p1[3]);
   double conductor = 0.0;
   double height = 0.0;
   egm::more_circle_line_cross(t, 2.0, line, conductor, height);
@@ -112,19 +112,11 @@ TEST(MoreCircleLineCrossDeathTest, ACountOutsideOneToFourteenStops) {
 TEST(MoreCircleLineCross, RandomTowersAgreeWithTheReference) {
   std::mt19937_64 rng(20261218);
   std::uniform_real_distribution<double> pos(-60.0, 60.0);
-  std::uniform_real_distribution<double> radius(0.5, 150.0);
   std::uniform_int_distribution<int> degrees(1, 179);
   std::uniform_int_distribution<int> pick(0, 13);
   std::uniform_int_distribution<int> chance(0, 19);
   for (int trial = 0; trial < 4000; ++trial) {
-    const egm::conductor_xy xy = egm_test::random_tower(rng, 60.0, -10.0, 120.0);
-    egm::conductor_table t{};
-    for (std::size_t k = 0; k < 28; ++k) {
-      t[k] = xy[k];
-    }
-    for (std::size_t k = 0; k < 14; ++k) {
-      t[28 + k] = radius(rng);
-    }
+    egm::conductor_table t = egm_test::random_table(rng, 60.0, -10.0, 120.0, 0.5, 150.0);
     if (chance(rng) < 4) {  // an exact duplicate of another conductor
       const auto a = static_cast<std::size_t>(pick(rng));
       const auto b = static_cast<std::size_t>(pick(rng));
@@ -142,15 +134,15 @@ TEST(MoreCircleLineCross, RandomTowersAgreeWithTheReference) {
     double conductor = 0.0;
     double h = 0.0;
     egm::more_circle_line_cross(t, n, line, conductor, h);
-    const egm_test::capture ref = egm_test::reference_capture(t, n, line);
-    ASSERT_TRUE(egm_test::same_bits(conductor, ref.conductor)) << "trial " << trial;
+    const egm_reference::capture ref = egm_reference::reference_capture(t, n, line);
+    ASSERT_TRUE(egm_reference::same_bits(conductor, ref.conductor)) << "trial " << trial;
     // The search for towers of any size gives the same on the same circles.
     double any_conductor = 0.0;
     double any_h = 0.0;
     egm::first_capture({t.data(), t.data() + 14, t.data() + 28, n}, line[0], line[1], any_conductor, any_h);
-    ASSERT_TRUE(egm_test::same_bits(any_conductor, conductor)) << "trial " << trial;
-    ASSERT_TRUE(egm_test::same_bits(any_h, h)) << "trial " << trial;
-    ASSERT_TRUE(egm_test::same_bits(h, ref.height)) << "trial " << trial;
+    ASSERT_TRUE(egm_reference::same_bits(any_conductor, conductor)) << "trial " << trial;
+    ASSERT_TRUE(egm_reference::same_bits(any_h, h)) << "trial " << trial;
+    ASSERT_TRUE(egm_reference::same_bits(h, ref.height)) << "trial " << trial;
 
     for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
       const egm::capture_circle c{t[k], t[14 + k], t[28 + k]};

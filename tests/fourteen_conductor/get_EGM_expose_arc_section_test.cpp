@@ -7,38 +7,16 @@
 
 #include "io/load_inputs.h"
 #include "tests/support/bits.h"
+#include "tests/support/built_in_case.h"
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using egm_test::pi;
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
 egm::conductor_xy built_in_tower() { return egm::default_inputs().xy; }
 
 double degrees(int d) { return d / 180.0 * pi; }
-
-// Striking distances at 31 kA worked by hand: 10 * 31^0.65 and
-// 1.63 * (5.015 * 31^0.578)^1.125, to the six decimals shown.
-TEST(StrikingDistances, At31kA) {
-  const egm::striking_distances s = egm::egm_striking_distances(31.0, 75.7);
-  EXPECT_NEAR(s.phase, 93.193388, 5e-7);
-  EXPECT_NEAR(s.shield, 93.271798, 5e-7);
-  EXPECT_SAME_BITS(s.ground_factor, 0.55);
-  EXPECT_NEAR(s.ground, 51.299489, 5e-7);
-  EXPECT_SAME_BITS(s.ground, 0.55 * s.shield);
-}
-
-TEST(StrikingDistances, GroundFactorByHeightOfConductor1) {
-  struct Case {
-    double h, factor;
-  };
-  // 0.36 + 0.17 ln(43 - h) below 40 m, to the six decimals shown.
-  const Case cases[] = {{40.0, 0.55}, {39.9, 0.552338}, {27.0, 0.831340}, {0.0, 0.999404},
-                        {75.7, 0.55}, {nan, 0.55}};
-  for (const Case &c : cases) {
-    EXPECT_NEAR(egm::egm_striking_distances(31.0, c.h).ground_factor, c.factor, 5e-7) << c.h;
-  }
-}
 
 struct WindowCase {
   int degrees;

@@ -6,7 +6,7 @@
 
 #include "fourteen_conductor/records.h"
 
-namespace egm_test {
+namespace egm_reference {
 
 void reference_expose_arc_section(double current, double theta, double slope_degrees,
                                   const egm::conductor_xy &xy, egm::exposure_bounds &bounds);
@@ -18,4 +18,4 @@ int section_mismatch(double current, double theta, double slope_degrees,
                      const egm::conductor_xy &xy, egm::exposure_bounds &fast,
                      egm::exposure_bounds &literal);
 
-}  // namespace egm_test
+}  // namespace egm_reference

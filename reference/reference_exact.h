@@ -5,8 +5,8 @@
 
 #include "exact/exact_capture.h"
 
-namespace egm_test {
+namespace egm_reference {
 
 egm::exact_capture reference_exact_capture(const egm::circle_set &circles, double theta, double ground);
 
-}  // namespace egm_test
+}  // namespace egm_reference

@@ -1,11 +1,11 @@
-#include "tests/support/reference_section.h"
+#include "reference/reference_section.h"
 
 #include "fourteen_conductor/get_EGM_expose_arc_section.h"
 #include "fourteen_conductor/sweep_plan.h"
 #include "fourteen_conductor/scan.h"
-#include "tests/support/same_bits.h"
+#include "reference/same_bits.h"
 
-namespace egm_test {
+namespace egm_reference {
 
 void reference_expose_arc_section(double current, double theta, double slope_degrees,
                                   const egm::conductor_xy &xy, egm::exposure_bounds &bounds) {
@@ -23,9 +23,9 @@ void reference_expose_arc_section(double current, double theta, double slope_deg
   }
 }
 
-}  // namespace egm_test
+}  // namespace egm_reference
 
-namespace egm_test {
+namespace egm_reference {
 
 int section_mismatch(double current, double theta, double slope_degrees,
                      const egm::conductor_xy &xy, egm::exposure_bounds &fast,
@@ -40,4 +40,4 @@ int section_mismatch(double current, double theta, double slope_degrees,
   return -1;
 }
 
-}  // namespace egm_test
+}  // namespace egm_reference

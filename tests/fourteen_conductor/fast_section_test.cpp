@@ -11,20 +11,21 @@
 #include "fourteen_conductor/sweep_lines.h"
 #include "fourteen_conductor/sweep_plan.h"
 #include "io/load_inputs.h"
+#include "reference/reference_section.h"
 #include "tests/support/bits.h"
+#include "tests/support/built_in_case.h"
 #include "tests/support/random_towers.h"
-#include "tests/support/reference_section.h"
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using egm_test::pi;
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
 void expect_same_section(double current, double theta, double slope, const egm::conductor_xy &xy,
                          const char *what, int trial) {
   egm::exposure_bounds fast{};
   egm::exposure_bounds literal{};
-  const int e = egm_test::section_mismatch(current, theta, slope, xy, fast, literal);
+  const int e = egm_reference::section_mismatch(current, theta, slope, xy, fast, literal);
   ASSERT_EQ(e, -1) << what << ", trial " << trial << ", element " << e + 1 << ": "
                    << egm_test::describe(fast[static_cast<std::size_t>(e < 0 ? 0 : e)]) << " vs "
                    << egm_test::describe(literal[static_cast<std::size_t>(e < 0 ? 0 : e)])
@@ -92,10 +93,10 @@ TEST(FastSection, BuiltInRatesForEveryThreadCount) {
     double g1 = 0, g2 = 0, g3 = 0, total = 0;
     egm::egm_integrate(egm::get_EGM_expose_arc_section, threads, p[0], p[1], p[2], p[3], in.xy,
                        p[4], p[5], g1, g2, g3, total);
-    EXPECT_SAME_BITS(g1, 0.6846621377934794) << threads << " threads";
-    EXPECT_SAME_BITS(g2, 1.339420387403556) << threads << " threads";
-    EXPECT_SAME_BITS(g3, 0.057922536027346185) << threads << " threads";
-    EXPECT_SAME_BITS(total, 2.0820050612243817) << threads << " threads";
+    EXPECT_SAME_BITS(g1, egm_test::built_in_group1_rate) << threads << " threads";
+    EXPECT_SAME_BITS(g2, egm_test::built_in_group2_rate) << threads << " threads";
+    EXPECT_SAME_BITS(g3, egm_test::built_in_group3_rate) << threads << " threads";
+    EXPECT_SAME_BITS(total, egm_test::built_in_total_rate) << threads << " threads";
   }
 }
 
@@ -131,7 +132,7 @@ TEST(SweepLines, BoundsAreThoseOfTheConstruction) {
         egm::get_EGM_expose_arc_section(current, d / 180.0 * pi, slope, xy, expected);
         for (std::size_t e = 0; e < 28; ++e) {
           const double got = e < 14 ? p.start[e] : p.end[e - 14];
-          ASSERT_TRUE(egm_test::same_bits(got, expected[e]))
+          ASSERT_TRUE(egm_reference::same_bits(got, expected[e]))
               << current << " kA, " << d << " degrees, slope " << slope << ", element " << e + 1;
         }
         EXPECT_EQ(p.lines.size(), static_cast<std::size_t>(p.window.count));
