@@ -20,7 +20,6 @@
 #include "geometry/constants.h"
 #include "io/load_inputs.h"
 #include "io/study_file.h"
-#include "reference/reference_section.h"
 #include "study/analyse_study.h"
 #include "sweep/sweep_capture.h"
 
@@ -89,32 +88,34 @@ egm::run_inputs case_inputs(bool coincident) {
   return in;
 }
 
-void run_default(egm::section_routine section, int threads, bool coincident = false) {
+// The default run as egmshield makes it, its lines decided in runs or each
+// by the literal search.
+void run_default(egm::line_decision decision, int threads, bool coincident = false) {
   const egm::run_inputs in = case_inputs(coincident);
   const egm::parameter_set &p = in.parameters;
-  double g1 = 0, g2 = 0, g3 = 0, total = 0;
   namespace pm = egm::parameter;
-  egm::egm_integrate(section, threads, p[pm::rate_multiplier_1], p[pm::slope_degrees],
-                     p[pm::lowest_current], p[pm::rate_multiplier_2], in.xy,
-                     p[pm::median_current], p[pm::current_exponent], g1, g2, g3, total);
-  benchmark::DoNotOptimize(total);
+  const egm::shielding_rates r = egm::fourteen_conductor_rates(
+      p[pm::rate_multiplier_1], p[pm::slope_degrees], p[pm::lowest_current],
+      p[pm::rate_multiplier_2], in.xy, p[pm::median_current], p[pm::current_exponent], threads,
+      decision);
+  benchmark::DoNotOptimize(r[egm::all_phases]);
 }
 
 void BM_AnalysisLiteral(benchmark::State &state) {
   for (auto _ : state) {
-    run_default(egm_reference::reference_expose_arc_section, 1);
+    run_default(egm::line_decision::literal, 1);
   }
 }
 
 void BM_AnalysisFast(benchmark::State &state) {
   for (auto _ : state) {
-    run_default(egm::get_EGM_expose_arc_section, static_cast<int>(state.range(0)));
+    run_default(egm::line_decision::runs, static_cast<int>(state.range(0)));
   }
 }
 
 void BM_AnalysisCoincident(benchmark::State &state) {
   for (auto _ : state) {
-    run_default(egm::get_EGM_expose_arc_section, 1, true);
+    run_default(egm::line_decision::runs, 1, true);
   }
 }
 
@@ -167,7 +168,7 @@ void BM_AnalysisCopies(benchmark::State &state) {
   const int copies = static_cast<int>(state.range(0));
   for (auto _ : state) {
 #pragma omp parallel num_threads(copies)
-    run_default(egm::get_EGM_expose_arc_section, 1);
+    run_default(egm::line_decision::runs, 1);
   }
 }
 
@@ -324,11 +325,11 @@ void interleaved_rounds(int cores) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   };
   for (int r = 0; r < rounds; ++r) {
-    single.push_back(seconds_of([] { run_default(egm::get_EGM_expose_arc_section, 1); }));
-    threaded.push_back(seconds_of([&] { run_default(egm::get_EGM_expose_arc_section, cores); }));
+    single.push_back(seconds_of([] { run_default(egm::line_decision::runs, 1); }));
+    threaded.push_back(seconds_of([&] { run_default(egm::line_decision::runs, cores); }));
     together.push_back(seconds_of([&] {
 #pragma omp parallel num_threads(cores)
-      run_default(egm::get_EGM_expose_arc_section, 1);
+      run_default(egm::line_decision::runs, 1);
     }));
   }
   const auto median = [](std::vector<double> v) {

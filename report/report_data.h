@@ -12,6 +12,15 @@
 
 namespace egm {
 
+// Per current step i: the current (kA), its weight (per kA), and the
+// angle-weighted share in the width exposed by all fourteen conductors of
+// all phase conductors and of each phase group (share[all_phases][i],
+// share[g][i]).
+struct current_shares {
+  std::vector<double> current, weight;
+  std::array<std::vector<double>, share_count> share;
+};
+
 struct report_data {
   run_inputs inputs;
   std::string source;     // where the inputs came from, for the reader

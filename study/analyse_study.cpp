@@ -373,10 +373,9 @@ std::vector<double> weigh(const study &s, const cell_table &t, study_result &r) 
 // spread.
 void share_rates(const study &s, const layout &l, const std::vector<double> &weighted,
                  study_result &r) {
-  const double width_term = guarded_pow(l.first_shield_height, 0.6) * 28.0 + l.shield_spread;
   for (double w : weighted) {
-    r.rate.push_back(width_term * (s.rate_multiplier_2 * s.rate_multiplier_1 * w / 1000.0 * 100.0) *
-                     share_rate_slope_factor(s.slope_degrees));
+    r.rate.push_back(share_rate(w, l.first_shield_height, l.shield_spread, s.rate_multiplier_1,
+                                s.rate_multiplier_2, s.slope_degrees));
   }
 }
 
@@ -467,6 +466,13 @@ study_circles circles_of(const study &s, double current, double h) {
 }
 
 double first_construction_height(const study &s) { return layout_of(s).heights[0]; }
+
+double share_rate(double weighted, double first_shield_height, double shield_spread,
+                  double rate_multiplier_1, double rate_multiplier_2, double slope_degrees) {
+  const double width_term = guarded_pow(first_shield_height, 0.6) * 28.0 + shield_spread;
+  return width_term * (rate_multiplier_2 * rate_multiplier_1 * weighted / 1000.0 * 100.0) *
+         share_rate_slope_factor(slope_degrees);
+}
 
 study_cell study_cell_runs(const study &s, double current, double theta) {
   const layout l = layout_of(s);

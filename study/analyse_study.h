@@ -138,6 +138,14 @@ struct study_cell {
 };
 study_cell study_cell_runs(const study &s, double current, double theta);
 
+// The share rate of a current-weighted share sum W (per 100 km and year):
+//   width_term * (((m2 * m1 * W) / 1000) * 100) * slope_factor,
+//   width_term = y1^0.6 * 28 + spread
+// with y1 the first shield wire's height and spread the shield wires'
+// horizontal spread (m), slope_factor share_rate_slope_factor's.
+double share_rate(double weighted, double first_shield_height, double shield_spread,
+                  double rate_multiplier_1, double rate_multiplier_2, double slope_degrees);
+
 // A stroke angle theta (radians, from level ground) in the turned frame:
 // theta itself when the strokes turn with the ground, theta + slope when
 // they come from the true vertical.

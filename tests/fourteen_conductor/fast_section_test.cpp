@@ -85,18 +85,20 @@ TEST(FastSection, NaNAndOddInputs) {
 }
 
 // The four figures of the built-in case to the last bit for every thread
-// count: the cells are independent and the weighting order is fixed.
+// count, by runs of lines and by every line's literal search: the cells are
+// independent and the weighting order is fixed.
 TEST(FastSection, BuiltInRatesForEveryThreadCount) {
   const egm::run_inputs in = egm::default_inputs();
   const egm::parameter_set &p = in.parameters;
   for (int threads : {1, 2, 3, 0}) {
-    double g1 = 0, g2 = 0, g3 = 0, total = 0;
-    egm::egm_integrate(egm::get_EGM_expose_arc_section, threads, p[0], p[1], p[2], p[3], in.xy,
-                       p[4], p[5], g1, g2, g3, total);
-    EXPECT_SAME_BITS(g1, egm_test::built_in_group1_rate) << threads << " threads";
-    EXPECT_SAME_BITS(g2, egm_test::built_in_group2_rate) << threads << " threads";
-    EXPECT_SAME_BITS(g3, egm_test::built_in_group3_rate) << threads << " threads";
-    EXPECT_SAME_BITS(total, egm_test::built_in_total_rate) << threads << " threads";
+    for (egm::line_decision d : {egm::line_decision::runs, egm::line_decision::literal}) {
+      const egm::shielding_rates r = egm::fourteen_conductor_rates(
+          p[0], p[1], p[2], p[3], in.xy, p[4], p[5], threads, d);
+      EXPECT_SAME_BITS(r[1], egm_test::built_in_group1_rate) << threads << " threads";
+      EXPECT_SAME_BITS(r[2], egm_test::built_in_group2_rate) << threads << " threads";
+      EXPECT_SAME_BITS(r[3], egm_test::built_in_group3_rate) << threads << " threads";
+      EXPECT_SAME_BITS(r[0], egm_test::built_in_total_rate) << threads << " threads";
+    }
   }
 }
 
