@@ -51,7 +51,7 @@ void BM_LineSearchLiteral(benchmark::State &state) {
     double sum = 0.0;
     for (const auto &plan : s.plans) {
       for (int i = 0; i < plan->window.count; ++i) {
-        sum += egm::sweep_capture_literal(plan->rotated, plan->theta, plan->distances.ground,
+        sum += egm::sweep_capture_literal(egm::circles_of(plan->rotated), plan->theta, plan->distances.ground,
                                           plan->line_position(i));
       }
     }

@@ -41,7 +41,7 @@ sweep_plan::sweep_plan(double current, double theta_radians, double slope_degree
   // The ground positions rise with the line number, so the first and the
   // last line bound them all.
   const double last = line_position(window.count - 1);
-  sweep_prepare(rotated, theta, distances.ground,
+  sweep_prepare(circles_of(rotated), theta, distances.ground,
                 std::fmax(std::fabs(window.start), std::fabs(last)), setup);
   // Lines out of every capturing circle's reach change nothing.
   stretches = sweep_line_ranges(setup, window.start, window.step, window.count, ranges);

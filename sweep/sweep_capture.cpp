@@ -126,11 +126,6 @@ double sweep_capture_literal(const circle_set &rotated, double theta, double gro
   return counted_capture(c, h, ground);
 }
 
-double sweep_capture_literal(const conductor_table &rotated, double theta, double ground,
-                             double g) {
-  return sweep_capture_literal(circles_of(rotated), theta, ground, g);
-}
-
 int sweep_line_ranges(const sweep_setup &s, double start, double step, long long count,
                       line_ranges &ranges) {
   if (count <= 0) {

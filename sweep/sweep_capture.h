@@ -63,7 +63,6 @@
 #include <array>
 
 #include "geometry/circle_set.h"
-#include "fourteen_conductor/records.h"
 
 namespace egm {
 
@@ -99,10 +98,6 @@ struct sweep_setup {
 // decided exactly, only without the reach filter.
 void sweep_prepare(const circle_set &rotated, double theta, double ground, double g_magnitude,
                    sweep_setup &setup);
-inline void sweep_prepare(const conductor_table &rotated, double theta, double ground,
-                          double g_magnitude, sweep_setup &setup) {
-  sweep_prepare(circles_of(rotated), theta, ground, g_magnitude, setup);
-}
 
 // The conductor that takes the stroke line at ground position g (m) at or
 // above the ground striking distance, 0 when none does: exactly the literal
@@ -128,10 +123,7 @@ int sweep_line_ranges(const sweep_setup &setup, double start, double step, long 
                       line_ranges &ranges);
 
 // The literal decision for the same line: the first-capture search over all
-// the circles, then the ground test (for a conductor_table, over its
-// fourteen circles).
+// the circles, then the ground test.
 double sweep_capture_literal(const circle_set &rotated, double theta, double ground, double g);
-double sweep_capture_literal(const conductor_table &rotated, double theta, double ground,
-                             double g);
 
 }  // namespace egm

@@ -29,11 +29,11 @@ void expect_same_decisions(const egm::conductor_table &t, double theta, double g
                            const std::vector<double> &gs, double g_magnitude, std::mt19937_64 &rng,
                            tally &count, const char *what, int trial) {
   egm::sweep_setup setup{};
-  egm::sweep_prepare(t, theta, ground, g_magnitude, setup);
+  egm::sweep_prepare(egm::circles_of(t), theta, ground, g_magnitude, setup);
   std::uniform_int_distribution<int> any_hint(-3, 16);
   int hint = -1;
   for (double g : gs) {
-    const double expected = egm::sweep_capture_literal(t, theta, ground, g);
+    const double expected = egm::sweep_capture_literal(egm::circles_of(t), theta, ground, g);
     bool literal = false;
     const double got = egm::sweep_capture(setup, g, hint, &literal);
     ASSERT_TRUE(egm_reference::same_bits(got, expected))
@@ -186,7 +186,7 @@ TEST(SweepLineRanges, LinesLeftOutGoToNoConductor) {
     const double start = -4000.0 - step * 0.37;
     const long long count = static_cast<long long>(8000.0 / step);
     egm::sweep_setup setup{};
-    egm::sweep_prepare(t, theta, ground, 1e4, setup);
+    egm::sweep_prepare(egm::circles_of(t), theta, ground, 1e4, setup);
     egm::line_ranges ranges{};
     const int n = egm::sweep_line_ranges(setup, start, step, count, ranges);
     long long next = 0;
@@ -195,7 +195,7 @@ TEST(SweepLineRanges, LinesLeftOutGoToNoConductor) {
       ASSERT_LE(ranges[static_cast<std::size_t>(r)].first, ranges[static_cast<std::size_t>(r)].last);
       for (long long i = next; i < ranges[static_cast<std::size_t>(r)].first; ++i) {
         const double g = static_cast<double>(i) * step + start;
-        ASSERT_TRUE(egm_reference::same_bits(egm::sweep_capture_literal(t, theta, ground, g), 0.0))
+        ASSERT_TRUE(egm_reference::same_bits(egm::sweep_capture_literal(egm::circles_of(t), theta, ground, g), 0.0))
             << "trial " << trial << ", line " << i;
         ++left_out;
       }
@@ -204,7 +204,7 @@ TEST(SweepLineRanges, LinesLeftOutGoToNoConductor) {
     ASSERT_LE(next, count);
     for (long long i = next; i < count; ++i) {
       const double g = static_cast<double>(i) * step + start;
-      ASSERT_TRUE(egm_reference::same_bits(egm::sweep_capture_literal(t, theta, ground, g), 0.0))
+      ASSERT_TRUE(egm_reference::same_bits(egm::sweep_capture_literal(egm::circles_of(t), theta, ground, g), 0.0))
           << "trial " << trial << ", line " << i;
       ++left_out;
     }
