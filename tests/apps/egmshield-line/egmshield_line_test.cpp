@@ -796,6 +796,8 @@ TEST(Line, RefusedOptions) {
   EXPECT_EQ(egm_test::run_program(line_program, {"--help"}, dir.path()).status, 0);
 }
 
+// Peak memory means nothing under the address sanitizer's own allocations.
+#if !defined(__SANITIZE_ADDRESS__)
 // A long route of one study: the JSON is written tower by tower, so that it
 // adds next to nothing to the peak memory, and the peak grows by well under
 // the size of a tower's text per tower.
@@ -821,5 +823,6 @@ TEST(Line, MemoryOfALongRouteWithJson) {
   // A tower's JSON alone is about 840 bytes.
   EXPECT_LT((large - small) / 45000.0, 1500.0);
 }
+#endif
 
 }  // namespace
