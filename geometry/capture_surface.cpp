@@ -11,6 +11,11 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
+// A crossing this close to a tangent (relative) is taken as the tangent
+// point: the two roots of a near-tangent carry the square root of the
+// rounding, about 1e-8 relative, and would cut a sliver out of a piece.
+constexpr double grazing = 1e-12;
+
 // One edge of the profile: the left ray (t <= 0), a segment (0 <= t <= len)
 // or the right ray (t >= 0), the points (ax + t ex, az + t ez); unit
 // direction (ex, ez); upward normal (-ez, ex).
@@ -85,7 +90,8 @@ double ground_low(const std::vector<edge> &edges, double x) {
 // Parameters t where the line (ax, ay) + t (ex, ey), (ex, ey) a unit
 // vector, meets the circle of centre (cx, cy) and radius r: with h the
 // distance from the centre to the line and b the foot's parameter,
-// t = b -/+ sqrt(r^2 - h^2); one value at a tangent, none at a miss.
+// t = b -/+ sqrt(r^2 - h^2); one value, b, at a tangent (|r^2 - h^2| within
+// grazing r^2), none at a miss.
 void line_circle(double ax, double ay, double ex, double ey, double cx, double cy, double r,
                  std::vector<double> &out) {
   const double wx = cx - ax;
@@ -93,11 +99,11 @@ void line_circle(double ax, double ay, double ex, double ey, double cx, double c
   const double b = wx * ex + wy * ey;
   const double h = wx * ey - wy * ex;
   const double q = r * r - h * h;
-  if (q > 0.0) {
+  if (q > grazing * r * r) {
     const double root = std::sqrt(q);
     out.push_back(b - root);
     out.push_back(b + root);
-  } else if (q == 0.0) {
+  } else if (q >= -grazing * r * r) {
     out.push_back(b);
   }
 }
@@ -128,7 +134,8 @@ void line_line(double ax, double ay, double ex, double ey, double bx, double by,
 // Angles (radians, -pi < a <= pi) on circle 1 where it crosses circle 2:
 // d the distance of the centres, the crossings lie at +/- acos((d^2 + r1^2
 // - r2^2) / (2 d r1)) about the direction to centre 2; one angle at a
-// tangent, none at a miss or for concentric circles.
+// tangent (the cosine within grazing of +/-1), none at a miss or for
+// concentric circles.
 void circle_circle(double c1x, double c1y, double r1, double c2x, double c2y, double r2,
                    std::vector<double> &out) {
   const double dx = c2x - c1x;
@@ -139,14 +146,16 @@ void circle_circle(double c1x, double c1y, double r1, double c2x, double c2y, do
   }
   const double cosine = (d * d + r1 * r1 - r2 * r2) / (2.0 * d * r1);
   const double base = std::atan2(dy, dx);
-  if (cosine > 1.0 || cosine < -1.0) {
+  if (std::fabs(cosine) > 1.0 + grazing) {
+    return;
+  }
+  if (std::fabs(cosine) >= 1.0 - grazing) {
+    out.push_back(std::remainder(cosine > 0.0 ? base : base + pi, 2.0 * pi));
     return;
   }
   const double spread = std::acos(cosine);
   out.push_back(std::remainder(base - spread, 2.0 * pi));
-  if (spread > 0.0) {
-    out.push_back(std::remainder(base + spread, 2.0 * pi));
-  }
+  out.push_back(std::remainder(base + spread, 2.0 * pi));
 }
 
 // Angle of (x, y) about the arc's centre in the arc's range [a1, a0] within
@@ -161,7 +170,7 @@ double arc_angle(double x, double y) {
 // edges, and the edges its own points are rho from.
 struct candidate {
   bool is_arc;
-  std::size_t edge_a, edge_b;  // arc: the edges before and after the corner
+  std::size_t edge_a, edge_b;     // arc: the edges before and after the corner
   double ax, ay, ex, ey, t0, t1;  // offset edge
   double cx, cy, a0, a1;          // arc, clockwise from a0 to a1
 };
@@ -179,12 +188,12 @@ std::vector<candidate> candidates_of(const std::vector<edge> &edges, double rho)
       const double turn = f.ex * e.ez - f.ez * e.ex;
       const double along = f.ex * e.ex + f.ez * e.ez;
       if (turn < 0.0 || (turn == 0.0 && along < 0.0 && f.ez > 0.0)) {
-        out.push_back({true, i - 1, i, 0, 0, 0, 0, 0, 0, e.ax, e.az,
-                       std::atan2(f.ex, -f.ez), std::atan2(nz, nx)});
+        out.push_back({true, i - 1, i, 0, 0, 0, 0, 0, 0, e.ax, e.az, std::atan2(f.ex, -f.ez),
+                       std::atan2(nz, nx)});
       }
     }
-    out.push_back({false, i, i, e.ax + rho * nx, e.az + rho * nz, e.ex, e.ez, e.t0, e.t1, 0, 0,
-                   0, 0});
+    out.push_back(
+        {false, i, i, e.ax + rho * nx, e.az + rho * nz, e.ex, e.ez, e.t0, e.t1, 0, 0, 0, 0});
   }
   return out;
 }
@@ -282,8 +291,8 @@ std::vector<surface_piece> capture_surface(const ground_profile &p, double rho) 
       point_at(c, rho, mid, x, y);
       // An offset of a face turned back on itself (a vertical face going
       // down, then up at the same x) can lie under the ground beside it.
-      const bool outside = !inside_other(edges, x, y, c.edge_a, c.edge_b, rho, tie) &&
-                           !(y < ground_low(edges, x));
+      const bool outside =
+          !inside_other(edges, x, y, c.edge_a, c.edge_b, rho, tie) && !(y < ground_low(edges, x));
       if (outside && !keeping) {
         kept_from = a;
         keeping = true;
@@ -386,9 +395,8 @@ std::vector<surface_crossing> circle_surface_crossings(const std::vector<surface
       }
     }
   }
-  std::sort(out.begin(), out.end(), [](const surface_crossing &a, const surface_crossing &b) {
-    return a.angle < b.angle;
-  });
+  std::sort(out.begin(), out.end(),
+            [](const surface_crossing &a, const surface_crossing &b) { return a.angle < b.angle; });
   return out;
 }
 

@@ -1,13 +1,13 @@
 #include "geometry/ground_profile.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/bits.h"
 
@@ -33,12 +33,13 @@ double brute_segment_distance(double x, double y, double ax, double az, double b
   return std::hypot(x - ax - t * dx, y - az - t * dz);
 }
 
-// Distance to the profile: every segment, and the rays as segments 1e7 m long.
+// Distance to the profile: every segment, and the rays as segments 1e5 m
+// long (far beyond every point tested).
 double brute_distance(const ground_profile &p, double x, double y) {
   const std::size_t n = p.x.size();
-  double best = std::min(
-      brute_segment_distance(x, y, p.x[0] - 1e7, p.z[0], p.x[0], p.z[0]),
-      brute_segment_distance(x, y, p.x[n - 1], p.z[n - 1], p.x[n - 1] + 1e7, p.z[n - 1]));
+  double best =
+      std::min(brute_segment_distance(x, y, p.x[0] - 1e5, p.z[0], p.x[0], p.z[0]),
+               brute_segment_distance(x, y, p.x[n - 1], p.z[n - 1], p.x[n - 1] + 1e5, p.z[n - 1]));
   for (std::size_t i = 0; i + 1 < n; ++i) {
     best = std::min(best, brute_segment_distance(x, y, p.x[i], p.z[i], p.x[i + 1], p.z[i + 1]));
   }
@@ -222,8 +223,8 @@ TEST(GroundProfile, DistanceMatchesDenseSampling) {
 TEST(GroundProfile, LevelGroundGivesRhoToTheBit) {
   const ground_profile profiles[] = {
       {{0, 1}, {0, 0}},
-      {{-30, -30, 0, 5, 5, 80}, {0, 0, 0, 0, 0, 0}},  // repeated points
-      {{2, 2}, {0, 0}},                               // one point twice
+      {{-30, -30, 0, 5, 5, 80}, {0, 0, 0, 0, 0, 0}},          // repeated points
+      {{2, 2}, {0, 0}},                                       // one point twice
       {{-5000, -1000, 1000, 1000, 5000}, {0, 0, 0, 60, 60}},  // a step 1000 m out
   };
   std::mt19937_64 rng(5);
@@ -275,7 +276,8 @@ TEST(GroundProfile, TiltedPlaneClosedForm) {
       if (std::fabs(expected) > 2000.0) {
         continue;
       }
-      EXPECT_NEAR(egm::ground_entry_height(p, rho, theta, g), expected, 1e-9 * (1 + std::fabs(expected)))
+      EXPECT_NEAR(egm::ground_entry_height(p, rho, theta, g), expected,
+                  1e-9 * (1 + std::fabs(expected)))
           << "slope " << s << " theta " << theta << " g " << g << " rho " << rho;
     }
   }
@@ -295,8 +297,8 @@ TEST(GroundProfile, EntryHeightMatchesBruteForce) {
       const double g = left - 100.0 + (right - left + 200.0) * unit(rng);
       const double got = egm::ground_entry_height(p, rho, theta, g);
       const double want = brute_entry(p, rho, theta, g);
-      EXPECT_NEAR(got, want, 1e-7) << describe(p) << " theta " << theta << " g " << g << " rho "
-                                   << rho;
+      EXPECT_NEAR(got, want, 1e-7)
+          << describe(p) << " theta " << theta << " g " << g << " rho " << rho;
       ++checked;
     }
   }
@@ -419,15 +421,19 @@ TEST(GroundProfile, SurfacePiecesOfKnownShapes) {
   const piece_kind L = piece_kind::left_ray, S = piece_kind::segment, A = piece_kind::arc,
                    R = piece_kind::right_ray;
   const Case cases[] = {
-      {"V valley", {{-10, 0, 10}, {10, 0, 10}}, 5,
+      {"V valley",
+       {{-10, 0, 10}, {10, 0, 10}},
+       5,
        {L, A, S, S, A, R},
        {-10, 15, -10 + 5 / r2, 10 + 5 / r2, 0, 5 * r2, 10 - 5 / r2, 10 + 5 / r2, 10, 15}},
       {"cliff up", {{0, 0}, {0, 20}}, 5, {L, S, A, R}, {-5, 5, -5, 20, 0, 25}},
-      {"spike", {{0, 0, 0}, {0, 20, 0}}, 5, {L, S, A, S, R},
-       {-5, 5, -5, 20, 5, 20, 5, 5}},
+      {"spike", {{0, 0, 0}, {0, 20, 0}}, 5, {L, S, A, S, R}, {-5, 5, -5, 20, 5, 20, 5, 5}},
       // Walls 4 m apart with rho 5: the floor's offset is hidden, the walls'
       // offsets cut at y = 10 + sqrt(25 - 4) by the corner arcs.
-      {"narrow slot", {{0, 0, 4, 4}, {10, 0, 0, 10}}, 5, {L, A, A, R},
+      {"narrow slot",
+       {{0, 0, 4, 4}, {10, 0, 0, 10}},
+       5,
+       {L, A, A, R},
        {0, 15, 2, 10 + std::sqrt(21.0), 4, 15}},
   };
   for (const Case &c : cases) {
@@ -479,9 +485,10 @@ TEST(GroundProfile, CircleCrossingsLieOnBothAndNoneIsMissed) {
         const bool is = brute_below_surface(p, rho, cx + r * std::cos(a), cy + r * std::sin(a));
         if (is != was) {
           const double before = a - 2.0 * pi / m;
-          const bool found = std::any_of(got.begin(), got.end(), [&](const egm::surface_crossing &c) {
-            return c.angle >= before - 1e-9 && c.angle <= a + 1e-9;
-          });
+          const bool found =
+              std::any_of(got.begin(), got.end(), [&](const egm::surface_crossing &c) {
+                return c.angle >= before - 1e-9 && c.angle <= a + 1e-9;
+              });
           EXPECT_TRUE(found) << describe(p) << " rho " << rho << " circle " << cx << ", " << cy
                              << ", " << r << " near angle " << a;
         }
@@ -494,8 +501,7 @@ TEST(GroundProfile, CircleCrossingsLieOnBothAndNoneIsMissed) {
   EXPECT_TRUE(egm::circle_surface_crossings(level, nan, 5, 3).empty());
   // A circle through the junction of the left ray and the offset segment
   // at (0, 5) is counted there once; its other crossing is at (2, 5).
-  const std::vector<egm::surface_crossing> junction =
-      egm::circle_surface_crossings(level, 1, 5, 1);
+  const std::vector<egm::surface_crossing> junction = egm::circle_surface_crossings(level, 1, 5, 1);
   ASSERT_EQ(junction.size(), 2u);
   EXPECT_NEAR(junction[0].x, 2.0, 1e-12);
   EXPECT_NEAR(junction[1].x, 0.0, 1e-12);
