@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -374,12 +375,33 @@ double surface_height(const std::vector<surface_piece> &surface, double x) {
   return best;
 }
 
+// Hand-made profiles first, then random ones.
+struct FixedProfile {
+  const char *name;
+  ground_profile p;
+  double rho;
+};
+const FixedProfile fixed_profiles[] = {
+    // The offset of the face going down is tangent to the circle of the
+    // face's foot at the same x.
+    {"small step up, then a fall",
+     {{-50, 10.37, 10.37, 10.37, 50}, {10.1, -0.3, 0.19, -20, -20}},
+     7.3},
+    // The offsets of the two rising faces overlap from 10 to 20 m.
+    {"face turned back and up again", {{-40, 0, 0, 0, 0, 40}, {0, 0, 20, 10, 30, 30}}, 7},
+    // The second rising face's offset lies under the plateau to its left.
+    {"slot of no width", {{-40, 0, 0, 0, 40}, {40, 40, 10, 35, 35}}, 7},
+    {"spike on a plain", {{-40, 0, 0, 0, 40}, {0, 0, 30, 0, 0}}, 7},
+};
+
 TEST(GroundProfile, SurfaceIsContinuousAtRhoAndItsEnvelopeIsTheEntryHeight) {
   std::mt19937_64 rng(17);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  for (int trial = 0; trial < 120; ++trial) {
-    const ground_profile p = random_profile(rng, trial);
-    const double rho = 2.0 + 80.0 * unit(rng);
+  const int fixed = static_cast<int>(std::size(fixed_profiles));
+  for (int trial = -fixed; trial < 120; ++trial) {
+    const ground_profile p =
+        trial < 0 ? fixed_profiles[trial + fixed].p : random_profile(rng, trial);
+    const double rho = trial < 0 ? fixed_profiles[trial + fixed].rho : 2.0 + 80.0 * unit(rng);
     const std::vector<surface_piece> surface = egm::capture_surface(p, rho);
     ASSERT_GE(surface.size(), 2u) << describe(p);
     EXPECT_EQ(surface.front().kind, piece_kind::left_ray) << describe(p);
