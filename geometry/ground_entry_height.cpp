@@ -35,16 +35,26 @@ struct line_view {
   double g, k, s, c;
 };
 
-// Highest y (m) of the line within rho of the point (a, b), -inf at a miss:
-// with d = (g - a) s + b c the signed distance from the centre to the line,
-// y = b + s sqrt(rho^2 - d^2) - c d, at most b + rho.
-double disk_top(const line_view &l, double rho, double a, double b) {
-  const double d = (l.g - a) * l.s + b * l.c;
+// Signed distance (m) from the point (a, b) to the line:
+// d = (g - a) s + b c.
+double side_of(const line_view &l, double a, double b) { return (l.g - a) * l.s + b * l.c; }
+
+// Highest y (m) of the line within rho of the point at height b whose
+// signed distance to the line is d (side_of): y = b + s sqrt(rho^2 - d^2)
+// - c d, at most b + rho; -inf at a miss.
+double disk_top(const line_view &l, double rho, double d, double b) {
   const double h2 = rho * rho - d * d;
   if (!(h2 >= 0.0)) {
     return -inf;
   }
   return b + std::fmin(l.s * std::sqrt(h2) - d * l.c, rho);
+}
+
+// Whether two points at signed distances da and db (m) from the line lie
+// on the same side of it, both farther than rho: then the line misses
+// everything within rho of the segment joining them.
+bool apart(double da, double db, double rho) {
+  return (da > rho && db > rho) || (da < -rho && db < -rho);
 }
 
 // Highest y (m) of the line in the strip of half width rho round the
@@ -89,14 +99,6 @@ double run_top(const line_view &l, double rho, double xa, double xb, double z) {
   return lo <= hi ? hi : -inf;
 }
 
-// Whether the line can meet the box [xa, xb] x [za, zb] widened by rho:
-// its x over the box's height range overlaps the widened x range.
-bool may_reach(const line_view &l, double rho, double xa, double xb, double za, double zb) {
-  const double x1 = l.g + (za - rho) * l.k;
-  const double x2 = l.g + (zb + rho) * l.k;
-  return std::fmin(x1, x2) <= xb + rho && std::fmax(x1, x2) >= xa - rho;
-}
-
 bool usable(const ground_profile &p) {
   const std::size_t n = p.x.size();
   if (n < 2 || p.z.size() != n) {
@@ -125,32 +127,35 @@ double ground_entry_height(const ground_profile &p, double rho, double theta, do
   double best = -inf;
   // A level run (consecutive segments of zero rise, the end rays with
   // them) is one strip; the disks of its inner vertices lie inside it and
-  // inside its end disks, and are skipped.
+  // inside its end disks, and are skipped. A piece is worked out only when
+  // its top (highest z + rho) beats the best so far and the line passes
+  // within rho of it.
   double run_start = -inf;
+  double run_side = 0.0;
   bool in_run = true;
+  double side = side_of(l, p.x[0], p.z[0]);
   for (std::size_t i = 0; i < n; ++i) {
     const bool level_after = i + 1 == n || p.z[i + 1] == p.z[i];
+    const double next_side = i + 1 < n ? side_of(l, p.x[i + 1], p.z[i + 1]) : 0.0;
     if (in_run && !level_after) {
-      if (p.z[i] + rho > best && may_reach(l, rho, run_start, p.x[i], p.z[i], p.z[i])) {
+      if (p.z[i] + rho > best && !(run_start > -inf && apart(run_side, side, rho))) {
         best = std::fmax(best, run_top(l, rho, run_start, p.x[i], p.z[i]));
       }
       in_run = false;
     } else if (!in_run && level_after) {
       run_start = p.x[i];
+      run_side = side;
       in_run = true;
     }
     const bool level_before = i == 0 || p.z[i - 1] == p.z[i];
-    if (!(level_before && level_after) && p.z[i] + rho > best &&
-        may_reach(l, rho, p.x[i], p.x[i], p.z[i], p.z[i])) {
-      best = std::fmax(best, disk_top(l, rho, p.x[i], p.z[i]));
+    if (!(level_before && level_after) && p.z[i] + rho > best && std::fabs(side) <= rho) {
+      best = std::fmax(best, disk_top(l, rho, side, p.z[i]));
     }
-    if (!level_after) {
-      const double top = std::fmax(p.z[i], p.z[i + 1]);
-      const double bottom = std::fmin(p.z[i], p.z[i + 1]);
-      if (top + rho > best && may_reach(l, rho, p.x[i], p.x[i + 1], bottom, top)) {
-        best = std::fmax(best, strip_top(l, rho, p.x[i], p.z[i], p.x[i + 1], p.z[i + 1]));
-      }
+    if (!level_after && std::fmax(p.z[i], p.z[i + 1]) + rho > best &&
+        !apart(side, next_side, rho)) {
+      best = std::fmax(best, strip_top(l, rho, p.x[i], p.z[i], p.x[i + 1], p.z[i + 1]));
     }
+    side = next_side;
   }
   if (in_run && p.z[n - 1] + rho > best) {
     best = std::fmax(best, run_top(l, rho, run_start, inf, p.z[n - 1]));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/run_record.h"
 #include "tests/support/bits.h"
 
 namespace {
@@ -238,7 +239,7 @@ TEST(GroundProfile, LevelGroundGivesRhoToTheBit) {
     for (const double theta : angles) {
       for (int j = 0; j < 20; ++j) {
         const double rho = 0.5 + 200.0 * unit(rng);
-        double g = 600.0 * unit(rng) - 300.0;
+        const double g = 600.0 * unit(rng) - 300.0;
         if (p.x.back() == 5000) {
           // Keep the line more than rho short of the step below its top.
           const double k = std::cos(theta) / std::sin(theta);
@@ -246,8 +247,12 @@ TEST(GroundProfile, LevelGroundGivesRhoToTheBit) {
             continue;
           }
         }
-        EXPECT_SAME_BITS(egm::ground_entry_height(p, rho, theta, g), rho)
+        const double entry = egm::ground_entry_height(p, rho, theta, g);
+        EXPECT_SAME_BITS(entry, rho)
             << describe(p) << " theta " << theta << " g " << g << " rho " << rho;
+        for (const double h : {std::nextafter(rho, -inf), rho, std::nextafter(rho, inf)}) {
+          EXPECT_EQ(egm::counted_capture(3.0, h, entry), egm::counted_capture(3.0, h, rho));
+        }
       }
     }
   }
