@@ -266,6 +266,7 @@ std::vector<surface_piece> capture_surface(const ground_profile &p, double rho) 
   }
   const std::vector<edge> edges = edges_of(p);
   const double tie = 1e-12 * (rho + 1.0);
+  const double step = 1e-9 * (rho + 1.0);
   for (const candidate &c : candidates_of(edges, rho)) {
     const double lo = c.is_arc ? 0.0 : c.t0;
     const double hi = c.is_arc ? c.a0 - c.a1 : c.t1;
@@ -289,10 +290,18 @@ std::vector<surface_piece> capture_surface(const ground_profile &p, double rho) 
       double x = 0.0;
       double y = 0.0;
       point_at(c, rho, mid, x, y);
-      // An offset of a face turned back on itself (a vertical face going
-      // down, then up at the same x) can lie under the ground beside it.
+      // A boundary point has free space beyond it: a step of `step` along
+      // the piece's outward normal leaves every capsule (it does not on the
+      // line where the offsets of two opposite walls exactly 2 rho apart
+      // meet). An offset of a face turned back on itself (a vertical face
+      // going down, then up at the same x) can lie under the ground beside
+      // it.
+      const double nx = c.is_arc ? (x - c.cx) / rho : -c.ey;
+      const double ny = c.is_arc ? (y - c.cy) / rho : c.ex;
       const bool outside =
-          !inside_other(edges, x, y, c.edge_a, c.edge_b, rho, tie) && !(y < ground_low(edges, x));
+          !inside_other(edges, x, y, c.edge_a, c.edge_b, rho, tie) &&
+          !inside_other(edges, x + step * nx, y + step * ny, c.edge_a, c.edge_b, rho, tie) &&
+          !(y < ground_low(edges, x));
       if (outside && !keeping) {
         kept_from = a;
         keeping = true;

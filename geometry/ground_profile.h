@@ -67,9 +67,13 @@ struct surface_piece {
 // order along the surface, each end of a piece the start of the next.
 // Offset segments and arcs hidden inside another piece's capsule (the
 // inner sides of a valley) are cut off or left out; a vertical face gives
-// a vertical offset segment. A piece lying exactly on another capsule's
-// boundary (a flat valley floor exactly 2 rho wide between vertical walls)
-// is kept. Zero-length pieces are left out. rho <= 0 or non-finite, or a
+// a vertical offset segment. Where the offsets of two faces coincide (a
+// vertical face turned back on itself and up again) the earlier face's
+// piece keeps the shared part; where the offsets of two opposite walls
+// exactly 2 rho apart meet, inside the region, both are left out, and so
+// is an offset lying under the ground beside it (a slot of no width).
+// Crossings within about 1e-12 (relative) of a tangent are taken as the
+// tangent. Zero-length pieces are left out. rho <= 0 or non-finite, or a
 // profile that profile_fault refuses, gives no pieces.
 std::vector<surface_piece> capture_surface(const ground_profile &p, double rho);
 
@@ -86,8 +90,9 @@ struct surface_crossing {
 // the pieces of a capture surface (arc with segment, arc with arc, arc
 // with ray), in increasing angle. A piece owns its start and not its end
 // (a ray to +infinity owns both), so a crossing at a junction of two
-// pieces is reported once; a tangent point is reported once. A NaN centre
-// or radius, or r <= 0, gives none.
+// pieces is reported once; a tangent point (or a crossing within about
+// 1e-12, relative, of one) is reported once. A non-finite centre or radius,
+// or r <= 0, gives none.
 std::vector<surface_crossing> circle_surface_crossings(const std::vector<surface_piece> &surface,
                                                        double cx, double cy, double r);
 

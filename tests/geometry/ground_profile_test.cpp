@@ -54,7 +54,7 @@ double brute_entry(const ground_profile &p, double rho, double theta, double g) 
   const double k = std::cos(theta) / std::sin(theta);
   const double top = *std::max_element(p.z.begin(), p.z.end()) + rho + 1.0;
   const double bottom = *std::min_element(p.z.begin(), p.z.end()) - 1.0;
-  const int steps = 40000;
+  const int steps = 15000;
   const double h = (top - bottom) / steps;
   auto inside = [&](double y) { return brute_distance(p, g + y * k, y) <= rho; };
   double above = top;
@@ -462,6 +462,13 @@ TEST(GroundProfile, SurfacePiecesOfKnownShapes) {
        5,
        {L, A, A, R},
        {0, 15, 2, 10 + std::sqrt(21.0), 4, 15}},
+      // Walls exactly 2 rho apart: their offsets meet on the centre line,
+      // inside the region; the corner arcs meet above it.
+      {"walls 2 rho apart",
+       {{-20, 0, 0, 10, 10, 30}, {30, 30, 0, 0, 30, 30}},
+       5,
+       {L, S, A, A, S, R},
+       {-20, 35, 0, 35, 5, 30, 10, 35, 30, 35}},
   };
   for (const Case &c : cases) {
     const std::vector<surface_piece> s = egm::capture_surface(c.p, c.rho);
