@@ -10,7 +10,9 @@
 //
 // Stroke lines are those of circle_line_crossing.h: angle theta (radians,
 // 0 < theta < pi), ground position g (m), the points
-// (g + y cos(theta) / sin(theta), y), descended from y = +infinity.
+// (g + y cos(theta) / sin(theta), y), descended from y = +infinity. The
+// routines here take cos / sin, not circle_line_crossing's 1 / tan; the two
+// can differ in the last bit.
 #pragma once
 
 #include <cstddef>
@@ -39,8 +41,9 @@ double profile_distance(const ground_profile &p, double x, double y);
 // ground's capture region. Worked exactly from the pieces of the region
 // (each vertex's disk, each sloping or vertical segment's strip of half
 // width rho, each level run of the profile with its rays as one strip),
-// highest candidate kept; a point on a piece's boundary (a tangent) counts
-// as inside. A level profile at height z gives z + rho to the bit for
+// highest candidate kept, a piece skipped when its top (highest z + rho)
+// cannot beat the best so far or the line passes farther than rho from
+// it; a point on a piece's boundary (a tangent) counts as inside. A level profile at height z gives z + rho to the bit for
 // every line, so a level profile at 0 gives rho. The line always meets
 // the profile, so there is no miss. NaN (or infinite) theta, g or rho,
 // theta outside (0, pi), a negative rho or a profile that profile_fault
