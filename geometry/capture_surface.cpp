@@ -175,6 +175,9 @@ struct candidate {
   double cx, cy, a0, a1;          // arc, clockwise from a0 to a1
 };
 
+// The candidates in order along the profile: each edge's offset by rho,
+// preceded by the arc round the corner at its start when that corner is
+// convex (from the normal of the edge before to the normal of this one).
 std::vector<candidate> candidates_of(const std::vector<edge> &edges, double rho) {
   std::vector<candidate> out;
   for (std::size_t i = 0; i < edges.size(); ++i) {
