@@ -1,0 +1,415 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "geometry/constants.h"
+#include "geometry/ground_profile.h"
+
+namespace egm {
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// A crossing this close to a tangent (relative) is taken as the tangent
+// point: the two roots of a near-tangent carry the square root of the
+// rounding, about 1e-8 relative, and would cut a sliver out of a piece.
+constexpr double grazing = 1e-12;
+
+// One edge of the profile: the left ray (t <= 0), a segment (0 <= t <= len)
+// or the right ray (t >= 0), the points (ax + t ex, az + t ez); unit
+// direction (ex, ez); upward normal (-ez, ex).
+struct edge {
+  double ax, az, ex, ez, t0, t1;
+};
+
+// The edges of the profile in order, repeated points dropped: the left
+// ray, the segments, the right ray.
+std::vector<edge> edges_of(const ground_profile &p) {
+  std::vector<double> vx{p.x[0]};
+  std::vector<double> vz{p.z[0]};
+  for (std::size_t i = 1; i < p.x.size(); ++i) {
+    if (p.x[i] != vx.back() || p.z[i] != vz.back()) {
+      vx.push_back(p.x[i]);
+      vz.push_back(p.z[i]);
+    }
+  }
+  std::vector<edge> e{{vx[0], vz[0], 1.0, 0.0, -inf, 0.0}};
+  for (std::size_t i = 0; i + 1 < vx.size(); ++i) {
+    const double dx = vx[i + 1] - vx[i];
+    const double dz = vz[i + 1] - vz[i];
+    const double len = std::sqrt(dx * dx + dz * dz);
+    e.push_back({vx[i], vz[i], dx / len, dz / len, 0.0, len});
+  }
+  e.push_back({vx.back(), vz.back(), 1.0, 0.0, 0.0, inf});
+  return e;
+}
+
+// Distance (m) from (x, y) to edge e.
+double edge_distance(const edge &e, double x, double y) {
+  const double t = std::clamp((x - e.ax) * e.ex + (y - e.az) * e.ez, e.t0, e.t1);
+  return std::hypot(x - (e.ax + t * e.ex), y - (e.az + t * e.ez));
+}
+
+// Whether (x, y) lies inside the capsule of an edge other than first..last
+// (m): closer than rho - tie to one, or, for an earlier edge, within
+// rho + tie on its upward side, so that where the offsets of two faces
+// overlap (a vertical face turned back on itself and up again) the earlier
+// keeps the shared part.
+bool inside_other(const std::vector<edge> &edges, double x, double y, std::size_t first,
+                  std::size_t last, double rho, double tie) {
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    if (i >= first && i <= last) {
+      continue;
+    }
+    const edge &e = edges[i];
+    const double d = edge_distance(e, x, y);
+    if (d < rho - tie) {
+      return true;
+    }
+    if (i < first && d <= rho + tie && (y - e.az) * e.ex - (x - e.ax) * e.ez > 0.0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The lowest height (m) of the profile at x: on a vertical face at x, its
+// lower end.
+double ground_low(const std::vector<edge> &edges, double x) {
+  double low = inf;
+  for (const edge &e : edges) {
+    const double t = e.ex > 0.0 ? (x - e.ax) / e.ex : 0.0;
+    if (e.ex > 0.0 ? (t >= e.t0 && t <= e.t1) : x == e.ax) {
+      low = std::fmin(low, e.ex > 0.0 ? e.az + t * e.ez : std::fmin(e.az, e.az + e.t1 * e.ez));
+    }
+  }
+  return low;
+}
+
+// Parameters t where the line (ax, ay) + t (ex, ey), (ex, ey) a unit
+// vector, meets the circle of centre (cx, cy) and radius r: with h the
+// distance from the centre to the line and b the foot's parameter,
+// t = b -/+ sqrt(r^2 - h^2); one value, b, at a tangent (|r^2 - h^2| within
+// grazing r^2), none at a miss.
+void line_circle(double ax, double ay, double ex, double ey, double cx, double cy, double r,
+                 std::vector<double> &out) {
+  const double wx = cx - ax;
+  const double wy = cy - ay;
+  const double b = wx * ex + wy * ey;
+  const double h = wx * ey - wy * ex;
+  const double q = r * r - h * h;
+  if (q > grazing * r * r) {
+    const double root = std::sqrt(q);
+    out.push_back(b - root);
+    out.push_back(b + root);
+  } else if (q >= -grazing * r * r) {
+    out.push_back(b);
+  }
+}
+
+// The parameter t where the line (ax, ay) + t (ex, ey) crosses the line
+// (bx, by) + s (fx, fy) with s in [s0, s1], both directions unit vectors;
+// for parallel lines, the feet of the finite ends s0 and s1 instead (where
+// two overlapping offsets of vertical faces part).
+void line_line(double ax, double ay, double ex, double ey, double bx, double by, double fx,
+               double fy, double s0, double s1, std::vector<double> &out) {
+  const double den = ex * fy - ey * fx;
+  const double wx = bx - ax;
+  const double wy = by - ay;
+  if (den == 0.0) {
+    for (const double s : {s0, s1}) {
+      if (std::isfinite(s)) {
+        out.push_back((wx + s * fx) * ex + (wy + s * fy) * ey);
+      }
+    }
+    return;
+  }
+  const double s = (wx * ey - wy * ex) / den;
+  if (s >= s0 && s <= s1) {
+    out.push_back((wx * fy - wy * fx) / den);
+  }
+}
+
+// Angles (radians, -pi < a <= pi) on circle 1 where it crosses circle 2:
+// d the distance of the centres, the crossings lie at +/- acos((d^2 + r1^2
+// - r2^2) / (2 d r1)) about the direction to centre 2; one angle at a
+// tangent (the cosine within grazing of +/-1), none at a miss or for
+// concentric circles.
+void circle_circle(double c1x, double c1y, double r1, double c2x, double c2y, double r2,
+                   std::vector<double> &out) {
+  const double dx = c2x - c1x;
+  const double dy = c2y - c1y;
+  const double d = std::hypot(dx, dy);
+  if (!(d > 0.0)) {
+    return;
+  }
+  const double cosine = (d * d + r1 * r1 - r2 * r2) / (2.0 * d * r1);
+  const double base = std::atan2(dy, dx);
+  if (std::fabs(cosine) > 1.0 + grazing) {
+    return;
+  }
+  if (std::fabs(cosine) >= 1.0 - grazing) {
+    out.push_back(std::remainder(cosine > 0.0 ? base : base + pi, 2.0 * pi));
+    return;
+  }
+  const double spread = std::acos(cosine);
+  out.push_back(std::remainder(base - spread, 2.0 * pi));
+  out.push_back(std::remainder(base + spread, 2.0 * pi));
+}
+
+// Angle of (x, y) about the arc's centre in the arc's range [a1, a0] within
+// [0, pi]: a point just below the level at angle 0 stays near 0.
+double arc_angle(double x, double y) {
+  const double a = std::atan2(y, x);
+  return a < -half_pi ? a + 2.0 * pi : a;
+}
+
+// A candidate piece: an offset edge (the edge moved by rho along its
+// normal, same parameter range) or the arc round the corner between two
+// edges, and the edges its own points are rho from.
+struct candidate {
+  bool is_arc;
+  std::size_t edge_a, edge_b;     // arc: the edges before and after the corner
+  double ax, ay, ex, ey, t0, t1;  // offset edge
+  double cx, cy, a0, a1;          // arc, clockwise from a0 to a1
+};
+
+// The candidates in order along the profile: each edge's offset by rho,
+// preceded by the arc round the corner at its start when that corner is
+// convex (from the normal of the edge before to the normal of this one).
+std::vector<candidate> candidates_of(const std::vector<edge> &edges, double rho) {
+  std::vector<candidate> out;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const edge &e = edges[i];
+    const double nx = -e.ez;
+    const double nz = e.ex;
+    if (i > 0) {
+      // The corner at the start of edge i: convex when the profile turns
+      // clockwise, or turns back from rising to falling on a vertical face.
+      const edge &f = edges[i - 1];
+      const double turn = f.ex * e.ez - f.ez * e.ex;
+      const double along = f.ex * e.ex + f.ez * e.ez;
+      if (turn < 0.0 || (turn == 0.0 && along < 0.0 && f.ez > 0.0)) {
+        out.push_back({true, i - 1, i, 0, 0, 0, 0, 0, 0, e.ax, e.az, std::atan2(f.ex, -f.ez),
+                       std::atan2(nz, nx)});
+      }
+    }
+    out.push_back(
+        {false, i, i, e.ax + rho * nx, e.az + rho * nz, e.ex, e.ez, e.t0, e.t1, 0, 0, 0, 0});
+  }
+  return out;
+}
+
+// Point of candidate c at parameter u (offset edge: t; arc: the angle a0 - u).
+void point_at(const candidate &c, double rho, double u, double &x, double &y) {
+  if (c.is_arc) {
+    x = c.cx + rho * std::cos(c.a0 - u);
+    y = c.cy + rho * std::sin(c.a0 - u);
+  } else {
+    x = c.ax + u * c.ex;
+    y = c.ay + u * c.ey;
+  }
+}
+
+// Parameters on candidate c where it crosses the boundary of any edge's
+// capsule: the circles round the edges' ends and the edges' lines moved by
+// +/- rho. The curves c touches by construction are left out (an offset
+// edge's end circles, an arc's neighbouring offset lines): a tangent gives
+// a crossing only to the square root of the rounding.
+std::vector<double> splits_of(const candidate &c, const std::vector<edge> &edges, double rho) {
+  std::vector<double> raw;
+  std::vector<double> u;
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const edge &e = edges[i];
+    const bool own_lines = c.is_arc ? i == c.edge_a || i == c.edge_b : i == c.edge_a;
+    const bool own_circle = !c.is_arc && (i == c.edge_a || i + 1 == c.edge_a);
+    for (const double side : {rho, -rho}) {
+      if (own_lines) {
+        break;
+      }
+      const double bx = e.ax - side * e.ez;
+      const double by = e.az + side * e.ex;
+      raw.clear();
+      if (c.is_arc) {
+        line_circle(bx, by, e.ex, e.ez, c.cx, c.cy, rho, raw);
+        for (const double s : raw) {
+          if (s >= e.t0 && s <= e.t1) {
+            u.push_back(c.a0 - arc_angle(bx + s * e.ex - c.cx, by + s * e.ez - c.cy));
+          }
+        }
+      } else {
+        line_line(c.ax, c.ay, c.ex, c.ey, bx, by, e.ex, e.ez, e.t0, e.t1, u);
+      }
+    }
+    if (i + 1 < edges.size() && !own_circle) {
+      // The circle round the end of edge i (the start of edge i + 1).
+      const double vx = edges[i + 1].ax;
+      const double vz = edges[i + 1].az;
+      raw.clear();
+      if (c.is_arc) {
+        circle_circle(c.cx, c.cy, rho, vx, vz, rho, raw);
+        for (const double a : raw) {
+          u.push_back(c.a0 - arc_angle(std::cos(a), std::sin(a)));
+        }
+      } else {
+        line_circle(c.ax, c.ay, c.ex, c.ey, vx, vz, rho, u);
+      }
+    }
+  }
+  return u;
+}
+
+}  // namespace
+
+std::vector<surface_piece> capture_surface(const ground_profile &p, double rho) {
+  std::vector<surface_piece> out;
+  if (!(rho > 0.0) || !std::isfinite(rho) || !profile_fault(p).empty()) {
+    return out;
+  }
+  const std::vector<edge> edges = edges_of(p);
+  const double tie = 1e-12 * (rho + 1.0);
+  const double step = 1e-9 * (rho + 1.0);
+  for (const candidate &c : candidates_of(edges, rho)) {
+    const double lo = c.is_arc ? 0.0 : c.t0;
+    const double hi = c.is_arc ? c.a0 - c.a1 : c.t1;
+    std::vector<double> cuts{lo};
+    for (const double u : splits_of(c, edges, rho)) {
+      if (u > lo && u < hi) {
+        cuts.push_back(u);
+      }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.push_back(hi);
+    // Each stretch between two cuts is wholly inside or wholly outside the
+    // other capsules (and wholly above or under the ground): tested at its
+    // middle (on a ray's infinite stretch, rho + 1 m from its last cut).
+    double kept_from = 0.0;
+    bool keeping = false;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+      const double a = cuts[k];
+      const double b = cuts[k + 1];
+      const double mid = a == -inf ? b - (rho + 1.0) : (b == inf ? a + rho + 1.0 : 0.5 * (a + b));
+      double x = 0.0;
+      double y = 0.0;
+      point_at(c, rho, mid, x, y);
+      // A boundary point has free space beyond it: a step of `step` along
+      // the piece's outward normal leaves every capsule (it does not on the
+      // line where the offsets of two opposite walls exactly 2 rho apart
+      // meet). An offset of a face turned back on itself (a vertical face
+      // going down, then up at the same x) can lie under the ground beside
+      // it.
+      const double nx = c.is_arc ? (x - c.cx) / rho : -c.ey;
+      const double ny = c.is_arc ? (y - c.cy) / rho : c.ex;
+      const bool outside =
+          !inside_other(edges, x, y, c.edge_a, c.edge_b, rho, tie) &&
+          !inside_other(edges, x + step * nx, y + step * ny, c.edge_a, c.edge_b, rho, tie) &&
+          !(y < ground_low(edges, x));
+      if (outside && !keeping) {
+        kept_from = a;
+        keeping = true;
+      }
+      const bool last = k + 2 == cuts.size();
+      if (keeping && (!outside || last)) {
+        const double until = outside ? b : a;
+        keeping = false;
+        if (!(until > kept_from)) {
+          continue;
+        }
+        surface_piece s{};
+        if (c.is_arc) {
+          s.kind = piece_kind::arc;
+          s.cx = c.cx;
+          s.cy = c.cy;
+          s.r = rho;
+          s.a0 = c.a0 - kept_from;
+          s.a1 = c.a0 - until;
+          point_at(c, rho, kept_from, s.x0, s.y0);
+          point_at(c, rho, until, s.x1, s.y1);
+        } else {
+          s.kind = c.t0 == -inf ? piece_kind::left_ray
+                                : (c.t1 == inf ? piece_kind::right_ray : piece_kind::segment);
+          if (s.kind == piece_kind::left_ray && kept_from == -inf) {
+            s.x0 = -inf;
+            s.y0 = c.ay;
+          } else {
+            point_at(c, rho, kept_from, s.x0, s.y0);
+          }
+          if (until == inf) {
+            s.x1 = inf;
+            s.y1 = c.ay;
+          } else {
+            point_at(c, rho, until, s.x1, s.y1);
+          }
+          // A ray cut at its far end keeps only a finite stretch: a segment.
+          if ((s.kind == piece_kind::left_ray && kept_from != -inf) ||
+              (s.kind == piece_kind::right_ray && until != inf)) {
+            s.kind = piece_kind::segment;
+          }
+        }
+        out.push_back(s);
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<surface_crossing> circle_surface_crossings(const std::vector<surface_piece> &surface,
+                                                       double cx, double cy, double r) {
+  std::vector<surface_crossing> out;
+  if (!(r > 0.0) || !std::isfinite(r) || !std::isfinite(cx) || !std::isfinite(cy)) {
+    return out;
+  }
+  std::vector<double> raw;
+  for (std::size_t i = 0; i < surface.size(); ++i) {
+    const surface_piece &s = surface[i];
+    raw.clear();
+    if (s.kind == piece_kind::arc) {
+      circle_circle(s.cx, s.cy, s.r, cx, cy, r, raw);
+      for (const double a : raw) {
+        const double on_arc = arc_angle(std::cos(a), std::sin(a));
+        // The arc owns its start angle a0, not its end a1.
+        if (on_arc <= s.a0 && on_arc > s.a1) {
+          const double x = s.cx + s.r * std::cos(on_arc);
+          const double y = s.cy + s.r * std::sin(on_arc);
+          out.push_back({x, y, std::atan2(y - cy, x - cx), i});
+        }
+      }
+      continue;
+    }
+    // A level ray, or a segment from (x0, y0) to (x1, y1): t from the start
+    // (the finite end of a left ray) along the unit direction.
+    double ax = s.x0;
+    double ay = s.y0;
+    double ex = 1.0;
+    double ey = 0.0;
+    double t0 = 0.0;
+    double t1 = inf;
+    if (s.kind == piece_kind::left_ray) {
+      ax = s.x1;
+      ay = s.y1;
+      t0 = -inf;
+      t1 = 0.0;
+    } else if (s.kind == piece_kind::segment) {
+      const double dx = s.x1 - s.x0;
+      const double dy = s.y1 - s.y0;
+      t1 = std::sqrt(dx * dx + dy * dy);
+      ex = dx / t1;
+      ey = dy / t1;
+    }
+    line_circle(ax, ay, ex, ey, cx, cy, r, raw);
+    for (const double t : raw) {
+      const bool owned = s.kind == piece_kind::right_ray ? t >= t0 : (t >= t0 && t < t1);
+      if (owned) {
+        const double x = ax + t * ex;
+        const double y = ay + t * ey;
+        out.push_back({x, y, std::atan2(y - cy, x - cx), i});
+      }
+    }
+  }
+  std::sort(out.begin(), out.end(),
+            [](const surface_crossing &a, const surface_crossing &b) { return a.angle < b.angle; });
+  return out;
+}
+
+}  // namespace egm
