@@ -191,10 +191,11 @@ void exact_capture_of(const circle_set &c, double theta, double ground, const ex
   for (std::size_t e = 0; e + 1 < events.size(); ++e) {
     const double from = events[e];
     const double to = events[e + 1];
-    const int k = winner(p, ground, from + (to - from) / 2.0);
-    if (k < 0) {
+    const int w = winner(p, ground, from + (to - from) / 2.0);
+    if (w < 0) {
       continue;
     }
+    const int k = w + 1;
     if (!out.intervals.empty() && out.intervals.back().conductor == k &&
         out.intervals.back().to == from) {
       out.intervals.back().to = to;
@@ -203,7 +204,7 @@ void exact_capture_of(const circle_set &c, double theta, double ground, const ex
     }
   }
   for (const capture_interval &i : out.intervals) {
-    out.width[static_cast<std::size_t>(i.conductor)] += i.to - i.from;
+    out.width[static_cast<std::size_t>(i.conductor) - 1] += i.to - i.from;
   }
 }
 

@@ -36,7 +36,7 @@ namespace egm {
 
 struct capture_interval {
   double from, to;  // ground positions, m, from < to
-  int conductor;    // 0-based
+  int conductor;    // 1-based, as the sweep numbers them
 };
 
 struct exact_capture {

@@ -231,7 +231,7 @@ void draw_exact_intervals(const diagram_canvas &d) {
   for (const sweep_picture::interval &i : d.sweep.exact) {
     const plane_point s0 = to_tower(i.from, 0.0, slope);
     const plane_point s1 = to_tower(i.to, 0.0, slope);
-    set_colour(cr, colour_of(d.sweep, static_cast<std::size_t>(i.conductor)));
+    set_colour(cr, colour_of(d.sweep, static_cast<std::size_t>(i.conductor) - 1));
     cairo_set_line_width(cr, 3.0);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     line_to(cr, d.v, {s0[0] - std::sin(a) * offset, s0[1] - std::cos(a) * offset}, true);

@@ -654,7 +654,7 @@ PYBIND11_MODULE(egmshield, m) {
             if (theta > 0.0 && theta < egm::pi) {
               for (const egm::capture_interval &i :
                    egm::exact_capture_of(circles, theta, c.distances.ground).intervals) {
-                out.emplace_back(static_cast<std::size_t>(i.conductor), i.from, i.to);
+                out.emplace_back(static_cast<std::size_t>(i.conductor) - 1, i.from, i.to);
               }
             }
           } else {

@@ -86,10 +86,11 @@ egm::exact_capture reference_exact_capture(const egm::circle_set &c, double thet
   events.erase(std::unique(events.begin(), events.end()), events.end());
   for (std::size_t e = 0; e + 1 < events.size(); ++e) {
     const double from = events[e], to = events[e + 1];
-    const int k = winner(c, theta, ground, from + (to - from) / 2.0);
-    if (k < 0) {
+    const int w = winner(c, theta, ground, from + (to - from) / 2.0);
+    if (w < 0) {
       continue;
     }
+    const int k = w + 1;
     if (!out.intervals.empty() && out.intervals.back().conductor == k && out.intervals.back().to == from) {
       out.intervals.back().to = to;
     } else {
@@ -97,7 +98,7 @@ egm::exact_capture reference_exact_capture(const egm::circle_set &c, double thet
     }
   }
   for (const egm::capture_interval &i : out.intervals) {
-    out.width[static_cast<std::size_t>(i.conductor)] += i.to - i.from;
+    out.width[static_cast<std::size_t>(i.conductor) - 1] += i.to - i.from;
   }
   return out;
 }

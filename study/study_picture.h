@@ -40,7 +40,7 @@ struct sweep_picture {
   std::vector<line_capture> lines;
   std::vector<double> start, end;  // each conductor's run on the ground line (0, 0: none)
   // With the exact construction: each conductor's capture intervals on the
-  // ground line (turned frame, m; conductor 0-based).
+  // ground line (turned frame, m; conductor 1-based).
   struct interval {
     double from, to;
     int conductor;

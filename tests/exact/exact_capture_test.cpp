@@ -134,7 +134,7 @@ TEST(ExactCapture, SweepConvergesToTheExactWidths) {
       for (std::size_t k = 0; k < x.size(); ++k) {
         int ends = 0;
         for (const egm::capture_interval &i : e.intervals) {
-          ends += i.conductor == static_cast<int>(k) ? 2 : 0;
+          ends += i.conductor == static_cast<int>(k) + 1 ? 2 : 0;
         }
         EXPECT_LE(std::fabs(swept[k] - e.width[k]), (ends + 1) * step)
             << "trial " << trial << ", spacing " << spacing << ", conductor " << k;
@@ -168,7 +168,7 @@ TEST(ExactCapture, Invariants) {
     std::vector<double> total(x.size(), 0.0);
     double previous = -HUGE_VAL;
     for (const egm::capture_interval &i : e.intervals) {
-      const auto k = static_cast<std::size_t>(i.conductor);
+      const auto k = static_cast<std::size_t>(i.conductor) - 1;
       const double centre = x[k] - y[k] * std::cos(theta) / std::sin(theta);
       const double half = r[k] / std::sin(theta);
       EXPECT_LT(i.from, i.to);

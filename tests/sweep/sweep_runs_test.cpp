@@ -33,7 +33,7 @@ void expect_literal_decisions(const egm::circle_set &c, double theta, double gro
   if (kind == hints::exact) {
     const egm::exact_capture e = egm::exact_capture_of(c, theta, ground);
     for (const egm::capture_interval &i : e.intervals) {
-      expected.push_back({i.from, i.to, static_cast<double>(i.conductor + 1)});
+      expected.push_back({i.from, i.to, static_cast<double>(i.conductor)});
     }
   } else if (kind == hints::wrong) {
     std::uniform_int_distribution<int> conductor(0, c.n);
