@@ -72,7 +72,7 @@ int numbers_of(std::FILE *f, const std::string &path, const char *what, double *
 // Read `count` numbers of the file `path` into values. Returns 0, or 1 after
 // a message when the file cannot be opened or read.
 int load_numbers(const std::string &path, const char *what, double *values, int count) {
-  std::FILE *f = std::fopen(path.c_str(), "r");
+  std::FILE *f = open_input_stream(path);
   if (f == nullptr) {
     const int err = errno;
     report_error("cannot open %s %s: %s", what, display_name(path).c_str(), std::strerror(err));
@@ -101,7 +101,7 @@ run_inputs default_inputs() {
 
 int load_configuration(const std::string &config, bool named, run_inputs &inputs) {
   inputs.config_found = 0;
-  std::FILE *f = std::fopen(config.c_str(), "r");
+  std::FILE *f = open_input_stream(config);
   if (f == nullptr) {
     const int err = errno;
     if (err == ENOENT && nothing_at(config)) {

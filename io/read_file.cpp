@@ -1,6 +1,7 @@
 #include "io/read_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +74,34 @@ bool read_input_file(const std::string &path, std::string &bytes, std::string &r
     }
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
+}
+
+std::FILE *open_input_stream(const std::string &path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+    // Wait for the writer's first bytes (or its end), a while at most.
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, fifo_wait_ms) < 0 && errno == EINTR) {
+    }
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return nullptr;
+  }
+  std::FILE *f = ::fdopen(fd, "r");
+  if (f == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return f;
 }
 
 }  // namespace egm

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace egm {
@@ -20,5 +21,14 @@ inline constexpr std::size_t max_input_bytes = std::size_t{64} << 20;
 // ("No such file or directory", "Too many levels of symbolic links"),
 // "is a directory", "is not a regular file" or "is larger than ...".
 bool read_input_file(const std::string &path, std::string &bytes, std::string &reason);
+
+// A stream for a file read as it comes, as the fourteen-conductor
+// program's files are (any kind of file, a pipe too): opened without
+// waiting for a writer; a named pipe is then given fifo_wait_ms for its
+// writer's first bytes and read as it is written, so that one with no
+// writer reads as empty instead of holding the run forever. nullptr, with
+// errno set, when it cannot be opened.
+inline constexpr int fifo_wait_ms = 10000;
+std::FILE *open_input_stream(const std::string &path);
 
 }  // namespace egm

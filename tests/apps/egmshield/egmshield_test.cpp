@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "tests/support/input_cases.h"
 #include "tests/support/run_program.h"
 #include "tests/support/stream_match.h"
@@ -272,6 +274,30 @@ TEST(Egmshield, NamedPipesAreReadOnce) {
       r.err, "^egmshield: warning: parameter file \"p.fifo\": read 2 of 6 values, stopped at line "
              "1 by \"five\", which is not a number"));
   EXPECT_EQ(dir.read("o.txt"), built_in_result);
+}
+
+// A named pipe that no writer opens holds no run forever: after a wait it
+// reads as empty, as the configuration file and as the parameter file a
+// configuration names (both at once, each waits the same ten seconds).
+TEST(Egmshield, NamedPipesWithoutAWriterReadAsEmpty) {
+  egm_test::temp_dir dir;
+  ASSERT_EQ(mkfifo((dir.path() + "/c.fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir.path() + "/p.fifo").c_str(), 0600), 0);
+  dir.write("g.txt", built_in_geometry_text);
+  dir.write("c.txt", "g.txt p.fifo o.txt\n");
+  auto config = std::async(std::launch::async,
+                           [&] { return egm_test::run_program(program, {"c.fifo"}, dir.path()); });
+  const egm_test::program_result named = egm_test::run_program(program, {"c.txt"}, dir.path());
+  const egm_test::program_result r = config.get();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      r.err, "^egmshield: configuration file \"c.fifo\" holds 0 of the 3 names it needs"))
+      << r.err;
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      named.err, "^egmshield: warning: parameter file \"p.fifo\": read 0 of 6 values, the file "
+                 "ends there"))
+      << named.err;
 }
 
 // A configuration file that exists but may not be read is an error, not a
