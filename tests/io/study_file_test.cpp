@@ -246,6 +246,11 @@ TEST(StudyFile, WarningsStayWithTheStudy) {
   }
   dir.write("long.toml", long_run + "]\n[model]\nstriking_distance = \"ieee-1243\"\n[currents]\ncount = 2000\n");
   dir.write("plain.toml", "[tower]\nconductors = [{ role = \"phase\", x = 3, y = 25 }]\n");
+  // "specified", the former name of "egmshield", is still read.
+  dir.write("former_angles.toml", "[tower]\nconductors = [{ role = \"phase\", x = 3, y = 25 }]\n"
+                                  "[model]\nangles = \"specified\"\n");
+  dir.write("former_model.toml", "[tower]\nconductors = [{ role = \"phase\", x = 3, y = 25 }]\n"
+                                 "[model]\n\nstriking_distance = \"specified\"\n");
   const struct {
     const char *path;
     const char *warning;  // the one warning, "" for none
@@ -255,6 +260,10 @@ TEST(StudyFile, WarningsStayWithTheStudy) {
       {"long.toml", "^study file \"long.toml\": this study meets about 1\\.4e\\+09 conductors in its "
                     "constructions .*; the run may take a long time$"},
       {"plain.toml", ""},
+      {"former_angles.toml", "^study file \"former_angles.toml\", line 4: model.angles: "
+                             "\"specified\" is now called \"egmshield\"; read as that$"},
+      {"former_model.toml", "^study file \"former_model.toml\", line 5: model.striking_distance: "
+                            "\"specified\" is now called \"egmshield\"; read as that$"},
   };
   for (const auto &c : cases) {
     egm::study s;
