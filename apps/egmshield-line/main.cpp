@@ -58,9 +58,8 @@ struct line_request {
   double target = 0.05;
 };
 
-// The distinct computations of a route: towers with the same study file and
-// the same files it names (the same bytes) and the same overrides are one
-// task.
+// The distinct computations of a route (distinct_computations), with what
+// became of each.
 struct route_tasks {
   std::vector<std::uint64_t> key;          // per task
   std::vector<std::size_t> first;          // a tower of each task
@@ -70,43 +69,13 @@ struct route_tasks {
   std::vector<bool> journaled;
 };
 
-// The files each study of the route reads, by its path.
-using study_file_lists = std::map<std::string, std::vector<std::string>>;
-
-study_file_lists files_of_route(const std::vector<egm::route_tower> &towers) {
-  study_file_lists files;
-  for (const egm::route_tower &t : towers) {
-    if (!t.study.empty() && files.count(t.study_path) == 0) {
-      files[t.study_path] = egm::study_files(t.study_path);
-    }
-  }
-  return files;
-}
-
-route_tasks tasks_of(const std::vector<egm::route_tower> &towers, const study_file_lists &files) {
+route_tasks tasks_of(const std::vector<egm::route_tower> &towers,
+                     const egm::study_file_lists &files) {
+  egm::route_computations c = egm::distinct_computations(towers, files);
   route_tasks t;
-  std::map<std::uint64_t, int> seen;
-  std::map<std::string, std::uint64_t> files_keys;  // each study's files read once
-  for (std::size_t i = 0; i < towers.size(); ++i) {
-    if (!towers[i].error.empty()) {
-      t.of_tower.push_back(-1);
-      continue;
-    }
-    const std::string &path = towers[i].study_path;
-    if (files_keys.count(path) == 0) {
-      files_keys[path] = egm::files_key(files.at(path));
-    }
-    const std::uint64_t key = egm::tower_key(towers[i], files_keys[path]);
-    const auto found = seen.find(key);
-    if (found != seen.end()) {
-      t.of_tower.push_back(found->second);
-      continue;
-    }
-    seen[key] = static_cast<int>(t.key.size());
-    t.of_tower.push_back(static_cast<int>(t.key.size()));
-    t.key.push_back(key);
-    t.first.push_back(i);
-  }
+  t.key = std::move(c.key);
+  t.first = std::move(c.first);
+  t.of_tower = std::move(c.of_tower);
   t.result.resize(t.key.size());
   t.done.assign(t.key.size(), false);
   t.journaled.assign(t.key.size(), false);
@@ -475,7 +444,7 @@ int write_results(std::vector<egm::output_file> &outputs, const line_request &r,
 // Before any work: no output may replace an input (the route, each row's
 // study, every file a study names) or another output; each must be
 // creatable, the plot a picture. Returns 0, or 1 after a message.
-int check_files(const line_request &r, const study_file_lists &files,
+int check_files(const line_request &r, const egm::study_file_lists &files,
                 std::vector<egm::output_file> &outputs) {
   std::vector<egm::named_input> inputs{{"route file", r.route}};
   for (const auto &[study, read] : files) {
@@ -566,7 +535,7 @@ int run(const line_request &r) {
     egm::report_error("route file %s: %s", egm::display_name(r.route).c_str(), error.c_str());
     return 1;
   }
-  const study_file_lists files = files_of_route(towers);
+  const egm::study_file_lists files = egm::files_of_route(towers);
   std::vector<egm::output_file> outputs = outputs_of(r);
   if (check_files(r, files, outputs) != 0) {
     return 1;
