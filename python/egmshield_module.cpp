@@ -506,6 +506,40 @@ py::dict figures(const egm::study &s, const egm::study_figures &f) {
 }
 
 
+// The share rates of a study: the total, then "<group>_rate" per group.
+py::dict rates_of(const study_outcome &o) {
+  py::dict d;
+  d["total_rate"] = o.report.result.rate[0];
+  for (std::size_t g = 0; g < o.report.input.groups.size(); ++g) {
+    d[py::str(o.report.input.groups[g] + "_rate")] = o.report.result.rate[1 + g];
+  }
+  return d;
+}
+
+// The exposed width D(I) per current (m): the total, per group and
+// ("conductor <name>") per conductor.
+py::dict exposure_of(const study_outcome &o) {
+  py::dict d;
+  d["total"] = array(o.report.result.total_exposure);
+  for (std::size_t g = 0; g < o.report.input.groups.size(); ++g) {
+    d[py::str(o.report.input.groups[g])] = array(o.report.result.group_exposure[g]);
+  }
+  for (std::size_t k = 0; k < o.report.input.conductors.size(); ++k) {
+    d[py::str("conductor " + o.report.input.conductors[k].name)] = array(o.report.result.exposure[k]);
+  }
+  return d;
+}
+
+// The share of all phases, then of each group, per current.
+py::dict shares_of(const study_outcome &o) {
+  py::dict d;
+  d["all_phases"] = array(o.report.result.share[0]);
+  for (std::size_t g = 0; g < o.report.input.groups.size(); ++g) {
+    d[py::str(o.report.input.groups[g])] = array(o.report.result.share[1 + g]);
+  }
+  return d;
+}
+
 // specified(geometry, parameters): egmshield's four rates of 28 geometry
 // numbers (m) and 6 parameters, to the bit.
 py::dict specified(const py::object &geometry_arg, const py::object &parameters_arg) {
@@ -734,35 +768,15 @@ PYBIND11_MODULE(egmshield, m) {
       .def_property_readonly("sfr", [](const study_outcome &o) { return figures(o.report.input, o.report.result.sfr); })
       .def_property_readonly("sffor", [](const study_outcome &o) { return figures(o.report.input, o.report.result.sffor); })
       .def_property_readonly("max_current", [](const study_outcome &o) { return figures(o.report.input, o.report.result.max_current); })
-      .def_property_readonly("rates", [](const study_outcome &o) {
-        py::dict d;
-        d["total_rate"] = o.report.result.rate[0];
-        for (std::size_t g = 0; g < o.report.input.groups.size(); ++g) {
-          d[py::str(o.report.input.groups[g] + "_rate")] = o.report.result.rate[1 + g];
-        }
-        return d;
-      }, "the specified share rates")
+      .def_property_readonly("rates", &rates_of, "the specified share rates")
       .def_property_readonly("currents", [](const study_outcome &o) { return array(o.report.result.current); }, "grid currents, kA")
       .def_property_readonly("weights", [](const study_outcome &o) { return array(o.report.result.weight); }, "current weights of the grid steps")
-      .def_property_readonly("exposure", [](const study_outcome &o) {
-        py::dict d;
-        d["total"] = array(o.report.result.total_exposure);
-        for (std::size_t g = 0; g < o.report.input.groups.size(); ++g) {
-          d[py::str(o.report.input.groups[g])] = array(o.report.result.group_exposure[g]);
-        }
-        for (std::size_t k = 0; k < o.report.input.conductors.size(); ++k) {
-          d[py::str("conductor " + o.report.input.conductors[k].name)] = array(o.report.result.exposure[k]);
-        }
-        return d;
-      }, "angle-weighted exposed width D(I) per current, m: total, per group, per conductor")
-      .def_property_readonly("shares", [](const study_outcome &o) {
-        py::dict d;
-        d["all_phases"] = array(o.report.result.share[0]);
-        for (std::size_t g = 0; g < o.report.input.groups.size(); ++g) {
-          d[py::str(o.report.input.groups[g])] = array(o.report.result.share[1 + g]);
-        }
-        return d;
-      }, "angle-weighted share of each group in the exposed width, per current (the specified method)")
+      .def_property_readonly("exposure", &exposure_of,
+                             "angle-weighted exposed width D(I) per current, m: total, per "
+                             "group, per conductor")
+      .def_property_readonly("shares", &shares_of,
+                             "angle-weighted share of each group in the exposed width, per "
+                             "current (the specified method)")
       .def("to_dict", &study_outcome::to_dict, "the figures under the keys of egmshield-report's JSON");
 
   m.def(
