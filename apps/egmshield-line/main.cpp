@@ -82,59 +82,79 @@ route_tasks tasks_of(const std::vector<egm::route_tower> &towers,
   return t;
 }
 
-// Take the journal's computations whose inputs are unchanged: lines that
-// pass their checksum and hold figures a computation can give.
-void reuse_journal(const std::string &path, route_tasks &t, bool quiet) {
-  std::ifstream in(path);
-  std::string line;
-  if (!in || !std::getline(in, line)) {
-    return;
-  }
-  if (line == egm::old_journal_header) {
+// Whether header, the first line of the journal at path, is that of a
+// journal of this version; a warning when not.
+bool journal_of_this_version(const std::string &path, const std::string &header) {
+  if (header == egm::old_journal_header) {
     egm::report_warning("journal %s is of an earlier version, without checksums; not reused",
                         egm::display_name(path).c_str());
-    return;
+    return false;
   }
-  if (line != egm::journal_header) {
+  if (header != egm::journal_header) {
     egm::report_warning("%s is no journal of egmshield-line; not reused",
                         egm::display_name(path).c_str());
-    return;
+    return false;
   }
+  return true;
+}
+
+// What the lines of a journal gave: computations taken, lines of other
+// inputs, lines damaged.
+struct journal_tally {
+  int reused = 0, stale = 0, damaged = 0;
+};
+
+// The journal's lines after its header into the tasks they belong to (the
+// first for each task), counted.
+journal_tally take_journal_lines(std::istream &in, route_tasks &t) {
   std::map<std::uint64_t, std::size_t> index;
   for (std::size_t k = 0; k < t.key.size(); ++k) {
     index[t.key[k]] = k;
   }
-  int reused = 0, stale = 0, damaged = 0;
+  journal_tally n;
+  std::string line;
   while (std::getline(in, line)) {
     std::uint64_t key = 0;
     egm::tower_figures f;
     if (!egm::parse_journal_line(line, key, f)) {
-      ++damaged;
+      ++n.damaged;
       continue;
     }
     const auto found = index.find(key);
     if (found == index.end()) {
-      ++stale;
+      ++n.stale;
       continue;
     }
     if (!t.done[found->second]) {
       t.result[found->second] = f;
       t.done[found->second] = true;
       t.journaled[found->second] = true;
-      ++reused;
+      ++n.reused;
     }
   }
-  if (damaged > 0) {
+  return n;
+}
+
+// Take the journal's computations whose inputs are unchanged: lines that
+// pass their checksum and hold figures a computation can give.
+void reuse_journal(const std::string &path, route_tasks &t, bool quiet) {
+  std::ifstream in(path);
+  std::string header;
+  if (!in || !std::getline(in, header) || !journal_of_this_version(path, header)) {
+    return;
+  }
+  const journal_tally n = take_journal_lines(in, t);
+  if (n.damaged > 0) {
     egm::report_warning("journal %s: %d damaged lines (cut short, or changed since written) "
                         "not reused",
-                        egm::display_name(path).c_str(), damaged);
+                        egm::display_name(path).c_str(), n.damaged);
   }
-  if (reused == 0 && stale > 0) {
+  if (n.reused == 0 && n.stale > 0) {
     egm::report_warning("journal %s was written for other inputs; not reused",
                         egm::display_name(path).c_str());
   } else if (!quiet) {
-    egm::report_warning("resuming: %d of %zu computations from journal %s", reused, t.key.size(),
-                        egm::display_name(path).c_str());
+    egm::report_warning("resuming: %d of %zu computations from journal %s", n.reused,
+                        t.key.size(), egm::display_name(path).c_str());
   }
 }
 
