@@ -316,8 +316,9 @@ toml::table table_of(const py::handle &d, const std::string &where, int depth) {
   return t;
 }
 
-// The reader's message for a dict study: the name and line of the text it
-// was handed are left out, that text being nobody's to read.
+// The reader's message (error or warning) for a dict study: the name and
+// line of the text it was handed are left out, that text being nobody's to
+// read.
 std::string dict_message(const std::string &line) {
   const std::string head = "study file " + egm::display_name(dict_name) + ", line ";
   if (line.rfind(head, 0) == 0) {
@@ -365,7 +366,7 @@ named_study study_from(const py::handle &source) {
     bad_value(dict ? dict_message(text) : text);
   }
   for (const std::string &w : n.s.warnings) {
-    if (PyErr_WarnEx(PyExc_UserWarning, w.c_str(), 1) != 0) {
+    if (PyErr_WarnEx(PyExc_UserWarning, (dict ? dict_message(w) : w).c_str(), 1) != 0) {
       throw py::error_already_set();
     }
   }
