@@ -113,6 +113,17 @@ TEST(StudyFile, Faults) {
        "model.beta_coefficient: applies to striking_distance = \"ieee-1243\" only"},
       {"table without ground", tower + "[model]\nstriking_distance = { shield = [10, 0.65], phase = [10, 0.65] }\n",
        "needs one of ground = \\[A, b\\] or ground_factor"},
+      // A key whose value is a name lists the names it takes.
+      {"unknown angles", tower + "[model]\nangles = \"oblique\"\n",
+       "line 4: model.angles: must be \"egmshield\", \"vertical\" or \\{ cos_power, step_degrees \\}\n$"},
+      {"unknown slope treatment", tower + "[model]\nslope_treatment = \"tilt\"\n",
+       "line 4: model.slope_treatment: must be \"rotate\" or \"vertical\"\n$"},
+      {"unknown construction", tower + "[model]\nconstruction = \"grid\"\n",
+       "line 4: model.construction: must be \"sweep\" \\(stroke lines spacing_m apart\\) or "
+       "\"exact\" \\(capture intervals\\)\n$"},
+      {"unknown beta height", tower + "[model]\nstriking_distance = \"ieee-1243\"\nbeta_height = \"top\"\n",
+       "line 5: model.beta_height: must be \"phase\" or \"shield\"\n$"},
+      {"a name that is no string", tower + "[model]\nangles = 3\n", "line 4: model.angles: must be a string\n$"},
       {"count not whole", tower + "[currents]\ncount = 10.5\n", "currents.count: must be a whole number"},
       {"unknown distribution", tower + "[currents]\ndistribution = { kind = \"weibull\" }\n",
        "currents.distribution.kind: must be \"log-logistic\" or \"log-normal\""},
@@ -125,6 +136,9 @@ TEST(StudyFile, Faults) {
       {"two names alike", "[tower]\nconductors = [{ name = \"A\", role = \"phase\", x = 0, y = 3 },\n"
                           "  { name = \"A\", role = \"phase\", x = 1, y = 3 }]\n",
        "\"A\" names two conductors"},
+      {"two names alike, the second without a role",
+       "[tower]\nconductors = [{ name = \"A\", role = \"phase\", x = 0, y = 3 },\n  { name = \"A\", x = 1 }]\n",
+       "line 3: tower.conductors\\[1\\].name: \"A\" names two conductors\n$"},
       {"65 conductors", [] {
          std::string t = "[tower]\nconductors = [\n";
          for (int k = 0; k < 65; ++k) {
