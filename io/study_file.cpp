@@ -3,9 +3,11 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "diagnostics/display_name.h"
 #include "fourteen_conductor/fourteen_conductor_study.h"
@@ -136,92 +138,174 @@ void check_geometry(const run_inputs &in, const toml::node &at, const std::strin
   }
 }
 
+// A phase's group (at g, key) for conductor d: none for a shield wire, and
+// no name the results keep for their own figures.
+void read_group(const toml::node &g, const std::string &key, study_conductor &d) {
+  if (d.role == conductor_role::shield) {
+    fail(g, key, "a shield wire belongs to no phase group");
+  }
+  d.group = text(g, key);
+  if (const char *taken = reserved_group(d.group)) {
+    fail(g, key, display_name(d.group) + " cannot name a phase group: " + taken);
+  }
+}
+
+// Conductor k of tower.conductors (the table at item): name (k + 1 when
+// not given, none of names, which gains it), role, position and height (m), and the optional group,
+// radius (m, below the height), critical current (kA) and CFO (kV).
+study_conductor read_conductor(const toml::node &item, std::size_t k,
+                               std::set<std::string> &names) {
+  const std::string key = "tower.conductors[" + std::to_string(k) + "]";
+  const toml::table *c = item.as_table();
+  if (c == nullptr) {
+    fail(item, key, "must be a table { name, role, x, y, ... }");
+  }
+  only_keys(*c, key, {"name", "role", "group", "x", "y", "radius", "critical_current_kA", "cfo_kV"});
+  study_conductor d;
+  d.name = c->get("name") ? text(*c->get("name"), key + ".name") : std::to_string(k + 1);
+  if (!names.insert(d.name).second) {
+    fail(item, key + ".name", display_name(d.name) + " names two conductors");
+  }
+  const toml::node *role = c->get("role");
+  if (role == nullptr) {
+    fail(item, key + ".role", "missing (\"shield\" or \"phase\")");
+  }
+  const std::string r = text(*role, key + ".role");
+  if (r != "shield" && r != "phase") {
+    fail(*role, key + ".role", "must be \"shield\" or \"phase\", not " + display_name(r));
+  }
+  d.role = r == "shield" ? conductor_role::shield : conductor_role::phase;
+  for (const char *coordinate : {"x", "y"}) {
+    if (c->get(coordinate) == nullptr) {
+      fail(item, key + "." + coordinate, "missing (m)");
+    }
+  }
+  d.x = number(*c->get("x"), key + ".x", -1e5, 1e5);
+  d.y = number(*c->get("y"), key + ".y", 0.0, 1e4, true);
+  if (const toml::node *g = c->get("group")) {
+    read_group(*g, key + ".group", d);
+  } else if (d.role == conductor_role::phase) {
+    d.group = "phases";
+  }
+  d.radius_m = number_in(*c, key, "radius", not_given, 0.0, 1.0, true);
+  if (!(std::isnan(d.radius_m) || d.radius_m < d.y)) {
+    std::ostringstream what;
+    what << d.radius_m << " m is not below the conductor's height " << d.y
+         << " m (the surge impedance 60 ln(2 y / r) needs r < y)";
+    fail(*c->get("radius"), key + ".radius", what.str());
+  }
+  d.critical_current_kA = number_in(*c, key, "critical_current_kA", not_given, 0.0, 1e4, true);
+  d.cfo_kV = number_in(*c, key, "cfo_kV", not_given, 0.0, 1e5, true);
+  return d;
+}
+
+// tower.conductors (list, at at) into s.conductors: 1 to max_conductors,
+// no name twice.
 void read_conductors(const toml::array &list, const toml::node &at, study &s) {
   if (list.empty() || list.size() > static_cast<std::size_t>(max_conductors)) {
     fail(at, "tower.conductors", "must hold 1 to 64 conductors");
   }
   std::set<std::string> names;
   for (std::size_t k = 0; k < list.size(); ++k) {
-    const std::string key = "tower.conductors[" + std::to_string(k) + "]";
-    const toml::table *c = list.get(k)->as_table();
-    if (c == nullptr) {
-      fail(*list.get(k), key, "must be a table { name, role, x, y, ... }");
-    }
-    only_keys(*c, key, {"name", "role", "group", "x", "y", "radius", "critical_current_kA", "cfo_kV"});
-    study_conductor d;
-    d.name = c->get("name") ? text(*c->get("name"), key + ".name") : std::to_string(k + 1);
-    if (!names.insert(d.name).second) {
-      fail(*list.get(k), key + ".name", display_name(d.name) + " names two conductors");
-    }
-    const toml::node *role = c->get("role");
-    if (role == nullptr) {
-      fail(*list.get(k), key + ".role", "missing (\"shield\" or \"phase\")");
-    }
-    const std::string r = text(*role, key + ".role");
-    if (r != "shield" && r != "phase") {
-      fail(*role, key + ".role", "must be \"shield\" or \"phase\", not " + display_name(r));
-    }
-    d.role = r == "shield" ? conductor_role::shield : conductor_role::phase;
-    for (const char *coordinate : {"x", "y"}) {
-      if (c->get(coordinate) == nullptr) {
-        fail(*list.get(k), key + "." + coordinate, "missing (m)");
-      }
-    }
-    d.x = number(*c->get("x"), key + ".x", -1e5, 1e5);
-    d.y = number(*c->get("y"), key + ".y", 0.0, 1e4, true);
-    if (const toml::node *g = c->get("group")) {
-      if (d.role == conductor_role::shield) {
-        fail(*g, key + ".group", "a shield wire belongs to no phase group");
-      }
-      d.group = text(*g, key + ".group");
-      if (const char *taken = reserved_group(d.group)) {
-        fail(*g, key + ".group", display_name(d.group) + " cannot name a phase group: " + taken);
-      }
-    } else if (d.role == conductor_role::phase) {
-      d.group = "phases";
-    }
-    d.radius_m = number_in(*c, key, "radius", not_given, 0.0, 1.0, true);
-    if (!(std::isnan(d.radius_m) || d.radius_m < d.y)) {
-      std::ostringstream what;
-      what << d.radius_m << " m is not below the conductor's height " << d.y
-           << " m (the surge impedance 60 ln(2 y / r) needs r < y)";
-      fail(*c->get("radius"), key + ".radius", what.str());
-    }
-    d.critical_current_kA = number_in(*c, key, "critical_current_kA", not_given, 0.0, 1e4, true);
-    d.cfo_kV = number_in(*c, key, "cfo_kV", not_given, 0.0, 1e5, true);
-    s.conductors.push_back(d);
+    s.conductors.push_back(read_conductor(*list.get(k), k, names));
   }
 }
 
-void read_model(const toml::table &m, study &s) {
-  only_keys(m, "model", {"striking_distance", "beta_coefficient", "beta_height", "angles",
-                         "slope_treatment", "construction", "spacing_m"});
+// One accepted name of a key, the value it gives, and what a message
+// tells of it after the name ("" for nothing).
+template <typename E>
+struct named {
+  const char *name;
+  E value;
+  const char *note;
+};
+
+constexpr std::array<named<bool>, 2> beta_heights{{
+    {"phase", false, ""},
+    {"shield", true, ""},
+}};
+constexpr std::array<named<angle_kind>, 2> angle_names{{
+    {"egmshield", angle_kind::egmshield, ""},
+    {"vertical", angle_kind::vertical, ""},
+}};
+constexpr std::array<named<slope_treatment>, 2> slope_treatments{{
+    {"rotate", slope_treatment::rotate, ""},
+    {"vertical", slope_treatment::vertical, ""},
+}};
+constexpr std::array<named<construction_kind>, 2> constructions{{
+    {"sweep", construction_kind::sweep, " (stroke lines spacing_m apart)"},
+    {"exact", construction_kind::exact, " (capture intervals)"},
+}};
+
+// The value named v of key (at n) from names; any other name fails with the
+// accepted names listed, and other, when not empty, as the last alternative.
+template <typename E, std::size_t N>
+E value_named(const toml::node &n, const std::string &key, const std::string &v,
+              const std::array<named<E>, N> &names, const char *other = "") {
+  for (const named<E> &e : names) {
+    if (v == e.name) {
+      return e.value;
+    }
+  }
+  std::vector<std::string> shown;
+  for (const named<E> &e : names) {
+    shown.push_back(std::string("\"") + e.name + "\"" + e.note);
+  }
+  if (*other != '\0') {
+    shown.emplace_back(other);
+  }
+  std::string what = "must be ";
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    what += (k == 0 ? "" : k + 1 == shown.size() ? " or " : ", ") + shown[k];
+  }
+  fail(n, key, what);
+}
+
+// The string of key (at n) with the former name "specified" read as
+// "egmshield", and a warning of the study file shown kept in s.warnings.
+std::string model_name(const toml::node &n, const std::string &key, const std::string &shown,
+                       study &s) {
+  std::string name = text(n, key);
+  if (name == "specified") {
+    name = distance_kind_name(distance_kind::egmshield);
+    s.warnings.push_back("study file " + shown + ", line " + std::to_string(line_of(n)) + ": " +
+                         key + ": \"specified\" is now called \"" + name + "\"; read as that");
+  }
+  return name;
+}
+
+// model.striking_distance = { shield, phase, ground | ground_factor }: the
+// three laws of the table model.
+void read_distance_table(const toml::node &d, study &s) {
+  const toml::table &t = *d.as_table();
+  only_keys(t, "model.striking_distance", {"shield", "phase", "ground", "ground_factor"});
+  for (const char *k : {"shield", "phase"}) {
+    if (t.get(k) == nullptr) {
+      fail(d, std::string("model.striking_distance.") + k, "missing [A, b]");
+    }
+  }
+  if ((t.get("ground") == nullptr) == (t.get("ground_factor") == nullptr)) {
+    fail(d, "model.striking_distance", "needs one of ground = [A, b] or ground_factor");
+  }
+  s.distances.kind = distance_kind::table;
+  s.distances.shield = law(*t.get("shield"), "model.striking_distance.shield");
+  s.distances.phase = law(*t.get("phase"), "model.striking_distance.phase");
+  if (t.get("ground") != nullptr) {
+    s.distances.ground = law(*t.get("ground"), "model.striking_distance.ground");
+  } else {
+    s.distances.ground_factor =
+        number(*t.get("ground_factor"), "model.striking_distance.ground_factor", 0.0, 2.0, true);
+  }
+}
+
+// model.striking_distance, model.beta_coefficient and model.beta_height:
+// the striking-distance model, by the key of distance_models or as a table.
+void read_distances(const toml::table &m, const std::string &shown, study &s) {
   if (const toml::node *d = m.get("striking_distance")) {
     if (d->is_table()) {
-      const toml::table &t = *d->as_table();
-      only_keys(t, "model.striking_distance", {"shield", "phase", "ground", "ground_factor"});
-      for (const char *k : {"shield", "phase"}) {
-        if (t.get(k) == nullptr) {
-          fail(*d, std::string("model.striking_distance.") + k, "missing [A, b]");
-        }
-      }
-      if ((t.get("ground") == nullptr) == (t.get("ground_factor") == nullptr)) {
-        fail(*d, "model.striking_distance", "needs one of ground = [A, b] or ground_factor");
-      }
-      s.distances.kind = distance_kind::table;
-      s.distances.shield = law(*t.get("shield"), "model.striking_distance.shield");
-      s.distances.phase = law(*t.get("phase"), "model.striking_distance.phase");
-      if (t.get("ground") != nullptr) {
-        s.distances.ground = law(*t.get("ground"), "model.striking_distance.ground");
-      } else {
-        s.distances.ground_factor =
-            number(*t.get("ground_factor"), "model.striking_distance.ground_factor", 0.0, 2.0, true);
-      }
+      read_distance_table(*d, s);
     } else {
-      std::string name = text(*d, "model.striking_distance");
-      if (name == "specified") {
-        name = distance_kind_name(distance_kind::egmshield);  // the key's former name
-      }
+      const std::string name = model_name(*d, "model.striking_distance", shown, s);
       const distance_model_entry *e = distance_model_named(name);
       if (e == nullptr || e->kind == distance_kind::table) {
         fail(*d, "model.striking_distance", "unknown model " + display_name(name));
@@ -236,41 +320,40 @@ void read_model(const toml::table &m, study &s) {
   }
   s.distances.beta_coefficient = number_in(m, "model", "beta_coefficient", 0.168, 0.0, 1.0, true);
   if (const toml::node *h = m.get("beta_height")) {
-    const std::string v = text(*h, "model.beta_height");
-    if (v != "phase" && v != "shield") {
-      fail(*h, "model.beta_height", "must be \"phase\" or \"shield\"");
-    }
-    s.distances.beta_from_shield = v == "shield";
+    s.distances.beta_from_shield =
+        value_named(*h, "model.beta_height", text(*h, "model.beta_height"), beta_heights);
   }
+}
+
+// model.angles: a name of angle_names or { cos_power, step_degrees }.
+void read_angles(const toml::node &a, const std::string &shown, study &s) {
+  if (a.is_table()) {
+    const toml::table &t = *a.as_table();
+    only_keys(t, "model.angles", {"cos_power", "step_degrees"});
+    s.angles.kind = angle_kind::cos_power;
+    s.angles.cos_power = number_in(t, "model.angles", "cos_power", 3.0, 0.0, 30.0);
+    s.angles.step_degrees = number_in(t, "model.angles", "step_degrees", 1.0, 0.0, 45.0, true);
+  } else {
+    s.angles.kind = value_named(a, "model.angles", model_name(a, "model.angles", shown, s),
+                                angle_names, "{ cos_power, step_degrees }");
+  }
+}
+
+// The [model] table of the study file shown.
+void read_model(const toml::table &m, const std::string &shown, study &s) {
+  only_keys(m, "model", {"striking_distance", "beta_coefficient", "beta_height", "angles",
+                         "slope_treatment", "construction", "spacing_m"});
+  read_distances(m, shown, s);
   if (const toml::node *a = m.get("angles")) {
-    if (a->is_table()) {
-      const toml::table &t = *a->as_table();
-      only_keys(t, "model.angles", {"cos_power", "step_degrees"});
-      s.angles.kind = angle_kind::cos_power;
-      s.angles.cos_power = number_in(t, "model.angles", "cos_power", 3.0, 0.0, 30.0);
-      s.angles.step_degrees = number_in(t, "model.angles", "step_degrees", 1.0, 0.0, 45.0, true);
-    } else {
-      const std::string v = text(*a, "model.angles");
-      if (v != "egmshield" && v != "specified" && v != "vertical") {
-        fail(*a, "model.angles", "must be \"egmshield\", \"vertical\" or { cos_power, step_degrees }");
-      }
-      s.angles.kind = v == "vertical" ? angle_kind::vertical : angle_kind::egmshield;
-    }
+    read_angles(*a, shown, s);
   }
   if (const toml::node *t = m.get("slope_treatment")) {
-    const std::string v = text(*t, "model.slope_treatment");
-    if (v != "rotate" && v != "vertical") {
-      fail(*t, "model.slope_treatment", "must be \"rotate\" or \"vertical\"");
-    }
-    s.slope_mode = v == "vertical" ? slope_treatment::vertical : slope_treatment::rotate;
+    s.slope_mode = value_named(*t, "model.slope_treatment", text(*t, "model.slope_treatment"),
+                               slope_treatments);
   }
   if (const toml::node *c = m.get("construction")) {
-    const std::string v = text(*c, "model.construction");
-    if (v != "sweep" && v != "exact") {
-      fail(*c, "model.construction",
-           "must be \"sweep\" (stroke lines spacing_m apart) or \"exact\" (capture intervals)");
-    }
-    s.construction = v == "exact" ? construction_kind::exact : construction_kind::sweep;
+    s.construction =
+        value_named(*c, "model.construction", text(*c, "model.construction"), constructions);
   }
   s.spacing_m = number_in(m, "model", "spacing_m", 1.0, 1e-4, 100.0);
 }
@@ -353,6 +436,116 @@ int read_study_text(const std::string &text, const std::string &name, study &s) 
 
 namespace {
 
+// The [tower] of root into s.conductors: its conductors = [...], or those
+// of its geometry_file (a path relative to the folder of the study file
+// path), whose faults load_study_geometry reports. Returns 0, or 1 when
+// the geometry file could not be read.
+int read_tower(const toml::table &root, const std::string &path, study &s) {
+  const toml::table *tower = table_at(root, "tower");
+  if (tower == nullptr) {
+    throw study_error{1, "tower", "missing: the study needs a [tower]"};
+  }
+  only_keys(*tower, "tower", {"conductors", "geometry_file"});
+  const toml::node *list = tower->get("conductors");
+  const toml::node *file = tower->get("geometry_file");
+  if ((list == nullptr) == (file == nullptr)) {
+    fail(tower->get("conductors") != nullptr ? *list : *root.get("tower"), "tower",
+         "needs one of conductors = [...] or geometry_file = \"...\"");
+  }
+  if (list != nullptr) {
+    if (!list->is_array()) {
+      fail(*list, "tower.conductors", "must be an array of tables");
+    }
+    read_conductors(*list->as_array(), *list, s);
+    return 0;
+  }
+  run_inputs in = default_inputs();
+  const std::string name = text(*file, "tower.geometry_file");
+  const std::string geometry = !name.empty() && name[0] == '/' ? name : folder_of(path) + name;
+  s.files_read.push_back(geometry);
+  if (load_study_geometry(geometry, in, s.warnings) != 0) {
+    return 1;
+  }
+  check_geometry(in, *file, geometry);
+  const study built = study_of_inputs(in);
+  s.conductors = built.conductors;
+  return 0;
+}
+
+// The [model], [currents], [site] and [flashover] tables of root, after the
+// tower (from a geometry file when file is not nullptr), of the study file
+// shown.
+void read_settings(const toml::table &root, const toml::node *file, const std::string &shown,
+                   study &s) {
+  bool count_given = false;
+  if (const toml::table *m = table_at(root, "model")) {
+    read_model(*m, shown, s);
+  }
+  if (const toml::table *c = table_at(root, "currents")) {
+    read_currents(*c, s, count_given);
+  }
+  if (!count_given) {
+    s.count = s.step_kA == 1.0 ? whole_kA_current_count(s.lowest_kA) : 101;
+  }
+  if (const toml::table *t = table_at(root, "site")) {
+    read_site(*t, s);
+  }
+  if (const toml::table *f = table_at(root, "flashover")) {
+    only_keys(*f, "flashover", {"cfo_kV"});
+    s.cfo_kV = number_in(*f, "flashover", "cfo_kV", not_given, 0.0, 1e5, true);
+    if (file != nullptr && f->get("cfo_kV") != nullptr) {
+      fail(*f->get("cfo_kV"), "flashover.cfo_kV",
+           std::string("a CFO needs conductors = [...] with a radius for each phase (") +
+               radius_needed + "); a geometry_file gives none");
+    }
+  }
+}
+
+// The study of the parsed file root (shown as shown), checked whole: a CFO
+// needs a radius for the surge impedance, and the study must fit in memory.
+// Faults of a key throw study_error; returns 1 after reporting any other.
+int read_root(const toml::table &root, const std::string &path, const std::string &shown,
+              study &s) {
+  only_keys(root, "", {"tower", "model", "currents", "site", "flashover"});
+  if (read_tower(root, path, s) != 0) {
+    return 1;
+  }
+  const toml::node *list = root["tower"]["conductors"].node();
+  const toml::node *file = root["tower"]["geometry_file"].node();
+  collect_groups(s);
+  read_settings(root, file, shown, s);
+  const int bare = phase_without_radius(s);
+  if (bare >= 0) {
+    const auto k = static_cast<std::size_t>(bare);
+    const toml::node *at = list != nullptr ? list->as_array()->get(k) : file;
+    fail(*at, "tower.conductors[" + std::to_string(k) + "].radius",
+         std::string("missing: ") + radius_needed);
+  }
+  std::string warning;
+  const std::string too_large = check_study_size(s, warning);
+  if (!too_large.empty()) {
+    report_error("study file %s: %s", shown.c_str(), too_large.c_str());
+    return 1;
+  }
+  if (!warning.empty()) {
+    s.warnings.push_back("study file " + shown + ": " + warning);
+  }
+  return 0;
+}
+
+// Reports the parser's fault in the study file shown: the parser's own
+// lead-in ("Error while parsing ...") goes, what it found stays.
+void report_parse_error(const toml::parse_error &e, const std::string &shown) {
+  std::string what(e.description());
+  const std::string lead = "Error while parsing ";
+  if (what.rfind(lead, 0) == 0) {
+    what = what.substr(lead.size());
+  }
+  report_error("study file %s, line %ld: not valid TOML at column %ld: %s", shown.c_str(),
+               static_cast<long>(e.source().begin.line),
+               static_cast<long>(e.source().begin.column), what.c_str());
+}
+
 int read_study(const std::string *source, const std::string &path, study &s) {
   s = study{};
   const std::string shown = display_name(path);
@@ -367,86 +560,11 @@ int read_study(const std::string *source, const std::string &path, study &s) {
   }
   try {
     const toml::table root = toml::parse(*source, path);
-    only_keys(root, "", {"tower", "model", "currents", "site", "flashover"});
-    const toml::table *tower = table_at(root, "tower");
-    if (tower == nullptr) {
-      throw study_error{1, "tower", "missing: the study needs a [tower]"};
-    }
-    only_keys(*tower, "tower", {"conductors", "geometry_file"});
-    const toml::node *list = tower->get("conductors");
-    const toml::node *file = tower->get("geometry_file");
-    if ((list == nullptr) == (file == nullptr)) {
-      fail(tower->get("conductors") != nullptr ? *list : *root.get("tower"), "tower",
-           "needs one of conductors = [...] or geometry_file = \"...\"");
-    }
-    if (list != nullptr) {
-      if (!list->is_array()) {
-        fail(*list, "tower.conductors", "must be an array of tables");
-      }
-      read_conductors(*list->as_array(), *list, s);
-    } else {
-      run_inputs in = default_inputs();
-      const std::string name = text(*file, "tower.geometry_file");
-      const std::string geometry = !name.empty() && name[0] == '/' ? name : folder_of(path) + name;
-      s.files_read.push_back(geometry);
-      if (load_study_geometry(geometry, in, s.warnings) != 0) {
-        return 1;
-      }
-      check_geometry(in, *file, geometry);
-      const study built = study_of_inputs(in);
-      s.conductors = built.conductors;
-    }
-    collect_groups(s);
-    bool count_given = false;
-    if (const toml::table *m = table_at(root, "model")) {
-      read_model(*m, s);
-    }
-    if (const toml::table *c = table_at(root, "currents")) {
-      read_currents(*c, s, count_given);
-    }
-    if (!count_given) {
-      s.count = s.step_kA == 1.0 ? whole_kA_current_count(s.lowest_kA) : 101;
-    }
-    if (const toml::table *t = table_at(root, "site")) {
-      read_site(*t, s);
-    }
-    if (const toml::table *f = table_at(root, "flashover")) {
-      only_keys(*f, "flashover", {"cfo_kV"});
-      s.cfo_kV = number_in(*f, "flashover", "cfo_kV", not_given, 0.0, 1e5, true);
-      if (file != nullptr && f->get("cfo_kV") != nullptr) {
-        fail(*f->get("cfo_kV"), "flashover.cfo_kV",
-             std::string("a CFO needs conductors = [...] with a radius for each phase (") +
-                 radius_needed + "); a geometry_file gives none");
-      }
-    }
-    // A CFO needs a radius for the surge impedance.
-    const int bare = phase_without_radius(s);
-    if (bare >= 0) {
-      const auto k = static_cast<std::size_t>(bare);
-      const toml::node *at = list != nullptr ? list->as_array()->get(k) : file;
-      fail(*at, "tower.conductors[" + std::to_string(k) + "].radius",
-           std::string("missing: ") + radius_needed);
-    }
-    std::string warning;
-    const std::string too_large = check_study_size(s, warning);
-    if (!too_large.empty()) {
-      report_error("study file %s: %s", shown.c_str(), too_large.c_str());
+    if (read_root(root, path, shown, s) != 0) {
       return 1;
     }
-    if (!warning.empty()) {
-      s.warnings.push_back("study file " + shown + ": " + warning);
-    }
   } catch (const toml::parse_error &e) {
-    // The parser's own lead-in ("Error while parsing ...") goes; what it
-    // found stays.
-    std::string what(e.description());
-    const std::string lead = "Error while parsing ";
-    if (what.rfind(lead, 0) == 0) {
-      what = what.substr(lead.size());
-    }
-    report_error("study file %s, line %ld: not valid TOML at column %ld: %s", shown.c_str(),
-                 static_cast<long>(e.source().begin.line),
-                 static_cast<long>(e.source().begin.column), what.c_str());
+    report_parse_error(e, shown);
     return 1;
   } catch (const study_error &e) {
     report_error("study file %s, line %ld: %s: %s", shown.c_str(), e.line, e.key.c_str(),

@@ -9,16 +9,18 @@
 //                study file's folder unless absolute, within the ranges of x
 //                and y: egmshield's roles, its groups group1 to group3,
 //                conductors named 1 to 14, no radii and so no CFO)
-//   [model]      striking_distance = "specified" | "love" | "ieee-1243" |
+//   [model]      striking_distance = "egmshield" | "love" | "ieee-1243" |
 //                "ieee-1410" | "brown-whitehead" | "armstrong-whitehead" |
 //                { shield = [A, b], phase = [A, b], ground = [A, b] } (or
 //                ground_factor = beta in place of ground);
 //                beta_coefficient (ieee-1243, 0.168), beta_height = "phase" |
 //                "shield" (ieee-1243, "phase");
-//                angles = "specified" | "vertical" |
-//                { cos_power = m, step_degrees = s };
+//                angles = "egmshield" | "vertical" |
+//                { cos_power = m, step_degrees = s } (for both keys the
+//                former name "specified" is read as "egmshield", with a
+//                warning);
 //                slope_treatment = "rotate" | "vertical";
-//                construction = "sweep"; spacing_m (1)
+//                construction = "sweep" | "exact"; spacing_m (1)
 //   [currents]   lowest_kA (5), step_kA (1), count (101, or egmshield's count
 //                for a step of 1), distribution = { kind = "log-logistic",
 //                median_kA, exponent } | { kind = "log-normal", median_kA,
@@ -30,7 +32,7 @@
 // range are errors naming the file, the line and the key. The file is read
 // by read_input_file (io/read_file.h); one that cannot be read is an error
 // saying why. A study too large for memory (check_study_size) is refused;
-// warnings (a short geometry file, a long run) are kept in study::warnings
+// warnings (a short geometry file, a long run, a former name) are kept in study::warnings
 // and also go to standard error.
 #pragma once
 

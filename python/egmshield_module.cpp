@@ -316,8 +316,9 @@ toml::table table_of(const py::handle &d, const std::string &where, int depth) {
   return t;
 }
 
-// The reader's message for a dict study: the name and line of the text it
-// was handed are left out, that text being nobody's to read.
+// The reader's message (error or warning) for a dict study: the name and
+// line of the text it was handed are left out, that text being nobody's to
+// read.
 std::string dict_message(const std::string &line) {
   const std::string head = "study file " + egm::display_name(dict_name) + ", line ";
   if (line.rfind(head, 0) == 0) {
@@ -365,7 +366,7 @@ named_study study_from(const py::handle &source) {
     bad_value(dict ? dict_message(text) : text);
   }
   for (const std::string &w : n.s.warnings) {
-    if (PyErr_WarnEx(PyExc_UserWarning, w.c_str(), 1) != 0) {
+    if (PyErr_WarnEx(PyExc_UserWarning, (dict ? dict_message(w) : w).c_str(), 1) != 0) {
       throw py::error_already_set();
     }
   }
@@ -505,6 +506,233 @@ py::dict figures(const egm::study &s, const egm::study_figures &f) {
   return d;
 }
 
+
+// The share rates of a study: the total, then "<group>_rate" per group.
+py::dict rates_of(const study_outcome &o) {
+  py::dict d;
+  d["total_rate"] = o.report.result.rate[0];
+  for (std::size_t g = 0; g < o.report.input.groups.size(); ++g) {
+    d[py::str(o.report.input.groups[g] + "_rate")] = o.report.result.rate[1 + g];
+  }
+  return d;
+}
+
+// The exposed width D(I) per current (m): the total, per group and
+// ("conductor <name>") per conductor.
+py::dict exposure_of(const study_outcome &o) {
+  py::dict d;
+  d["total"] = array(o.report.result.total_exposure);
+  for (std::size_t g = 0; g < o.report.input.groups.size(); ++g) {
+    d[py::str(o.report.input.groups[g])] = array(o.report.result.group_exposure[g]);
+  }
+  for (std::size_t k = 0; k < o.report.input.conductors.size(); ++k) {
+    d[py::str("conductor " + o.report.input.conductors[k].name)] = array(o.report.result.exposure[k]);
+  }
+  return d;
+}
+
+// The share of all phases, then of each group, per current.
+py::dict shares_of(const study_outcome &o) {
+  py::dict d;
+  d["all_phases"] = array(o.report.result.share[0]);
+  for (std::size_t g = 0; g < o.report.input.groups.size(); ++g) {
+    d[py::str(o.report.input.groups[g])] = array(o.report.result.share[1 + g]);
+  }
+  return d;
+}
+
+// specified(geometry, parameters): egmshield's four rates of 28 geometry
+// numbers (m) and 6 parameters, to the bit.
+py::dict specified(const py::object &geometry_arg, const py::object &parameters_arg) {
+  const std::vector<double> geometry = numbers_of(geometry_arg, "geometry");
+  const std::vector<double> parameters = numbers_of(parameters_arg, "parameters");
+  if (geometry.size() != 28 || parameters.size() != 6) {
+    bad_value("specified() takes 28 geometry numbers (14 positions, then 14 heights, m) "
+              "and 6 parameters, not " + std::to_string(geometry.size()) + " and " +
+              std::to_string(parameters.size()));
+  }
+  egm::conductor_xy xy{};
+  std::copy(geometry.begin(), geometry.end(), xy.begin());
+  const auto rates = interruptibly<std::array<double, 4>>([&](std::atomic<bool> &) {
+    std::array<double, 4> r{};
+    egm::EGM_double_x(parameters[0], parameters[1], parameters[2], parameters[3], xy,
+                      parameters[4], parameters[5], r[0], r[1], r[2], r[3]);
+    return r;
+  });
+  py::dict d;
+  d["group1_rate"] = rates[0];
+  d["group2_rate"] = rates[1];
+  d["group3_rate"] = rates[2];
+  d["total_rate"] = rates[3];
+  return d;
+}
+
+// study(path_or_dict, threads): the analysis of a tower study.
+study_outcome study(const py::object &source, const py::object &threads_arg) {
+  const int threads = threads_of(threads_arg);
+  named_study n = study_from(source);
+  study_outcome o;
+  o.report.input = std::move(n.s);
+  o.report.source = n.source;
+  o.report.result = interruptibly<egm::study_result>([&](std::atomic<bool> &cancel) {
+    return egm::analyse_study(o.report.input, threads, &cancel);
+  });
+  return o;
+}
+
+// (conductor, from, to) on the ground line (m), the conductor 0-based.
+using intervals = std::vector<std::tuple<std::size_t, double, double>>;
+
+// ValueError when the sweep of circles at angle theta (radians, turned) and
+// the study's spacing would decide more than max_construction_lines stroke
+// lines; current (kA) and angle (degrees) as the message shows them.
+void check_sweep_size(const egm::study &s, const egm::study_circles &c,
+                      const egm::circle_set &circles, double theta, double current, double angle) {
+  const egm::sweep_window w =
+      egm::sweep_window_of(circles, theta, c.horizontal_pad, c.vertical_pad, s.spacing_m);
+  const double lines = (w.end - w.start) / w.step;
+  if (lines > max_construction_lines || std::isinf(lines)) {
+    std::ostringstream what;
+    what << "current_kA: the sweep at " << current << " kA and " << angle
+         << " degrees would decide about " << lines << " stroke lines; construction() "
+         << "decides at most " << max_construction_lines
+         << " (a lower current, a wider spacing_m, or exact=True)";
+    bad_value(what.str());
+  }
+}
+
+// The exact capture intervals of circles at angle theta (radians, turned)
+// over the ground distance ground (m).
+intervals exact_intervals(const egm::circle_set &circles, double theta, double ground) {
+  intervals out;
+  // A stroke from below the ground line (a vertical slope treatment
+  // turning it past level) reaches nothing.
+  if (theta > 0.0 && theta < egm::pi) {
+    for (const egm::capture_interval &i : egm::exact_capture_of(circles, theta, ground).intervals) {
+      out.emplace_back(static_cast<std::size_t>(i.conductor) - 1, i.from, i.to);
+    }
+  }
+  return out;
+}
+
+// Each conductor's run of stroke lines of the sweep of study s at current
+// (kA) and angle (degrees); none for a conductor no line reaches.
+intervals sweep_intervals(const egm::study &s, double current, double angle,
+                          const std::atomic<bool> &cancel) {
+  intervals out;
+  const egm::sweep_picture p = egm::study_sweep_lines(s, current, angle, &cancel);
+  for (std::size_t k = 0; k < p.conductors.size(); ++k) {
+    if (!(p.start[k] == 0.0 && p.end[k] == 0.0)) {
+      out.emplace_back(k, p.start[k], p.end[k]);
+    }
+  }
+  return out;
+}
+
+// construction(path_or_dict, current_kA, angle_degrees, exact): the list of
+// (conductor name, from_m, to_m) at one current and stroke angle.
+py::list construction(const py::object &source, const py::object &current_arg,
+                      const py::object &angle_arg, const py::object &exact_arg) {
+  const double current = real_of(current_arg, "current_kA");
+  if (!(std::isfinite(current) && current > 0.0)) {
+    bad_value("current_kA: " + shown(current_arg) + " is not a finite number of kA above 0");
+  }
+  const double angle = real_of(angle_arg, "angle_degrees");
+  if (!(std::isfinite(angle) && angle >= 1.0 && angle <= 179.0)) {
+    bad_value("angle_degrees: " + shown(angle_arg) + " is not a number of degrees from 1 to 179");
+  }
+  const bool exact = flag_of(exact_arg, "exact");
+  const egm::study s = study_from(source).s;
+  const double theta = egm::turned_angle(s, angle / 180.0 * egm::pi);
+  const egm::study_circles c = egm::circles_of(s, current, egm::first_construction_height(s));
+  const egm::circle_set circles{c.x.data(), c.y.data(), c.r.data(), static_cast<int>(c.x.size())};
+  if (!exact) {
+    check_sweep_size(s, c, circles, theta, current, angle);
+  }
+  const intervals found = interruptibly<intervals>([&](std::atomic<bool> &cancel) {
+    return exact ? exact_intervals(circles, theta, c.distances.ground)
+                 : sweep_intervals(s, current, angle, cancel);
+  });
+  py::list out;
+  for (const auto &[k, from, to] : found) {
+    out.append(py::make_tuple(s.conductors[k].name, from, to));
+  }
+  return out;
+}
+
+// The towers of a route from a path (str, bytes, os.PathLike) or from rows
+// (dicts of its columns, study files relative to the working folder);
+// ValueError with the reader's message.
+std::vector<egm::route_tower> route_towers(const py::object &source) {
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  const bool ok = is_path(source)
+                      ? egm::read_route(path_of(source, "csv_path_or_rows"), towers, error)
+                      : egm::read_route_text(route_text(source), "./rows", towers, error);
+  if (!ok) {
+    bad_value(error);
+  }
+  return towers;
+}
+
+// One dict per tower: its id, status, warning (when one) and, when
+// computed, its span (m), SFR and SFFOR (per 100 km and year), I_m (kA)
+// and share rate.
+py::list route_rows(const std::vector<egm::route_tower> &towers,
+                    const std::vector<egm::tower_figures> &figures) {
+  py::list rows;
+  for (std::size_t i = 0; i < towers.size(); ++i) {
+    const egm::tower_figures &f = figures[i];
+    py::dict r;
+    r["tower"] = text_out(towers[i].id);
+    r["status"] = text_out(f.status);
+    if (!f.warning.empty()) {
+      r["warning"] = text_out(f.warning);
+    }
+    if (f.status == "ok") {
+      r["span_m"] = f.span_m;
+      r["sfr_per_100km_year"] = f.sfr[0];
+      r["sffor_per_100km_year"] = f.sffor[0];
+      r["max_shielding_current_kA"] = f.max_current[0];
+      r["total_rate"] = f.rate[0];
+    }
+    rows.append(r);
+  }
+  return rows;
+}
+
+// The line's figures as a dict, the towers above the target by their ids.
+py::dict route_summary(const std::vector<egm::route_tower> &towers, const egm::line_summary &s) {
+  py::dict summary;
+  summary["line_length_m"] = s.length_m;
+  summary["shielding_failures_per_year"] = s.failures_per_year;
+  summary["flashovers_per_year"] = s.flashovers_per_year;
+  summary["sfr_per_100km_year"] = s.sfr;
+  summary["sffor_per_100km_year"] = s.sffor;
+  py::list above;
+  for (std::size_t i : s.above_target) {
+    above.append(text_out(towers[i].id));
+  }
+  summary["towers_above_target"] = above;
+  return summary;
+}
+
+// route(csv_path_or_rows, threads, target): (rows, summary) of a line
+// study, as egmshield-line computes it.
+py::tuple route(const py::object &source, const py::object &threads_arg,
+                const py::object &target_arg) {
+  const int threads = threads_of(threads_arg);
+  const double target = real_of(target_arg, "target");
+  if (!(target >= 0.0 && target <= 1e6)) {
+    bad_value("target: " + shown(target_arg) + " is not an SFFOR from 0 to 1e6 per 100 km and year");
+  }
+  const std::vector<egm::route_tower> towers = route_towers(source);
+  const auto figures_of = interruptibly<std::vector<egm::tower_figures>>(
+      [&](std::atomic<bool> &cancel) { return egm::compute_route(towers, threads, &cancel); });
+  return py::make_tuple(route_rows(towers, figures_of),
+                        route_summary(towers, egm::summarise(towers, figures_of, target)));
+}
+
 }  // namespace
 
 PYBIND11_MODULE(egmshield, m) {
@@ -525,30 +753,7 @@ PYBIND11_MODULE(egmshield, m) {
       "memory MemoryError, each naming the argument or the file.";
 
   m.def(
-      "specified",
-      [](const py::object &geometry_arg, const py::object &parameters_arg) {
-        const std::vector<double> geometry = numbers_of(geometry_arg, "geometry");
-        const std::vector<double> parameters = numbers_of(parameters_arg, "parameters");
-        if (geometry.size() != 28 || parameters.size() != 6) {
-          bad_value("specified() takes 28 geometry numbers (14 positions, then 14 heights, m) "
-                    "and 6 parameters, not " + std::to_string(geometry.size()) + " and " +
-                    std::to_string(parameters.size()));
-        }
-        egm::conductor_xy xy{};
-        std::copy(geometry.begin(), geometry.end(), xy.begin());
-        const auto rates = interruptibly<std::array<double, 4>>([&](std::atomic<bool> &) {
-          std::array<double, 4> r{};
-          egm::EGM_double_x(parameters[0], parameters[1], parameters[2], parameters[3], xy,
-                            parameters[4], parameters[5], r[0], r[1], r[2], r[3]);
-          return r;
-        });
-        py::dict d;
-        d["group1_rate"] = rates[0];
-        d["group2_rate"] = rates[1];
-        d["group3_rate"] = rates[2];
-        d["total_rate"] = rates[3];
-        return d;
-      },
+      "specified", &specified,
       py::arg("geometry"), py::arg("parameters"),
       "egmshield's analysis of a 14-conductor tower.\n\n"
       "geometry: 28 numbers, the horizontal positions of conductors 1 to 14, then their "
@@ -564,50 +769,19 @@ PYBIND11_MODULE(egmshield, m) {
       .def_property_readonly("sfr", [](const study_outcome &o) { return figures(o.report.input, o.report.result.sfr); })
       .def_property_readonly("sffor", [](const study_outcome &o) { return figures(o.report.input, o.report.result.sffor); })
       .def_property_readonly("max_current", [](const study_outcome &o) { return figures(o.report.input, o.report.result.max_current); })
-      .def_property_readonly("rates", [](const study_outcome &o) {
-        py::dict d;
-        d["total_rate"] = o.report.result.rate[0];
-        for (std::size_t g = 0; g < o.report.input.groups.size(); ++g) {
-          d[py::str(o.report.input.groups[g] + "_rate")] = o.report.result.rate[1 + g];
-        }
-        return d;
-      }, "the specified share rates")
+      .def_property_readonly("rates", &rates_of, "the specified share rates")
       .def_property_readonly("currents", [](const study_outcome &o) { return array(o.report.result.current); }, "grid currents, kA")
       .def_property_readonly("weights", [](const study_outcome &o) { return array(o.report.result.weight); }, "current weights of the grid steps")
-      .def_property_readonly("exposure", [](const study_outcome &o) {
-        py::dict d;
-        d["total"] = array(o.report.result.total_exposure);
-        for (std::size_t g = 0; g < o.report.input.groups.size(); ++g) {
-          d[py::str(o.report.input.groups[g])] = array(o.report.result.group_exposure[g]);
-        }
-        for (std::size_t k = 0; k < o.report.input.conductors.size(); ++k) {
-          d[py::str("conductor " + o.report.input.conductors[k].name)] = array(o.report.result.exposure[k]);
-        }
-        return d;
-      }, "angle-weighted exposed width D(I) per current, m: total, per group, per conductor")
-      .def_property_readonly("shares", [](const study_outcome &o) {
-        py::dict d;
-        d["all_phases"] = array(o.report.result.share[0]);
-        for (std::size_t g = 0; g < o.report.input.groups.size(); ++g) {
-          d[py::str(o.report.input.groups[g])] = array(o.report.result.share[1 + g]);
-        }
-        return d;
-      }, "angle-weighted share of each group in the exposed width, per current (the specified method)")
+      .def_property_readonly("exposure", &exposure_of,
+                             "angle-weighted exposed width D(I) per current, m: total, per "
+                             "group, per conductor")
+      .def_property_readonly("shares", &shares_of,
+                             "angle-weighted share of each group in the exposed width, per "
+                             "current (the specified method)")
       .def("to_dict", &study_outcome::to_dict, "the figures under the keys of egmshield-report's JSON");
 
   m.def(
-      "study",
-      [](const py::object &source, const py::object &threads_arg) {
-        const int threads = threads_of(threads_arg);
-        named_study n = study_from(source);
-        study_outcome o;
-        o.report.input = std::move(n.s);
-        o.report.source = n.source;
-        o.report.result = interruptibly<egm::study_result>([&](std::atomic<bool> &cancel) {
-          return egm::analyse_study(o.report.input, threads, &cancel);
-        });
-        return o;
-      },
+      "study", &study,
       py::arg("path_or_dict"), py::arg("threads") = 0,
       "Analyse a tower study: a study file's path (str, bytes or os.PathLike), or a dict with "
       "the same sections and keys ([tower] conductors as dicts, or as tuples (name, role, x, y) "
@@ -615,64 +789,7 @@ PYBIND11_MODULE(egmshield, m) {
       "threads 0: all.");
 
   m.def(
-      "construction",
-      [](const py::object &source, const py::object &current_arg, const py::object &angle_arg,
-         const py::object &exact_arg) {
-        const double current = real_of(current_arg, "current_kA");
-        if (!(std::isfinite(current) && current > 0.0)) {
-          bad_value("current_kA: " + shown(current_arg) + " is not a finite number of kA above 0");
-        }
-        const double angle = real_of(angle_arg, "angle_degrees");
-        if (!(std::isfinite(angle) && angle >= 1.0 && angle <= 179.0)) {
-          bad_value("angle_degrees: " + shown(angle_arg) + " is not a number of degrees from 1 to 179");
-        }
-        const bool exact = flag_of(exact_arg, "exact");
-        const egm::study s = study_from(source).s;
-        const double theta = egm::turned_angle(s, angle / 180.0 * egm::pi);
-        const egm::study_circles c = egm::circles_of(s, current, egm::first_construction_height(s));
-        const egm::circle_set circles{c.x.data(), c.y.data(), c.r.data(), static_cast<int>(c.x.size())};
-        if (!exact) {
-          const egm::sweep_window w = egm::sweep_window_of(circles, theta, c.horizontal_pad,
-                                                           c.vertical_pad, s.spacing_m);
-          const double lines = (w.end - w.start) / w.step;
-          if (lines > max_construction_lines || std::isinf(lines)) {
-            std::ostringstream what;
-            what << "current_kA: the sweep at " << current << " kA and " << angle
-                 << " degrees would decide about " << lines << " stroke lines; construction() "
-                 << "decides at most " << max_construction_lines
-                 << " (a lower current, a wider spacing_m, or exact=True)";
-            bad_value(what.str());
-          }
-        }
-        // (conductor, from, to), the conductor 0-based.
-        using intervals = std::vector<std::tuple<std::size_t, double, double>>;
-        const intervals found = interruptibly<intervals>([&](std::atomic<bool> &cancel) {
-          intervals out;
-          if (exact) {
-            // A stroke from below the ground line (a vertical slope treatment
-            // turning it past level) reaches nothing.
-            if (theta > 0.0 && theta < egm::pi) {
-              for (const egm::capture_interval &i :
-                   egm::exact_capture_of(circles, theta, c.distances.ground).intervals) {
-                out.emplace_back(static_cast<std::size_t>(i.conductor) - 1, i.from, i.to);
-              }
-            }
-          } else {
-            const egm::sweep_picture p = egm::study_sweep_lines(s, current, angle, &cancel);
-            for (std::size_t k = 0; k < p.conductors.size(); ++k) {
-              if (!(p.start[k] == 0.0 && p.end[k] == 0.0)) {
-                out.emplace_back(k, p.start[k], p.end[k]);
-              }
-            }
-          }
-          return out;
-        });
-        py::list out;
-        for (const auto &[k, from, to] : found) {
-          out.append(py::make_tuple(s.conductors[k].name, from, to));
-        }
-        return out;
-      },
+      "construction", &construction,
       py::arg("path_or_dict"), py::arg("current_kA"), py::arg("angle_degrees"),
       py::arg("exact") = true,
       "The construction at one current (kA, finite, above 0) and stroke angle (degrees from "
@@ -681,61 +798,7 @@ PYBIND11_MODULE(egmshield, m) {
       "stroke lines (at most 2e7 lines).");
 
   m.def(
-      "route",
-      [](const py::object &source, const py::object &threads_arg, const py::object &target_arg) {
-        const int threads = threads_of(threads_arg);
-        const double target = real_of(target_arg, "target");
-        if (!(target >= 0.0 && target <= 1e6)) {
-          bad_value("target: " + shown(target_arg) + " is not an SFFOR from 0 to 1e6 per 100 km and year");
-        }
-        std::vector<egm::route_tower> towers;
-        std::string error;
-        const bool ok = is_path(source)
-                            ? egm::read_route(path_of(source, "csv_path_or_rows"), towers, error)
-                            // Rows as dicts: study files relative to the working folder.
-                            : egm::read_route_text(route_text(source), "./rows", towers, error);
-        if (!ok) {
-          bad_value(error);
-        }
-        const auto figures_of = interruptibly<std::vector<egm::tower_figures>>([&](std::atomic<bool> &cancel) {
-          std::vector<egm::tower_figures> f(towers.size());
-          for (std::size_t i = 0; i < towers.size() && !cancel; ++i) {
-            f[i] = egm::compute_tower(towers[i], threads, &cancel);
-          }
-          return f;
-        });
-        const egm::line_summary s = egm::summarise(towers, figures_of, target);
-        py::list rows;
-        for (std::size_t i = 0; i < towers.size(); ++i) {
-          const egm::tower_figures &f = figures_of[i];
-          py::dict r;
-          r["tower"] = text_out(towers[i].id);
-          r["status"] = text_out(f.status);
-          if (!f.warning.empty()) {
-            r["warning"] = text_out(f.warning);
-          }
-          if (f.status == "ok") {
-            r["span_m"] = f.span_m;
-            r["sfr_per_100km_year"] = f.sfr[0];
-            r["sffor_per_100km_year"] = f.sffor[0];
-            r["max_shielding_current_kA"] = f.max_current[0];
-            r["total_rate"] = f.rate[0];
-          }
-          rows.append(r);
-        }
-        py::dict summary;
-        summary["line_length_m"] = s.length_m;
-        summary["shielding_failures_per_year"] = s.failures_per_year;
-        summary["flashovers_per_year"] = s.flashovers_per_year;
-        summary["sfr_per_100km_year"] = s.sfr;
-        summary["sffor_per_100km_year"] = s.sffor;
-        py::list above;
-        for (std::size_t i : s.above_target) {
-          above.append(text_out(towers[i].id));
-        }
-        summary["towers_above_target"] = above;
-        return py::make_tuple(rows, summary);
-      },
+      "route", &route,
       py::arg("csv_path_or_rows"), py::arg("threads") = 0, py::arg("target") = 0.05,
       "A line study, as egmshield-line: a route file's path (str, bytes or os.PathLike), or a "
       "list of dicts with its columns (tower, study, slope_degrees, ground_flash_density, span_m "

@@ -319,6 +319,61 @@ tower_figures compute_tower(const route_tower &t, int threads, const std::atomic
   return f;
 }
 
+study_file_lists files_of_route(const std::vector<route_tower> &towers) {
+  study_file_lists files;
+  for (const route_tower &t : towers) {
+    if (!t.study.empty() && files.count(t.study_path) == 0) {
+      files[t.study_path] = study_files(t.study_path);
+    }
+  }
+  return files;
+}
+
+route_computations distinct_computations(const std::vector<route_tower> &towers,
+                                         const study_file_lists &files) {
+  route_computations c;
+  std::map<std::uint64_t, int> seen;
+  std::map<std::string, std::uint64_t> files_keys;  // each study's files read once
+  for (std::size_t i = 0; i < towers.size(); ++i) {
+    if (!towers[i].error.empty()) {
+      c.of_tower.push_back(-1);
+      continue;
+    }
+    const std::string &path = towers[i].study_path;
+    if (files_keys.count(path) == 0) {
+      files_keys[path] = files_key(files.at(path));
+    }
+    const std::uint64_t key = tower_key(towers[i], files_keys[path]);
+    const auto found = seen.find(key);
+    if (found != seen.end()) {
+      c.of_tower.push_back(found->second);
+      continue;
+    }
+    seen[key] = static_cast<int>(c.key.size());
+    c.of_tower.push_back(static_cast<int>(c.key.size()));
+    c.key.push_back(key);
+    c.first.push_back(i);
+  }
+  return c;
+}
+
+std::vector<tower_figures> compute_route(const std::vector<route_tower> &towers, int threads,
+                                         const std::atomic<bool> *cancel) {
+  const route_computations c = distinct_computations(towers, files_of_route(towers));
+  tower_figures not_started;
+  not_started.status = cancelled_status;
+  std::vector<tower_figures> computed(c.key.size(), not_started);
+  for (std::size_t k = 0; k < c.key.size() && !(cancel != nullptr && cancel->load()); ++k) {
+    computed[k] = compute_tower(towers[c.first[k]], threads, cancel);
+  }
+  std::vector<tower_figures> figures(towers.size());
+  for (std::size_t i = 0; i < towers.size(); ++i) {
+    figures[i] = c.of_tower[i] < 0 ? compute_tower(towers[i], threads)
+                                   : computed[static_cast<std::size_t>(c.of_tower[i])];
+  }
+  return figures;
+}
+
 line_summary summarise(const std::vector<route_tower> &towers,
                        const std::vector<tower_figures> &figures, double target) {
   line_summary s;

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,28 @@ std::uint64_t files_key(const std::vector<std::string> &files);
 // A fingerprint of everything a tower's figures depend on: the row's study
 // path and overrides, and files, the files_key of study_files.
 std::uint64_t tower_key(const route_tower &t, std::uint64_t files);
+
+// The files each study of a route reads (study_files), by its path.
+using study_file_lists = std::map<std::string, std::vector<std::string>>;
+study_file_lists files_of_route(const std::vector<route_tower> &towers);
+
+// The distinct computations of a route: towers with the same study file,
+// the same files it names (the same bytes, files holds them) and the same
+// overrides are one.
+struct route_computations {
+  std::vector<std::uint64_t> key;  // per computation, its tower_key
+  std::vector<std::size_t> first;  // per computation, a tower of it
+  std::vector<int> of_tower;       // per tower, its computation, -1 for a row error
+};
+route_computations distinct_computations(const std::vector<route_tower> &towers,
+                                         const study_file_lists &files);
+
+// The figures of every tower of a route, each distinct computation once, in
+// order, on threads threads (a row error has its error as status). When
+// cancel is given and becomes true, no computation starts and the one under
+// way stops: the status of those not computed is cancelled_status.
+std::vector<tower_figures> compute_route(const std::vector<route_tower> &towers, int threads,
+                                         const std::atomic<bool> *cancel = nullptr);
 
 struct line_summary {
   double length_m = 0.0;             // m, the spans added up

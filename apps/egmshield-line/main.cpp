@@ -58,9 +58,8 @@ struct line_request {
   double target = 0.05;
 };
 
-// The distinct computations of a route: towers with the same study file and
-// the same files it names (the same bytes) and the same overrides are one
-// task.
+// The distinct computations of a route (distinct_computations), with what
+// became of each.
 struct route_tasks {
   std::vector<std::uint64_t> key;          // per task
   std::vector<std::size_t> first;          // a tower of each task
@@ -70,102 +69,92 @@ struct route_tasks {
   std::vector<bool> journaled;
 };
 
-// The files each study of the route reads, by its path.
-using study_file_lists = std::map<std::string, std::vector<std::string>>;
-
-study_file_lists files_of_route(const std::vector<egm::route_tower> &towers) {
-  study_file_lists files;
-  for (const egm::route_tower &t : towers) {
-    if (!t.study.empty() && files.count(t.study_path) == 0) {
-      files[t.study_path] = egm::study_files(t.study_path);
-    }
-  }
-  return files;
-}
-
-route_tasks tasks_of(const std::vector<egm::route_tower> &towers, const study_file_lists &files) {
+route_tasks tasks_of(const std::vector<egm::route_tower> &towers,
+                     const egm::study_file_lists &files) {
+  egm::route_computations c = egm::distinct_computations(towers, files);
   route_tasks t;
-  std::map<std::uint64_t, int> seen;
-  std::map<std::string, std::uint64_t> files_keys;  // each study's files read once
-  for (std::size_t i = 0; i < towers.size(); ++i) {
-    if (!towers[i].error.empty()) {
-      t.of_tower.push_back(-1);
-      continue;
-    }
-    const std::string &path = towers[i].study_path;
-    if (files_keys.count(path) == 0) {
-      files_keys[path] = egm::files_key(files.at(path));
-    }
-    const std::uint64_t key = egm::tower_key(towers[i], files_keys[path]);
-    const auto found = seen.find(key);
-    if (found != seen.end()) {
-      t.of_tower.push_back(found->second);
-      continue;
-    }
-    seen[key] = static_cast<int>(t.key.size());
-    t.of_tower.push_back(static_cast<int>(t.key.size()));
-    t.key.push_back(key);
-    t.first.push_back(i);
-  }
+  t.key = std::move(c.key);
+  t.first = std::move(c.first);
+  t.of_tower = std::move(c.of_tower);
   t.result.resize(t.key.size());
   t.done.assign(t.key.size(), false);
   t.journaled.assign(t.key.size(), false);
   return t;
 }
 
-// Take the journal's computations whose inputs are unchanged: lines that
-// pass their checksum and hold figures a computation can give.
-void reuse_journal(const std::string &path, route_tasks &t, bool quiet) {
-  std::ifstream in(path);
-  std::string line;
-  if (!in || !std::getline(in, line)) {
-    return;
-  }
-  if (line == egm::old_journal_header) {
+// Whether header, the first line of the journal at path, is that of a
+// journal of this version; a warning when not.
+bool journal_of_this_version(const std::string &path, const std::string &header) {
+  if (header == egm::old_journal_header) {
     egm::report_warning("journal %s is of an earlier version, without checksums; not reused",
                         egm::display_name(path).c_str());
-    return;
+    return false;
   }
-  if (line != egm::journal_header) {
+  if (header != egm::journal_header) {
     egm::report_warning("%s is no journal of egmshield-line; not reused",
                         egm::display_name(path).c_str());
-    return;
+    return false;
   }
+  return true;
+}
+
+// What the lines of a journal gave: computations taken, lines of other
+// inputs, lines damaged.
+struct journal_tally {
+  int reused = 0, stale = 0, damaged = 0;
+};
+
+// The journal's lines after its header into the tasks they belong to (the
+// first for each task), counted.
+journal_tally take_journal_lines(std::istream &in, route_tasks &t) {
   std::map<std::uint64_t, std::size_t> index;
   for (std::size_t k = 0; k < t.key.size(); ++k) {
     index[t.key[k]] = k;
   }
-  int reused = 0, stale = 0, damaged = 0;
+  journal_tally n;
+  std::string line;
   while (std::getline(in, line)) {
     std::uint64_t key = 0;
     egm::tower_figures f;
     if (!egm::parse_journal_line(line, key, f)) {
-      ++damaged;
+      ++n.damaged;
       continue;
     }
     const auto found = index.find(key);
     if (found == index.end()) {
-      ++stale;
+      ++n.stale;
       continue;
     }
     if (!t.done[found->second]) {
       t.result[found->second] = f;
       t.done[found->second] = true;
       t.journaled[found->second] = true;
-      ++reused;
+      ++n.reused;
     }
   }
-  if (damaged > 0) {
+  return n;
+}
+
+// Take the journal's computations whose inputs are unchanged: lines that
+// pass their checksum and hold figures a computation can give.
+void reuse_journal(const std::string &path, route_tasks &t, bool quiet) {
+  std::ifstream in(path);
+  std::string header;
+  if (!in || !std::getline(in, header) || !journal_of_this_version(path, header)) {
+    return;
+  }
+  const journal_tally n = take_journal_lines(in, t);
+  if (n.damaged > 0) {
     egm::report_warning("journal %s: %d damaged lines (cut short, or changed since written) "
                         "not reused",
-                        egm::display_name(path).c_str(), damaged);
+                        egm::display_name(path).c_str(), n.damaged);
   }
-  if (reused == 0 && stale > 0) {
+  if (n.reused == 0 && n.stale > 0) {
     egm::report_warning("journal %s was written for other inputs; not reused",
                         egm::display_name(path).c_str());
   } else if (!quiet) {
-    egm::report_warning("resuming: %d of %zu computations from journal %s", reused, t.key.size(),
-                        egm::display_name(path).c_str());
+    egm::report_warning("resuming: %d of %zu computations from journal %s", n.reused,
+                        t.key.size(), egm::display_name(path).c_str());
   }
 }
 
@@ -331,8 +320,8 @@ std::vector<double *> fixed_figures(egm::tower_figures &f) {
           &f.height_offset_m, &f.shield_sag_m, &f.phase_sag_m};
 }
 
-// Every rank's finished tasks to rank 0, byte for byte.
-void gather(route_tasks &t) {
+// The finished tasks of this rank, when it is not rank 0, as task_bytes.
+task_bytes bytes_of_tasks(route_tasks &t) {
   task_bytes mine;
   for (std::size_t k = 0; k < t.key.size(); ++k) {
     if (static_cast<int>(k % static_cast<std::size_t>(ranks)) != rank || rank == 0 || !t.done[k]) {
@@ -358,6 +347,12 @@ void gather(route_tasks &t) {
       }
     }
   }
+  return mine;
+}
+
+// The bytes of every rank, one after another on rank 0 (empty on the
+// others); throws std::length_error beyond what one message carries.
+std::string gather_bytes(const task_bytes &mine) {
   if (mine.bytes().size() > static_cast<std::size_t>(INT_MAX)) {
     throw std::length_error("the figures of one rank exceed the 2 GB one message can carry");
   }
@@ -376,9 +371,12 @@ void gather(route_tasks &t) {
   std::string all(static_cast<std::size_t>(rank == 0 ? total : 0), '\0');
   MPI_Gatherv(mine.bytes().data(), length, MPI_CHAR, all.data(), lengths.data(), offsets.data(),
               MPI_CHAR, 0, MPI_COMM_WORLD);
-  if (rank != 0) {
-    return;
-  }
+  return all;
+}
+
+// The tasks in all (as bytes_of_tasks wrote them) into t, each done;
+// throws std::length_error for bytes that end early or a task not in t.
+void read_tasks(const std::string &all, route_tasks &t) {
   task_reader in(all);
   while (in.more()) {
     const std::size_t k = in.size();
@@ -404,6 +402,14 @@ void gather(route_tasks &t) {
     }
     t.result[k] = f;
     t.done[k] = true;
+  }
+}
+
+// Every rank's finished tasks to rank 0, byte for byte.
+void gather(route_tasks &t) {
+  const std::string all = gather_bytes(bytes_of_tasks(t));
+  if (rank == 0) {
+    read_tasks(all, t);
   }
 }
 #endif
@@ -455,6 +461,93 @@ int write_results(std::vector<egm::output_file> &outputs, const line_request &r,
   return egm::replace_outputs(outputs, staged);
 }
 
+// Before any work: no output may replace an input (the route, each row's
+// study, every file a study names) or another output; each must be
+// creatable, the plot a picture. Returns 0, or 1 after a message.
+int check_files(const line_request &r, const egm::study_file_lists &files,
+                std::vector<egm::output_file> &outputs) {
+  std::vector<egm::named_input> inputs{{"route file", r.route}};
+  for (const auto &[study, read] : files) {
+    for (std::size_t k = 0; k < read.size(); ++k) {
+      inputs.push_back({k == 0 ? "study file" : "file named in the study", read[k]});
+    }
+  }
+  if ((!r.plot.empty() && egm::check_picture_name(r.plot) != 0) ||
+      egm::check_outputs(outputs, inputs) != 0) {
+    return 1;
+  }
+  return 0;
+}
+
+// Journal what the other ranks computed, then close the journal (nullptr
+// for none).
+void finish_journal(std::FILE *journal, route_tasks &tasks) {
+  for (std::size_t k = 0; k < tasks.key.size(); ++k) {
+    journal_task(journal, tasks, k);
+  }
+  if (journal != nullptr) {
+    std::fclose(journal);
+  }
+}
+
+// Reports an interrupted run: how many computations the journal (at
+// journal_path) keeps for --resume.
+void report_interrupted(const route_tasks &tasks, const std::string &journal_path) {
+  std::size_t done = 0;
+  for (bool d : tasks.done) {
+    done += d ? 1 : 0;
+  }
+  egm::report_error("interrupted: %zu of %zu computations done and kept in journal %s; run "
+                    "again with --resume to finish",
+                    done, tasks.key.size(), egm::display_name(journal_path).c_str());
+}
+
+// The figures of each tower, from its task (a row error is computed here,
+// giving its message), with an error for each that failed and a warning
+// for each that has one.
+std::vector<egm::tower_figures> figures_of_towers(const line_request &r,
+                                                  const std::vector<egm::route_tower> &towers,
+                                                  const route_tasks &tasks) {
+  std::vector<egm::tower_figures> figures(towers.size());
+  for (std::size_t i = 0; i < towers.size(); ++i) {
+    figures[i] = tasks.of_tower[i] < 0 ? egm::compute_tower(towers[i], 1)
+                                       : tasks.result[static_cast<std::size_t>(tasks.of_tower[i])];
+    if (figures[i].status != "ok") {
+      egm::report_error("%s line %ld: tower %s: %s", egm::display_name(r.route).c_str(),
+                        towers[i].line, egm::display_name(towers[i].id).c_str(),
+                        figures[i].status.c_str());
+    } else if (!figures[i].warning.empty()) {
+      egm::report_warning("%s line %ld: tower %s: %s", egm::display_name(r.route).c_str(),
+                          towers[i].line, egm::display_name(towers[i].id).c_str(),
+                          figures[i].warning.c_str());
+    }
+  }
+  return figures;
+}
+
+// The outputs written and the summary on standard output. Returns the exit
+// status: 1 when an output or the summary could not be written or no tower
+// was computed, 2 when some tower failed, else 0.
+int write_and_summarise(std::vector<egm::output_file> &outputs, const line_request &r,
+                        const std::vector<egm::route_tower> &towers,
+                        const std::vector<egm::tower_figures> &figures) {
+  const egm::line_summary summary = egm::summarise(towers, figures, r.target);
+  int status = write_results(outputs, r, towers, figures, summary);
+  egm::write_summary(stdout, towers, summary, r.target);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    const int err = errno;
+    egm::report_error("cannot write the summary to standard output: %s", std::strerror(err));
+    status = 1;
+  }
+  if (status != 0 || summary.computed == 0) {
+    return 1;
+  }
+  return summary.failed > 0 ? 2 : 0;
+}
+
+// The route of the request on this rank: read and checked, the journal
+// reused (--resume), the tasks computed and gathered, the outputs written
+// and summarised (rank 0). Returns the exit status.
 int run(const line_request &r) {
   std::vector<egm::route_tower> towers;
   std::string error;
@@ -462,19 +555,9 @@ int run(const line_request &r) {
     egm::report_error("route file %s: %s", egm::display_name(r.route).c_str(), error.c_str());
     return 1;
   }
-  // Before any work: no output may replace an input (the route, each row's
-  // study, every file a study names) or another output; each must be
-  // creatable, the plot a picture.
-  const study_file_lists files = files_of_route(towers);
-  std::vector<egm::named_input> inputs{{"route file", r.route}};
-  for (const auto &[study, read] : files) {
-    for (std::size_t k = 0; k < read.size(); ++k) {
-      inputs.push_back({k == 0 ? "study file" : "file named in the study", read[k]});
-    }
-  }
+  const egm::study_file_lists files = egm::files_of_route(towers);
   std::vector<egm::output_file> outputs = outputs_of(r);
-  if ((!r.plot.empty() && egm::check_picture_name(r.plot) != 0) ||
-      egm::check_outputs(outputs, inputs) != 0) {
+  if (check_files(r, files, outputs) != 0) {
     return 1;
   }
   egm::output_file journal_file = outputs.back();
@@ -497,48 +580,12 @@ int run(const line_request &r) {
   if (rank != 0) {
     return 0;
   }
-  for (std::size_t k = 0; k < tasks.key.size(); ++k) {
-    journal_task(journal, tasks, k);  // what the other ranks computed
-  }
-  if (journal != nullptr) {
-    std::fclose(journal);
-  }
+  finish_journal(journal, tasks);
   if (interrupted != 0) {
-    std::size_t done = 0;
-    for (bool d : tasks.done) {
-      done += d ? 1 : 0;
-    }
-    egm::report_error("interrupted: %zu of %zu computations done and kept in journal %s; run "
-                      "again with --resume to finish",
-                      done, tasks.key.size(), egm::display_name(journal_file.path).c_str());
+    report_interrupted(tasks, journal_file.path);
     return 130;
   }
-  std::vector<egm::tower_figures> figures(towers.size());
-  for (std::size_t i = 0; i < towers.size(); ++i) {
-    figures[i] = tasks.of_tower[i] < 0 ? egm::compute_tower(towers[i], 1)
-                                       : tasks.result[static_cast<std::size_t>(tasks.of_tower[i])];
-    if (figures[i].status != "ok") {
-      egm::report_error("%s line %ld: tower %s: %s", egm::display_name(r.route).c_str(),
-                        towers[i].line, egm::display_name(towers[i].id).c_str(),
-                        figures[i].status.c_str());
-    } else if (!figures[i].warning.empty()) {
-      egm::report_warning("%s line %ld: tower %s: %s", egm::display_name(r.route).c_str(),
-                          towers[i].line, egm::display_name(towers[i].id).c_str(),
-                          figures[i].warning.c_str());
-    }
-  }
-  const egm::line_summary summary = egm::summarise(towers, figures, r.target);
-  int status = write_results(outputs, r, towers, figures, summary);
-  egm::write_summary(stdout, towers, summary, r.target);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    const int err = errno;
-    egm::report_error("cannot write the summary to standard output: %s", std::strerror(err));
-    status = 1;
-  }
-  if (status != 0 || summary.computed == 0) {
-    return 1;
-  }
-  return summary.failed > 0 ? 2 : 0;
+  return write_and_summarise(outputs, r, towers, figures_of_towers(r, towers, tasks));
 }
 
 // The program on this rank: the command line, then the route. Returns the

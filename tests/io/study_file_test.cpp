@@ -114,6 +114,17 @@ TEST(StudyFile, Faults) {
        "model.beta_coefficient: applies to striking_distance = \"ieee-1243\" only"},
       {"table without ground", tower + "[model]\nstriking_distance = { shield = [10, 0.65], phase = [10, 0.65] }\n",
        "needs one of ground = \\[A, b\\] or ground_factor"},
+      // A key whose value is a name lists the names it takes.
+      {"unknown angles", tower + "[model]\nangles = \"oblique\"\n",
+       "line 4: model.angles: must be \"egmshield\", \"vertical\" or \\{ cos_power, step_degrees \\}\n$"},
+      {"unknown slope treatment", tower + "[model]\nslope_treatment = \"tilt\"\n",
+       "line 4: model.slope_treatment: must be \"rotate\" or \"vertical\"\n$"},
+      {"unknown construction", tower + "[model]\nconstruction = \"grid\"\n",
+       "line 4: model.construction: must be \"sweep\" \\(stroke lines spacing_m apart\\) or "
+       "\"exact\" \\(capture intervals\\)\n$"},
+      {"unknown beta height", tower + "[model]\nstriking_distance = \"ieee-1243\"\nbeta_height = \"top\"\n",
+       "line 5: model.beta_height: must be \"phase\" or \"shield\"\n$"},
+      {"a name that is no string", tower + "[model]\nangles = 3\n", "line 4: model.angles: must be a string\n$"},
       {"count not whole", tower + "[currents]\ncount = 10.5\n", "currents.count: must be a whole number"},
       {"unknown distribution", tower + "[currents]\ndistribution = { kind = \"weibull\" }\n",
        "currents.distribution.kind: must be \"log-logistic\" or \"log-normal\""},
@@ -126,6 +137,9 @@ TEST(StudyFile, Faults) {
       {"two names alike", "[tower]\nconductors = [{ name = \"A\", role = \"phase\", x = 0, y = 3 },\n"
                           "  { name = \"A\", role = \"phase\", x = 1, y = 3 }]\n",
        "\"A\" names two conductors"},
+      {"two names alike, the second without a role",
+       "[tower]\nconductors = [{ name = \"A\", role = \"phase\", x = 0, y = 3 },\n  { name = \"A\", x = 1 }]\n",
+       "line 3: tower.conductors\\[1\\].name: \"A\" names two conductors\n$"},
       {"65 conductors", [] {
          std::string t = "[tower]\nconductors = [\n";
          for (int k = 0; k < 65; ++k) {
@@ -247,6 +261,11 @@ TEST(StudyFile, WarningsStayWithTheStudy) {
   }
   dir.write("long.toml", long_run + "]\n[model]\nstriking_distance = \"ieee-1243\"\n[currents]\ncount = 2000\n");
   dir.write("plain.toml", "[tower]\nconductors = [{ role = \"phase\", x = 3, y = 25 }]\n");
+  // "specified", the former name of "egmshield", is still read.
+  dir.write("former_angles.toml", "[tower]\nconductors = [{ role = \"phase\", x = 3, y = 25 }]\n"
+                                  "[model]\nangles = \"specified\"\n");
+  dir.write("former_model.toml", "[tower]\nconductors = [{ role = \"phase\", x = 3, y = 25 }]\n"
+                                 "[model]\n\nstriking_distance = \"specified\"\n");
   const struct {
     const char *path;
     const char *warning;  // the one warning, "" for none
@@ -256,6 +275,10 @@ TEST(StudyFile, WarningsStayWithTheStudy) {
       {"long.toml", "^study file \"long.toml\": this study meets about 1\\.4e\\+09 conductors in its "
                     "constructions .*; the run may take a long time$"},
       {"plain.toml", ""},
+      {"former_angles.toml", "^study file \"former_angles.toml\", line 4: model.angles: "
+                             "\"specified\" is now called \"egmshield\"; read as that$"},
+      {"former_model.toml", "^study file \"former_model.toml\", line 5: model.striking_distance: "
+                            "\"specified\" is now called \"egmshield\"; read as that$"},
   };
   for (const auto &c : cases) {
     egm::study s;

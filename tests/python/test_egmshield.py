@@ -251,6 +251,15 @@ def test_inputs_that_are_no_files_and_warnings(tmp_path):
     assert rows[1]["status"] == "cannot open study file \"/dev/zero\": is not a regular file"
 
 
+def test_a_former_name_is_read_with_a_warning():
+    for key in ("striking_distance", "angles"):
+        study = dict(SINGLE_CIRCUIT, model={"striking_distance": "egmshield", key: "specified"})
+        with pytest.warns(UserWarning, match='^study dict: model.%s: "specified" is now called '
+                                             '"egmshield"; read as that$' % key):
+            former = egmshield.study(study)
+        assert former.to_dict() == egmshield.study(dict(study, model={"striking_distance": "egmshield"})).to_dict()
+
+
 def test_construction_exact_and_sweep():
     exact = egmshield.construction(SINGLE_CIRCUIT, 10.0, 90.0)
     sweep = egmshield.construction(SINGLE_CIRCUIT, 10.0, 90.0, exact=False)

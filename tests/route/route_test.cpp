@@ -2,6 +2,7 @@
 // what each override does to a study (values worked out by hand).
 #include "route/route_study.h"
 
+#include <atomic>
 #include <cmath>
 #include <utility>
 #include <string>
@@ -200,6 +201,45 @@ TEST(Route, OverridesTheStudyCannotTake) {
   EXPECT_NE(egm::compute_tower(towers[2], 1).status.find("conductor \"P\" would stand lower than its radius"),
             std::string::npos);
   EXPECT_EQ(egm::compute_tower(towers[3], 1).status, "ok");
+}
+
+// A route's towers computed once per distinct study and overrides: the
+// same figures, to the bit, as each tower computed alone; a row error its
+// error; with the cancel flag raised, nothing computed.
+TEST(Route, ComputeRouteOncePerDistinctTower) {
+  egm_test::temp_dir dir;
+  dir.write("a.toml", "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n"
+                      "  { name = \"P\", role = \"phase\", x = 3, y = 25 }]\n");
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  ASSERT_TRUE(egm::read_route_text("tower,study,slope_degrees\nT1,a.toml,\nT2,a.toml,5\n"
+                                   "T3,a.toml,\nT4,a.toml,x\n",
+                                   dir.path() + "/r.csv", towers, error));
+  const egm::route_computations c =
+      egm::distinct_computations(towers, egm::files_of_route(towers));
+  EXPECT_EQ(c.of_tower, (std::vector<int>{0, 1, 0, -1}));
+  EXPECT_EQ(c.first, (std::vector<std::size_t>{0, 1}));
+  const std::vector<egm::tower_figures> figures = egm::compute_route(towers, 2);
+  ASSERT_EQ(figures.size(), towers.size());
+  for (std::size_t i = 0; i < towers.size(); ++i) {
+    const egm::tower_figures alone = egm::compute_tower(towers[i], 1);
+    EXPECT_EQ(figures[i].status, alone.status) << i;
+    ASSERT_EQ(figures[i].sfr.size(), alone.sfr.size()) << i;
+    for (std::size_t g = 0; g < alone.sfr.size(); ++g) {
+      EXPECT_SAME_BITS(figures[i].sfr[g], alone.sfr[g]);
+      EXPECT_SAME_BITS(figures[i].sffor[g], alone.sffor[g]);
+      EXPECT_SAME_BITS(figures[i].max_current[g], alone.max_current[g]);
+      EXPECT_SAME_BITS(figures[i].rate[g], alone.rate[g]);
+    }
+  }
+  EXPECT_EQ(figures[0].status, "ok");
+  EXPECT_NE(figures[3].status, "ok");
+  const std::atomic<bool> cancel{true};
+  const std::vector<egm::tower_figures> none = egm::compute_route(towers, 1, &cancel);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(none[i].status, egm::cancelled_status) << i;
+  }
+  EXPECT_EQ(none[3].status, figures[3].status);
 }
 
 // Each override on a two-conductor study: heights raised by the offset and
