@@ -145,6 +145,9 @@ void read_group(const toml::node &g, const std::string &key, study_conductor &d)
     fail(g, key, "a shield wire belongs to no phase group");
   }
   d.group = text(g, key);
+  if (d.group.empty()) {
+    fail(g, key, "a phase group needs a name (its figures are named after it)");
+  }
   if (const char *taken = reserved_group(d.group)) {
     fail(g, key, display_name(d.group) + " cannot name a phase group: " + taken);
   }
@@ -188,6 +191,11 @@ study_conductor read_conductor(const toml::node &item, std::size_t k,
     d.group = "phases";
   }
   d.radius_m = number_in(*c, key, "radius", not_given, 0.0, 1.0, true);
+  // Below a micrometre 2 y / r is no longer a surge impedance (at 5e-324 it
+  // is infinite and the critical current 0).
+  if (!(std::isnan(d.radius_m) || d.radius_m >= 1e-6)) {
+    fail(*c->get("radius"), key + ".radius", "below 1e-6 m is no conductor's radius");
+  }
   if (!(std::isnan(d.radius_m) || d.radius_m < d.y)) {
     std::ostringstream what;
     what << d.radius_m << " m is not below the conductor's height " << d.y

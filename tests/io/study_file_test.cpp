@@ -180,6 +180,11 @@ TEST(StudyFile, Faults) {
        "line 3: tower.conductors\\[1\\].radius: 1 m is not below the conductor's height 0.3 m"},
       {"radius at the height", phase("y = 0.5, radius = 0.5, cfo_kV = 650"),
        "tower.conductors\\[1\\].radius: 0.5 m is not below the conductor's height 0.5 m"},
+      // 2 y / r overflows: Z infinite and I_c 0.
+      {"radius of no conductor", phase("y = 0.3, radius = 5e-324, cfo_kV = 650"),
+       "tower.conductors\\[1\\].radius: below 1e-6 m is no conductor's radius"},
+      {"empty group name", phase("y = 20, group = \"\""),
+       "tower.conductors\\[1\\].group: a phase group needs a name"},
       // Group names the results use for figures of their own.
       {"group total", phase("y = 25, group = \"total\""),
        "line 3: tower.conductors\\[1\\].group: \"total\" cannot name a phase group"},
