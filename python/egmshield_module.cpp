@@ -646,6 +646,11 @@ py::list construction(const py::object &source, const py::object &current_arg,
   const double theta = egm::turned_angle(s, angle / 180.0 * egm::pi);
   const egm::study_circles c = egm::circles_of(s, current, egm::first_construction_height(s));
   const egm::circle_set circles{c.x.data(), c.y.data(), c.r.data(), static_cast<int>(c.x.size())};
+  // Beyond a million kA the circles dwarf any tower by more than the digits
+  // of a double can tell apart: no construction to speak of.
+  if (!(current <= 1e6)) {
+    bad_value("current_kA: " + shown(current_arg) + " is beyond any lightning current (at most 1e6 kA)");
+  }
   if (!exact) {
     check_sweep_size(s, c, circles, theta, current, angle);
   }
@@ -670,7 +675,9 @@ std::vector<egm::route_tower> route_towers(const py::object &source) {
                       ? egm::read_route(path_of(source, "csv_path_or_rows"), towers, error)
                       : egm::read_route_text(route_text(source), "./rows", towers, error);
   if (!ok) {
-    bad_value(error);
+    bad_value(is_path(source)
+                  ? "route file " + egm::display_name(path_of(source, "csv_path_or_rows")) + ": " + error
+                  : "csv_path_or_rows: " + error);
   }
   return towers;
 }

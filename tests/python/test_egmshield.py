@@ -240,6 +240,10 @@ def test_route_rows_take_none_and_numbers_as_the_file_does():
 def test_inputs_that_are_no_files_and_warnings(tmp_path):
     with pytest.raises(ValueError, match="cannot open study file \"/dev/zero\": is not a regular file"):
         egmshield.study("/dev/zero")
+    with pytest.raises(ValueError, match="^route file \"/dev/zero\": cannot be read: is not a regular file"):
+        egmshield.route("/dev/zero")
+    with pytest.raises(ValueError, match="^csv_path_or_rows: line 1: unknown column"):
+        egmshield.route([{"tower": "A", "study": "s.toml", "colour": "red"}])
     (tmp_path / "g.txt").write_text("-4.6 4.6 -6.1\n")
     short = tmp_path / "short.toml"
     short.write_text('[tower]\ngeometry_file = "g.txt"\n')
@@ -284,6 +288,7 @@ def test_construction_exact_and_sweep():
     (math.inf, 60.0, "current_kA"),
     (-5.0, 60.0, "current_kA"),
     (0.0, 60.0, "current_kA"),
+    (1e308, 60.0, "current_kA"),  # striking distances beyond any number
 ])
 def test_construction_refuses_what_the_report_refuses(tmp_path, current, angle, message):
     with pytest.raises(ValueError, match=message):
