@@ -24,8 +24,7 @@
 #include <variant>
 #include <vector>
 
-#include "fourteen_conductor/EGM_double_x.h"
-#include "fourteen_conductor/sweep_plan.h"
+#include "fourteen_conductor/fourteen_conductor_study.h"
 #include "report/study_report.h"
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
@@ -543,27 +542,25 @@ py::dict shares_of(const study_outcome &o) {
 
 // specified(geometry, parameters): egmshield's four rates of 28 geometry
 // numbers (m) and 6 parameters, to the bit.
-py::dict specified(const py::object &geometry_arg, const py::object &parameters_arg) {
+py::dict fourteen_conductor(const py::object &geometry_arg, const py::object &parameters_arg) {
   const std::vector<double> geometry = numbers_of(geometry_arg, "geometry");
   const std::vector<double> parameters = numbers_of(parameters_arg, "parameters");
   if (geometry.size() != 28 || parameters.size() != 6) {
-    bad_value("specified() takes 28 geometry numbers (14 positions, then 14 heights, m) "
+    bad_value("fourteen_conductor() takes 28 geometry numbers (14 positions, then 14 heights, m) "
               "and 6 parameters, not " + std::to_string(geometry.size()) + " and " +
               std::to_string(parameters.size()));
   }
   egm::conductor_xy xy{};
   std::copy(geometry.begin(), geometry.end(), xy.begin());
-  const auto rates = interruptibly<std::array<double, 4>>([&](std::atomic<bool> &) {
-    std::array<double, 4> r{};
-    egm::EGM_double_x(parameters[0], parameters[1], parameters[2], parameters[3], xy,
-                      parameters[4], parameters[5], r[0], r[1], r[2], r[3]);
-    return r;
-  });
+  const egm::study s = egm::fourteen_conductor_study(xy, parameters[0], parameters[1], parameters[2],
+                                                     parameters[3], parameters[4], parameters[5]);
+  const std::vector<double> rates = interruptibly<std::vector<double>>(
+      [&](std::atomic<bool> &cancel) { return egm::analyse_study(s, 0, &cancel).rate; });
   py::dict d;
-  d["group1_rate"] = rates[0];
-  d["group2_rate"] = rates[1];
-  d["group3_rate"] = rates[2];
-  d["total_rate"] = rates[3];
+  d["group1_rate"] = rates[1];
+  d["group2_rate"] = rates[2];
+  d["group3_rate"] = rates[3];
+  d["total_rate"] = rates[0];
   return d;
 }
 
@@ -748,8 +745,9 @@ PYBIND11_MODULE(egmshield, m) {
   m.doc() =
       "egmshield: how often lightning slips past a line's shield wires, by the electrogeometric "
       "model.\n\n"
-      "specified(geometry, parameters)  egmshield's own analysis: 28 numbers (14 positions, 14 "
-      "heights, m) and 6 parameters; the four rates.\n"
+      "fourteen_conductor(geometry, parameters)  egmshield's own analysis: 28 numbers (14 "
+      "positions, 14 heights, m) and 6 parameters; the four rates (also as specified(), its "
+      "former name).\n"
       "study(path_or_dict, threads=0)   a tower study: SFR, SFFOR (per 100 km and year), I_m "
       "(kA), share rates, per-current tables.\n"
       "construction(path_or_dict, current_kA, angle_degrees, exact=True)  each conductor's "
@@ -759,16 +757,18 @@ PYBIND11_MODULE(egmshield, m) {
       "ValueError, a wrong type TypeError, a file that cannot be read ValueError, exhausted "
       "memory MemoryError, each naming the argument or the file.";
 
-  m.def(
-      "specified", &specified,
-      py::arg("geometry"), py::arg("parameters"),
+  static const char *const fourteen_conductor_doc =
       "egmshield's analysis of a 14-conductor tower.\n\n"
       "geometry: 28 numbers, the horizontal positions of conductors 1 to 14, then their "
       "heights (m); conductors 1 and 2 are the shield wires.\n"
       "parameters: 6 numbers: rate multiplier 1, slope (degrees), lowest current (kA), rate "
       "multiplier 2, median current (kA), current exponent.\n"
       "Returns {'group1_rate', 'group2_rate', 'group3_rate', 'total_rate'}, the bits "
-      "egmshield computes.");
+      "egmshield computes.";
+  m.def("fourteen_conductor", &fourteen_conductor, py::arg("geometry"), py::arg("parameters"),
+        fourteen_conductor_doc);
+  m.def("specified", &fourteen_conductor, py::arg("geometry"), py::arg("parameters"),
+        "The former name of fourteen_conductor().");
 
   py::class_<study_outcome>(m, "StudyResult",
                             "The figures of a tower study. SFR and SFFOR per 100 km and year, "

@@ -47,16 +47,19 @@ def report_json(tmp_path, study_path):
     return json.loads(out.read_text())
 
 
-def test_specified_gives_the_four_rates_to_the_bit():
+def test_fourteen_conductor_gives_the_four_rates_to_the_bit():
     import numpy
-    assert egmshield.specified(numpy.array(BUILT_IN_GEOMETRY), tuple(BUILT_IN_PARAMETERS)) == \
-        egmshield.specified(BUILT_IN_GEOMETRY, BUILT_IN_PARAMETERS)
+    assert egmshield.fourteen_conductor(numpy.array(BUILT_IN_GEOMETRY), tuple(BUILT_IN_PARAMETERS)) == \
+        egmshield.fourteen_conductor(BUILT_IN_GEOMETRY, BUILT_IN_PARAMETERS)
+    # The former name is the same function.
+    assert egmshield.specified(BUILT_IN_GEOMETRY, BUILT_IN_PARAMETERS) == \
+        egmshield.fourteen_conductor(BUILT_IN_GEOMETRY, BUILT_IN_PARAMETERS)
     # The figures of the built-in case (an independent reading of the method).
-    assert egmshield.specified(BUILT_IN_GEOMETRY, BUILT_IN_PARAMETERS) == {
+    assert egmshield.fourteen_conductor(BUILT_IN_GEOMETRY, BUILT_IN_PARAMETERS) == {
         "group1_rate": 0.6846621377934794, "group2_rate": 1.339420387403556,
         "group3_rate": 0.057922536027346185, "total_rate": 2.0820050612243817}
     with pytest.raises(ValueError, match="28 geometry numbers"):
-        egmshield.specified(BUILT_IN_GEOMETRY[:27], BUILT_IN_PARAMETERS)
+        egmshield.fourteen_conductor(BUILT_IN_GEOMETRY[:27], BUILT_IN_PARAMETERS)
 
 
 def test_study_equals_the_report(tmp_path):
@@ -209,10 +212,10 @@ cfo_kV = 650.0
     (lambda: egmshield.route([{"tower": "X", "study": "a.toml", "span_m": [1]}]), TypeError, "\\[\"span_m\"\\].*not list"),
     (lambda: egmshield.route([{"tower": "X", "study": "a.toml", "span_m": True}]), TypeError, "\\[\"span_m\"\\].*not bool"),
     (lambda: egmshield.route([{"tower": "X", "study": "a.toml\0b"}]), ValueError, "\\[\"study\"\\].*NUL"),
-    (lambda: egmshield.specified("abc", BUILT_IN_PARAMETERS), TypeError, "geometry: must be a sequence"),
-    (lambda: egmshield.specified(BUILT_IN_GEOMETRY[:3] + ["x"] + BUILT_IN_GEOMETRY[4:], BUILT_IN_PARAMETERS), TypeError, "geometry\\[3\\]: must be a number"),
-    (lambda: egmshield.specified(BUILT_IN_GEOMETRY, [10 ** 400] + BUILT_IN_PARAMETERS[1:]), ValueError, "parameters\\[0\\].*range of a double"),
-    (lambda: egmshield.specified(BUILT_IN_GEOMETRY[:27], BUILT_IN_PARAMETERS), ValueError, "28 geometry numbers"),
+    (lambda: egmshield.fourteen_conductor("abc", BUILT_IN_PARAMETERS), TypeError, "geometry: must be a sequence"),
+    (lambda: egmshield.fourteen_conductor(BUILT_IN_GEOMETRY[:3] + ["x"] + BUILT_IN_GEOMETRY[4:], BUILT_IN_PARAMETERS), TypeError, "geometry\\[3\\]: must be a number"),
+    (lambda: egmshield.fourteen_conductor(BUILT_IN_GEOMETRY, [10 ** 400] + BUILT_IN_PARAMETERS[1:]), ValueError, "parameters\\[0\\].*range of a double"),
+    (lambda: egmshield.fourteen_conductor(BUILT_IN_GEOMETRY[:27], BUILT_IN_PARAMETERS), ValueError, "28 geometry numbers"),
 ])
 def test_bad_arguments_name_the_argument(call, error, message):
     with pytest.raises(error, match=message):
