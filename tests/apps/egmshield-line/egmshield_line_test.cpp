@@ -154,6 +154,15 @@ TEST(Line, BadRowsAndBadRoutes) {
   const egm_test::program_result unknown = egm_test::run_program(
       line_program, {"bad.csv", "--out", "b.csv"}, dir.path());
   EXPECT_EQ(unknown.status, 1);
+  dir.write("header.csv", "tower,study\n");
+  const egm_test::program_result header =
+      egm_test::run_program(line_program, {"header.csv", "--out", "h.csv"}, dir.path());
+  EXPECT_EQ(header.status, 1);
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      header.err, "^egmshield-line: route file \"header.csv\": holds no tower, only its header: "
+                  "it needs one row per tower\n$"))
+      << header.err;
+  EXPECT_FALSE(dir.exists("h.csv"));
   dir.write("cols.csv", "tower,study,colour\n");
   const egm_test::program_result cols =
       egm_test::run_program(line_program, {"cols.csv", "--out", "c.csv"}, dir.path());
