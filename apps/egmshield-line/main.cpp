@@ -474,7 +474,8 @@ int run(const line_request &r) {
   }
   std::vector<egm::output_file> outputs = outputs_of(r);
   if ((!r.plot.empty() && egm::check_picture_name(r.plot) != 0) ||
-      egm::check_outputs(outputs, inputs) != 0) {
+      egm::check_outputs(outputs, inputs) != 0 ||
+      egm::check_journal_target(outputs.back().path) != 0) {
     return 1;
   }
   egm::output_file journal_file = outputs.back();

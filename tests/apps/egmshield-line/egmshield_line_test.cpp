@@ -423,6 +423,21 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
       {"JSON to a FIFO, refused without opening it",
        {"route.csv", "--out", "r.csv", "--json", "f.fifo"},
        "cannot create JSON file \"f.fifo\": it is no regular file"},
+      {"plot that is only an ending", {"route.csv", "--out", "r.csv", "--plot", ".png"},
+       "^egmshield-line: picture file \".png\" is only an ending: it needs a name before .png "
+       "or .svg\n$"},
+      {"results onto standard output", {"route.csv", "--out", "/dev/stdout"},
+       "^egmshield-line: cannot create results file \"/dev/stdout\": it is standard output, "
+       "which is never replaced"},
+      {"JSON onto standard error", {"route.csv", "--out", "r.csv", "--json", "/dev/stderr"},
+       "cannot create JSON file \"/dev/stderr\": it is standard error"},
+      {"journal path a link to a file that is no journal", {"route.csv", "--out", "mine.csv"},
+       "^egmshield-line: \"mine.csv.journal\" is no journal of egmshield-line and is never "
+       "replaced: move it away \\(or choose another --out\\); nothing is computed or written\n$"},
+      {"the same on resuming", {"route.csv", "--out", "mine.csv", "--resume"},
+       "\"mine.csv.journal\" is no journal of egmshield-line"},
+      {"journal path holding notes", {"route.csv", "--out", "notes.csv", "--resume"},
+       "\"notes.csv.journal\" is no journal of egmshield-line"},
   };
   egm_test::temp_dir dir;
   const std::string geometry = egm_test::read_file(std::string(EGMSHIELD_SOURCE_DIR) +
@@ -437,6 +452,9 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
   ASSERT_EQ(link((dir.path() + "/h1.csv").c_str(), (dir.path() + "/h2.json").c_str()), 0);
   dir.link("dev.csv", "/dev/full");
   ASSERT_EQ(mkfifo((dir.path() + "/f.fifo").c_str(), 0600), 0);
+  dir.write("mine.txt", "keep\n");
+  dir.link("mine.csv.journal", "mine.txt");
+  dir.write("notes.csv.journal", "egmshield-line journal of a user\n");
   for (const Case &c : cases) {
     const egm_test::program_result r = egm_test::run_program(line_program, c.args, dir.path());
     EXPECT_EQ(r.status, 1) << c.name;
@@ -449,6 +467,8 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
   EXPECT_FALSE(dir.exists("absent.txt"));
   EXPECT_FALSE(dir.exists("j.json"));
   EXPECT_EQ(dir.read("h1.csv"), "old");
+  EXPECT_EQ(dir.read("mine.txt"), "keep\n");
+  EXPECT_EQ(dir.read("notes.csv.journal"), "egmshield-line journal of a user\n");
   struct stat device {};
   EXPECT_TRUE(stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode));
 }
@@ -478,8 +498,9 @@ TEST(Line, FilesReplacedTogetherLeftoversRemovedLinksFollowed) {
   EXPECT_FALSE(dir.exists("r.json"));
 
   // No process has an id above 4194304, the largest Linux allows.
-  const char *const leftovers[] = {"keep/r.csv.part-4194305", "r.json.part-4194305",
-                                   "r.png.part-4194305.png", "r.csv.journal.part-4194305"};
+  const char *const leftovers[] = {
+      "keep/.r.csv.egmshield-part-4194305", ".r.json.egmshield-part-4194305",
+      ".r.png.egmshield-part-4194305.png", ".r.csv.journal.egmshield-part-4194305"};
   dir.make_dir("keep");
   dir.write("keep/r.csv", "an earlier results file\n");
   std::remove((dir.path() + "/r.csv").c_str());
@@ -500,6 +521,15 @@ TEST(Line, FilesReplacedTogetherLeftoversRemovedLinksFollowed) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(lines_of(dir.read("keep/r.csv")).size(), 13U);
   EXPECT_TRUE(dir.exists("r.csv.journal"));  // named after --out as given
+  // A route bearing a temporary's name is an input, never removed.
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  for (const char *name : {"res.csv.part-4194305", ".res.csv.egmshield-part-4194305"}) {
+    dir.write(name, "tower,study\nT1,t.toml\n");
+    const egm_test::program_result k =
+        egm_test::run_program(line_program, {name, "--out", "res.csv"}, dir.path());
+    EXPECT_EQ(k.status, 0) << name << ": " << k.err;
+    EXPECT_EQ(dir.read(name), "tower,study\nT1,t.toml\n") << name;
+  }
 }
 
 // A route over a study whose tower is a geometry file: once the geometry
