@@ -386,6 +386,15 @@ TEST(Line, SameFilesForEveryThreadCountAndStaleJournals) {
   ASSERT_EQ(stale.status, 0);
   EXPECT_TRUE(egm_test::matches_or_silent(stale.err, "was written for other inputs; not reused"));
   EXPECT_EQ(dir.read("one.csv"), dir.read("all.csv"));
+  // An empty file and a journal of another version are journals to replace.
+  for (const char *before : {"", "egmshield-line journal 3\nlater lines\n"}) {
+    dir.write("all.csv.journal", before);
+    const egm_test::program_result again = egm_test::run_program(
+        line_program, {examples + "route.csv", "--out", "all.csv", "--resume"}, dir.path());
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(lines_of(dir.read("all.csv.journal"))[0], "egmshield-line journal 2");
+    EXPECT_EQ(dir.read("one.csv"), dir.read("all.csv"));
+  }
 }
 
 // Every output is checked before any work: none replaces an input (the
