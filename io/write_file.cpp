@@ -26,14 +26,31 @@ std::string ending_of(const std::string &name) {
 }
 
 // Why the output o cannot be created or replaced: 0 when it can, an errno,
-// or -1 when its target is no regular file.
+// -1 when its target is no regular file, -2 when it is standard output and
+// -3 when it is standard error. Its path is examined as given too, since a
+// link of /proc (/dev/stdout) may lead to no name at all (a pipe).
 int why_not_creatable(const output_file &o) {
+  struct stat st {};
+  if (::stat(o.path.c_str(), &st) == 0) {
+    for (int fd = 1; fd <= 2; ++fd) {
+      struct stat standard {};
+      if (::fstat(fd, &standard) == 0 && standard.st_dev == st.st_dev &&
+          standard.st_ino == st.st_ino) {
+        return -1 - fd;
+      }
+    }
+    if (S_ISDIR(st.st_mode)) {
+      return EISDIR;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      return -1;
+    }
+  }
   if (o.target.empty()) {
     return ELOOP;
   }
   const std::string folder = folder_of(o.target);
   const char *in = folder.empty() ? "." : folder.c_str();
-  struct stat st {};
   if (::stat(o.target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
       return EISDIR;
@@ -41,11 +58,16 @@ int why_not_creatable(const output_file &o) {
     if (!S_ISREG(st.st_mode)) {
       return -1;
     }
+    if (!same_file(o.path, o.target)) {
+      return ENOENT;  // a link of /proc to a file since removed
+    }
     if (::access(o.target.c_str(), W_OK) != 0) {
       return errno;
     }
   } else if (errno != ENOENT) {
     return errno;
+  } else if (::stat(o.path.c_str(), &st) == 0) {
+    return ENOENT;  // the link leads to a file that has no name to replace
   } else if (::stat(in, &st) != 0) {
     return errno;
   } else if (!S_ISDIR(st.st_mode)) {
@@ -55,7 +77,11 @@ int why_not_creatable(const output_file &o) {
 }
 
 void report_not_creatable(const output_file &o, int err) {
-  if (err < 0) {
+  if (err <= -2) {
+    report_error("cannot create %s %s: it is standard %s, which is never replaced; nothing is "
+                 "computed or written",
+                 o.what, display_name(o.path).c_str(), err == -2 ? "output" : "error");
+  } else if (err < 0) {
     report_error("cannot create %s %s: it is no regular file (a device, a FIFO or a socket), "
                  "which is never replaced; nothing is computed or written",
                  o.what, display_name(o.path).c_str());
@@ -65,15 +91,38 @@ void report_not_creatable(const output_file &o, int err) {
   }
 }
 
+// The first part of the names of o's temporary files: its target's folder
+// and a hidden name with the program's mark, ".<name>.egmshield-part-",
+// which no file of a user is likely to bear.
+std::string temporary_stem(const output_file &o) {
+  const std::string folder = folder_of(o.target);
+  return folder + "." + o.target.substr(folder.size()) + ".egmshield-part-";
+}
+
+// Whether the file at path, one of o's temporary names, may be removed: a
+// regular file itself (not a link), none of the run's inputs and outputs.
+bool removable(const output_file &o, const std::string &path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return false;
+  }
+  for (const std::string &kept : o.kept) {
+    if (same_file(path, kept)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Create o's temporary file, returning its descriptor, or -1 after a
 // message.
 int create_temporary(output_file &o) {
-  o.temporary = o.target + ".part-" + std::to_string(::getpid()) +
+  o.temporary = temporary_stem(o) + std::to_string(::getpid()) +
                 (o.picture ? ending_of(o.target) : std::string());
   int fd = -1;
   for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
     fd = ::open(o.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST && attempt == 0) {
+    if (fd < 0 && errno == EEXIST && attempt == 0 && removable(o, o.temporary)) {
       ::unlink(o.temporary.c_str());  // left by an earlier process of this id
     } else if (fd < 0) {
       break;
@@ -137,6 +186,15 @@ int check_outputs(std::vector<output_file> &outputs, const std::vector<named_inp
       return 1;
     }
   }
+  for (output_file &o : outputs) {
+    o.kept.clear();
+    for (const named_input &in : inputs) {
+      o.kept.push_back(in.path);
+    }
+    for (const output_file &other : outputs) {
+      o.kept.push_back(other.path);
+    }
+  }
   for (std::size_t a = 0; a < outputs.size(); ++a) {
     for (std::size_t b = 0; b < a; ++b) {
       if (same_place(outputs[a].path, outputs[b].path)) {
@@ -160,8 +218,8 @@ int check_outputs(std::vector<output_file> &outputs, const std::vector<named_inp
 
 void remove_leftovers(const output_file &o) {
   const std::string folder = folder_of(o.target);
-  const std::string stem = o.target.substr(folder.size()) + ".part-";
-  const std::string ending = ending_of(o.target);
+  const std::string stem = temporary_stem(o).substr(folder.size());
+  const std::string ending = o.picture ? ending_of(o.target) : std::string();
   DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) {
     return;
@@ -175,12 +233,12 @@ void remove_leftovers(const output_file &o) {
     while (end < name.size() && name[end] >= '0' && name[end] <= '9') {
       ++end;
     }
-    const std::string rest = name.substr(end);
-    if (end == stem.size() || end - stem.size() > 9 || (!rest.empty() && rest != ending)) {
+    if (end == stem.size() || end - stem.size() > 9 || name.substr(end) != ending) {
       continue;
     }
     const long pid = std::strtol(name.c_str() + stem.size(), nullptr, 10);
-    if (pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
+    if ((pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) &&
+        removable(o, folder + name)) {
       ::unlink((folder + name).c_str());
     }
   }

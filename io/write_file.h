@@ -16,8 +16,9 @@ namespace egm {
 int write_file(const std::string &path, const char *what, const std::string &text);
 
 // An output file of a run. It is written first to a temporary file beside
-// its target, "<target>.part-<process id>" (a picture's ending added), and
-// renamed onto the target once whole: a killed run never leaves half a file,
+// its target, hidden and marked as the program's,
+// ".<target's name>.egmshield-part-<process id>" (a picture's ending added),
+// and renamed onto the target once whole: a killed run never leaves half a file,
 // and the file as it was stays until the new one is complete. Through a
 // symbolic link the link's target is replaced, the link kept.
 struct output_file {
@@ -26,17 +27,20 @@ struct output_file {
   bool picture = false;       // the temporary keeps the ending (.png, .svg)
   std::string target;         // path with every symbolic link followed
   std::string temporary;      // "" until started
+  std::vector<std::string> kept;  // the run's inputs and outputs: never removed
 };
 
 // Before any work: every output can be created or replaced (its target is a
 // regular file that may be written, or does not exist in a folder that may
 // be written in: a device, a FIFO or a socket is refused), no two name one
 // file (by path, link or hard link), and none is one of the inputs or would
-// create one. Fills each target. Returns 0, or 1 after a message.
+// create one; none is standard output or standard error (by device and
+// inode). Fills each target and kept. Returns 0, or 1 after a message.
 int check_outputs(std::vector<output_file> &outputs, const std::vector<named_input> &inputs);
 
 // Remove the temporary files of this output that killed runs left beside
-// its target: those of a process that no longer runs.
+// its target: those of a process that no longer runs, and only regular
+// files (never a link) that are none of o.kept.
 void remove_leftovers(const output_file &o);
 
 // Create the output's temporary file, empty, with the permissions of the

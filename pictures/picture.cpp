@@ -68,6 +68,11 @@ int check_picture_name(const std::string &path) {
     report_error("picture file %s must end in .png or .svg", display_name(path).c_str());
     return 1;
   }
+  if (path.size() == ending.size() || path[path.size() - ending.size() - 1] == '/') {
+    report_error("picture file %s is only an ending: it needs a name before .png or .svg",
+                 display_name(path).c_str());
+    return 1;
+  }
   return 0;
 }
 

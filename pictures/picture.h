@@ -35,8 +35,9 @@ struct picture {
   int write_errno = 0;        // why writing it failed, 0 while it has not
 };
 
-// Whether a picture can be drawn to path by its ending: 0, or 1 after
-// "picture file <path> must end in .png or .svg".
+// Whether a picture can be drawn to path by its name: 0, or 1 after
+// "picture file <path> must end in .png or .svg" or "... is only an
+// ending" (a file name that is ".png" alone).
 int check_picture_name(const std::string &path);
 
 // Start a white picture of width x height for path. Returns 0, or 1 after a

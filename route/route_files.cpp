@@ -14,6 +14,14 @@
 #include "diagnostics/display_name.h"
 #include "route/route_csv.h"
 #include "numeric/fnv1a.h"
+#include "diagnostics/messages.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace egm {
 
@@ -376,6 +384,47 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
   draw_text(cr, (left + right) / 2.0, bottom + 40.0, "tower, in route order", 12.0, 0.5);
   draw_text_turned(cr, 24.0, (top + bottom) / 2.0, "per 100 km and year", 12.0, -1.5707963267948966);
   return picture_close(pic);
+}
+
+int check_journal_target(const std::string &path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    return 0;
+  }
+  std::string first;
+  int err = fd < 0 ? errno : 0;
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char text[64];
+    const ssize_t got = ::read(fd, text, sizeof text);
+    err = got < 0 ? errno : 0;
+    first.assign(text, got > 0 ? static_cast<std::size_t>(got) : 0U);
+  }
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  if (err != 0) {
+    report_error("cannot read %s to tell whether it is a journal of egmshield-line: %s; it is "
+                 "never replaced: move it away; nothing is computed or written",
+                 display_name(path).c_str(), std::strerror(err));
+    return 1;
+  }
+  if (first.empty()) {
+    return 0;  // empty, or no regular file (which check_outputs refuses)
+  }
+  const std::string mark = "egmshield-line journal ";  // then the version
+  std::size_t end = mark.size();
+  while (end < first.size() && std::isdigit(static_cast<unsigned char>(first[end])) != 0) {
+    ++end;
+  }
+  if (first.compare(0, mark.size(), mark) == 0 && end > mark.size() && end < first.size() &&
+      first[end] == '\n') {
+    return 0;
+  }
+  report_error("%s is no journal of egmshield-line and is never replaced: move it away (or "
+               "choose another --out); nothing is computed or written",
+               display_name(path).c_str());
+  return 1;
 }
 
 }  // namespace egm

@@ -42,6 +42,13 @@ inline constexpr const char *journal_header = "egmshield-line journal 2";
 // Journals before checksums: recognised, and not reused.
 inline constexpr const char *old_journal_header = "egmshield-line journal 1";
 
+// Before any work: a file already at the journal's path may be replaced
+// only when it is empty or a journal of egmshield-line (its first line a
+// journal header of any version); anything else, a link's target among
+// them, is never replaced. Returns 0, or 1 after "<path> is no journal of
+// egmshield-line ... move it away" (or why it could not be read).
+int check_journal_target(const std::string &path);
+
 // SFFOR and SFR along the route, tower by tower, with the target.
 int draw_route(const std::string &path, const std::vector<route_tower> &towers,
                const std::vector<tower_figures> &figures, double target);

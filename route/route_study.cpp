@@ -97,7 +97,14 @@ bool read_route(const std::string &path, std::vector<route_tower> &towers, std::
     error = "cannot be read: " + reason;
     return false;
   }
-  return read_route_text(text, path, towers, error);
+  if (!read_route_text(text, path, towers, error)) {
+    return false;
+  }
+  if (towers.empty()) {
+    error = "holds no tower, only its header: it needs one row per tower";
+    return false;
+  }
+  return true;
 }
 
 bool read_route_text(const std::string &text, const std::string &path,

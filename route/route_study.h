@@ -48,12 +48,14 @@ struct route_tower {
 // Read a route file (by read_input_file: a regular file of bounded size).
 // Returns false, with error, when the file cannot be read, is no CSV, or
 // its header lacks tower or study, names a column twice or names one that
-// is not one of them or the overrides. A bad value, an empty tower id or
-// one an earlier row has is the row's error. A value is a decimal number
-// as a study file writes it, spaces and tabs around it passed over.
+// is not one of them or the overrides, or when it holds no tower row. A
+// bad value, an empty tower id or one an earlier row has is the row's
+// error. A value is a decimal number as a study file writes it, spaces and
+// tabs around it passed over.
 bool read_route(const std::string &path, std::vector<route_tower> &towers, std::string &error);
 
-// The same for route text; study files are taken relative to path's folder.
+// The same for route text, a header alone no error; study files are taken
+// relative to path's folder.
 bool read_route_text(const std::string &text, const std::string &path,
                      std::vector<route_tower> &towers, std::string &error);
 

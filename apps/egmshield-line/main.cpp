@@ -473,7 +473,8 @@ int check_files(const line_request &r, const egm::study_file_lists &files,
     }
   }
   if ((!r.plot.empty() && egm::check_picture_name(r.plot) != 0) ||
-      egm::check_outputs(outputs, inputs) != 0) {
+      egm::check_outputs(outputs, inputs) != 0 ||
+      egm::check_journal_target(outputs.back().path) != 0) {
     return 1;
   }
   return 0;

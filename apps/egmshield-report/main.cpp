@@ -193,6 +193,11 @@ std::vector<egm::output_file> outputs_of(const report_request &r) {
 // part-way left beside them is gone. Returns 0, or 1 after a message.
 int prepare_outputs(std::vector<egm::output_file> &outputs,
                     const std::vector<egm::named_input> &inputs) {
+  for (const egm::output_file &o : outputs) {
+    if (o.picture && egm::check_picture_name(o.path) != 0) {
+      return 1;
+    }
+  }
   if (egm::check_outputs(outputs, inputs) != 0) {
     return 1;
   }

@@ -154,6 +154,15 @@ TEST(Line, BadRowsAndBadRoutes) {
   const egm_test::program_result unknown = egm_test::run_program(
       line_program, {"bad.csv", "--out", "b.csv"}, dir.path());
   EXPECT_EQ(unknown.status, 1);
+  dir.write("header.csv", "tower,study\n");
+  const egm_test::program_result header =
+      egm_test::run_program(line_program, {"header.csv", "--out", "h.csv"}, dir.path());
+  EXPECT_EQ(header.status, 1);
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      header.err, "^egmshield-line: route file \"header.csv\": holds no tower, only its header: "
+                  "it needs one row per tower\n$"))
+      << header.err;
+  EXPECT_FALSE(dir.exists("h.csv"));
   dir.write("cols.csv", "tower,study,colour\n");
   const egm_test::program_result cols =
       egm_test::run_program(line_program, {"cols.csv", "--out", "c.csv"}, dir.path());
@@ -377,6 +386,15 @@ TEST(Line, SameFilesForEveryThreadCountAndStaleJournals) {
   ASSERT_EQ(stale.status, 0);
   EXPECT_TRUE(egm_test::matches_or_silent(stale.err, "was written for other inputs; not reused"));
   EXPECT_EQ(dir.read("one.csv"), dir.read("all.csv"));
+  // An empty file and a journal of another version are journals to replace.
+  for (const char *before : {"", "egmshield-line journal 3\nlater lines\n"}) {
+    dir.write("all.csv.journal", before);
+    const egm_test::program_result again = egm_test::run_program(
+        line_program, {examples + "route.csv", "--out", "all.csv", "--resume"}, dir.path());
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(lines_of(dir.read("all.csv.journal"))[0], "egmshield-line journal 2");
+    EXPECT_EQ(dir.read("one.csv"), dir.read("all.csv"));
+  }
 }
 
 // Every output is checked before any work: none replaces an input (the
@@ -414,6 +432,21 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
       {"JSON to a FIFO, refused without opening it",
        {"route.csv", "--out", "r.csv", "--json", "f.fifo"},
        "cannot create JSON file \"f.fifo\": it is no regular file"},
+      {"plot that is only an ending", {"route.csv", "--out", "r.csv", "--plot", ".png"},
+       "^egmshield-line: picture file \".png\" is only an ending: it needs a name before .png "
+       "or .svg\n$"},
+      {"results onto standard output", {"route.csv", "--out", "/dev/stdout"},
+       "^egmshield-line: cannot create results file \"/dev/stdout\": it is standard output, "
+       "which is never replaced"},
+      {"JSON onto standard error", {"route.csv", "--out", "r.csv", "--json", "/dev/stderr"},
+       "cannot create JSON file \"/dev/stderr\": it is standard error"},
+      {"journal path a link to a file that is no journal", {"route.csv", "--out", "mine.csv"},
+       "^egmshield-line: \"mine.csv.journal\" is no journal of egmshield-line and is never "
+       "replaced: move it away \\(or choose another --out\\); nothing is computed or written\n$"},
+      {"the same on resuming", {"route.csv", "--out", "mine.csv", "--resume"},
+       "\"mine.csv.journal\" is no journal of egmshield-line"},
+      {"journal path holding notes", {"route.csv", "--out", "notes.csv", "--resume"},
+       "\"notes.csv.journal\" is no journal of egmshield-line"},
   };
   egm_test::temp_dir dir;
   const std::string geometry = egm_test::read_file(std::string(EGMSHIELD_SOURCE_DIR) +
@@ -428,6 +461,9 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
   ASSERT_EQ(link((dir.path() + "/h1.csv").c_str(), (dir.path() + "/h2.json").c_str()), 0);
   dir.link("dev.csv", "/dev/full");
   ASSERT_EQ(mkfifo((dir.path() + "/f.fifo").c_str(), 0600), 0);
+  dir.write("mine.txt", "keep\n");
+  dir.link("mine.csv.journal", "mine.txt");
+  dir.write("notes.csv.journal", "egmshield-line journal of a user\n");
   for (const Case &c : cases) {
     const egm_test::program_result r = egm_test::run_program(line_program, c.args, dir.path());
     EXPECT_EQ(r.status, 1) << c.name;
@@ -440,6 +476,8 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
   EXPECT_FALSE(dir.exists("absent.txt"));
   EXPECT_FALSE(dir.exists("j.json"));
   EXPECT_EQ(dir.read("h1.csv"), "old");
+  EXPECT_EQ(dir.read("mine.txt"), "keep\n");
+  EXPECT_EQ(dir.read("notes.csv.journal"), "egmshield-line journal of a user\n");
   struct stat device {};
   EXPECT_TRUE(stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode));
 }
@@ -469,8 +507,9 @@ TEST(Line, FilesReplacedTogetherLeftoversRemovedLinksFollowed) {
   EXPECT_FALSE(dir.exists("r.json"));
 
   // No process has an id above 4194304, the largest Linux allows.
-  const char *const leftovers[] = {"keep/r.csv.part-4194305", "r.json.part-4194305",
-                                   "r.png.part-4194305.png", "r.csv.journal.part-4194305"};
+  const char *const leftovers[] = {
+      "keep/.r.csv.egmshield-part-4194305", ".r.json.egmshield-part-4194305",
+      ".r.png.egmshield-part-4194305.png", ".r.csv.journal.egmshield-part-4194305"};
   dir.make_dir("keep");
   dir.write("keep/r.csv", "an earlier results file\n");
   std::remove((dir.path() + "/r.csv").c_str());
@@ -491,6 +530,15 @@ TEST(Line, FilesReplacedTogetherLeftoversRemovedLinksFollowed) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(lines_of(dir.read("keep/r.csv")).size(), 13U);
   EXPECT_TRUE(dir.exists("r.csv.journal"));  // named after --out as given
+  // A route bearing a temporary's name is an input, never removed.
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  for (const char *name : {"res.csv.part-4194305", ".res.csv.egmshield-part-4194305"}) {
+    dir.write(name, "tower,study\nT1,t.toml\n");
+    const egm_test::program_result k =
+        egm_test::run_program(line_program, {name, "--out", "res.csv"}, dir.path());
+    EXPECT_EQ(k.status, 0) << name << ": " << k.err;
+    EXPECT_EQ(dir.read(name), "tower,study\nT1,t.toml\n") << name;
+  }
 }
 
 // A route over a study whose tower is a geometry file: once the geometry

@@ -286,6 +286,18 @@ TEST(Report, BadOptionsAndFiles) {
        "^egmshield-report: cannot open study file \"absent.toml\": No such file or directory\n$"},
       {"study too large for memory", {"--study", "huge.toml"},
        "^egmshield-report: study file \"huge.toml\": the analysis would hold about [0-9.e+]+ GB"},
+      {"plot that is only an ending", {"--plot", ".png"},
+       "^egmshield-report: picture file \".png\" is only an ending: it needs a name before .png "
+       "or .svg\n$"},
+      {"diagram that is only an ending in a folder", {"--diagram", "adir/.SVG"},
+       "picture file \"adir/.SVG\" is only an ending"},
+      {"CSV onto standard output, a file here", {"--csv", "/dev/stdout"},
+       "^egmshield-report: cannot create CSV file \"/dev/stdout\": it is standard output, which "
+       "is never replaced; nothing is computed or written\n$"},
+      {"JSON onto standard error", {"--json", "/dev/stderr"},
+       "cannot create JSON file \"/dev/stderr\": it is standard error"},
+      {"JSON onto standard output through /proc", {"--json", "/proc/self/fd/1"},
+       "cannot create JSON file \"/proc/self/fd/1\": it is standard output"},
   };
   egm_test::temp_dir dir;
   dir.write("p.txt", other_parameters);
@@ -649,16 +661,48 @@ TEST(Report, FilesDoNotDependOnStandardOutput) {
   }
 }
 
+// Outputs through /dev/stdout and /dev/stdin when these are pipes: refused
+// before any work (no report printed), with the true reason.
+TEST(Report, OutputsThatArePipesAreRefusedFirst) {
+  struct Case {
+    const char *name;
+    std::string command;
+    const char *err;
+  };
+  const Case cases[] = {
+      {"CSV onto standard output, a pipe", report + " --csv /dev/stdout 2>err.txt | cat >out.txt",
+       "^egmshield-report: cannot create CSV file \"/dev/stdout\": it is standard output"},
+      {"JSON onto a pipe that is standard input",
+       ": | " + report + " --json /dev/stdin 2>err.txt >out.txt",
+       "^egmshield-report: cannot create JSON file \"/dev/stdin\": it is no regular file"},
+  };
+  egm_test::temp_dir dir;
+  for (const Case &c : cases) {
+    const egm_test::program_result r =
+        egm_test::run_program("/bin/sh", {"-c", c.command}, dir.path());
+    ASSERT_NE(r.status, 127) << c.name;
+    EXPECT_EQ(dir.read("out.txt"), "") << c.name;
+    EXPECT_TRUE(std::regex_search(dir.read("err.txt"), std::regex(c.err)))
+        << c.name << ": " << dir.read("err.txt");
+  }
+}
+
 // An output that is a symbolic link: its target gets the new file, the
 // link stays a link; a temporary file left by a run killed before its
-// rename is removed by the next run.
+// rename is removed by the next run, but never one of the run's inputs or
+// outputs, nor a link or a folder that bears a temporary's name.
 TEST(Report, OutputThroughALinkAndLeftovers) {
   egm_test::temp_dir dir;
   dir.make_dir("keep");
   dir.write("keep/r.json", "old");
   dir.link("r.json", "keep/r.json");
-  dir.write("keep/r.json.part-4194305", "left by a killed run");  // no such process
+  // No process has an id above 4194304, the largest Linux allows.
+  dir.write("keep/.r.json.egmshield-part-4194305", "left by a killed run");
   dir.write("keep/r.json.part-notes", "not a leftover");
+  dir.write("keep/r.json.part-4194305", "a user's file");
+  dir.write("mine.txt", "a user's file");
+  dir.link("keep/.r.json.egmshield-part-4194306", "../mine.txt");
+  dir.make_dir("keep/.r.json.egmshield-part-4194307");
   const egm_test::program_result r =
       egm_test::run_program(report, {"--json", "r.json"}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
@@ -666,8 +710,40 @@ TEST(Report, OutputThroughALinkAndLeftovers) {
   ASSERT_EQ(lstat((dir.path() + "/r.json").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_NE(dir.read("keep/r.json").find("\"rates\""), std::string::npos);
-  EXPECT_FALSE(dir.exists("keep/r.json.part-4194305"));
+  EXPECT_FALSE(dir.exists("keep/.r.json.egmshield-part-4194305"));
   EXPECT_EQ(dir.read("keep/r.json.part-notes"), "not a leftover");
+  EXPECT_EQ(dir.read("keep/r.json.part-4194305"), "a user's file");
+  EXPECT_EQ(dir.read("mine.txt"), "a user's file");
+  ASSERT_EQ(lstat((dir.path() + "/keep/.r.json.egmshield-part-4194306").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_TRUE(dir.exists("keep/.r.json.egmshield-part-4194307"));
+
+  // Inputs and outputs of the run bearing a temporary's name are kept.
+  const std::string study =
+      egm_test::read_file(std::string(EGMSHIELD_SOURCE_DIR) + "/examples/single-circuit.toml");
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    const char *kept;
+  };
+  const Case cases[] = {
+      {"study named as an earlier temporary", {"--study", "zz.json.part-55555", "--json", "zz.json"},
+       "zz.json.part-55555"},
+      {"study named as a temporary of a dead process",
+       {"--study", ".zz.json.egmshield-part-4194305", "--json", "zz.json"},
+       ".zz.json.egmshield-part-4194305"},
+      {"CSV named as the JSON's temporary",
+       {"--study", "s.toml", "--json", "zz.json", "--csv", ".zz.json.egmshield-part-4194305"},
+       ".zz.json.egmshield-part-4194305"},
+  };
+  for (const Case &c : cases) {
+    dir.write("s.toml", study);
+    dir.write(c.kept, study);
+    const egm_test::program_result k = egm_test::run_program(report, c.args, dir.path());
+    EXPECT_EQ(k.status, 0) << c.name << ": " << k.err;
+    EXPECT_TRUE(dir.exists(c.kept)) << c.name;
+    std::remove((dir.path() + "/" + c.kept).c_str());
+  }
 }
 
 }  // namespace
