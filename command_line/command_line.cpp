@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <regex>
+#include <utility>
 
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
@@ -12,10 +14,17 @@ namespace egm {
 CLI::Validator finite_number(double low, double high, bool inclusive, const std::string &expected) {
   return CLI::Validator(
       [=](std::string &text) {
+        // Decimal numbers only: no hexadecimal, no inf or nan, no spaces.
+        const bool decimal = text.find_first_not_of("0123456789+-.eE") == std::string::npos;
         char *end = nullptr;
-        const double v = std::strtod(text.c_str(), &end);
-        const bool number = !text.empty() && end == text.c_str() + text.size();
-        if (!number || !std::isfinite(v) || !(inclusive ? v >= low : v > low) || !(v <= high)) {
+        errno = 0;
+        const double v = decimal ? std::strtod(text.c_str(), &end) : 0.0;
+        const bool number = decimal && !text.empty() && end == text.c_str() + text.size();
+        if (number && errno == ERANGE && v == 0.0) {
+          return display_name(text, 40) + " is too close to 0 to be read (it would be 0)";
+        }
+        if (!number || errno == ERANGE || !std::isfinite(v) || !(inclusive ? v >= low : v > low) ||
+            !(v <= high)) {
           return display_name(text, 40) + " is not " + expected;
         }
         return std::string();
@@ -39,6 +48,52 @@ CLI::Validator whole_number(long long low, long long high, const std::string &ex
       "WHOLE NUMBER");
 }
 
+namespace {
+
+// An option as a message names it: an option by its name, an argument
+// (CONFIG, ROUTE) in words, by its description up to the first ':' or '('
+// ("a configuration file").
+std::string option_in_words(const CLI::App &app, const std::string &name) {
+  if (name.rfind("-", 0) == 0) {
+    return name;
+  }
+  const CLI::Option *o = app.get_option_no_throw(name);
+  if (o == nullptr) {
+    return name;
+  }
+  std::string words = o->get_description().substr(0, o->get_description().find_first_of(":("));
+  words.erase(words.find_last_not_of(' ') + 1);
+  return words.empty() ? name : "a " + words;
+}
+
+// The message for a refused command line, in words: CLI11's text for the
+// cases it words well enough, "--x needs a value" for a missing value, and
+// "--x and a configuration file cannot be given together".
+std::string refusal_text(const CLI::App &app, const CLI::ParseError &e) {
+  const std::string what = e.what();
+  if (dynamic_cast<const CLI::ArgumentMismatch *>(&e) != nullptr) {
+    static const std::regex missing("^(-[^:]+): [0-9]+ required .* missing$");
+    std::smatch m;
+    if (std::regex_match(what, m, missing)) {
+      return m[1].str() + " needs a value";
+    }
+  }
+  if (dynamic_cast<const CLI::ExcludesError *>(&e) != nullptr) {
+    const std::size_t at = what.find(" excludes ");
+    if (at != std::string::npos) {
+      std::string a = what.substr(0, at), b = what.substr(at + 10);
+      if (a.rfind("-", 0) != 0) {
+        std::swap(a, b);
+      }
+      return option_in_words(app, a) + " and " + option_in_words(app, b) +
+             " cannot be given together";
+    }
+  }
+  return what;
+}
+
+}  // namespace
+
 int parse_command_line(CLI::App &app, int argc, char **argv) {
   app.allow_extras();
   try {
@@ -47,7 +102,7 @@ int parse_command_line(CLI::App &app, int argc, char **argv) {
     if (e.get_exit_code() == 0) {
       return app.exit(e);
     }
-    report_error("%s (--help lists the options)", e.what());
+    report_error("%s (--help lists the options)", refusal_text(app, e).c_str());
     return 1;
   }
   const std::vector<std::string> extra = app.remaining();

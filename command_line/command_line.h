@@ -9,8 +9,10 @@
 
 namespace egm {
 
-// A number that is finite and above low (at least low when inclusive) and at
-// most high; the message names the text and says what is expected in words.
+// A decimal number (no hexadecimal, inf or nan) that is finite and above low
+// (at least low when inclusive) and at most high; a number too large for a
+// double, or so small that it would be read as 0, is refused. The message
+// names the text and says what is expected in words.
 CLI::Validator finite_number(double low, double high, bool inclusive, const std::string &expected);
 
 // A whole number (decimal digits, an optional sign) from low to high.
@@ -18,7 +20,8 @@ CLI::Validator whole_number(long long low, long long high, const std::string &ex
 
 // Parse the command line. Returns -1 when the program goes on; 0 after
 // --help has printed the usage; 1 after a message for an unknown option or
-// argument, a value refused or an option missing.
+// argument, a value refused or missing ("--x needs a value"), options that
+// exclude each other (said in words) or an option missing.
 int parse_command_line(CLI::App &app, int argc, char **argv);
 
 }  // namespace egm

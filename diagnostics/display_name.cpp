@@ -34,7 +34,25 @@ std::size_t utf8_length(const std::string &s, std::size_t i) {
   return 0;
 }
 
-enum class escape_kind { quoted, terminal, utf8_only };
+// What escape writes as \xHH besides the bytes that are no UTF-8: quoted
+// and terminal also controls, C1, the byte-order mark and bidi controls;
+// quoted also '"' and '\\', name and bytes also '\\'.
+enum class escape_kind { quoted, terminal, name, bytes, utf8_only };
+
+// Whether the three-byte character at s[i] is a bidi control: U+200E and
+// U+200F, U+202A to U+202E, U+2066 to U+2069 (they reorder the text shown
+// around them).
+bool bidi_control(const std::string &s, std::size_t i) {
+  if (s.compare(i, 2, "\xE2\x80") == 0) {
+    const auto c = static_cast<unsigned char>(s[i + 2]);
+    return c == 0x8E || c == 0x8F || (c >= 0xAA && c <= 0xAE);
+  }
+  if (s.compare(i, 2, "\xE2\x81") == 0) {
+    const auto c = static_cast<unsigned char>(s[i + 2]);
+    return c >= 0xA6 && c <= 0xA9;
+  }
+  return false;
+}
 
 void append_hex(std::string &out, unsigned char c) {
   char hex[8];
@@ -42,10 +60,9 @@ void append_hex(std::string &out, unsigned char c) {
   out += hex;
 }
 
-// The bytes of text from i up to end, each unsafe one as \xHH: control
-// bytes, DEL and every byte of a sequence that is no valid UTF-8 (all of
-// them with kind utf8_only: only the bytes that are no UTF-8), the C1
-// controls U+0080 to U+009F and the byte-order mark, and with quotes also
+// The bytes of text from i up to end, each unsafe one as \xHH: every byte
+// of a sequence that is no valid UTF-8, and as kind says control bytes,
+// DEL, the C1 controls U+0080 to U+009F, the byte-order mark, bidi controls,
 // '"' and '\\'. Stops at the first character that would end past end.
 void escape(std::string &out, const std::string &text, std::size_t &i, std::size_t end,
             escape_kind kind) {
@@ -58,10 +75,14 @@ void escape(std::string &out, const std::string &text, std::size_t &i, std::size
     const bool c1_control = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
     const bool byte_order_mark = n == 3 && text.compare(i, 3, "\xEF\xBB\xBF") == 0;
     const bool control = n == 1 && c < 0x80 && (c < 0x20 || c == 0x7F);
-    const bool quote = n == 1 && (c == '"' || c == '\\');
-    const bool unsafe = n == 0 || (kind != escape_kind::utf8_only &&
-                                   (c1_control || byte_order_mark || control ||
-                                    (kind == escape_kind::quoted && quote)));
+    const bool invisible =
+        c1_control || byte_order_mark || control || (n == 3 && bidi_control(text, i));
+    const bool backslash = n == 1 && c == '\\';
+    const bool text_only = kind == escape_kind::bytes || kind == escape_kind::utf8_only;
+    const bool unsafe = n == 0 || (!text_only && invisible) ||
+                        (kind != escape_kind::terminal && kind != escape_kind::utf8_only &&
+                         backslash) ||
+                        (kind == escape_kind::quoted && c == '"');
     if (unsafe) {
       for (std::size_t k = 0; k < (n == 0 ? 1 : n); ++k) {
         append_hex(out, static_cast<unsigned char>(text[i + k]));
@@ -108,10 +129,31 @@ std::string display_name(const std::string &text, std::size_t max_bytes) {
   return out + "\" (" + std::to_string(text.size()) + " bytes)";
 }
 
+std::string display_key(const std::string &key, std::size_t max_bytes) {
+  const bool bare = !key.empty() && key.size() <= max_bytes &&
+                    key.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklm"
+                                          "nopqrstuvwxyz0123456789_-") == std::string::npos;
+  return bare ? key : display_name(key, max_bytes);
+}
+
 std::string terminal_text(const std::string &text) {
   std::string out;
   std::size_t i = 0;
   escape(out, text, i, text.size(), escape_kind::terminal);
+  return out;
+}
+
+std::string name_text(const std::string &text) {
+  std::string out;
+  std::size_t i = 0;
+  escape(out, text, i, text.size(), escape_kind::name);
+  return out;
+}
+
+std::string byte_text(const std::string &text) {
+  std::string out;
+  std::size_t i = 0;
+  escape(out, text, i, text.size(), escape_kind::bytes);
   return out;
 }
 

@@ -35,20 +35,11 @@ long line_of(const toml::node &n) { return static_cast<long>(n.source().begin.li
   throw study_error{line_of(n), key, what};
 }
 
-// A key as a message shows it: a bare key (letters, digits, _ and -) as it
-// stands, any other in quotes through display_name, as TOML writes it.
-std::string shown_key(const std::string &key) {
-  const bool bare = !key.empty() && key.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklm"
-                                                          "nopqrstuvwxyz0123456789_-") ==
-                                        std::string::npos;
-  return bare ? key : display_name(key);
-}
-
 // The keys of a table must all be known.
 void only_keys(const toml::table &t, const std::string &where, std::set<std::string> known) {
   for (const auto &[k, v] : t) {
     if (known.count(std::string(k.str())) == 0) {
-      const std::string key = shown_key(std::string(k.str()));
+      const std::string key = display_key(std::string(k.str()));
       fail(v, where.empty() ? key : where + "." + key, "unknown key");
     }
   }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "diagnostics/display_name.h"
 #include "report/json_text.h"
 #include "route/route_csv.h"
 
@@ -42,12 +43,12 @@ void figure_rows(std::FILE *out, const study_report &r, const char *title, const
   std::fprintf(out, "\n%s (%s)\n", title, unit);
   for (std::size_t k = 0; k < r.input.conductors.size(); ++k) {
     if (r.input.conductors[k].role == conductor_role::phase) {
-      std::fprintf(out, "  conductor %-10s %14.6g\n", r.input.conductors[k].name.c_str(),
+      std::fprintf(out, "  conductor %-10s %14.6g\n", name_text(r.input.conductors[k].name).c_str(),
                    f.conductor[k]);
     }
   }
   for (std::size_t g = 0; g < r.input.groups.size(); ++g) {
-    std::fprintf(out, "  group %-14s %14.6g\n", r.input.groups[g].c_str(), f.group[g]);
+    std::fprintf(out, "  group %-14s %14.6g\n", name_text(r.input.groups[g]).c_str(), f.group[g]);
   }
   std::fprintf(out, "  %-20s %14.6g\n", "all phases", f.total);
 }
@@ -66,8 +67,8 @@ void write_study_text(std::FILE *out, const study_report &r) {
   for (std::size_t k = 0; k < s.conductors.size(); ++k) {
     const study_conductor &c = s.conductors[k];
     const bool shield = c.role == conductor_role::shield;
-    std::fprintf(out, "  %-10s  %-8s  %-10s  %10.3f  %10.3f  %14.6g\n", c.name.c_str(),
-                 shield ? "shield" : "phase", shield ? "-" : c.group.c_str(), c.x, c.y,
+    std::fprintf(out, "  %-10s  %-8s  %-10s  %10.3f  %10.3f  %14.6g\n", name_text(c.name).c_str(),
+                 shield ? "shield" : "phase", shield ? "-" : name_text(c.group).c_str(), c.x, c.y,
                  r.result.critical_current[k]);
   }
   std::fprintf(out,
@@ -90,7 +91,7 @@ void write_study_text(std::FILE *out, const study_report &r) {
   std::fprintf(out, "\nShare rates\n");
   std::fprintf(out, "  %-20s %14.6f\n", "total_rate", r.result.rate[0]);
   for (std::size_t g = 0; g < s.groups.size(); ++g) {
-    std::fprintf(out, "  %-20s %14.6f\n", (s.groups[g] + "_rate").c_str(), r.result.rate[1 + g]);
+    std::fprintf(out, "  %-20s %14.6f\n", name_text(s.groups[g] + "_rate").c_str(), r.result.rate[1 + g]);
   }
 }
 

@@ -20,6 +20,8 @@ struct study_report {
   study_result result;
 };
 
+// The text report of a study for standard output; names of conductors and
+// groups shown as name_text.
 void write_study_text(std::FILE *out, const study_report &r);
 
 // A double for the JSON: null when it is not a number (JSON has no NaN).

@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "report/json_text.h"
@@ -136,14 +137,16 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
       ",\n    \"towers_above_target\": ");
   for (std::size_t k = 0; k < s.above_target.size(); ++k) {
     put((k == 0 ? "[\n      " : ",\n      ") +
-        json_text(nlohmann::ordered_json(towers[s.above_target[k]].id)));
+        json_text(nlohmann::ordered_json(byte_text(towers[s.above_target[k]].id))));
   }
   put(s.above_target.empty() ? "[]" : "\n    ]");
   put("\n  },\n  \"towers\": ");
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const tower_figures &f = figures[i];
-    nlohmann::ordered_json row = {{"tower", towers[i].id}, {"line", towers[i].line},
-                                  {"status", f.status}, {"study", towers[i].study}};
+    nlohmann::ordered_json row = {{"tower", byte_text(towers[i].id)},
+                                  {"line", towers[i].line},
+                                  {"status", f.status},
+                                  {"study", byte_text(towers[i].study)}};
     if (!f.warning.empty()) {
       row["warning"] = f.warning;
     }
@@ -177,10 +180,52 @@ void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const
   std::fprintf(out, "  towers above the target         %14zu", s.above_target.size());
   for (std::size_t k = 0; k < s.above_target.size(); ++k) {
     std::fprintf(out, "%s%s", k == 0 ? ": " : ", ",
-                 terminal_text(towers[s.above_target[k]].id).c_str());
+                 name_text(towers[s.above_target[k]].id).c_str());
   }
   std::fprintf(out, "\n");
 }
+
+namespace {
+
+// A text as one journal field: a backslash, tab, line feed and carriage
+// return written as \\, \t, \n and \r, so that the field holds none of the
+// bytes that end a field or a line.
+std::string journal_field(const std::string &text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The text of a journal field as journal_field wrote it. False when the
+// field holds a backslash that starts none of its four escapes.
+bool journal_text(const std::string &field, std::string &text) {
+  text.clear();
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '\\') {
+      text += field[i];
+      continue;
+    }
+    const char next = i + 1 < field.size() ? field[++i] : '\0';
+    const char *const from = "\\tnr";
+    const char *const to = "\\\t\n\r";
+    const char *at = next == '\0' ? nullptr : std::strchr(from, next);
+    if (at == nullptr) {
+      return false;
+    }
+    text += to[at - from];
+  }
+  return true;
+}
+
+}  // namespace
 
 std::string journal_line(std::uint64_t key, const tower_figures &f) {
   std::ostringstream out;
@@ -198,7 +243,7 @@ std::string journal_line(std::uint64_t key, const tower_figures &f) {
   }
   out << "\t" << f.groups.size();
   for (const std::string &g : f.groups) {
-    out << "\t" << g;
+    out << "\t" << journal_field(g);
   }
   for (const std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {
     for (double x : *v) {
@@ -206,7 +251,7 @@ std::string journal_line(std::uint64_t key, const tower_figures &f) {
     }
   }
   if (!f.warning.empty()) {
-    out << "\t" << f.warning;
+    out << "\t" << journal_field(f.warning);
   }
   const std::string body = out.str();
   std::snprintf(hex, sizeof hex, "\t%016" PRIx64 "\n", fnv1a(body.data(), body.size()));
@@ -234,7 +279,8 @@ bool whole_number(const std::string &text, double &v) {
 // Whether the figures can be those of a computation: every input as used
 // and every rate finite (the CFO, SFFOR and I_m may be no number: not
 // given, no critical current, exposed at the highest current), none below
-// zero where it cannot be.
+// zero where it cannot be, and no SFFOR above its SFR (the flashovers are
+// some of the failures).
 bool plausible(const tower_figures &f) {
   const auto finite = [](double v, double low) { return std::isfinite(v) && v >= low; };
   const auto none_or = [](double v, double low) { return std::isnan(v) || (std::isfinite(v) && v >= low); };
@@ -246,7 +292,7 @@ bool plausible(const tower_figures &f) {
   }
   for (std::size_t k = 0; k < f.sfr.size(); ++k) {
     if (!finite(f.sfr[k], 0.0) || !finite(f.rate[k], 0.0) || !none_or(f.sffor[k], 0.0) ||
-        !none_or(f.max_current[k], 0.0)) {
+        !none_or(f.max_current[k], 0.0) || f.sffor[k] > f.sfr[k]) {
       return false;
     }
   }
@@ -287,9 +333,9 @@ bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figur
       return false;
     }
   }
-  g.groups.assign(parts.begin() + 9, parts.begin() + 9 + static_cast<long>(groups));
-  for (const std::string &name : g.groups) {
-    if (name.empty()) {
+  g.groups.resize(groups);
+  for (std::size_t m = 0; m < groups; ++m) {
+    if (!journal_text(parts[9 + m], g.groups[m]) || g.groups[m].empty()) {
       return false;
     }
   }
@@ -302,8 +348,8 @@ bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figur
       }
     }
   }
-  if (n < parts.size()) {
-    g.warning = parts[n];
+  if (n < parts.size() && !journal_text(parts[n], g.warning)) {
+    return false;
   }
   if (!plausible(g)) {
     return false;

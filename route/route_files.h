@@ -18,24 +18,28 @@ void write_results_csv(std::FILE *out, const std::vector<route_tower> &towers,
                        const std::vector<tower_figures> &figures);
 
 // The JSON: the summary, then one object per tower in route order, written
-// tower by tower to out.
+// tower by tower to out; the texts of the route file (tower, line, study)
+// as byte_text.
 void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
                         const std::vector<tower_figures> &figures, const line_summary &s,
                         double target);
 
-// The summary for standard output; ids shown as terminal_text.
+// The summary for standard output; ids shown as name_text.
 void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
                    double target);
 
 // One journal line per finished tower: its key, its figures exactly (as
-// %a), then its study's warnings when it had any, and a checksum of the
-// line before it (FNV-1a, 16 hexadecimal digits), ending in a newline.
+// %a), its group names, then its study's warnings when it had any (texts
+// with a backslash, tab, line feed and carriage return as \\, \t, \n and
+// \r), and a checksum of the line before it (FNV-1a, 16 hexadecimal
+// digits), ending in a newline.
 std::string journal_line(std::uint64_t key, const tower_figures &f);
 
 // The key and figures of a journal line (its newline left out). False, f
 // and key untouched, when the line fails its checksum (cut short, edited),
-// is not of journal_line's form, or holds a figure no computation gives (a
-// negative rate, a rate that is no finite number).
+// is not of journal_line's form (a name or warning with a backslash
+// that starts no escape), or holds a figure no computation gives (a
+// negative rate, a rate that is no finite number, an SFFOR above its SFR).
 bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figures &f);
 
 inline constexpr const char *journal_header = "egmshield-line journal 2";

@@ -613,6 +613,10 @@ int line_main(int argc, char **argv) {
   app.add_option("--target", r.target,
                  "design target of the SFFOR, per 100 km and year (default 0.05)")
       ->check(egm::finite_number(0.0, 1e6, true, "a number from 0 to 1e6 per 100 km and year"));
+  // The files do not depend on standard output being read: a closed pipe
+  // fails the summary's (or the help's) write, which is reported, instead
+  // of ending the program.
+  std::signal(SIGPIPE, SIG_IGN);
   {
     // A refused command line is told once, by rank 0.
     std::unique_ptr<egm::message_capture> silent(rank != 0 ? new egm::message_capture : nullptr);
@@ -622,10 +626,6 @@ int line_main(int argc, char **argv) {
   }
   std::signal(SIGINT, on_interrupt);
   std::signal(SIGTERM, on_interrupt);
-  // The files do not depend on standard output being read: a closed pipe
-  // fails the summary's write, which is reported, instead of ending the
-  // program.
-  std::signal(SIGPIPE, SIG_IGN);
   if (rank == 0) {
     egm::warn_thread_request(r.threads);
   }

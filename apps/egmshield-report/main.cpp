@@ -362,14 +362,13 @@ int run(int argc, char **argv) {
       "egmshield-report"};
   report_request request;
   add_options(app, request);
+  // The files asked for do not depend on standard output being read: a
+  // closed pipe fails the write (of the help too), which is reported,
+  // instead of ending the program.
+  std::signal(SIGPIPE, SIG_IGN);
   if (const int status = egm::parse_command_line(app, argc, argv); status >= 0) {
     return status;
   }
-
-  // The files asked for do not depend on standard output being read: a
-  // closed pipe fails the write, which is reported, instead of ending the
-  // program.
-  std::signal(SIGPIPE, SIG_IGN);
   const int status = request.study.empty() ? run_report(request) : run_study_report(request);
   // Give back the font caches cairo's text filled, so that leak checkers
   // see a clean exit.

@@ -34,6 +34,12 @@ TEST(DisplayName, Cases) {
       {"long: head and tail, with the length", "abcdefgh", 4, "\"ab...gh\" (8 bytes)"},
       {"head never cut inside a character", "a\xC3\xA4" "bcd", 4, "\"a...cd\" (6 bytes)"},
       {"tail never cut inside a character", "abcd\xC3\xA4", 3, "\"ab...\xC3\xA4\" (6 bytes)"},
+      {"bidi overrides and isolates", "a\xE2\x80\xAEgnp.exe\xE2\x81\xA6z", 200,
+       "\"a\\xE2\\x80\\xAEgnp.exe\\xE2\\x81\\xA6z\""},
+      {"bidi marks U+200E and U+200F", "\xE2\x80\x8E" "a\xE2\x80\x8F", 200,
+       "\"\\xE2\\x80\\x8Ea\\xE2\\x80\\x8F\""},
+      {"neighbours of the bidi controls as they stand", "\xE2\x80\x90\xE2\x80\xAF\xE2\x81\xA5", 200,
+       "\"\xE2\x80\x90\xE2\x80\xAF\xE2\x81\xA5\""},
       {"10 kB name", std::string(5000, 'a') + "\x1B" + std::string(5000, 'b'), 200,
        "\"" + std::string(100, 'a') + "..." + std::string(100, 'b') + "\" (10001 bytes)"},
   };
@@ -43,26 +49,54 @@ TEST(DisplayName, Cases) {
 }
 
 // The same escapes for a whole text on a terminal (no quotes, nothing cut),
-// and for JSON only the bytes that are no UTF-8.
+// for a name in a table also '\\', for JSON only the bytes that are no
+// UTF-8, and for a byte text in JSON also '\\': a byte E9 and the four
+// characters \xE9 of a name never come out the same.
 TEST(DisplayName, TerminalAndJsonText) {
   struct Case {
     const char *name;
-    std::string text, terminal, utf8;
+    std::string text, terminal, shown, utf8, bytes;
   };
   const Case cases[] = {
-      {"plain, quotes kept", "T \"1\" \\ m\xC3\xA4st", "T \"1\" \\ m\xC3\xA4st",
-       "T \"1\" \\ m\xC3\xA4st"},
+      {"plain, quotes kept", "T \"1\" m\xC3\xA4st", "T \"1\" m\xC3\xA4st", "T \"1\" m\xC3\xA4st",
+       "T \"1\" m\xC3\xA4st", "T \"1\" m\xC3\xA4st"},
       {"controls", std::string("a\x1B[2J\x07\0\n", 8), "a\\x1B[2J\\x07\\x00\\x0A",
+       "a\\x1B[2J\\x07\\x00\\x0A", std::string("a\x1B[2J\x07\0\n", 8),
        std::string("a\x1B[2J\x07\0\n", 8)},
-      {"Latin-1 bytes", "Tr\xE4ger", "Tr\\xE4ger", "Tr\\xE4ger"},
-      {"C1 control", "a\xC2\x9B" "b", "a\\xC2\\x9Bb", "a\xC2\x9B" "b"},
+      {"Latin-1 bytes", "Tr\xE4ger", "Tr\\xE4ger", "Tr\\xE4ger", "Tr\\xE4ger", "Tr\\xE4ger"},
+      {"the text \\xE9", "T\\xE9", "T\\xE9", "T\\x5CxE9", "T\\xE9", "T\\x5CxE9"},
+      {"C1 control", "a\xC2\x9B" "b", "a\\xC2\\x9Bb", "a\\xC2\\x9Bb", "a\xC2\x9B" "b",
+       "a\xC2\x9B" "b"},
+      {"bidi override", "a\xE2\x80\xAE" "b", "a\\xE2\\x80\\xAEb", "a\\xE2\\x80\\xAEb",
+       "a\xE2\x80\xAE" "b", "a\xE2\x80\xAE" "b"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(egm::terminal_text(c.text), c.terminal) << c.name;
+    EXPECT_EQ(egm::name_text(c.text), c.shown) << c.name;
     EXPECT_EQ(egm::utf8_text(c.text), c.utf8) << c.name;
+    EXPECT_EQ(egm::byte_text(c.text), c.bytes) << c.name;
   }
   const std::string long_text(10000, 'x');
   EXPECT_EQ(egm::terminal_text(long_text), long_text);
+}
+
+// Keys for messages: bare keys as they stand up to the limit, longer ones
+// and any other key shortened and quoted as display_name does.
+TEST(DisplayName, Keys) {
+  struct Case {
+    const char *name;
+    std::string key, shown;
+  };
+  const Case cases[] = {
+      {"bare", "count_2-x", "count_2-x"},
+      {"with a dot", "a.b", "\"a.b\""},
+      {"empty", "", "\"\""},
+      {"10 kB bare key", std::string(10000, 'K'),
+       "\"" + std::string(100, 'K') + "..." + std::string(100, 'K') + "\" (10000 bytes)"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(egm::display_key(c.key), c.shown) << c.name;
+  }
 }
 
 }  // namespace

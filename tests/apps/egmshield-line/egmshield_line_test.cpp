@@ -626,6 +626,15 @@ TEST(Line, DamagedJournalLinesAreNotReused) {
       {"a group count beyond any line, with a checksum of its own",
        journal[0] + "\n" + with_checksum(with_field(8, "14757395258967641292")) + journal[2] + "\n",
        damaged.c_str()},
+      {"an SFFOR above its SFR, with a checksum of its own",
+       journal[0] + "\n" + with_checksum(with_field(14, "0x1p+100")) + journal[2] + "\n",
+       damaged.c_str()},
+      {"a group's SFFOR above its SFR, with a checksum of its own",
+       journal[0] + "\n" + with_checksum(with_field(15, "0x1p+100")) + journal[2] + "\n",
+       damaged.c_str()},
+      {"a group name with a backslash no escape starts, with a checksum of its own",
+       journal[0] + "\n" + with_checksum(with_field(9, "lo\\wer")) + journal[2] + "\n",
+       damaged.c_str()},
       {"a journal from before checksums",
        "egmshield-line journal 1\n" + journal[1] + "\n" + journal[2] + "\n",
        "^egmshield-line: warning: journal \"r.csv.journal\" is of an earlier version, without "
@@ -829,6 +838,10 @@ TEST(Line, RefusedOptions) {
       {{"--threads", "99999999999"}, "--threads: \"99999999999\" is not a whole number"},
       {{"--bogus"}, "option \"--bogus\" is no option or argument of this program"},
       {{"--bogus\x1B[2J"}, "option \"--bogus\\\\x1B\\[2J\" is no option"},
+      {{"--threads"}, "--threads needs a value \\(--help lists the options\\)\n$"},
+      {{"--target", "0x10"}, "--target: \"0x10\" is not a number from 0 to 1e6"},
+      {{"--target", "1e-400"}, "--target: \"1e-400\" is too close to 0 to be read"},
+      {{"--target", "1e400"}, "--target: \"1e400\" is not a number from 0 to 1e6"},
   };
   egm_test::temp_dir dir;
   for (const Case &c : cases) {
@@ -872,5 +885,52 @@ TEST(Line, MemoryOfALongRouteWithJson) {
   EXPECT_LT((large - small) / 45000.0, 1500.0);
 }
 #endif
+
+// Group names holding a tab, a line break or a backslash read back from the
+// journal exactly; an id of the byte E9 and one of the text \xE9 stay apart
+// in the JSON and in the summary.
+TEST(Line, HostileGroupNamesAndBackslashIds) {
+  egm_test::temp_dir dir;
+  std::string study = egm_test::read_file(examples + "tangent.toml");
+  for (const auto &[from, to] : {std::pair<std::string, std::string>{"\"lower\"", "\"lo\\tw\\\\n\""},
+                                 {"\"upper\"", "\"up\\nper\\r\""}}) {
+    for (std::size_t at; (at = study.find(from)) != std::string::npos;) {
+      study.replace(at, from.size(), to);
+    }
+  }
+  dir.write("t.toml", study);
+  dir.write("route.csv", "tower,study,slope_degrees\nT\xE9,t.toml,0\nT\\xE9,t.toml,5\n");
+  const std::vector<std::string> args{"route.csv", "--out", "r.csv", "--json", "r.json",
+                                      "--target", "0"};
+  const egm_test::program_result fresh = egm_test::run_program(line_program, args, dir.path());
+  ASSERT_EQ(fresh.status, 0) << fresh.err;
+  EXPECT_NE(fresh.out.find(": T\\xE9, T\\x5CxE9\n"), std::string::npos) << fresh.out;
+  const nlohmann::json j = nlohmann::json::parse(dir.read("r.json"));
+  EXPECT_EQ(j["towers"][0]["tower"], "T\\xE9");
+  EXPECT_EQ(j["towers"][1]["tower"], "T\\x5CxE9");
+  EXPECT_EQ(j["summary"]["towers_above_target"],
+            (std::vector<std::string>{"T\\xE9", "T\\x5CxE9"}));
+  EXPECT_EQ(j["towers"][0]["rates"]["groups"].size(), 2U);
+  EXPECT_TRUE(j["towers"][0]["rates"]["groups"].contains("lo\tw\\n")) << j.dump();
+  const std::string csv = dir.read("r.csv"), json = dir.read("r.json");
+  std::vector<std::string> resumed = args;
+  resumed.push_back("--resume");
+  const egm_test::program_result r = egm_test::run_program(line_program, resumed, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(egm_test::matches_or_silent(r.err, "resuming: 2 of 2 computations")) << r.err;
+  EXPECT_EQ(r.err.find("damaged"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.read("r.csv"), csv);
+  EXPECT_EQ(dir.read("r.json"), json);
+}
+
+// --help into a pipe whose reader has gone ends as --help does, not by
+// SIGPIPE.
+TEST(Line, HelpIntoAClosedPipe) {
+  egm_test::temp_dir dir;
+  const egm_test::program_result r = egm_test::run_program(
+      "/bin/bash", {"-c", "set -o pipefail; { sleep 0.5; exec \"$0\" --help; } | true", line_program},
+      dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+}
 
 }  // namespace

@@ -216,7 +216,17 @@ TEST(Report, BadOptionsAndFiles) {
       {"negative current", {"--diagram", "d.png", "--current", "-3"}, "--current"},
       {"geometry without parameters", {"--geometry", "g.txt"}, "--geometry requires --params"},
       {"files and a configuration", {"c.txt", "--geometry", "g.txt", "--params", "p.txt"},
-       "excludes"},
+       "^egmshield-report: --geometry and a configuration file cannot be given together "
+       "\\(--help lists the options\\)\n$"},
+      {"a study and a configuration", {"--study", "s.toml", "c.txt"},
+       "^egmshield-report: --study and a configuration file cannot be given together"},
+      {"an option without its value", {"--threads"}, "^egmshield-report: --threads needs a value "},
+      {"a number in hexadecimal", {"--diagram", "d.png", "--current", "0x10"},
+       "--current: \"0x10\" is not a finite number of kA above 0"},
+      {"a number that underflows to 0", {"--diagram", "d.png", "--current", "1e-400"},
+       "--current: \"1e-400\" is too close to 0 to be read \\(it would be 0\\)"},
+      {"a number that overflows", {"--diagram", "d.png", "--current", "1e400"},
+       "--current: \"1e400\" is not a finite number of kA above 0"},
       {"picture too small", {"--plot", "p.png", "--width", "5"}, "--width"},
       {"picture of another kind", {"--plot", "p.jpg"}, "must end in .png or .svg"},
       {"JSON in a missing folder, refused before the analysis", {"--json", "no/such/r.json"},
@@ -744,6 +754,56 @@ TEST(Report, OutputThroughALinkAndLeftovers) {
     EXPECT_TRUE(dir.exists(c.kept)) << c.name;
     std::remove((dir.path() + "/" + c.kept).c_str());
   }
+}
+
+// Names in the text report on standard output: controls, bidi controls and
+// backslashes escaped as \xHH, so that nothing reaches the terminal raw, no
+// name splits a table row, and every row stays where a plain name puts it.
+TEST(Report, StudyNamesInTheTextReport) {
+  egm_test::temp_dir dir;
+  const auto study = [](const std::string &a, const std::string &ga, const std::string &b,
+                        const std::string &gb) {
+    return "[tower]\nconductors = [\n  { name = \"S\", role = \"shield\", x = 0.0, y = 32.0 },\n"
+           "  { name = \"" + a + "\", role = \"phase\", group = \"" + ga +
+           "\", x = -3.0, y = 24.0 },\n  { name = \"" + b + "\", role = \"phase\", group = \"" +
+           gb + "\", x = 3.0, y = 24.0 },\n]\n[currents]\ncount = 3\n";
+  };
+  dir.write("plain.toml", study("A", "up", "B", "low"));
+  dir.write("hostile.toml", study("A\\u001B[2J", "=up\\u0007", "B\\\\xE9\\u202E", "lo\\nw"));
+  const egm_test::program_result plain =
+      egm_test::run_program(report, {"--study", "plain.toml"}, dir.path());
+  const egm_test::program_result r =
+      egm_test::run_program(report, {"--study", "hostile.toml"}, dir.path());
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find_first_of(std::string("\x1B\x07", 2)), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("\xE2\x80\xAE"), std::string::npos) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'),
+            std::count(plain.out.begin(), plain.out.end(), '\n'))
+      << r.out;
+  for (const char *shown : {"\n  A\\x1B[2J ", "  =up\\x07 ", "\n  B\\x5CxE9\\xE2\\x80\\xAE ",
+                            "  lo\\x0Aw ", "\n  group lo\\x0Aw ", "\n  =up\\x07_rate "}) {
+    EXPECT_NE(r.out.find(shown), std::string::npos) << shown << "\n" << r.out;
+  }
+}
+
+// A long key shown bare is shortened as a long name is.
+TEST(Report, LongBareKeyInAMessage) {
+  egm_test::temp_dir dir;
+  dir.write("k.toml", std::string(10000, 'K') + " = 1\n");
+  const egm_test::program_result r =
+      egm_test::run_program(report, {"--study", "k.toml"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(std::regex_search(
+      r.err, std::regex("^egmshield-report: study file \"k.toml\", line 1: \"K{100}\\.\\.\\.K{100}\" "
+                        "\\(10000 bytes\\): unknown key\n$")))
+      << r.err.substr(0, 400);
+}
+
+// --help into a pipe nobody reads ends as --help does, not by SIGPIPE.
+TEST(Report, HelpIntoAClosedPipe) {
+  egm_test::temp_dir dir;
+  EXPECT_EQ(run_into_closed_pipe({"--help"}, dir.path(), dir.path() + "/err.txt"), 0);
 }
 
 }  // namespace
