@@ -136,32 +136,24 @@ std::string display_key(const std::string &key, std::size_t max_bytes) {
   return bare ? key : display_name(key, max_bytes);
 }
 
-std::string terminal_text(const std::string &text) {
+namespace {
+
+// The whole of text escaped as kind says.
+std::string escaped(const std::string &text, escape_kind kind) {
   std::string out;
   std::size_t i = 0;
-  escape(out, text, i, text.size(), escape_kind::terminal);
+  escape(out, text, i, text.size(), kind);
   return out;
 }
 
-std::string name_text(const std::string &text) {
-  std::string out;
-  std::size_t i = 0;
-  escape(out, text, i, text.size(), escape_kind::name);
-  return out;
-}
+}  // namespace
 
-std::string byte_text(const std::string &text) {
-  std::string out;
-  std::size_t i = 0;
-  escape(out, text, i, text.size(), escape_kind::bytes);
-  return out;
-}
+std::string terminal_text(const std::string &text) { return escaped(text, escape_kind::terminal); }
 
-std::string utf8_text(const std::string &text) {
-  std::string out;
-  std::size_t i = 0;
-  escape(out, text, i, text.size(), escape_kind::utf8_only);
-  return out;
-}
+std::string name_text(const std::string &text) { return escaped(text, escape_kind::name); }
+
+std::string byte_text(const std::string &text) { return escaped(text, escape_kind::bytes); }
+
+std::string utf8_text(const std::string &text) { return escaped(text, escape_kind::utf8_only); }
 
 }  // namespace egm
