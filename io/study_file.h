@@ -54,7 +54,7 @@ int read_study_file(const std::string &path, study &s);
 int read_study_text(const std::string &text, const std::string &name, study &s);
 
 // The study egmshield runs: the fourteen conductors of the inputs with their
-// roles and groups (group1 to group3), the specified model, and the six
+// roles and groups (group1 to group3), egmshield's model, and the six
 // parameters (the first rate multiplier also as the ground flash density).
 study study_of_inputs(const run_inputs &inputs);
 

@@ -23,7 +23,7 @@
 
 namespace egm {
 
-// Weight of stroke angle theta (radians) in the specified distribution:
+// Weight of stroke angle theta (radians) in egmshield's distribution:
 // 0.75 * cos(pi/2 - theta)^3.
 double egm_angle_weight(double theta);
 

@@ -540,7 +540,7 @@ py::dict shares_of(const study_outcome &o) {
   return d;
 }
 
-// specified(geometry, parameters): egmshield's four rates of 28 geometry
+// fourteen_conductor(geometry, parameters): egmshield's four rates of 28 geometry
 // numbers (m) and 6 parameters, to the bit.
 py::dict fourteen_conductor(const py::object &geometry_arg, const py::object &parameters_arg) {
   const std::vector<double> geometry = numbers_of(geometry_arg, "geometry");
@@ -776,7 +776,7 @@ PYBIND11_MODULE(egmshield, m) {
       .def_property_readonly("sfr", [](const study_outcome &o) { return figures(o.report.input, o.report.result.sfr); })
       .def_property_readonly("sffor", [](const study_outcome &o) { return figures(o.report.input, o.report.result.sffor); })
       .def_property_readonly("max_current", [](const study_outcome &o) { return figures(o.report.input, o.report.result.max_current); })
-      .def_property_readonly("rates", &rates_of, "the specified share rates")
+      .def_property_readonly("rates", &rates_of, "the share rates of egmshield's method")
       .def_property_readonly("currents", [](const study_outcome &o) { return array(o.report.result.current); }, "grid currents, kA")
       .def_property_readonly("weights", [](const study_outcome &o) { return array(o.report.result.weight); }, "current weights of the grid steps")
       .def_property_readonly("exposure", &exposure_of,
@@ -784,7 +784,7 @@ PYBIND11_MODULE(egmshield, m) {
                              "group, per conductor")
       .def_property_readonly("shares", &shares_of,
                              "angle-weighted share of each group in the exposed width, per "
-                             "current (the specified method)")
+                             "current (egmshield's method)")
       .def("to_dict", &study_outcome::to_dict, "the figures under the keys of egmshield-report's JSON");
 
   m.def(

@@ -1,7 +1,7 @@
 // The report of a tower study: the tower and the model as read, the
 // shielding-failure rate (SFR), the flashover rate (SFFOR) and the maximum
 // shielding-failure current (I_m) per conductor, per phase group and for all
-// phases, the specified share rates, and per current the exposure and the
+// phases, the share rates, and per current the exposure and the
 // shares; as aligned text, as JSON and as CSV.
 #pragma once
 

@@ -458,10 +458,10 @@ study_circles circles_of(const study &s, double current, double h) {
   for (const study_conductor &k : s.conductors) {
     c.r.push_back(k.role == conductor_role::shield ? c.distances.shield : c.distances.phase);
   }
-  const bool specified = s.distances.kind == distance_kind::egmshield;
+  const bool own_laws = s.distances.kind == distance_kind::egmshield;
   const double widest = std::fmax(c.distances.shield, c.distances.phase);
-  c.horizontal_pad = specified ? c.distances.phase : widest;
-  c.vertical_pad = specified ? c.distances.shield : widest;
+  c.horizontal_pad = own_laws ? c.distances.phase : widest;
+  c.vertical_pad = own_laws ? c.distances.shield : widest;
   return c;
 }
 

@@ -29,13 +29,13 @@
 // With the exact construction (exact/exact_capture.h) each conductor's
 // exact width along the ground line stands for both the run and the lines
 // taken.
-// and the specified share rates: the width of each run (end - start), the
+// and the share rates of egmshield's method: the width of each run (end - start), the
 // share sum * weight * factor / 180 / w of all phases and of each group in
 // the width w of all conductors, summed over angles (w = 0 adds nothing),
 // weighted by w(I), and rate = width_term * (((m2 * m1 * W) / 1000) * 100)
 // * slope_factor with width_term = y1^0.6 * 28 + spread, y1 the first shield
 // wire's height and spread the horizontal spread of the shield wires. For
-// the built-in tower and the specified model these are the four rates of
+// the built-in tower and egmshield's model these are the four rates of
 // EGM_double_x to the bit.
 #pragma once
 
@@ -115,7 +115,7 @@ std::string check_study_size(const study &s, std::string &warning);
 // One construction of a study at current (kA), the ground factor taken at
 // height h (m): the conductors turned onto the slope with the radius of
 // their role, the distances, and the window's padding (the phase and the
-// shield radius for the specified model, the larger of the two otherwise).
+// shield radius for egmshield's model, the larger of the two otherwise).
 struct study_circles {
   std::vector<double> x, y, r;  // turned frame, m
   striking_distances distances;

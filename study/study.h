@@ -1,6 +1,6 @@
 // A tower study: a tower of any conductors, the electrogeometric model to
 // apply to it, the current grid, the site and the insulation. What a study
-// file describes; every value has the specified model's default.
+// file describes; every value has the default of egmshield's model.
 #pragma once
 
 #include <limits>
