@@ -12,6 +12,7 @@
 #include "diagnostics/display_name.h"
 #include "fourteen_conductor/fourteen_conductor_study.h"
 #include "diagnostics/messages.h"
+#include "io/profile_file.h"
 #include "io/read_file.h"
 #include "io/same_file.h"
 #include "geometry/circle_set.h"
@@ -129,87 +130,6 @@ void check_geometry(const run_inputs &in, const toml::node &at, const std::strin
   }
 }
 
-// A phase's group (at g, key) for conductor d: none for a shield wire, and
-// no name the results keep for their own figures.
-void read_group(const toml::node &g, const std::string &key, study_conductor &d) {
-  if (d.role == conductor_role::shield) {
-    fail(g, key, "a shield wire belongs to no phase group");
-  }
-  d.group = text(g, key);
-  if (d.group.empty()) {
-    fail(g, key, "a phase group needs a name (its figures are named after it)");
-  }
-  if (const char *taken = reserved_group(d.group)) {
-    fail(g, key, display_name(d.group) + " cannot name a phase group: " + taken);
-  }
-}
-
-// Conductor k of tower.conductors (the table at item): name (k + 1 when
-// not given, none of names, which gains it), role, position and height (m), and the optional group,
-// radius (m, below the height), critical current (kA) and CFO (kV).
-study_conductor read_conductor(const toml::node &item, std::size_t k,
-                               std::set<std::string> &names) {
-  const std::string key = "tower.conductors[" + std::to_string(k) + "]";
-  const toml::table *c = item.as_table();
-  if (c == nullptr) {
-    fail(item, key, "must be a table { name, role, x, y, ... }");
-  }
-  only_keys(*c, key, {"name", "role", "group", "x", "y", "radius", "critical_current_kA", "cfo_kV"});
-  study_conductor d;
-  d.name = c->get("name") ? text(*c->get("name"), key + ".name") : std::to_string(k + 1);
-  if (!names.insert(d.name).second) {
-    fail(item, key + ".name", display_name(d.name) + " names two conductors");
-  }
-  const toml::node *role = c->get("role");
-  if (role == nullptr) {
-    fail(item, key + ".role", "missing (\"shield\" or \"phase\")");
-  }
-  const std::string r = text(*role, key + ".role");
-  if (r != "shield" && r != "phase") {
-    fail(*role, key + ".role", "must be \"shield\" or \"phase\", not " + display_name(r));
-  }
-  d.role = r == "shield" ? conductor_role::shield : conductor_role::phase;
-  for (const char *coordinate : {"x", "y"}) {
-    if (c->get(coordinate) == nullptr) {
-      fail(item, key + "." + coordinate, "missing (m)");
-    }
-  }
-  d.x = number(*c->get("x"), key + ".x", -1e5, 1e5);
-  d.y = number(*c->get("y"), key + ".y", 0.0, 1e4, true);
-  if (const toml::node *g = c->get("group")) {
-    read_group(*g, key + ".group", d);
-  } else if (d.role == conductor_role::phase) {
-    d.group = "phases";
-  }
-  d.radius_m = number_in(*c, key, "radius", not_given, 0.0, 1.0, true);
-  // Below a micrometre 2 y / r is no longer a surge impedance (at 5e-324 it
-  // is infinite and the critical current 0).
-  if (!(std::isnan(d.radius_m) || d.radius_m >= 1e-6)) {
-    fail(*c->get("radius"), key + ".radius", "below 1e-6 m is no conductor's radius");
-  }
-  if (!(std::isnan(d.radius_m) || d.radius_m < d.y)) {
-    std::ostringstream what;
-    what << d.radius_m << " m is not below the conductor's height " << d.y
-         << " m (the surge impedance 60 ln(2 y / r) needs r < y)";
-    fail(*c->get("radius"), key + ".radius", what.str());
-  }
-  d.critical_current_kA = number_in(*c, key, "critical_current_kA", not_given, 0.0, 1e4, true);
-  d.cfo_kV = number_in(*c, key, "cfo_kV", not_given, 0.0, 1e5, true);
-  return d;
-}
-
-// tower.conductors (list, at at) into s.conductors: 1 to max_conductors,
-// no name twice.
-void read_conductors(const toml::array &list, const toml::node &at, study &s) {
-  if (list.empty() || list.size() > static_cast<std::size_t>(max_conductors)) {
-    fail(at, "tower.conductors", "must hold 1 to 64 conductors");
-  }
-  std::set<std::string> names;
-  for (std::size_t k = 0; k < list.size(); ++k) {
-    s.conductors.push_back(read_conductor(*list.get(k), k, names));
-  }
-}
-
 // One accepted name of a key, the value it gives, and what a message
 // tells of it after the name ("" for nothing).
 template <typename E>
@@ -230,6 +150,11 @@ constexpr std::array<named<angle_kind>, 2> angle_names{{
 constexpr std::array<named<slope_treatment>, 2> slope_treatments{{
     {"rotate", slope_treatment::rotate, ""},
     {"vertical", slope_treatment::vertical, ""},
+}};
+constexpr std::array<named<conductor_role>, 3> conductor_roles{{
+    {"shield", conductor_role::shield, ""},
+    {"phase", conductor_role::phase, ""},
+    {"object", conductor_role::object, " (an earthed thing beside the line)"},
 }};
 constexpr std::array<named<construction_kind>, 2> constructions{{
     {"sweep", construction_kind::sweep, " (stroke lines spacing_m apart)"},
@@ -258,6 +183,91 @@ E value_named(const toml::node &n, const std::string &key, const std::string &v,
     what += (k == 0 ? "" : k + 1 == shown.size() ? " or " : ", ") + shown[k];
   }
   fail(n, key, what);
+}
+
+// A phase's group (at g, key) for conductor d: none for a shield wire, and
+// no name the results keep for their own figures.
+void read_group(const toml::node &g, const std::string &key, study_conductor &d) {
+  if (d.role != conductor_role::phase) {
+    fail(g, key, d.role == conductor_role::shield ? "a shield wire belongs to no phase group"
+                                                  : "an object belongs to no phase group");
+  }
+  d.group = text(g, key);
+  if (d.group.empty()) {
+    fail(g, key, "a phase group needs a name (its figures are named after it)");
+  }
+  if (const char *taken = reserved_group(d.group)) {
+    fail(g, key, display_name(d.group) + " cannot name a phase group: " + taken);
+  }
+}
+
+// Conductor k of tower.conductors (the table at item): name (k + 1 when
+// not given, none of names, which gains it), role, position and height (m), and the optional group,
+// radius (m, below the height), critical current (kA) and CFO (kV).
+study_conductor read_conductor(const toml::node &item, std::size_t k,
+                               std::set<std::string> &names) {
+  const std::string key = "tower.conductors[" + std::to_string(k) + "]";
+  const toml::table *c = item.as_table();
+  if (c == nullptr) {
+    fail(item, key, "must be a table { name, role, x, y, ... }");
+  }
+  only_keys(*c, key, {"name", "role", "group", "x", "y", "radius", "critical_current_kA", "cfo_kV"});
+  study_conductor d;
+  d.name = c->get("name") ? text(*c->get("name"), key + ".name") : std::to_string(k + 1);
+  if (!names.insert(d.name).second) {
+    fail(item, key + ".name", display_name(d.name) + " names two conductors");
+  }
+  const toml::node *role = c->get("role");
+  if (role == nullptr) {
+    fail(item, key + ".role", "missing (\"shield\", \"phase\" or \"object\")");
+  }
+  d.role = value_named(*role, key + ".role", text(*role, key + ".role"), conductor_roles);
+  for (const char *coordinate : {"x", "y"}) {
+    if (c->get(coordinate) == nullptr) {
+      fail(item, key + "." + coordinate, "missing (m)");
+    }
+  }
+  d.x = number(*c->get("x"), key + ".x", -1e5, 1e5);
+  // Above the ground, checked once the ground is known (check_heights).
+  d.y = number(*c->get("y"), key + ".y", -1e4, 1e4);
+  if (const toml::node *g = c->get("group")) {
+    read_group(*g, key + ".group", d);
+  } else if (d.role == conductor_role::phase) {
+    d.group = "phases";
+  }
+  d.radius_m = number_in(*c, key, "radius", not_given, 0.0, 1.0, true);
+  // Below a micrometre 2 y / r is no longer a surge impedance (at 5e-324 it
+  // is infinite and the critical current 0).
+  if (!(std::isnan(d.radius_m) || d.radius_m >= 1e-6)) {
+    fail(*c->get("radius"), key + ".radius", "below 1e-6 m is no conductor's radius");
+  }
+  if (!(std::isnan(d.radius_m) || d.radius_m < d.y)) {
+    std::ostringstream what;
+    what << d.radius_m << " m is not below the conductor's height " << d.y
+         << " m (the surge impedance 60 ln(2 y / r) needs r < y)";
+    fail(*c->get("radius"), key + ".radius", what.str());
+  }
+  for (const char *insulation : {"critical_current_kA", "cfo_kV"}) {
+    if (d.role == conductor_role::object && c->get(insulation) != nullptr) {
+      fail(*c->get(insulation), key + "." + insulation,
+           "an object is earthed: it has no insulation to flash over");
+    }
+  }
+  d.critical_current_kA = number_in(*c, key, "critical_current_kA", not_given, 0.0, 1e4, true);
+  d.cfo_kV = number_in(*c, key, "cfo_kV", not_given, 0.0, 1e5, true);
+  return d;
+}
+
+// tower.conductors (list, at at) into s.conductors: 1 to max_conductors,
+// no name twice.
+void read_conductors(const toml::array &list, const toml::node &at, study &s) {
+  if (list.empty() || list.size() > static_cast<std::size_t>(max_conductors)) {
+    fail(at, "tower.conductors", "must hold 1 to 64 conductors");
+  }
+  std::set<std::string> names;
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    s.conductors.push_back(read_conductor(*list.get(k), k, names));
+  }
 }
 
 // The string of key (at n) with the former name "specified" read as
@@ -392,15 +402,126 @@ void read_currents(const toml::table &c, study &s, bool &count_given) {
   }
 }
 
-void read_site(const toml::table &t, study &s) {
+// site.ground_profile = [[x, z], ...] (m) at n into p.
+void read_profile_points(const toml::node &n, ground_profile &p) {
+  const std::string key = "site.ground_profile";
+  const toml::array *a = n.as_array();
+  if (a == nullptr) {
+    fail(n, key, "must be an array of points [x, z] (m)");
+  }
+  if (a->size() > max_profile_points) {
+    fail(n, key, "more than " + std::to_string(max_profile_points) + " points");
+  }
+  for (std::size_t k = 0; k < a->size(); ++k) {
+    const std::string at = key + "[" + std::to_string(k) + "]";
+    const toml::array *point = a->get(k)->as_array();
+    if (point == nullptr || point->size() != 2) {
+      fail(*a->get(k), at, "must be a point [x, z] (m)");
+    }
+    p.x.push_back(number(*point->get(0), at + "[0]", -1e5, 1e5));
+    p.z.push_back(number(*point->get(1), at + "[1]", -1e4, 1e4));
+  }
+  const std::string fault = profile_fault(p);
+  if (!fault.empty()) {
+    fail(n, key, fault);
+  }
+}
+
+// The profile file named at n (a path relative to the folder of the study
+// file path) into s.profile, kept in s.files_read.
+void read_profile_named(const toml::node &n, const std::string &path, study &s) {
+  const std::string name = text(n, "site.ground_profile_file");
+  const std::string file = !name.empty() && name[0] == '/' ? name : folder_of(path) + name;
+  s.files_read.push_back(file);
+  std::string error;
+  if (!read_profile_file(file, s.profile, error)) {
+    fail(n, "site.ground_profile_file", "profile file " + display_name(file) + ": " + error);
+  }
+  for (std::size_t k = 0; k < s.profile.x.size(); ++k) {
+    if (!(std::fabs(s.profile.x[k]) <= 1e5 && std::fabs(s.profile.z[k]) <= 1e4)) {
+      fail(n, "site.ground_profile_file",
+           "profile file " + display_name(file) + ": point " + std::to_string(k + 1) +
+               " lies outside |x| <= 100000 m, |z| <= 10000 m");
+    }
+  }
+}
+
+void read_site(const toml::table &t, const std::string &path, study &s) {
   only_keys(t, "site", {"slope_degrees", "ground_flash_density", "rate_multiplier_1",
-                        "rate_multiplier_2"});
-  if (const toml::node *n = t.get("slope_degrees")) {
-    s.slope_degrees = number(*n, "site.slope_degrees", -89.0, 89.0);
+                        "rate_multiplier_2", "ground_profile", "ground_profile_file"});
+  const toml::node *slope = t.get("slope_degrees");
+  const toml::node *points = t.get("ground_profile");
+  const toml::node *file = t.get("ground_profile_file");
+  if (points != nullptr && file != nullptr) {
+    fail(*file, "site.ground_profile_file", "site.ground_profile gives the profile already");
+  }
+  const toml::node *profile = points != nullptr ? points : file;
+  if (profile != nullptr && slope != nullptr) {
+    fail(*slope, "site.slope_degrees",
+         std::string("a ground profile (site.") + (points != nullptr ? "ground_profile" : "ground_profile_file") +
+             ") gives the ground's slope itself");
+  }
+  if (slope != nullptr) {
+    s.slope_degrees = number(*slope, "site.slope_degrees", -89.0, 89.0);
+  }
+  if (points != nullptr) {
+    read_profile_points(*points, s.profile);
+  } else if (file != nullptr) {
+    read_profile_named(*file, path, s);
   }
   s.ground_flash_density = number_in(t, "site", "ground_flash_density", 2.8, 0.0, 1000.0);
   s.rate_multiplier_1 = number_in(t, "site", "rate_multiplier_1", 2.8, 0.0, 1e6);
   s.rate_multiplier_2 = number_in(t, "site", "rate_multiplier_2", 1.0, 0.0, 1e6);
+}
+
+// The highest ground (m) of profile p at x: the profile's height there, the
+// top of a vertical face at x, the end's height beyond either end.
+double ground_height_at(const ground_profile &p, double x) {
+  const std::size_t n = p.x.size();
+  if (x <= p.x[0]) {
+    double top = p.z[0];
+    for (std::size_t k = 0; k < n && p.x[k] == x; ++k) {
+      top = std::fmax(top, p.z[k]);
+    }
+    return top;
+  }
+  if (x >= p.x[n - 1]) {
+    double top = p.z[n - 1];
+    for (std::size_t k = n; k-- > 0 && p.x[k] == x;) {
+      top = std::fmax(top, p.z[k]);
+    }
+    return top;
+  }
+  double top = -HUGE_VAL;
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    if (p.x[k] == x) {
+      top = std::fmax(top, p.z[k]);
+    } else if (p.x[k] < x && x < p.x[k + 1]) {
+      top = std::fmax(top, p.z[k] + (p.z[k + 1] - p.z[k]) * ((x - p.x[k]) / (p.x[k + 1] - p.x[k])));
+    }
+  }
+  return p.x[n - 1] == x ? std::fmax(top, p.z[n - 1]) : top;
+}
+
+// Every conductor of tower.conductors (list, not nullptr) above the ground:
+// above 0 on level or sloping ground (at most 10000 m), above the profile
+// under it when there is one.
+void check_heights(const toml::array &list, const study &s) {
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    const std::string key = "tower.conductors[" + std::to_string(k) + "].y";
+    const toml::node &y = *list.get(k)->as_table()->get("y");
+    if (s.profile.x.empty()) {
+      number(y, key, 0.0, 1e4, true);
+      continue;
+    }
+    const double ground = ground_height_at(s.profile, s.conductors[k].x);
+    if (!(s.conductors[k].y > ground)) {
+      std::ostringstream what;
+      what << s.conductors[k].y << " m is not above the ground profile under it (" << ground
+           << " m at x = " << s.conductors[k].x << " m)";
+      fail(y, key, what.str());
+    }
+  }
 }
 
 // The phase groups in order of first appearance.
@@ -474,8 +595,8 @@ int read_tower(const toml::table &root, const std::string &path, study &s) {
 // The [model], [currents], [site] and [flashover] tables of root, after the
 // tower (from a geometry file when file is not nullptr), of the study file
 // shown.
-void read_settings(const toml::table &root, const toml::node *file, const std::string &shown,
-                   study &s) {
+void read_settings(const toml::table &root, const toml::node *file, const std::string &path,
+                   const std::string &shown, study &s) {
   bool count_given = false;
   if (const toml::table *m = table_at(root, "model")) {
     read_model(*m, shown, s);
@@ -487,7 +608,7 @@ void read_settings(const toml::table &root, const toml::node *file, const std::s
     s.count = s.step_kA == 1.0 ? whole_kA_current_count(s.lowest_kA) : 101;
   }
   if (const toml::table *t = table_at(root, "site")) {
-    read_site(*t, s);
+    read_site(*t, path, s);
   }
   if (const toml::table *f = table_at(root, "flashover")) {
     only_keys(*f, "flashover", {"cfo_kV"});
@@ -512,7 +633,17 @@ int read_root(const toml::table &root, const std::string &path, const std::strin
   const toml::node *list = root["tower"]["conductors"].node();
   const toml::node *file = root["tower"]["geometry_file"].node();
   collect_groups(s);
-  read_settings(root, file, shown, s);
+  read_settings(root, file, path, shown, s);
+  if (list != nullptr) {
+    check_heights(*list->as_array(), s);
+  } else if (!s.profile.x.empty()) {
+    for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+      if (!(s.conductors[k].y > ground_height_at(s.profile, s.conductors[k].x))) {
+        fail(*file, "tower.geometry_file",
+             "conductor " + std::to_string(k + 1) + " is not above the ground profile under it");
+      }
+    }
+  }
   const int bare = phase_without_radius(s);
   if (bare >= 0) {
     const auto k = static_cast<std::size_t>(bare);

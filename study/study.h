@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/ground_profile.h"
 #include "models/striking_distance.h"
 #include "models/stroke_distributions.h"
 
@@ -14,7 +15,10 @@ namespace egm {
 
 inline constexpr double not_given = std::numeric_limits<double>::quiet_NaN();
 
-enum class conductor_role { shield, phase };
+// An object is an earthed thing beside the line (a mast, another line's
+// earthed wires): it takes strokes with a shield wire's striking distance
+// but is neither a shield wire nor a phase.
+enum class conductor_role { shield, phase, object };
 
 struct study_conductor {
   std::string name;
@@ -49,6 +53,10 @@ struct study {
   current_model currents;
 
   double slope_degrees = 0.0;
+  // The ground's cross-section in the conductors' frame (x across the line,
+  // z height, m); no points for level ground (or ground sloping by
+  // slope_degrees). With a profile the slope stays 0.
+  ground_profile profile;
   double ground_flash_density = 2.8;  // flashes per km^2 and year
   double rate_multiplier_1 = 2.8;
   double rate_multiplier_2 = 1.0;

@@ -74,6 +74,30 @@ TEST(StudyFile, GeometryFileOfAnotherTower) {
   EXPECT_SAME_BITS(r.rate[3], g3);
 }
 
+// A profile given point by point and the same in a file read the same
+// points; the file is one the study read, and conductors may stand below
+// 0 where the ground does.
+TEST(StudyFile, GroundProfileInTheStudyOrInAFile) {
+  egm_test::temp_dir dir;
+  const std::string tower =
+      "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n"
+      "  { role = \"object\", name = \"tree\", x = -20, y = -2 }]\n[site]\n";
+  dir.write("listed.toml", tower + "ground_profile = [[-40, -12.5], [0, 0], [0, 0], [25, 1e1]]\n");
+  dir.write("sub/p.csv", "\xEF\xBB\xBFx_m,z_m\r\n-40,-12.5\r\n 0 , +0\r\n\"0\",0\r\n25,1e1\r\n\r\n");
+  dir.write("sub/file.toml", tower + "ground_profile_file = \"p.csv\"\n");
+  for (const char *name : {"listed.toml", "sub/file.toml"}) {
+    egm::study s;
+    ASSERT_EQ(egm::read_study_file(dir.path() + "/" + name, s), 0) << name;
+    EXPECT_EQ(s.profile.x, (std::vector<double>{-40, 0, 0, 25})) << name;
+    EXPECT_EQ(s.profile.z, (std::vector<double>{-12.5, 0, 0, 10})) << name;
+    EXPECT_EQ(s.conductors[1].role, egm::conductor_role::object) << name;
+    EXPECT_SAME_BITS(s.slope_degrees, 0.0);
+  }
+  egm::study s;
+  ASSERT_EQ(egm::read_study_file(dir.path() + "/sub/file.toml", s), 0);
+  EXPECT_EQ(s.files_read, (std::vector<std::string>{dir.path() + "/sub/p.csv"}));
+}
+
 TEST(StudyFile, Faults) {
   const std::string tower = "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 }]\n";
   struct Case {
@@ -105,7 +129,11 @@ TEST(StudyFile, Faults) {
       {"no height", "[tower]\nconductors = [{ role = \"phase\", x = 0 }]\n",
        "tower.conductors\\[0\\].y: missing"},
       {"bad role", "[tower]\nconductors = [{ role = \"earth\", x = 0, y = 3 }]\n",
-       "tower.conductors\\[0\\].role: must be \"shield\" or \"phase\""},
+       "tower.conductors\\[0\\].role: must be \"shield\", \"phase\" or \"object\""},
+      {"object with a CFO", "[tower]\nconductors = [{ role = \"object\", x = 0, y = 3, cfo_kV = 600 }]\n",
+       "tower.conductors\\[0\\].cfo_kV: an object is earthed: it has no insulation"},
+      {"object in a group", "[tower]\nconductors = [{ role = \"object\", group = \"a\", x = 0, y = 3 }]\n",
+       "tower.conductors\\[0\\].group: an object belongs to no phase group"},
       {"group on a shield wire", "[tower]\nconductors = [{ role = \"shield\", group = \"a\", x = 0, y = 3 }]\n",
        "a shield wire belongs to no phase group"},
       {"unknown model", tower + "[model]\nstriking_distance = \"eriksson\"\n",
@@ -183,6 +211,43 @@ TEST(StudyFile, Faults) {
       // 2 y / r overflows: Z infinite and I_c 0.
       {"radius of no conductor", phase("y = 0.3, radius = 5e-324, cfo_kV = 650"),
        "tower.conductors\\[1\\].radius: below 1e-6 m is no conductor's radius"},
+      // Ground profiles: given in the study or in a file (g.txt here).
+      {"profile of one point", tower + "[site]\nground_profile = [[0, 0]]\n",
+       "line 4: site.ground_profile: fewer than two points"},
+      {"profile turning back", tower + "[site]\nground_profile = [[0, 0], [-1, 2]]\n",
+       "site.ground_profile: x decreases at point 2"},
+      {"profile with NaN", tower + "[site]\nground_profile = [[0, 0], [1, nan]]\n",
+       "site.ground_profile\\[1\\]\\[1\\]: nan is outside"},
+      {"profile point of three", tower + "[site]\nground_profile = [[0, 0, 1], [1, 0]]\n",
+       "site.ground_profile\\[0\\]: must be a point \\[x, z\\]"},
+      {"profile and slope", tower + "[site]\nslope_degrees = 5\nground_profile = [[0, 0], [1, 0]]\n",
+       "line 4: site.slope_degrees: a ground profile \\(site.ground_profile\\) gives the ground's slope"},
+      {"profile twice", tower + "[site]\nground_profile = [[0, 0], [1, 0]]\nground_profile_file = \"g.txt\"\n",
+       "line 5: site.ground_profile_file: site.ground_profile gives the profile already"},
+      // The ground under x = 0 is 5 m (half way up from 0 at -10 to 10 at 10).
+      {"conductor under the profile", phase("y = 3") + "[site]\nground_profile = [[-10, 0], [10, 10]]\n",
+       "line 3: tower.conductors\\[1\\].y: 3 m is not above the ground profile under it \\(6 m at x = 2 m\\)"},
+      {"conductor on the profile", "[tower]\nconductors = [{ role = \"phase\", x = 0, y = 5 }]\n"
+       "[site]\nground_profile = [[-10, 0], [10, 10]]\n",
+       "tower.conductors\\[0\\].y: 5 m is not above the ground profile under it \\(5 m at x = 0 m\\)"},
+      // On a vertical face at the conductor's x the top of the face counts.
+      {"conductor beside a wall's top", "[tower]\nconductors = [{ role = \"phase\", x = 2, y = 7 }]\n"
+       "[site]\nground_profile = [[0, 0], [2, 0], [2, 8], [9, 8]]\n",
+       "tower.conductors\\[0\\].y: 7 m is not above the ground profile under it \\(8 m at x = 2 m\\)"},
+      {"conductor below level ground", "[tower]\nconductors = [{ role = \"phase\", x = 0, y = -1 }]\n",
+       "tower.conductors\\[0\\].y: -1 is outside \\(0, 10000\\]"},
+      {"profile file missing", tower + "[site]\nground_profile_file = \"none.csv\"\n",
+       "line 4: site.ground_profile_file: profile file \"none.csv\": cannot be read: "},
+      {"profile file header", tower + "[site]\nground_profile_file = \"g.txt\"\n",
+       "profile file \"g.txt\": line 1: the header must be x_m,z_m", "x,z\n0,0\n1,0\n"},
+      {"profile file cell", tower + "[site]\nground_profile_file = \"g.txt\"\n",
+       "profile file \"g.txt\": line 4: z_m is not a finite number", "x_m,z_m\n0,0\n\n1,1e999\n"},
+      {"profile file row", tower + "[site]\nground_profile_file = \"g.txt\"\n",
+       "profile file \"g.txt\": line 2: needs two cells \\(x_m, z_m\\), not 3", "x_m,z_m\n0,0,0\n"},
+      {"profile file turning back", tower + "[site]\nground_profile_file = \"g.txt\"\n",
+       "profile file \"g.txt\": x decreases at point 3", "x_m,z_m\n0,0\n2,0\n1,0\n"},
+      {"profile file of one point", tower + "[site]\nground_profile_file = \"g.txt\"\n",
+       "profile file \"g.txt\": fewer than two points", "\"x_m\", \"z_m\"\n0,0\n"},
       {"empty group name", phase("y = 20, group = \"\""),
        "tower.conductors\\[1\\].group: a phase group needs a name"},
       // Group names the results use for figures of their own.

@@ -1,0 +1,114 @@
+#include "io/profile_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "io/read_file.h"
+
+namespace egm {
+
+namespace {
+
+// The cells of one line split at commas, each without the blanks round it
+// and without one pair of enclosing double quotes.
+std::vector<std::string> cells_of(const std::string &line) {
+  std::vector<std::string> cells;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t comma = line.find(',', from);
+    std::string c = line.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    const std::size_t a = c.find_first_not_of(" \t\r");
+    const std::size_t b = c.find_last_not_of(" \t\r");
+    c = a == std::string::npos ? std::string() : c.substr(a, b - a + 1);
+    if (c.size() >= 2 && c.front() == '"' && c.back() == '"') {
+      c = c.substr(1, c.size() - 2);
+    }
+    cells.push_back(c);
+    if (comma == std::string::npos) {
+      return cells;
+    }
+    from = comma + 1;
+  }
+}
+
+// A finite number written whole (a leading '+' allowed), else false.
+bool cell_number(const std::string &cell, double &v) {
+  const char *first = cell.data() + (!cell.empty() && cell[0] == '+' ? 1 : 0);
+  const char *last = cell.data() + cell.size();
+  if (first == last || (first != cell.data() && (*first == '+' || *first == '-'))) {
+    return false;
+  }
+  const auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
+  return ec == std::errc() && end == last && std::isfinite(v);
+}
+
+}  // namespace
+
+bool read_profile_text(const std::string &text, ground_profile &p, std::string &error) {
+  p = ground_profile{};
+  std::istringstream in(text);
+  std::string line;
+  long number = 0;
+  bool header = false;
+  while (std::getline(in, line)) {
+    ++number;
+    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) {
+      line = line.substr(3);
+    }
+    if (line.find_first_not_of(" \t\r") == std::string::npos) {
+      continue;
+    }
+    const std::vector<std::string> cells = cells_of(line);
+    std::ostringstream where;
+    where << "line " << number << ": ";
+    if (!header) {
+      if (cells.size() != 2 || cells[0] != "x_m" || cells[1] != "z_m") {
+        error = where.str() + "the header must be x_m,z_m";
+        return false;
+      }
+      header = true;
+      continue;
+    }
+    if (cells.size() != 2) {
+      error = where.str() + "needs two cells (x_m, z_m), not " + std::to_string(cells.size());
+      return false;
+    }
+    double x = 0.0, z = 0.0;
+    for (int k = 0; k < 2; ++k) {
+      if (!cell_number(cells[static_cast<std::size_t>(k)], k == 0 ? x : z)) {
+        error = where.str() + (k == 0 ? "x_m" : "z_m") + " is not a finite number";
+        return false;
+      }
+    }
+    if (p.x.size() == max_profile_points) {
+      error = where.str() + "more than " + std::to_string(max_profile_points) + " points";
+      return false;
+    }
+    p.x.push_back(x);
+    p.z.push_back(z);
+  }
+  if (!header) {
+    error = "empty: the header x_m,z_m and at least two points are needed";
+    return false;
+  }
+  const std::string fault = profile_fault(p);
+  if (!fault.empty()) {
+    error = fault;
+    return false;
+  }
+  return true;
+}
+
+bool read_profile_file(const std::string &path, ground_profile &p, std::string &error) {
+  std::string text, reason;
+  if (!read_input_file(path, text, reason)) {
+    p = ground_profile{};
+    error = "cannot be read: " + reason;
+    return false;
+  }
+  return read_profile_text(text, p, error);
+}
+
+}  // namespace egm
