@@ -1,6 +1,7 @@
 // Fuzz target for the readers of the configuration, parameter and geometry
 // files: the input is split at its first two NUL bytes into the three files'
-// contents, each read from memory exactly as the program reads a file.
+// contents, each read from memory exactly as the program reads a file. The
+// whole input is also read as a ground profile file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "diagnostics/display_name.h"
 #include "io/load_inputs.h"
+#include "io/profile_file.h"
 #include "io/read_names.h"
 #include "io/read_numbers.h"
 #include "fourteen_conductor/Dqtrans_initialize.h"
@@ -69,5 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   egm::run_inputs in = egm::default_inputs();
   read_number_file(params, in.parameters.data(), 6);
   read_number_file(geometry, in.xy.data(), 28);
+
+  egm::ground_profile p;
+  std::string error;
+  const bool read = egm::read_profile_text(input, p, error);
+  if (read != error.empty() || (read && (!egm::profile_fault(p).empty() ||
+                                         p.x.size() > egm::max_profile_points))) {
+    std::abort();  // a profile read is a usable one; a refusal says why
+  }
   return 0;
 }
