@@ -1,6 +1,6 @@
 // Which environments start MPI: those that the launchers and Slurm's srun
 // give their processes, and not a shell's, a batch script's of one task, or
-// one that merely names MPI.
+// one that merely names MPI; and a run without them never starts MPI.
 #include <map>
 #include <string>
 #include <vector>
@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "apps/egmshield-line/launcher.h"
+#include "tests/support/run_program.h"
+#include "tests/support/stream_match.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -48,6 +51,29 @@ TEST(Launcher, EnvironmentsThatStartMpi) {
     };
     EXPECT_EQ(egm::started_by_launcher(lookup), c.launched) << c.what;
   }
+}
+
+// Open MPI told to use a transport it does not have (OMPI_MCA_pml) fails
+// its start, ending the program; with no launcher's variable set, --help
+// and the shipped route do not notice, so MPI is never started.
+TEST(Launcher, WithoutALauncherMpiIsNeverStarted) {
+  egm_test::temp_dir dir;
+  const std::string route = std::string(EGMSHIELD_SOURCE_DIR) + "/examples/route/route.csv";
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"--help"}, {route, "--out", "r.csv", "--quiet"}}) {
+    std::vector<std::string> command;
+    for (const char *name : {"OMPI_COMM_WORLD_SIZE", "OMPI_COMM_WORLD_RANK", "PMIX_RANK",
+                             "PMI_RANK", "PMI_SIZE", "MPI_LOCALNRANKS", "SLURM_PROCID"}) {
+      command.insert(command.end(), {"-u", name});
+    }
+    command.push_back("OMPI_MCA_pml=none-such");
+    command.push_back(EGMSHIELD_LINE_EXE);
+    command.insert(command.end(), args.begin(), args.end());
+    const egm_test::program_result r = egm_test::run_program("/usr/bin/env", command, dir.path());
+    EXPECT_EQ(r.status, 0) << args[0] << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << args[0];
+  }
+  EXPECT_TRUE(dir.exists("r.csv"));
 }
 
 }  // namespace
