@@ -412,7 +412,8 @@ void send_to_rank_0(const std::string &bytes) {
 
 // The computations of this rank (not rank 0) on a thread of their own; this
 // thread, the only one to call MPI, sends each to rank 0 as it finishes
-// (those that finish together in one message), then the empty message.
+// (those that finish together in one message; a cancelled one not), then
+// the empty message.
 void compute_and_send(route_tasks &t, const std::vector<egm::route_tower> &towers,
                       const line_request &r) {
   std::string outbox;
@@ -422,10 +423,12 @@ void compute_and_send(route_tasks &t, const std::vector<egm::route_tower> &tower
   std::thread worker([&] {
     try {
       compute(t, towers, r, [&](std::size_t k) {
-        task_bytes b;
-        put_task(b, t, k);
-        outbox += b.bytes();
-        ready.notify_one();
+        if (t.done[k]) {  // not when cancelled
+          task_bytes b;
+          put_task(b, t, k);
+          outbox += b.bytes();
+          ready.notify_one();
+        }
       });
     } catch (...) {
       failure = std::current_exception();
