@@ -221,8 +221,8 @@ bool with_mpi = false;  // MPI started: a launcher's environment (launcher.h)
 std::mutex tasks_mutex;
 
 // Compute the tasks of this rank that the journal did not hold, calling
-// finished(k) for each as it finishes, tasks_mutex held (rank 0 journals
-// it, the others send it). A computation finished after Ctrl-C is kept; a
+// finished_task(k) for each as it finishes, tasks_mutex held (rank 0
+// journals it, the others send it). A computation finished after Ctrl-C is kept; a
 // cancelled one is not. One whose files changed while it ran is used but
 // not journaled.
 void compute(route_tasks &t, const std::vector<egm::route_tower> &towers, const line_request &r,
@@ -754,7 +754,8 @@ int main(int argc, char **argv) {
   egm::set_program_name("egmshield-line");
 #ifdef EGMSHIELD_MPI
   // MPI only when a launcher started the process: its start-up alone takes
-  // longer than most routes. Only the main thread calls it.
+  // longer than most routes. Only the main thread calls it (funneled), while
+  // other threads compute.
   with_mpi = egm::started_by_launcher();
   if (with_mpi) {
     int provided = 0;

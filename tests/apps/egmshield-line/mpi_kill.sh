@@ -37,8 +37,9 @@ other_rank_journaled() {
 
 # Run the route over three ranks and, once the journal holds another rank's
 # computation, send signal $2 to rank $1; standard error into stopped.err.
-# A fast machine can end the route first: then each tower gets four times
-# the work, and again. Fails when it always ended first.
+# A fast machine can end the route, or the rank its share, first: then
+# each tower gets four times the work, and again. Fails when it always
+# ended first.
 stop_rank() {
   for scale in 64 256 1024; do
     rm -f ./*.csv* ./*.out
@@ -59,7 +60,9 @@ stop_rank() {
       sleep 0.01
     done
     wait "$launcher" || true
-    [ "$stopped" -eq 0 ] || return 0
+    # A rank that had finished its share ignores the signal: the route ends
+    # whole, the results written.
+    [ "$stopped" -eq 0 ] || [ -e r.csv ] || return 0
   done
   echo "the route always ended before rank $1 was stopped"
   exit 1
@@ -68,7 +71,6 @@ stop_rank() {
 # Resumed over three ranks from the journal's kept computations: the files
 # and the journal of one process.
 resume_from() {
-  [ ! -e r.csv ] || { echo "a stopped run wrote its results"; exit 1; }
   comm -23 <(lines r.csv.journal) <(lines one.csv.journal) | grep -q . &&
     { echo "the stopped run's journal holds lines one process does not write"; exit 1; }
   "$mpirun" --oversubscribe -n 3 "$program" route.csv --out r.csv --resume --threads 1 \
