@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Towers per second of egmshield-line on a generated route of 1,000 towers
-# of 5 types and 40 slopes (200 distinct computations): one thread, all
-# threads, and 1, 2 and 4 MPI ranks (one thread each).
+# Towers and distinct computations per second of egmshield-line on a
+# generated route of 1,000 towers of 5 types and 40 slopes (200 distinct
+# computations): one thread, all threads, and 1, 2 and 4 MPI ranks (one
+# thread each); each the best of three runs. Then the start-up: --help and
+# a route of one tower, beside egmshield-report --study of its study.
 # Run from the build folder's parent: bench/line_bench.sh [BUILD-DIR]
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
@@ -23,12 +25,18 @@ sed 's/y = 32.0/y = 33.0/' t1.toml > t5.toml
   done
 } > route.csv
 seconds() { local s e; s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N); awk -v a="$s" -v b="$e" "BEGIN { print b - a }"; }
-report() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%-22s %8.2f s  %8.0f towers per second\n", n, t, 1000 / t }'; }
-report "one thread" "$(seconds "$build/egmshield-line" route.csv --out r.csv --quiet --threads 1)"
-report "all threads ($(nproc))" "$(seconds "$build/egmshield-line" route.csv --out r.csv --quiet)"
+best() { local t b=""; for _ in 1 2 3; do t=$(seconds "$@"); b=$(awk -v t="$t" -v b="$b" 'BEGIN { print (b == "" || t < b) ? t : b }'); done; echo "$b"; }
+report() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%-22s %8.3f s  %8.0f towers, %6.0f computations per second\n", n, t, 1000 / t, 200 / t }'; }
+report "one thread" "$(best "$build/egmshield-line" route.csv --out r.csv --quiet --threads 1)"
+report "all threads ($(nproc))" "$(best "$build/egmshield-line" route.csv --out r.csv --quiet)"
 if command -v mpirun > /dev/null; then
   export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
   for n in 1 2 4; do
-    report "MPI, $n ranks" "$(seconds mpirun --oversubscribe -n "$n" "$build/egmshield-line" route.csv --out r.csv --quiet --threads 1)"
+    report "MPI, $n ranks" "$(best mpirun --oversubscribe -n "$n" "$build/egmshield-line" route.csv --out r.csv --quiet --threads 1)"
   done
 fi
+echo "T1,t1.toml,0,300" | cat <(echo "tower,study,slope_degrees,span_m") - > one.csv
+start() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%-22s %8.1f ms\n", n, 1000 * t }'; }
+start "--help" "$(best "$build/egmshield-line" --help)"
+start "a route of one tower" "$(best "$build/egmshield-line" one.csv --out o.csv --quiet)"
+start "its study, the report" "$(best "$build/egmshield-report" --study t1.toml)"

@@ -16,16 +16,23 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #ifdef EGMSHIELD_MPI
 #include <mpi.h>
+
+#include <condition_variable>
+#include <exception>
+#include <thread>
 #endif
 
+#include "apps/egmshield-line/launcher.h"
 #include "study/threads.h"
 #include "route/route_files.h"
 #include "command_line/command_line.h"
@@ -205,13 +212,21 @@ void show_progress(std::size_t done, std::size_t total,
 
 int rank = 0;
 int ranks = 1;
+#ifdef EGMSHIELD_MPI
+bool with_mpi = false;  // MPI started: a launcher's environment (launcher.h)
+#endif
 
-// Compute the tasks of this rank that the journal did not hold, journaling
-// each as it finishes (rank 0 alone journals; the others send theirs). A
-// computation finished after Ctrl-C is kept; a cancelled one is not. One
-// whose files changed while it ran is used but not journaled.
+// Guards the tasks and the journal between the threads of a computation and
+// the thread that sends or receives the ranks' figures.
+std::mutex tasks_mutex;
+
+// Compute the tasks of this rank that the journal did not hold, calling
+// finished_task(k) for each as it finishes, tasks_mutex held (rank 0
+// journals it, the others send it). A computation finished after Ctrl-C is kept; a
+// cancelled one is not. One whose files changed while it ran is used but
+// not journaled.
 void compute(route_tasks &t, const std::vector<egm::route_tower> &towers, const line_request &r,
-             std::FILE *journal) {
+             const std::function<void(std::size_t)> &finished_task) {
   std::vector<std::size_t> mine;
   for (std::size_t k = 0; k < t.key.size(); ++k) {
     if (!t.done[k] && static_cast<int>(k % static_cast<std::size_t>(ranks)) == rank) {
@@ -234,8 +249,8 @@ void compute(route_tasks &t, const std::vector<egm::route_tower> &towers, const 
     egm::tower_figures f = egm::compute_tower(tower, across ? 1 : team, &cancelled);
     const bool unchanged =
         egm::tower_key(tower, egm::files_key(egm::study_files(tower.study_path))) == t.key[k];
-#pragma omp critical
     {
+      const std::lock_guard<std::mutex> hold(tasks_mutex);
       t.result[k] = f;
       t.done[k] = f.status != egm::cancelled_status;
       if (!unchanged) {
@@ -245,7 +260,7 @@ void compute(route_tasks &t, const std::vector<egm::route_tower> &towers, const 
                             egm::display_name(tower.study_path).c_str(),
                             egm::display_name(tower.id).c_str());
       }
-      journal_task(journal, t, k);
+      finished_task(k);
       ++finished;
       if (progress) {
         show_progress(finished, mine.size(), start);
@@ -258,9 +273,8 @@ void compute(route_tasks &t, const std::vector<egm::route_tower> &towers, const 
 }
 
 #ifdef EGMSHIELD_MPI
-// The finished tasks of a rank as bytes: per task its number, whether it is
-// ok, then its message, or its figures (doubles by their bits) and its
-// groups, every text by its length. Names and messages travel whatever
+// Finished tasks as bytes (put_task): numbers as 64-bit words, doubles by
+// their bits, every text by its length. Names and messages travel whatever
 // bytes they hold.
 class task_bytes {
  public:
@@ -320,69 +334,45 @@ std::vector<double *> fixed_figures(egm::tower_figures &f) {
           &f.height_offset_m, &f.shield_sag_m, &f.phase_sag_m};
 }
 
-// The finished tasks of this rank, when it is not rank 0, as task_bytes.
-task_bytes bytes_of_tasks(route_tasks &t) {
-  task_bytes mine;
-  for (std::size_t k = 0; k < t.key.size(); ++k) {
-    if (static_cast<int>(k % static_cast<std::size_t>(ranks)) != rank || rank == 0 || !t.done[k]) {
-      continue;
-    }
-    egm::tower_figures &f = t.result[k];
-    mine.put_size(k);
-    mine.put_size(f.status == "ok" ? 1 : 0);
-    if (f.status != "ok") {
-      mine.put_text(f.status);
-      continue;
-    }
-    for (double *v : fixed_figures(f)) {
-      mine.put_number(*v);
-    }
-    mine.put_size(f.groups.size());
-    for (const std::string &g : f.groups) {
-      mine.put_text(g);
-    }
-    for (const std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {
-      for (double x : *v) {
-        mine.put_number(x);
-      }
+// Finished task k into out: its number, whether rank 0 is to journal it
+// (not when its files changed while it ran), whether it is ok, then its
+// message, or its figures, its groups and its warning.
+void put_task(task_bytes &out, route_tasks &t, std::size_t k) {
+  egm::tower_figures &f = t.result[k];
+  out.put_size(k);
+  out.put_size(t.journaled[k] ? 0 : 1);
+  out.put_size(f.status == "ok" ? 1 : 0);
+  if (f.status != "ok") {
+    out.put_text(f.status);
+    return;
+  }
+  for (double *v : fixed_figures(f)) {
+    out.put_number(*v);
+  }
+  out.put_size(f.groups.size());
+  for (const std::string &g : f.groups) {
+    out.put_text(g);
+  }
+  for (const std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {
+    for (double x : *v) {
+      out.put_number(x);
     }
   }
-  return mine;
+  out.put_text(f.warning);
 }
 
-// The bytes of every rank, one after another on rank 0 (empty on the
-// others); throws std::length_error beyond what one message carries.
-std::string gather_bytes(const task_bytes &mine) {
-  if (mine.bytes().size() > static_cast<std::size_t>(INT_MAX)) {
-    throw std::length_error("the figures of one rank exceed the 2 GB one message can carry");
-  }
-  int length = static_cast<int>(mine.bytes().size());
-  std::vector<int> lengths(static_cast<std::size_t>(ranks));
-  MPI_Gather(&length, 1, MPI_INT, lengths.data(), 1, MPI_INT, 0, MPI_COMM_WORLD);
-  std::vector<int> offsets(static_cast<std::size_t>(ranks), 0);
-  long long total = 0;
-  for (int q = 0; q < ranks; ++q) {
-    offsets[static_cast<std::size_t>(q)] = static_cast<int>(total);
-    total += lengths[static_cast<std::size_t>(q)];
-    if (total > INT_MAX) {
-      throw std::length_error("the figures of all ranks exceed the 2 GB one message can carry");
-    }
-  }
-  std::string all(static_cast<std::size_t>(rank == 0 ? total : 0), '\0');
-  MPI_Gatherv(mine.bytes().data(), length, MPI_CHAR, all.data(), lengths.data(), offsets.data(),
-              MPI_CHAR, 0, MPI_COMM_WORLD);
-  return all;
-}
-
-// The tasks in all (as bytes_of_tasks wrote them) into t, each done;
-// throws std::length_error for bytes that end early or a task not in t.
-void read_tasks(const std::string &all, route_tasks &t) {
-  task_reader in(all);
+// The tasks in bytes (as put_task wrote them) into t, each done; returns
+// their numbers. Throws std::length_error for bytes that end early or a
+// task not in t.
+std::vector<std::size_t> read_tasks(const std::string &bytes, route_tasks &t) {
+  task_reader in(bytes);
+  std::vector<std::size_t> read;
   while (in.more()) {
     const std::size_t k = in.size();
     if (k >= t.key.size()) {
       throw std::length_error("a rank sent the figures of a task that does not exist");
     }
+    const bool to_journal = in.size() != 0;
     egm::tower_figures f;
     if (in.size() == 0) {
       f.status = in.text();
@@ -399,17 +389,120 @@ void read_tasks(const std::string &all, route_tasks &t) {
           v->push_back(in.number());
         }
       }
+      f.warning = in.text();
     }
     t.result[k] = f;
     t.done[k] = true;
+    t.journaled[k] = !to_journal;
+    read.push_back(k);
+  }
+  return read;
+}
+
+// The figures travel with this tag; an empty message is a rank's last.
+constexpr int figures_tag = 1;
+
+void send_to_rank_0(const std::string &bytes) {
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    throw std::length_error("the figures of one rank exceed the 2 GB one message can carry");
+  }
+  MPI_Send(bytes.data(), static_cast<int>(bytes.size()), MPI_CHAR, 0, figures_tag,
+           MPI_COMM_WORLD);
+}
+
+// The computations of this rank (not rank 0) on a thread of their own; this
+// thread, the only one to call MPI, sends each to rank 0 as it finishes
+// (those that finish together in one message; a cancelled one not), then
+// the empty message.
+void compute_and_send(route_tasks &t, const std::vector<egm::route_tower> &towers,
+                      const line_request &r) {
+  std::string outbox;
+  bool computed = false;
+  std::condition_variable ready;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      compute(t, towers, r, [&](std::size_t k) {
+        if (t.done[k]) {  // not when cancelled
+          task_bytes b;
+          put_task(b, t, k);
+          outbox += b.bytes();
+          ready.notify_one();
+        }
+      });
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> hold(tasks_mutex);
+    computed = true;
+    ready.notify_one();
+  });
+  for (bool last = false; !last;) {
+    std::string message;
+    {
+      std::unique_lock<std::mutex> hold(tasks_mutex);
+      ready.wait(hold, [&] { return computed || !outbox.empty(); });
+      message.swap(outbox);
+      last = computed;
+    }
+    if (!message.empty()) {
+      send_to_rank_0(message);
+    }
+  }
+  worker.join();
+  send_to_rank_0("");
+  if (failure) {
+    std::rethrow_exception(failure);
   }
 }
 
-// Every rank's finished tasks to rank 0, byte for byte.
-void gather(route_tasks &t) {
-  const std::string all = gather_bytes(bytes_of_tasks(t));
-  if (rank == 0) {
-    read_tasks(all, t);
+// Rank 0's computations on a thread of their own, journaled as they finish;
+// meanwhile this thread, the only one to call MPI, takes in the figures the
+// other ranks send and journals them as they arrive, until every rank has
+// sent its last message. It looks for messages every few milliseconds and
+// sleeps between, so that it takes no core from the computations.
+void compute_and_receive(route_tasks &t, const std::vector<egm::route_tower> &towers,
+                         const line_request &r, std::FILE *journal) {
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      compute(t, towers, r, [&](std::size_t k) { journal_task(journal, t, k); });
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  try {
+    for (int ended = 0; ended < ranks - 1;) {
+      int arrived = 0;
+      MPI_Status status;
+      MPI_Iprobe(MPI_ANY_SOURCE, figures_tag, MPI_COMM_WORLD, &arrived, &status);
+      if (arrived == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        continue;
+      }
+      int length = 0;
+      MPI_Get_count(&status, MPI_CHAR, &length);
+      std::string bytes(static_cast<std::size_t>(length), '\0');
+      MPI_Recv(bytes.data(), length, MPI_CHAR, status.MPI_SOURCE, figures_tag, MPI_COMM_WORLD,
+               MPI_STATUS_IGNORE);
+      if (length == 0) {
+        ++ended;
+        continue;
+      }
+      const std::lock_guard<std::mutex> hold(tasks_mutex);
+      for (std::size_t k : read_tasks(bytes, t)) {
+        journal_task(journal, t, k);
+      }
+    }
+  } catch (...) {
+    cancelled.store(true);
+    interrupted = 1;
+    worker.join();
+    throw;
+  }
+  worker.join();
+  if (failure) {
+    std::rethrow_exception(failure);
   }
 }
 #endif
@@ -480,17 +573,6 @@ int check_files(const line_request &r, const egm::study_file_lists &files,
   return 0;
 }
 
-// Journal what the other ranks computed, then close the journal (nullptr
-// for none).
-void finish_journal(std::FILE *journal, route_tasks &tasks) {
-  for (std::size_t k = 0; k < tasks.key.size(); ++k) {
-    journal_task(journal, tasks, k);
-  }
-  if (journal != nullptr) {
-    std::fclose(journal);
-  }
-}
-
 // Reports an interrupted run: how many computations the journal (at
 // journal_path) keeps for --resume.
 void report_interrupted(const route_tasks &tasks, const std::string &journal_path) {
@@ -546,8 +628,35 @@ int write_and_summarise(std::vector<egm::output_file> &outputs, const line_reque
   return summary.failed > 0 ? 2 : 0;
 }
 
+// The computations of this rank, each journaled as it finishes: by rank 0
+// as it finishes there or arrives from another rank.
+void compute_rank(route_tasks &tasks, const std::vector<egm::route_tower> &towers,
+                  const line_request &r, std::FILE *journal) {
+#ifdef EGMSHIELD_MPI
+  if (ranks > 1) {
+    if (rank == 0) {
+      compute_and_receive(tasks, towers, r, journal);
+    } else {
+      compute_and_send(tasks, towers, r);
+    }
+    return;
+  }
+#endif
+  compute(tasks, towers, r, [&](std::size_t k) { journal_task(journal, tasks, k); });
+}
+
+// Whether every task is done: not so after Ctrl-C, here or on another rank.
+bool all_done(const route_tasks &tasks) {
+  for (bool d : tasks.done) {
+    if (!d) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The route of the request on this rank: read and checked, the journal
-// reused (--resume), the tasks computed and gathered, the outputs written
+// reused (--resume), the tasks computed and journaled, the outputs written
 // and summarised (rank 0). Returns the exit status.
 int run(const line_request &r) {
   std::vector<egm::route_tower> towers;
@@ -571,18 +680,25 @@ int run(const line_request &r) {
   }
   route_tasks tasks = tasks_of(towers, files);
   if (r.resume) {
+    // Every rank reads the journal, to leave what it holds; rank 0 tells.
+    std::unique_ptr<egm::message_capture> silent(rank != 0 ? new egm::message_capture : nullptr);
     reuse_journal(journal_file.target, tasks, r.quiet);
+#ifdef EGMSHIELD_MPI
+    // All have read it before rank 0 replaces it.
+    if (ranks > 1) {
+      MPI_Barrier(MPI_COMM_WORLD);
+    }
+#endif
   }
   std::FILE *journal = rank == 0 ? start_journal(journal_file, tasks) : nullptr;
-  compute(tasks, towers, r, journal);
-#ifdef EGMSHIELD_MPI
-  gather(tasks);
-#endif
+  compute_rank(tasks, towers, r, journal);
   if (rank != 0) {
     return 0;
   }
-  finish_journal(journal, tasks);
-  if (interrupted != 0) {
+  if (journal != nullptr) {
+    std::fclose(journal);
+  }
+  if (interrupted != 0 || !all_done(tasks)) {
     report_interrupted(tasks, journal_file.path);
     return 130;
   }
@@ -637,9 +753,16 @@ int line_main(int argc, char **argv) {
 int main(int argc, char **argv) {
   egm::set_program_name("egmshield-line");
 #ifdef EGMSHIELD_MPI
-  MPI_Init(&argc, &argv);
-  MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-  MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+  // MPI only when a launcher started the process: its start-up alone takes
+  // longer than most routes. Only the main thread calls it (funneled), while
+  // other threads compute.
+  with_mpi = egm::started_by_launcher();
+  if (with_mpi) {
+    int provided = 0;
+    MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    MPI_Comm_size(MPI_COMM_WORLD, &ranks);
+  }
 #endif
   bool ended = false;  // line_main returned rather than threw
   const int status = egm::run_main([&] {
@@ -654,7 +777,9 @@ int main(int argc, char **argv) {
     // The other ranks may wait for this one's figures: end them all.
     MPI_Abort(MPI_COMM_WORLD, status);
   }
-  MPI_Finalize();
+  if (with_mpi) {
+    MPI_Finalize();
+  }
 #endif
   return status;
 }
