@@ -25,6 +25,8 @@
 #include "report/json_text.h"
 #include "pictures/draw_diagram.h"
 #include "io/load_inputs.h"
+#include "io/study_file.h"
+#include "report/study_report.h"
 #include "route/route_csv.h"
 #include "pictures/picture.h"
 #include "tests/support/bits.h"
@@ -804,6 +806,64 @@ TEST(Report, LongBareKeyInAMessage) {
 TEST(Report, HelpIntoAClosedPipe) {
   egm_test::temp_dir dir;
   EXPECT_EQ(run_into_closed_pipe({"--help"}, dir.path(), dir.path() + "/err.txt"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A study with a ground profile and an object: a three-conductor tower and
+// a tree line at x = 18 m on a 20 degree hillside.
+egm::study hillside_study() {
+  egm::study s;
+  EXPECT_EQ(egm::read_study_text("[tower]\nconductors = [\n"
+                                 "  { name = \"S\", role = \"shield\", x = 0, y = 32 },\n"
+                                 "  { name = \"P\", role = \"phase\", x = 3, y = 24, radius = 0.01 },\n"
+                                 "  { name = \"trees\", role = \"object\", x = 18, y = 26.55 }]\n"
+                                 "[site]\nground_profile = [[-200, -72.79], [200, 72.79]]\n",
+                                 "hill.toml", s),
+            0);
+  return s;
+}
+
+// The text and JSON reports name an object's role, give it no group and
+// leave it out of the phases' figures; the model names the profile, the
+// JSON holds its points.
+TEST(Report, ObjectsAndGroundProfile) {
+  egm::study_report r;
+  r.source = "study file \"hill.toml\"";
+  r.input = hillside_study();
+  const std::size_t n = r.input.conductors.size();
+  for (egm::study_figures *f : {&r.result.sfr, &r.result.sffor, &r.result.max_current}) {
+    f->conductor.assign(n, 0.5);
+    f->group.assign(r.input.groups.size(), 0.5);
+  }
+  r.result.critical_current.assign(n, std::nan(""));
+  r.result.rate.assign(1 + r.input.groups.size(), 0.0);
+  r.result.share.assign(1 + r.input.groups.size(), std::vector<double>{});
+  char *buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE *out = open_memstream(&buffer, &size);
+  ASSERT_NE(out, nullptr);
+  egm::write_study_text(out, r);
+  std::fclose(out);
+  const std::string text(buffer, size);
+  std::free(buffer);
+  EXPECT_NE(text.find("\n  trees       object    -               18.000      26.550"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("degrees), ground profile of 2 points from x = -200 to 200 m (strokes from the "
+                      "true vertical), stroke lines"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("conductor P "), std::string::npos);
+  EXPECT_EQ(text.find("conductor trees"), std::string::npos) << text;
+  const nlohmann::json j = nlohmann::json::parse(egm::study_json_text(r));
+  EXPECT_EQ(j["tower"][2]["role"], "object");
+  EXPECT_TRUE(j["tower"][2]["group"].is_null());
+  EXPECT_EQ(j["tower"][1]["role"], "phase");
+  EXPECT_EQ(j["model"]["ground_profile"], nlohmann::json::parse("[[-200, -72.79], [200, 72.79]]"));
+  EXPECT_FALSE(j["sfr_per_100km_year"]["conductors"].contains("trees"));
+  EXPECT_TRUE(j["sfr_per_100km_year"]["conductors"].contains("P"));
 }
 
 }  // namespace
