@@ -26,6 +26,7 @@
 #include "pictures/draw_diagram.h"
 #include "io/load_inputs.h"
 #include "io/study_file.h"
+#include "geometry/constants.h"
 #include "report/study_report.h"
 #include "route/route_csv.h"
 #include "pictures/picture.h"
@@ -864,6 +865,62 @@ TEST(Report, ObjectsAndGroundProfile) {
   EXPECT_EQ(j["model"]["ground_profile"], nlohmann::json::parse("[[-200, -72.79], [200, 72.79]]"));
   EXPECT_FALSE(j["sfr_per_100km_year"]["conductors"].contains("trees"));
   EXPECT_TRUE(j["sfr_per_100km_year"]["conductors"].contains("P"));
+}
+
+// A study's diagram over a profile: the ground below the profile filled,
+// the air above it white, an object in its own colour. The sweep is made
+// by hand (no lines), so the picture is the profile's and the
+// conductors' alone.
+TEST(Report, DiagramOfAProfileAndAnObject) {
+  const egm::study s = hillside_study();
+  egm::sweep_picture p{};
+  p.current = 10.0;
+  p.angle_degrees = 90.0;
+  p.theta = egm::pi / 2.0;
+  p.distances = {5.0, 1.0, 5.0, 8.0};
+  const int groups[] = {-1, 0, -1};
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    const egm::study_conductor &c = s.conductors[k];
+    p.conductors.push_back({c.name, groups[k], c.x, c.y, c.x, c.y, 20.0});
+  }
+  p.groups = s.groups;
+  p.start.assign(3, 0.0);
+  p.end.assign(3, 0.0);
+  egm_test::temp_dir dir;
+  const egm::diagram_ground ground = egm::diagram_ground_of(s);
+  EXPECT_EQ(ground.object, (std::vector<bool>{false, false, true}));
+  ASSERT_EQ(egm::draw_diagram(dir.path() + "/d.png", p, 900, 640, ground), 0);
+  cairo_surface_t *png = cairo_image_surface_create_from_png((dir.path() + "/d.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  cairo_surface_flush(png);
+  const unsigned char *data = cairo_image_surface_get_data(png);
+  const int stride = cairo_image_surface_get_stride(png);
+  const egm::diagram_view view = egm::diagram_view_of(p, 900, 640, ground);
+  const auto colour_at = [&](double x, double y) {
+    const egm::plane_point at = egm::diagram_pixel(view, x, y);
+    EXPECT_TRUE(at[0] >= view.left && at[0] < view.right && at[1] >= view.top && at[1] < view.bottom)
+        << x << ", " << y;
+    std::uint32_t v = 0;
+    std::memcpy(&v, data + static_cast<int>(at[1]) * stride + 4 * static_cast<int>(at[0]), 4);
+    return std::vector<int>{static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                            static_cast<int>(v & 0xFF)};
+  };
+  const auto near = [](const std::vector<int> &c, double r, double g, double b) {
+    return std::abs(c[0] - r) < 12 && std::abs(c[1] - g) < 12 && std::abs(c[2] - b) < 12;
+  };
+  // The ground at x = -13.7 m lies at -13.7 tan 20 deg = -4.99 m; 3.3 m
+  // below it the fill, 55% of (0.80, 0.70, 0.52) over white: (227, 213,
+  // 188); at 7.3 m, above the capture surface (8 / cos 20 deg = 8.5 m over
+  // the ground: 3.5 m) and below the capture circles of radius 20 m (S's
+  // lowest there 32 - (400 - 13.7^2)^0.5 = 17.4 m, P's 13.0 m), white.
+  const std::vector<int> below = colour_at(-13.7, -8.3);
+  EXPECT_TRUE(near(below, 227, 213, 188)) << below[0] << " " << below[1] << " " << below[2];
+  const std::vector<int> air = colour_at(-13.7, 7.3);
+  EXPECT_TRUE(near(air, 255, 255, 255)) << air[0] << " " << air[1] << " " << air[2];
+  const egm::rgb object = egm::object_colour();
+  EXPECT_TRUE(near(colour_at(18.0, 26.55), object.r * 255, object.g * 255, object.b * 255));
+  EXPECT_TRUE(near(colour_at(0.0, 32.0), 0.09 * 255, 0.31 * 255, 0.80 * 255));  // the shield wire
+  cairo_surface_destroy(png);
 }
 
 }  // namespace
