@@ -400,7 +400,8 @@ void draw_legend(const diagram_canvas &d) {
     const std::string name = shown == -2 ? "objects"
                              : g < 0     ? "shield wires"
                                          : "phase group " + d.sweep.groups[static_cast<std::size_t>(g)];
-    legend_entry(cr, lx, ly, shown == -2 ? object_colour() : group_colour(g), name + " (" + members + ")");
+    legend_entry(cr, lx, ly, shown == -2 ? object_colour() : group_colour(g),
+                 name + " (" + members + ")");
     ly += 18.0;
   }
   legend_entry(cr, lx, ly, ground_colour(), "ground");

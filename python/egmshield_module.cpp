@@ -297,8 +297,8 @@ toml::array conductors_of(const py::handle &list, const std::string &where, int 
 // Whether v is a sequence a profile may be given as: a list, a tuple, a
 // numpy array or any other sequence but a str, bytes or a dict.
 bool profile_sequence(const py::handle &v) {
-  return !py::isinstance<py::str>(v) && !py::isinstance<py::bytes>(v) && !py::isinstance<py::dict>(v) &&
-         PySequence_Check(v.ptr()) != 0;
+  return !py::isinstance<py::str>(v) && !py::isinstance<py::bytes>(v) &&
+         !py::isinstance<py::dict>(v) && PySequence_Check(v.ptr()) != 0;
 }
 
 // site.ground_profile of a dict study: a sequence of points (a list of

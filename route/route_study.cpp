@@ -99,11 +99,12 @@ std::string use_profile(const route_tower &t, study &s) {
                ? "slope_degrees: the study's ground profile gives the ground's slope itself"
                : "";
   }
-  const std::string at = std::string(profile_column) + ": profile file " + display_name(t.profile_path) + ": ";
   if (sloped) {
     return std::string("slope_degrees: the ground profile (") + profile_column +
            ") gives the ground's slope itself";
   }
+  const std::string at =
+      std::string(profile_column) + ": profile file " + display_name(t.profile_path) + ": ";
   std::string error;
   ground_profile p;
   if (!read_profile_file(t.profile_path, p, error)) {

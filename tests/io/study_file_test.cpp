@@ -396,8 +396,8 @@ TEST(StudyFile, HillsideExample) {
   egm::study s;
   ASSERT_EQ(egm::read_study_file(source_dir + "/examples/hillside.toml", s), 0);
   ASSERT_EQ(s.profile.x.size(), 2U);
-  EXPECT_NEAR(std::atan((s.profile.z[1] - s.profile.z[0]) / (s.profile.x[1] - s.profile.x[0])) * 45.0 / std::atan(1.0),
-              20.0, 1e-4);
+  const double rise = (s.profile.z[1] - s.profile.z[0]) / (s.profile.x[1] - s.profile.x[0]);
+  EXPECT_NEAR(std::atan(rise) * 45.0 / std::atan(1.0), 20.0, 1e-4);
   const egm::study_conductor &trees = s.conductors.back();
   EXPECT_EQ(trees.role, egm::conductor_role::object);
   EXPECT_NEAR(trees.y - egm::profile_height_at(s.profile, trees.x), 20.0, 0.01);
