@@ -28,4 +28,13 @@ bool read_profile_text(const std::string &text, ground_profile &p, std::string &
 // error "cannot be read: REASON" when it cannot be read.
 bool read_profile_file(const std::string &path, ground_profile &p, std::string &error);
 
+// "" when every point of p lies where a study's conductors may stand
+// (|x| <= 1e5 m, |z| <= 1e4 m), else which point (counted from 1) does not.
+std::string profile_range_fault(const ground_profile &p);
+
+// The highest ground (m) of profile p (one profile_fault accepts) at x: its
+// height there, the top of a vertical face at x, the end's height beyond
+// either end.
+double profile_height_at(const ground_profile &p, double x);
+
 }  // namespace egm

@@ -437,12 +437,9 @@ void read_profile_named(const toml::node &n, const std::string &path, study &s) 
   if (!read_profile_file(file, s.profile, error)) {
     fail(n, "site.ground_profile_file", "profile file " + display_name(file) + ": " + error);
   }
-  for (std::size_t k = 0; k < s.profile.x.size(); ++k) {
-    if (!(std::fabs(s.profile.x[k]) <= 1e5 && std::fabs(s.profile.z[k]) <= 1e4)) {
-      fail(n, "site.ground_profile_file",
-           "profile file " + display_name(file) + ": point " + std::to_string(k + 1) +
-               " lies outside |x| <= 100000 m, |z| <= 10000 m");
-    }
+  const std::string outside = profile_range_fault(s.profile);
+  if (!outside.empty()) {
+    fail(n, "site.ground_profile_file", "profile file " + display_name(file) + ": " + outside);
   }
 }
 
@@ -474,35 +471,6 @@ void read_site(const toml::table &t, const std::string &path, study &s) {
   s.rate_multiplier_2 = number_in(t, "site", "rate_multiplier_2", 1.0, 0.0, 1e6);
 }
 
-// The highest ground (m) of profile p at x: the profile's height there, the
-// top of a vertical face at x, the end's height beyond either end.
-double ground_height_at(const ground_profile &p, double x) {
-  const std::size_t n = p.x.size();
-  if (x <= p.x[0]) {
-    double top = p.z[0];
-    for (std::size_t k = 0; k < n && p.x[k] == x; ++k) {
-      top = std::fmax(top, p.z[k]);
-    }
-    return top;
-  }
-  if (x >= p.x[n - 1]) {
-    double top = p.z[n - 1];
-    for (std::size_t k = n; k-- > 0 && p.x[k] == x;) {
-      top = std::fmax(top, p.z[k]);
-    }
-    return top;
-  }
-  double top = -HUGE_VAL;
-  for (std::size_t k = 0; k + 1 < n; ++k) {
-    if (p.x[k] == x) {
-      top = std::fmax(top, p.z[k]);
-    } else if (p.x[k] < x && x < p.x[k + 1]) {
-      top = std::fmax(top, p.z[k] + (p.z[k + 1] - p.z[k]) * ((x - p.x[k]) / (p.x[k + 1] - p.x[k])));
-    }
-  }
-  return p.x[n - 1] == x ? std::fmax(top, p.z[n - 1]) : top;
-}
-
 // Every conductor of tower.conductors (list, not nullptr) above the ground:
 // above 0 on level or sloping ground (at most 10000 m), above the profile
 // under it when there is one.
@@ -514,7 +482,7 @@ void check_heights(const toml::array &list, const study &s) {
       number(y, key, 0.0, 1e4, true);
       continue;
     }
-    const double ground = ground_height_at(s.profile, s.conductors[k].x);
+    const double ground = profile_height_at(s.profile, s.conductors[k].x);
     if (!(s.conductors[k].y > ground)) {
       std::ostringstream what;
       what << s.conductors[k].y << " m is not above the ground profile under it (" << ground
@@ -638,7 +606,7 @@ int read_root(const toml::table &root, const std::string &path, const std::strin
     check_heights(*list->as_array(), s);
   } else if (!s.profile.x.empty()) {
     for (std::size_t k = 0; k < s.conductors.size(); ++k) {
-      if (!(s.conductors[k].y > ground_height_at(s.profile, s.conductors[k].x))) {
+      if (!(s.conductors[k].y > profile_height_at(s.profile, s.conductors[k].x))) {
         fail(*file, "tower.geometry_file",
              "conductor " + std::to_string(k + 1) + " is not above the ground profile under it");
       }

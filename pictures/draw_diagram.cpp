@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "io/profile_file.h"
 #include "pictures/picture.h"
 #include "report/report_data.h"
 #include "geometry/constants.h"
@@ -30,7 +31,17 @@ void line_to(cairo_t *cr, const diagram_view &v, const plane_point &p, bool move
 
 }  // namespace
 
-diagram_view diagram_view_of(const sweep_picture &sweep, int width, int height) {
+diagram_ground diagram_ground_of(const study &s) {
+  diagram_ground g;
+  g.profile = s.profile;
+  for (const study_conductor &c : s.conductors) {
+    g.object.push_back(c.role == conductor_role::object);
+  }
+  return g;
+}
+
+diagram_view diagram_view_of(const sweep_picture &sweep, int width, int height,
+                             const diagram_ground &ground) {
   const double slope_degrees = sweep.slope_degrees;
   const auto finite = [](const plane_point &p) {
     return std::isfinite(p[0]) && std::isfinite(p[1]);
@@ -71,6 +82,16 @@ diagram_view diagram_view_of(const sweep_picture &sweep, int width, int height) 
     y_hi = 100.0;
   }
   y_lo = std::max(y_lo, -0.15 * (y_hi - y_lo));
+  // The profile under the span shown: its points within it and its
+  // heights at both ends.
+  const ground_profile &p = ground.profile;
+  if (p.x.size() >= 2) {
+    double z_lo = std::min(profile_height_at(p, x_lo), profile_height_at(p, x_hi));
+    for (std::size_t k = 0; k < p.x.size(); ++k) {
+      z_lo = p.x[k] >= x_lo && p.x[k] <= x_hi ? std::min(z_lo, p.z[k]) : z_lo;
+    }
+    y_lo = std::min(y_lo, z_lo - 0.05 * (y_hi - z_lo));
+  }
   const double pad = 0.04 * (x_hi - x_lo);
   x_lo -= pad;
   x_hi += pad;
@@ -99,10 +120,19 @@ struct diagram_canvas {
   const sweep_picture &sweep;
   double world_w, world_h;  // m
   double reach;             // m, far beyond the plot area
+  const diagram_ground &ground;
 };
 
+bool is_object(const diagram_canvas &d, std::size_t k) {
+  return k < d.ground.object.size() && d.ground.object[k];
+}
+
+bool has_profile(const diagram_canvas &d) { return d.ground.profile.x.size() >= 2; }
+
 // The colour of conductor k (0-based) of the picture.
-rgb colour_of(const sweep_picture &p, std::size_t k) { return group_colour(p.conductors[k].group); }
+rgb colour_of(const diagram_canvas &d, std::size_t k) {
+  return is_object(d, k) ? object_colour() : group_colour(d.sweep.conductors[k].group);
+}
 
 // Ticks in metres and a light grid, with the axis titles.
 void draw_axes(const diagram_canvas &d) {
@@ -141,16 +171,67 @@ void draw_stroke_lines(const diagram_canvas &d) {
   cairo_set_line_width(cr, 1.0);
   for (const line_capture &line : d.sweep.lines) {
     const auto c = static_cast<std::size_t>(line.conductor);
-    set_colour(cr, c == 0 ? ground_colour() : colour_of(d.sweep, c - 1), c == 0 ? 0.45 : 0.6);
-    const double h = line.height;
+    set_colour(cr, c == 0 ? ground_colour() : colour_of(d, c - 1), c == 0 ? 0.45 : 0.6);
+    // Over a profile, a line the ground takes ends where it enters the
+    // ground's capture region.
+    const double h = c == 0 && has_profile(d)
+                         ? ground_entry_height(d.ground.profile, d.sweep.distances.ground, theta, line.g)
+                         : line.height;
     line_to(cr, d.v, to_tower(line.g + d.reach * cot, d.reach, slope), true);
     line_to(cr, d.v, to_tower(line.g + h * cot, h, slope), false);
     cairo_stroke(cr);
   }
 }
 
+// The profile filled below, and, dashed, its capture surface at the ground
+// striking distance: offset segments, arcs round convex corners, level rays.
+void draw_profile(const diagram_canvas &d) {
+  cairo_t *cr = d.cr;
+  const ground_profile &p = d.ground.profile;
+  const double deep = std::min(*std::min_element(p.z.begin(), p.z.end()), 0.0) - d.reach;
+  line_to(cr, d.v, {-d.reach, deep}, true);
+  line_to(cr, d.v, {-d.reach, p.z.front()}, false);
+  for (std::size_t k = 0; k < p.x.size(); ++k) {
+    line_to(cr, d.v, {p.x[k], p.z[k]}, false);
+  }
+  line_to(cr, d.v, {d.reach, p.z.back()}, false);
+  line_to(cr, d.v, {d.reach, deep}, false);
+  cairo_close_path(cr);
+  cairo_set_source_rgba(cr, 0.80, 0.70, 0.52, 0.55);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.35, 0.22, 0.10);
+  cairo_set_line_width(cr, 2.5);
+  line_to(cr, d.v, {-d.reach, p.z.front()}, true);
+  for (std::size_t k = 0; k < p.x.size(); ++k) {
+    line_to(cr, d.v, {p.x[k], p.z[k]}, false);
+  }
+  line_to(cr, d.v, {d.reach, p.z.back()}, false);
+  cairo_stroke(cr);
+  const double dashes[2] = {8.0, 5.0};
+  cairo_set_dash(cr, dashes, 2, 0.0);
+  cairo_set_line_width(cr, 1.2);
+  cairo_new_path(cr);
+  for (const surface_piece &s : capture_surface(p, d.sweep.distances.ground)) {
+    if (s.kind == piece_kind::arc) {
+      // Turned clockwise in the world is counter-clockwise in pixels (y down).
+      const plane_point c = diagram_pixel(d.v, s.cx, s.cy);
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, c[0], c[1], s.r * d.v.scale, -s.a0, -s.a1);
+    } else {
+      line_to(cr, d.v, {std::max(s.x0, -d.reach), s.y0}, true);
+      line_to(cr, d.v, {std::min(s.x1, d.reach), s.y1}, false);
+    }
+  }
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0.0);
+}
+
 // The ground line and, dashed, the line at the ground striking distance.
 void draw_ground(const diagram_canvas &d) {
+  if (has_profile(d)) {
+    draw_profile(d);
+    return;
+  }
   cairo_t *cr = d.cr;
   const double slope = d.sweep.slope_degrees;
   cairo_set_source_rgb(cr, 0.35, 0.22, 0.10);
@@ -181,7 +262,7 @@ void draw_capture_circles(const diagram_canvas &d) {
       continue;
     }
     const plane_point p = diagram_pixel(d.v, c[0], c[1]);
-    set_colour(cr, colour_of(d.sweep, ku), 0.75);
+    set_colour(cr, colour_of(d, ku), 0.75);
     cairo_set_line_width(cr, 1.4);
     cairo_new_path(cr);
     cairo_arc(cr, p[0], p[1], r * d.v.scale, 0.0, 2.0 * pi);
@@ -209,7 +290,7 @@ void draw_exposure_runs(const diagram_canvas &d) {
     const plane_point s1 = to_tower(d.sweep.end[ku], 0.0, slope);
     const double dx = -std::sin(a) * offset;
     const double dy = -std::cos(a) * offset;
-    set_colour(cr, colour_of(d.sweep, ku));
+    set_colour(cr, colour_of(d, ku));
     cairo_set_line_width(cr, 5.0);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     line_to(cr, d.v, {s0[0] + dx, s0[1] + dy}, true);
@@ -231,7 +312,7 @@ void draw_exact_intervals(const diagram_canvas &d) {
   for (const sweep_picture::interval &i : d.sweep.exact) {
     const plane_point s0 = to_tower(i.from, 0.0, slope);
     const plane_point s1 = to_tower(i.to, 0.0, slope);
-    set_colour(cr, colour_of(d.sweep, static_cast<std::size_t>(i.conductor) - 1));
+    set_colour(cr, colour_of(d, static_cast<std::size_t>(i.conductor) - 1));
     cairo_set_line_width(cr, 3.0);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     line_to(cr, d.v, {s0[0] - std::sin(a) * offset, s0[1] - std::cos(a) * offset}, true);
@@ -252,7 +333,7 @@ void draw_conductors(const diagram_canvas &d) {
     const plane_point p = diagram_pixel(d.v, x, y);
     cairo_new_path(cr);
     cairo_arc(cr, p[0], p[1], 5.0, 0.0, 2.0 * pi);
-    set_colour(cr, colour_of(d.sweep, ku));
+    set_colour(cr, colour_of(d, ku));
     cairo_fill_preserve(cr);
     cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
     cairo_set_line_width(cr, 0.8);
@@ -267,9 +348,15 @@ void draw_title(const diagram_canvas &d) {
   cairo_t *cr = d.cr;
   const sweep_picture &s = d.sweep;
   char title[160];
-  std::snprintf(title, sizeof title,
-                "Lightning current %g kA, stroke angle %g\xC2\xB0, slope %g\xC2\xB0", s.current,
-                s.angle_degrees, s.slope_degrees);
+  if (has_profile(d)) {
+    std::snprintf(title, sizeof title,
+                  "Lightning current %g kA, stroke angle %g\xC2\xB0, ground profile", s.current,
+                  s.angle_degrees);
+  } else {
+    std::snprintf(title, sizeof title,
+                  "Lightning current %g kA, stroke angle %g\xC2\xB0, slope %g\xC2\xB0", s.current,
+                  s.angle_degrees, s.slope_degrees);
+  }
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
   draw_text(cr, d.v.left, 28.0, title, 17.0);
   char sub[200];
@@ -298,19 +385,23 @@ void draw_legend(const diagram_canvas &d) {
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
   draw_text(cr, lx, ly, "Stroke taken by", 12.5);
   ly += 20.0;
-  for (int g = -1; g < static_cast<int>(d.sweep.groups.size()); ++g) {
+  // The shield wires, each phase group, then the objects (group -2 here).
+  for (int g = -1; g <= static_cast<int>(d.sweep.groups.size()); ++g) {
+    const int shown = g == static_cast<int>(d.sweep.groups.size()) ? -2 : g;
     std::string members;
-    for (const picture_conductor &k : d.sweep.conductors) {
-      if (k.group == g) {
-        members += (members.empty() ? "" : ", ") + k.name;
+    for (std::size_t k = 0; k < d.sweep.conductors.size(); ++k) {
+      if ((shown == -2) == is_object(d, k) && (shown == -2 || d.sweep.conductors[k].group == g)) {
+        members += (members.empty() ? "" : ", ") + d.sweep.conductors[k].name;
       }
     }
     if (members.empty()) {
       continue;
     }
-    const std::string name =
-        g < 0 ? "shield wires" : "phase group " + d.sweep.groups[static_cast<std::size_t>(g)];
-    legend_entry(cr, lx, ly, group_colour(g), name + " (" + members + ")");
+    const std::string name = shown == -2 ? "objects"
+                             : g < 0     ? "shield wires"
+                                         : "phase group " + d.sweep.groups[static_cast<std::size_t>(g)];
+    legend_entry(cr, lx, ly, shown == -2 ? object_colour() : group_colour(g),
+                 name + " (" + members + ")");
     ly += 18.0;
   }
   legend_entry(cr, lx, ly, ground_colour(), "ground");
@@ -324,7 +415,8 @@ void draw_legend(const diagram_canvas &d) {
   cairo_stroke(cr);
   cairo_set_dash(cr, nullptr, 0, 0.0);
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-  draw_text(cr, lx + 26.0, ly, "ground striking distance", 11.5);
+  draw_text(cr, lx + 26.0, ly, has_profile(d) ? "ground capture surface" : "ground striking distance",
+            11.5);
   ly += 30.0;
   draw_text(cr, lx, ly, "Exposed width on the ground", 12.5);
   ly += 18.0;
@@ -336,12 +428,13 @@ void draw_legend(const diagram_canvas &d) {
     const double w = d.sweep.end[ku] - d.sweep.start[ku];
     char text[96];
     if (w == 0.0) {
-      std::snprintf(text, sizeof text, "conductor %s: a single line",
+      std::snprintf(text, sizeof text, "%s %s: a single line", is_object(d, ku) ? "object" : "conductor",
                     d.sweep.conductors[ku].name.c_str());
     } else {
-      std::snprintf(text, sizeof text, "conductor %s: %.2f m", d.sweep.conductors[ku].name.c_str(), w);
+      std::snprintf(text, sizeof text, "%s %s: %.2f m", is_object(d, ku) ? "object" : "conductor",
+                    d.sweep.conductors[ku].name.c_str(), w);
     }
-    legend_entry(cr, lx, ly, colour_of(d.sweep, ku), text);
+    legend_entry(cr, lx, ly, colour_of(d, ku), text);
     ly += 16.0;
     any = true;
   }
@@ -352,16 +445,17 @@ void draw_legend(const diagram_canvas &d) {
 
 }  // namespace
 
-int draw_diagram(const std::string &path, const sweep_picture &sweep, int width, int height) {
+int draw_diagram(const std::string &path, const sweep_picture &sweep, int width, int height,
+                 const diagram_ground &ground) {
   picture pic;
   if (picture_open(pic, path, width, height) != 0) {
     return 1;
   }
   cairo_t *cr = pic.cr;
-  const diagram_view v = diagram_view_of(sweep, width, height);
+  const diagram_view v = diagram_view_of(sweep, width, height, ground);
   const double world_w = (v.right - v.left) / v.scale;
   const double world_h = (v.bottom - v.top) / v.scale;
-  const diagram_canvas d{cr, v, sweep, world_w, world_h, 4.0 * (world_w + world_h)};
+  const diagram_canvas d{cr, v, sweep, world_w, world_h, 4.0 * (world_w + world_h), ground};
 
   draw_axes(d);
   cairo_save(cr);

@@ -4,12 +4,18 @@
 // every conductor with its capture circle (shield wires and each phase group
 // in their own colours), the stroke lines of the sweep coloured by what
 // takes them (ground in grey) and each conductor's exposure run marked on
-// the ground line, with axes, a legend and a title.
+// the ground line, with axes, a legend and a title. A study's diagram
+// draws its ground profile instead of the ground line (filled below), the
+// capture surface at the diagram's ground striking distance instead of its
+// dashed line, and its objects in their own colour.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "fourteen_conductor/sweep_lines.h"
+#include "geometry/ground_profile.h"
+#include "study/study.h"
 
 namespace egm {
 
@@ -21,12 +27,26 @@ struct diagram_view {
   double left, top, right, bottom;  // plot area, pixels
 };
 
-diagram_view diagram_view_of(const sweep_picture &sweep, int width, int height);
+// What a study's diagram shows beyond its sweep: the ground profile (no
+// points for level or sloping ground) and, per conductor of the sweep,
+// whether it is an object.
+struct diagram_ground {
+  ground_profile profile;
+  std::vector<bool> object;
+};
+diagram_ground diagram_ground_of(const study &s);
+
+// The view holds every capture circle, every exposure run and the ground
+// under them: level ground at 0, or the profile's points and its heights
+// at the ends of the circles' span.
+diagram_view diagram_view_of(const sweep_picture &sweep, int width, int height,
+                             const diagram_ground &ground = diagram_ground{});
 
 plane_point diagram_pixel(const diagram_view &view, double x, double y);
 
 // Draw the sweep to path (.png or .svg), width x height pixels. Returns 0,
 // or 1 after a message.
-int draw_diagram(const std::string &path, const sweep_picture &sweep, int width, int height);
+int draw_diagram(const std::string &path, const sweep_picture &sweep, int width, int height,
+                 const diagram_ground &ground = diagram_ground{});
 
 }  // namespace egm

@@ -19,6 +19,8 @@ struct rgb {
 // three more, repeating); -1 the shield wires (blue).
 rgb group_colour(int group);
 rgb ground_colour();
+// Objects beside the line (masts, trees, another line's wires): olive.
+rgb object_colour();
 
 // The colour of conductor k (1-based) of egmshield's tower by its group;
 // k = 0 is the ground.

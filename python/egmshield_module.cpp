@@ -294,6 +294,37 @@ toml::array conductors_of(const py::handle &list, const std::string &where, int 
   return a;
 }
 
+// Whether v is a sequence a profile may be given as: a list, a tuple, a
+// numpy array or any other sequence but a str, bytes or a dict.
+bool profile_sequence(const py::handle &v) {
+  return !py::isinstance<py::str>(v) && !py::isinstance<py::bytes>(v) &&
+         !py::isinstance<py::dict>(v) && PySequence_Check(v.ptr()) != 0;
+}
+
+// site.ground_profile of a dict study: a sequence of points (a list of
+// pairs, a numpy array of shape (n, 2)), each point a sequence, as a TOML
+// array of arrays of their numbers; what is no sequence is left to the
+// study reader to judge.
+toml::array profile_points(const py::handle &v, const std::string &where, int depth) {
+  toml::array a;
+  const py::sequence points = py::reinterpret_borrow<py::sequence>(v);
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const std::string at = where + "[" + std::to_string(k) + "]";
+    const py::object point = points[k];
+    if (!profile_sequence(point)) {
+      append(a, toml_value(point, at, depth + 1));
+      continue;
+    }
+    toml::array xz;
+    const py::sequence values = py::reinterpret_borrow<py::sequence>(point);
+    for (std::size_t j = 0; j < values.size(); ++j) {
+      append(xz, toml_value(values[j], at + "[" + std::to_string(j) + "]", depth + 2));
+    }
+    a.push_back(std::move(xz));
+  }
+  return a;
+}
+
 // A dict (of a dict study) as a TOML table; its keys must be str. The keys
 // are the table's data, never text: a key holding "=", quotes or line
 // breaks is one key, which the study reader then judges.
@@ -308,6 +339,8 @@ toml::table table_of(const py::handle &d, const std::string &where, int depth) {
     const std::string at = where.empty() ? k : where + "." + k;
     if (at == "tower.conductors" && (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value))) {
       t.insert_or_assign(k, conductors_of(value, at, depth));
+    } else if (at == "site.ground_profile" && profile_sequence(value)) {
+      t.insert_or_assign(k, profile_points(value, at, depth));
     } else {
       std::visit([&](auto &&x) { t.insert_or_assign(k, std::move(x)); }, toml_value(value, at, depth));
     }
@@ -792,8 +825,9 @@ PYBIND11_MODULE(egmshield, m) {
       py::arg("path_or_dict"), py::arg("threads") = 0,
       "Analyse a tower study: a study file's path (str, bytes or os.PathLike), or a dict with "
       "the same sections and keys ([tower] conductors as dicts, or as tuples (name, role, x, y) "
-      "or (name, role, x, y, group), m; [model]; [currents] kA; [site]; [flashover] kV). "
-      "threads 0: all.");
+      "or (name, role, x, y, group), m, role \"shield\", \"phase\" or \"object\"; [model]; "
+      "[currents] kA; [site], its ground_profile a list of (x, z) pairs or a numpy array of "
+      "shape (n, 2), m; [flashover] kV). threads 0: all.");
 
   m.def(
       "construction", &construction,
@@ -809,8 +843,9 @@ PYBIND11_MODULE(egmshield, m) {
       py::arg("csv_path_or_rows"), py::arg("threads") = 0, py::arg("target") = 0.05,
       "A line study, as egmshield-line: a route file's path (str, bytes or os.PathLike), or a "
       "list of dicts with its columns (tower, study, slope_degrees, ground_flash_density, span_m "
-      "(m), cfo_kV, height_offset_m, shield_sag_m, phase_sag_m; a value is a str, a number, a "
-      "path or None for an empty field). Returns (rows, summary); the SFFOR target is per "
+      "(m), cfo_kV, height_offset_m, shield_sag_m, phase_sag_m, ground_profile (a profile "
+      "file); a value is a str, a number, a path or None for an empty field; files relative to "
+      "the working folder). Returns (rows, summary); the SFFOR target is per "
       "100 km and year, 0 to 1e6.");
 
   m.def("_peak_concurrency", [] { return peak.load(); },

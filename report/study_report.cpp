@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "diagnostics/display_name.h"
 #include "report/json_text.h"
@@ -22,6 +24,35 @@ const char *kind_of_angles(const angle_model &a) {
       return "cos^m";
   }
   return "";
+}
+
+// A conductor's role as a study file names it.
+const char *role_name(conductor_role role) {
+  switch (role) {
+    case conductor_role::shield:
+      return "shield";
+    case conductor_role::phase:
+      return "phase";
+    case conductor_role::object:
+      return "object";
+  }
+  return "";
+}
+
+// The ground of the model line: the slope and how strokes meet it, or the
+// profile (strokes always from the true vertical).
+std::string ground_text(const study &s) {
+  char text[160];
+  if (!s.profile.x.empty()) {
+    std::snprintf(text, sizeof text,
+                  "ground profile of %zu points from x = %g to %g m (strokes from the true vertical)",
+                  s.profile.x.size(), s.profile.x.front(), s.profile.x.back());
+  } else {
+    std::snprintf(text, sizeof text, "slope %g degrees (%s)", s.slope_degrees,
+                  s.slope_mode == slope_treatment::vertical ? "strokes from the true vertical"
+                                                             : "strokes turned with the ground");
+  }
+  return text;
 }
 
 nlohmann::ordered_json figures_json(const study_report &r, const study_figures &f) {
@@ -66,18 +97,15 @@ void write_study_text(std::FILE *out, const study_report &r) {
                "group", "position", "height", "I_c kA");
   for (std::size_t k = 0; k < s.conductors.size(); ++k) {
     const study_conductor &c = s.conductors[k];
-    const bool shield = c.role == conductor_role::shield;
+    const bool phase = c.role == conductor_role::phase;
     std::fprintf(out, "  %-10s  %-8s  %-10s  %10.3f  %10.3f  %14.6g\n", name_text(c.name).c_str(),
-                 shield ? "shield" : "phase", shield ? "-" : name_text(c.group).c_str(), c.x, c.y,
+                 role_name(c.role), phase ? name_text(c.group).c_str() : "-", c.x, c.y,
                  r.result.critical_current[k]);
   }
   std::fprintf(out,
-               "\nModel: striking distance %s, stroke angles %s, slope %g degrees (%s), "
-               "stroke lines %g m apart\n",
-               distance_kind_name(s.distances.kind), kind_of_angles(s.angles), s.slope_degrees,
-               s.slope_mode == slope_treatment::vertical ? "strokes from the true vertical"
-                                                          : "strokes turned with the ground",
-               s.spacing_m);
+               "\nModel: striking distance %s, stroke angles %s, %s, stroke lines %g m apart\n",
+               distance_kind_name(s.distances.kind), kind_of_angles(s.angles),
+               ground_text(s).c_str(), s.spacing_m);
   std::fprintf(out, "Currents: %d from %g kA in steps of %g kA, %s median %g kA; Ng %g per km2 "
                "and year\n",
                s.count, s.lowest_kA, s.step_kA,
@@ -124,13 +152,20 @@ std::string study_json_text(const study_report &r) {
                 {"spacing_m", s.spacing_m},
                 {"slope_degrees", s.slope_degrees},
                 {"ground_flash_density", s.ground_flash_density}};
+  if (!s.profile.x.empty()) {
+    nlohmann::ordered_json points = nlohmann::ordered_json::array();
+    for (std::size_t k = 0; k < s.profile.x.size(); ++k) {
+      points.push_back({s.profile.x[k], s.profile.z[k]});
+    }
+    j["model"]["ground_profile"] = points;
+  }
   nlohmann::ordered_json tower = nlohmann::ordered_json::array();
   for (std::size_t k = 0; k < s.conductors.size(); ++k) {
     const study_conductor &c = s.conductors[k];
     tower.push_back({{"name", c.name},
-                     {"role", c.role == conductor_role::shield ? "shield" : "phase"},
-                     {"group", c.role == conductor_role::shield ? nlohmann::ordered_json(nullptr)
-                                                                : nlohmann::ordered_json(c.group)},
+                     {"role", role_name(c.role)},
+                     {"group", c.role == conductor_role::phase ? nlohmann::ordered_json(c.group)
+                                                               : nlohmann::ordered_json(nullptr)},
                      {"position_m", c.x},
                      {"height_m", c.y},
                      {"critical_current_kA", number_or_null(res.critical_current[k])}});

@@ -87,6 +87,7 @@ void write_results_csv(std::FILE *out, const std::vector<route_tower> &towers,
   for (const override_column &c : override_columns) {
     text += std::string(",") + c.name;
   }
+  text += std::string(",") + profile_column;
   text += ",sfr_per_100km_year,sffor_per_100km_year,max_shielding_current_kA,total_rate";
   for (const std::string &g : groups) {
     for (int v = 0; v < 4; ++v) {
@@ -104,6 +105,7 @@ void write_results_csv(std::FILE *out, const std::vector<route_tower> &towers,
     for (const override_column &c : override_columns) {
       text += "," + (ok ? number(f.*c.used) : number(t.overrides.*c.given));
     }
+    text += "," + csv_text_cell(t.profile);
     for (const std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {
       text += "," + (ok ? number((*v)[0]) : std::string());
     }
@@ -147,6 +149,9 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
                                   {"line", towers[i].line},
                                   {"status", f.status},
                                   {"study", byte_text(towers[i].study)}};
+    if (!towers[i].profile.empty()) {
+      row[profile_column] = byte_text(towers[i].profile);
+    }
     if (!f.warning.empty()) {
       row["warning"] = f.warning;
     }

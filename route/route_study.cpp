@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
+#include "io/profile_file.h"
 #include "io/read_file.h"
 #include "io/same_file.h"
 #include "io/study_file.h"
@@ -88,6 +90,35 @@ bool route_number(const std::string &cell, double &value) {
   return std::isfinite(value);
 }
 
+// The row's ground profile file read into s, in place of the study's
+// ground: "" when done (or when the row names none), else the row's error.
+std::string use_profile(const route_tower &t, study &s) {
+  const bool sloped = !std::isnan(t.overrides.slope_degrees);
+  if (t.profile_path.empty()) {
+    return sloped && !s.profile.x.empty()
+               ? "slope_degrees: the study's ground profile gives the ground's slope itself"
+               : "";
+  }
+  if (sloped) {
+    return std::string("slope_degrees: the ground profile (") + profile_column +
+           ") gives the ground's slope itself";
+  }
+  const std::string at =
+      std::string(profile_column) + ": profile file " + display_name(t.profile_path) + ": ";
+  std::string error;
+  ground_profile p;
+  if (!read_profile_file(t.profile_path, p, error)) {
+    return at + error;
+  }
+  error = profile_range_fault(p);
+  if (!error.empty()) {
+    return at + error;
+  }
+  s.profile = p;
+  s.slope_degrees = 0.0;
+  return "";
+}
+
 }  // namespace
 
 bool read_route(const std::string &path, std::vector<route_tower> &towers, std::string &error) {
@@ -119,7 +150,7 @@ bool read_route_text(const std::string &text, const std::string &path,
     return false;
   }
   const std::vector<std::string> &header = records[0].fields;
-  int tower_at = -1, study_at = -1;
+  int tower_at = -1, study_at = -1, profile_at = -1;
   int override_at[override_count];
   std::fill(override_at, override_at + override_count, -1);
   for (std::size_t c = 0; c < header.size(); ++c) {
@@ -135,6 +166,9 @@ bool read_route_text(const std::string &text, const std::string &path,
       known = true;
     } else if (h == "study") {
       study_at = static_cast<int>(c);
+      known = true;
+    } else if (h == profile_column) {
+      profile_at = static_cast<int>(c);
       known = true;
     }
     for (std::size_t o = 0; o < override_count; ++o) {
@@ -171,6 +205,10 @@ bool read_route_text(const std::string &text, const std::string &path,
     t.study_path = !t.study.empty() && t.study[0] == '/' ? t.study : folder_of(path) + t.study;
     if (t.error.empty() && t.study.empty()) {
       t.error = "no study file";
+    }
+    t.profile = field(profile_at);
+    if (!t.profile.empty()) {
+      t.profile_path = t.profile[0] == '/' ? t.profile : folder_of(path) + t.profile;
     }
     const auto seen = ids.emplace(t.id, t.line);
     if (t.error.empty() && t.id.empty()) {
@@ -217,6 +255,9 @@ study apply_overrides(study s, const route_overrides &o) {
     }
   }
   for (study_conductor &c : s.conductors) {
+    if (c.role == conductor_role::object) {
+      continue;
+    }
     if (!std::isnan(o.height_offset_m)) {
       c.y += o.height_offset_m;
     }
@@ -237,6 +278,18 @@ std::vector<std::string> study_files(const std::string &study_path) {
   }
   files.insert(files.end(), s.files_read.begin(), s.files_read.end());
   return files;
+}
+
+std::vector<std::string> tower_files(const route_tower &t, const std::vector<std::string> &study) {
+  std::vector<std::string> files = study;
+  if (!t.profile_path.empty()) {
+    files.push_back(t.profile_path);
+  }
+  return files;
+}
+
+std::vector<std::string> tower_files(const route_tower &t) {
+  return tower_files(t, study_files(t.study_path));
 }
 
 std::uint64_t files_key(const std::vector<std::string> &files) {
@@ -263,40 +316,59 @@ std::uint64_t tower_key(const route_tower &t, std::uint64_t files) {
   return fnv1a(&files, sizeof files, h);
 }
 
+bool tower_study(const route_tower &t, study &used, std::string &status, std::string &warning) {
+  study s;
+  {
+    message_capture messages;
+    if (read_study_file(t.study_path, s) != 0) {
+      status = messages.text().substr(0, messages.text().find('\n'));
+      return false;
+    }
+  }
+  for (const std::string &w : s.warnings) {
+    warning += (warning.empty() ? "" : "; ") + w;
+  }
+  status = use_profile(t, s);
+  if (!status.empty()) {
+    return false;
+  }
+  used = apply_overrides(s, t.overrides);
+  for (const study_conductor &c : used.conductors) {
+    const double ground = used.profile.x.empty() ? 0.0 : profile_height_at(used.profile, c.x);
+    if (!(c.y > ground)) {
+      std::ostringstream what;
+      what << "conductor " << display_name(c.name) << " would stand at or below the ground";
+      if (!used.profile.x.empty()) {
+        what << " profile under it (" << ground << " m at x = " << c.x << " m)";
+      }
+      status = what.str();
+      return false;
+    }
+    if (!(std::isnan(c.radius_m) || c.radius_m < c.y)) {
+      status = "conductor " + display_name(c.name) +
+               " would stand lower than its radius (the surge impedance needs r < y)";
+      return false;
+    }
+  }
+  const int bare = phase_without_radius(used);
+  if (bare >= 0) {
+    status = "cfo_kV: conductor " +
+             display_name(used.conductors[static_cast<std::size_t>(bare)].name) +
+             " has no radius: " + radius_needed;
+    return false;
+  }
+  status = "ok";
+  return true;
+}
+
 tower_figures compute_tower(const route_tower &t, int threads, const std::atomic<bool> *cancel) {
   tower_figures f;
   if (!t.error.empty()) {
     f.status = t.error;
     return f;
   }
-  study s;
-  {
-    message_capture messages;
-    if (read_study_file(t.study_path, s) != 0) {
-      f.status = messages.text().substr(0, messages.text().find('\n'));
-      return f;
-    }
-  }
-  for (const std::string &w : s.warnings) {
-    f.warning += (f.warning.empty() ? "" : "; ") + w;
-  }
-  const study used = apply_overrides(s, t.overrides);
-  for (const study_conductor &c : used.conductors) {
-    if (!(c.y > 0.0)) {
-      f.status = "conductor " + display_name(c.name) + " would stand at or below the ground";
-      return f;
-    }
-    if (!(std::isnan(c.radius_m) || c.radius_m < c.y)) {
-      f.status = "conductor " + display_name(c.name) +
-                 " would stand lower than its radius (the surge impedance needs r < y)";
-      return f;
-    }
-  }
-  const int bare = phase_without_radius(used);
-  if (bare >= 0) {
-    f.status = "cfo_kV: conductor " +
-               display_name(used.conductors[static_cast<std::size_t>(bare)].name) +
-               " has no radius: " + radius_needed;
+  study used;
+  if (!tower_study(t, used, f.status, f.warning)) {
     return f;
   }
   const study_result r = analyse_study(used, threads, cancel);
@@ -340,17 +412,19 @@ route_computations distinct_computations(const std::vector<route_tower> &towers,
                                          const study_file_lists &files) {
   route_computations c;
   std::map<std::uint64_t, int> seen;
-  std::map<std::string, std::uint64_t> files_keys;  // each study's files read once
+  std::map<std::pair<std::string, std::string>, std::uint64_t> files_keys;
   for (std::size_t i = 0; i < towers.size(); ++i) {
     if (!towers[i].error.empty()) {
       c.of_tower.push_back(-1);
       continue;
     }
     const std::string &path = towers[i].study_path;
-    if (files_keys.count(path) == 0) {
-      files_keys[path] = files_key(files.at(path));
+    // The study's files and the row's profile file, each pair read once.
+    const std::pair<std::string, std::string> both{path, towers[i].profile_path};
+    if (files_keys.count(both) == 0) {
+      files_keys[both] = files_key(tower_files(towers[i], files.at(path)));
     }
-    const std::uint64_t key = tower_key(towers[i], files_keys[path]);
+    const std::uint64_t key = tower_key(towers[i], files_keys[both]);
     const auto found = seen.find(key);
     if (found != seen.end()) {
       c.of_tower.push_back(found->second);

@@ -8,7 +8,13 @@
 //   critical current), height_offset_m (body extension: every conductor
 //   raised), shield_sag_m and phase_sag_m (the heights lowered by two thirds
 //   of the sag, the usual midspan average), span_m (the line length the tower
-//   stands for, default 1 m).
+//   stands for, default 1 m). An object (conductor_role::object) beside the
+//   line is neither raised nor sagged: it is not on the tower.
+// The ground_profile column names a ground profile file (io/profile_file.h,
+// relative to the route file's folder) for the tower: it replaces the
+// study's ground (its slope or its own profile). A slope_degrees override
+// where a profile is in force (the row's or the study's) is the row's
+// error: a profile gives the ground's slope itself.
 // Line figures: length L = sum of spans (m); expected shielding failures and
 // flashovers per year, sum of rate * span / 100 km; span-weighted SFR and
 // SFFOR per 100 km and year, sum of rate * span / L.
@@ -42,13 +48,16 @@ struct route_tower {
   std::string study;         // as written in the route
   std::string study_path;    // relative to the route file's folder
   route_overrides overrides;
+  std::string profile;       // the ground_profile column as written ("" keeps the study's ground)
+  std::string profile_path;  // relative to the route file's folder ("" for none)
   std::string error;         // why the row cannot be computed ("" when it can)
 };
 
 // Read a route file (by read_input_file: a regular file of bounded size).
 // Returns false, with error, when the file cannot be read, is no CSV, or
 // its header lacks tower or study, names a column twice or names one that
-// is not one of them or the overrides, or when it holds no tower row. A
+// is not one of them, ground_profile or the overrides, or when it holds no
+// tower row. A
 // bad value, an empty tower id or one an earlier row has is the row's
 // error. A value is a decimal number as a study file writes it, spaces and
 // tabs around it passed over.
@@ -102,12 +111,24 @@ inline constexpr override_column override_columns[] = {
 };
 inline constexpr std::size_t override_count = sizeof override_columns / sizeof override_columns[0];
 
-// The figures of one tower: its study read, its overrides applied, the
-// analysis run on threads threads. Overrides that leave a conductor at or
-// below the ground or below its radius, or a CFO for phases without a
-// radius, are the tower's status; the study's warnings are its warning.
+// The name of the route column of a tower's ground profile file.
+inline constexpr const char *profile_column = "ground_profile";
+
+// The figures of one tower: its study read, its profile file read (when
+// the row names one), its overrides applied, the analysis run on threads
+// threads. A profile file that cannot be read or is malformed, a slope
+// override with a profile, overrides or a profile that leave a conductor
+// at or below the ground (the profile under it) or below its radius, or a
+// CFO for phases without a radius, are the tower's status; the study's
+// warnings are its warning.
 // When cancel is given and becomes true, the analysis stops and the status
 // is cancelled_status.
+// The study of a tower as compute_tower analyses it (a row error aside):
+// its study read, its profile and overrides applied, checked. False, with
+// status the tower's status and used to be discarded, when it cannot be;
+// warning the study's warnings either way.
+bool tower_study(const route_tower &t, study &used, std::string &status, std::string &warning);
+
 tower_figures compute_tower(const route_tower &t, int threads,
                             const std::atomic<bool> *cancel = nullptr);
 inline constexpr const char *cancelled_status = "cancelled";
@@ -117,12 +138,19 @@ inline constexpr const char *cancelled_status = "cancelled";
 // it cannot be read).
 std::vector<std::string> study_files(const std::string &study_path);
 
+// The files a tower's figures are read from: study_files of its study
+// (study, when given, is that list, not read again), then its row's
+// profile file when it names one.
+std::vector<std::string> tower_files(const route_tower &t);
+std::vector<std::string> tower_files(const route_tower &t, const std::vector<std::string> &study);
+
 // A fingerprint of files by their names and bytes (FNV-1a, 64 bits); a file
 // that cannot be read is told from an empty one.
 std::uint64_t files_key(const std::vector<std::string> &files);
 
 // A fingerprint of everything a tower's figures depend on: the row's study
-// path and overrides, and files, the files_key of study_files.
+// path and overrides, and files, the files_key of tower_files (the bytes
+// of its profile file among them).
 std::uint64_t tower_key(const route_tower &t, std::uint64_t files);
 
 // The files each study of a route reads (study_files), by its path.
@@ -130,8 +158,8 @@ using study_file_lists = std::map<std::string, std::vector<std::string>>;
 study_file_lists files_of_route(const std::vector<route_tower> &towers);
 
 // The distinct computations of a route: towers with the same study file,
-// the same files it names (the same bytes, files holds them) and the same
-// overrides are one.
+// the same files it names (the same bytes, files holds them), the same
+// profile file (the same bytes) and the same overrides are one.
 struct route_computations {
   std::vector<std::uint64_t> key;  // per computation, its tower_key
   std::vector<std::size_t> first;  // per computation, a tower of it

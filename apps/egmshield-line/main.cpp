@@ -248,7 +248,7 @@ void compute(route_tasks &t, const std::vector<egm::route_tower> &towers, const 
     const egm::route_tower &tower = towers[t.first[k]];
     egm::tower_figures f = egm::compute_tower(tower, across ? 1 : team, &cancelled);
     const bool unchanged =
-        egm::tower_key(tower, egm::files_key(egm::study_files(tower.study_path))) == t.key[k];
+        egm::tower_key(tower, egm::files_key(egm::tower_files(tower))) == t.key[k];
     {
       const std::lock_guard<std::mutex> hold(tasks_mutex);
       t.result[k] = f;
@@ -555,14 +555,19 @@ int write_results(std::vector<egm::output_file> &outputs, const line_request &r,
 }
 
 // Before any work: no output may replace an input (the route, each row's
-// study, every file a study names) or another output; each must be
-// creatable, the plot a picture. Returns 0, or 1 after a message.
-int check_files(const line_request &r, const egm::study_file_lists &files,
-                std::vector<egm::output_file> &outputs) {
+// study, every file a study names, each row's profile file) or another
+// output; each must be creatable, the plot a picture. Returns 0, or 1 after a message.
+int check_files(const line_request &r, const std::vector<egm::route_tower> &towers,
+                const egm::study_file_lists &files, std::vector<egm::output_file> &outputs) {
   std::vector<egm::named_input> inputs{{"route file", r.route}};
   for (const auto &[study, read] : files) {
     for (std::size_t k = 0; k < read.size(); ++k) {
       inputs.push_back({k == 0 ? "study file" : "file named in the study", read[k]});
+    }
+  }
+  for (const egm::route_tower &t : towers) {
+    if (!t.profile_path.empty()) {
+      inputs.push_back({"ground profile file", t.profile_path});
     }
   }
   if ((!r.plot.empty() && egm::check_picture_name(r.plot) != 0) ||
@@ -667,7 +672,7 @@ int run(const line_request &r) {
   }
   const egm::study_file_lists files = egm::files_of_route(towers);
   std::vector<egm::output_file> outputs = outputs_of(r);
-  if (check_files(r, files, outputs) != 0) {
+  if (check_files(r, towers, files, outputs) != 0) {
     return 1;
   }
   egm::output_file journal_file = outputs.back();
@@ -716,7 +721,7 @@ int line_main(int argc, char **argv) {
   app.add_option("ROUTE", r.route,
                  "route file (CSV): tower, study, and optional slope_degrees, "
                  "ground_flash_density, span_m, cfo_kV, height_offset_m, shield_sag_m, "
-                 "phase_sag_m")
+                 "phase_sag_m, ground_profile")
       ->required();
   app.add_option("--out", r.out, "results file (CSV), written whole or not at all")->required();
   app.add_option("--json", r.json, "the summary and every tower's figures as JSON");

@@ -343,7 +343,7 @@ int run_study_report(const report_request &r) {
              return egm::write_output_with(o, [&](const std::string &path) {
                return egm::draw_diagram(path,
                                         egm::study_sweep_lines(report.input, current, r.angle),
-                                        r.width, r.height);
+                                        r.width, r.height, egm::diagram_ground_of(report.input));
              });
            }
            return egm::write_output_with(o, [&](const std::string &path) {

@@ -4,12 +4,14 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fourteen_conductor/EGM_double_x.h"
+#include "io/profile_file.h"
 #include "study/analyse_study.h"
 #include "tests/support/bits.h"
 #include "tests/support/built_in_case.h"
@@ -366,6 +368,39 @@ TEST(StudyFile, WarningsStayWithTheStudy) {
     EXPECT_TRUE(egm_test::matches_or_silent(s.warnings[0], c.warning)) << c.path;
     EXPECT_EQ(io.err, "egmshield: warning: " + s.warnings[0] + "\n") << c.path;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The ground under a point of a profile, by hand: on a segment its linear
+// height, at a vertical face its top, beyond the ends the end's height.
+TEST(ProfileFile, HeightAt) {
+  const egm::ground_profile p{{-10, 0, 0, 10}, {-5, 0, 4, 4}};
+  const struct {
+    double x, z;
+  } cases[] = {{-20, -5}, {-10, -5}, {-5, -2.5}, {0, 4}, {5, 4}, {10, 4}, {30, 4}};
+  for (const auto &c : cases) {
+    EXPECT_SAME_BITS(egm::profile_height_at(p, c.x), c.z);
+  }
+  EXPECT_EQ(egm::profile_range_fault(p), "");
+  EXPECT_EQ(egm::profile_range_fault(egm::ground_profile{{0, 2e5}, {0, 0}}),
+            "point 2 lies outside |x| <= 100000 m, |z| <= 10000 m");
+}
+
+// The shipped hillside: a profile of 20 degrees (atan(72.794 / 200) =
+// 19.99996 degrees) and a tree line standing 20 m above it (26.55 m over
+// 18 tan 20 deg = 6.5515 m), an object.
+TEST(StudyFile, HillsideExample) {
+  egm::study s;
+  ASSERT_EQ(egm::read_study_file(source_dir + "/examples/hillside.toml", s), 0);
+  ASSERT_EQ(s.profile.x.size(), 2U);
+  const double rise = (s.profile.z[1] - s.profile.z[0]) / (s.profile.x[1] - s.profile.x[0]);
+  EXPECT_NEAR(std::atan(rise) * 45.0 / std::atan(1.0), 20.0, 1e-4);
+  const egm::study_conductor &trees = s.conductors.back();
+  EXPECT_EQ(trees.role, egm::conductor_role::object);
+  EXPECT_NEAR(trees.y - egm::profile_height_at(s.profile, trees.x), 20.0, 0.01);
 }
 
 }  // namespace

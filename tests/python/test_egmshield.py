@@ -440,3 +440,33 @@ def test_two_threads_run_at_once():
         t.join()
     assert len(results) == 2 and results[0] == results[1]
     assert egmshield._peak_concurrency() >= 2
+
+
+def test_a_ground_profile_as_pairs_or_an_array_is_the_file_profile(tmp_path):
+    import numpy
+    # The same three points (m) as a profile file, as pairs, as lists and as
+    # a numpy array of shape (3, 2): the same study, the points as given.
+    points = [(-200.0, -72.79), (0.0, 0.0), (200.0, 72.79)]
+    (tmp_path / "hill.csv").write_text("x_m,z_m\n" + "".join("%r,%r\n" % p for p in points))
+    (tmp_path / "s.toml").write_text(
+        SINGLE_CIRCUIT_TOML.replace("[site]\n", '[site]\nground_profile_file = "hill.csv"\n'))
+    expected = egmshield.study(str(tmp_path / "s.toml")).to_dict()
+    expected.pop("source")
+    assert expected["model"]["ground_profile"] == [list(p) for p in points]
+    for given in (points, [list(p) for p in points], numpy.array(points)):
+        got = egmshield.study(dict(SINGLE_CIRCUIT, site={"ground_flash_density": 4.0,
+                                                         "ground_profile": given})).to_dict()
+        got.pop("source")
+        assert got == expected
+    for given, message in ((numpy.zeros((3, 3)), "ground_profile\\[0\\]: must be a point"),
+                           ([(0.0, 0.0)], "fewer than two points"),
+                           (numpy.array([(0.0, 0.0), (-1.0, 0.0)]), "x decreases at point 2"),
+                           (numpy.array([(0.0, 0.0), (1.0, numpy.nan)]), "ground_profile\\[1\\]\\[1\\]")):
+        with pytest.raises(ValueError, match=message):
+            egmshield.study(dict(SINGLE_CIRCUIT, site={"ground_profile": given}))
+    rows, _ = egmshield.route([
+        {"tower": "X", "study": str(tmp_path / "s.toml"), "ground_profile": tmp_path / "hill.csv"},
+        {"tower": "Y", "study": SINGLE_CIRCUIT_FILE, "ground_profile": tmp_path / "none.csv"}])
+    assert rows[0]["status"] == "ok"
+    assert rows[1]["status"] == ('ground_profile: profile file "%s": cannot be read: No such file or '
+                                 'directory' % (tmp_path / "none.csv"))

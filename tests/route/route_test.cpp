@@ -265,6 +265,109 @@ TEST(Route, Overrides) {
   EXPECT_TRUE(std::isnan(used.conductors[1].critical_current_kA));
   EXPECT_SAME_BITS(used.conductors[0].y, 32.0);  // 30 + 3 - (2/3) 1.5
   EXPECT_SAME_BITS(used.conductors[1].y, 23.0);  // 24 + 3 - (2/3) 6
+  // An object beside the line is on no tower: neither raised nor sagged.
+  egm::study_conductor mast;
+  mast.role = egm::conductor_role::object;
+  mast.y = 20.0;
+  s.conductors = {mast};
+  EXPECT_SAME_BITS(egm::apply_overrides(s, given).conductors[0].y, 20.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A route's ground_profile column: the file relative to the route's
+// folder reaches the tower's study in place of the study's ground (its
+// points as written, the slope 0), and each fault is the row's error
+// naming the column and the file.
+TEST(Route, GroundProfileColumn) {
+  egm_test::temp_dir dir;
+  const std::string tower = "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n"
+                            "  { name = \"P\", role = \"phase\", x = 3, y = 25 },\n"
+                            "  { name = \"M\", role = \"object\", x = -20, y = 18 }]\n";
+  dir.write("flat.toml", tower + "[site]\nslope_degrees = 5\n");
+  dir.write("hill.toml", tower + "[site]\nground_profile = [[-50, -10], [50, 10]]\n");
+  dir.write("p/hill.csv", "x_m,z_m\n-50,-20\n0,0\n50,20\n");
+  dir.write("p/high.csv", "x_m,z_m\n-50,0\n0,28\n50,0\n");
+  dir.write("p/bad.csv", "x_m,z_m\n-50,0\n0,high\n");
+  dir.write("p/one.csv", "x_m,z_m\n0,0\n");
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  ASSERT_TRUE(egm::read_route_text("tower,study,ground_profile,slope_degrees,height_offset_m\n"
+                                   "T1,flat.toml,p/hill.csv,,\n"
+                                   "T2,hill.toml,,,\n"
+                                   "T3,flat.toml,p/missing.csv,,\n"
+                                   "T4,flat.toml,p/bad.csv,,\n"
+                                   "T5,flat.toml,p/one.csv,,\n"
+                                   "T6,flat.toml,p/hill.csv,3,\n"
+                                   "T7,hill.toml,,3,\n"
+                                   "T8,flat.toml,p/high.csv,,\n"
+                                   "T9,flat.toml,p/hill.csv,,-24\n",
+                                   dir.path() + "/r.csv", towers, error))
+      << error;
+  EXPECT_EQ(towers[0].profile, "p/hill.csv");
+  EXPECT_EQ(towers[0].profile_path, dir.path() + "/p/hill.csv");
+  EXPECT_EQ(towers[1].profile_path, "");
+  egm::study used;
+  std::string status, warning;
+  ASSERT_TRUE(egm::tower_study(towers[0], used, status, warning)) << status;
+  EXPECT_EQ(used.profile.x, (std::vector<double>{-50.0, 0.0, 50.0}));
+  EXPECT_EQ(used.profile.z, (std::vector<double>{-20.0, 0.0, 20.0}));
+  EXPECT_SAME_BITS(used.slope_degrees, 0.0);  // the row's profile replaces the study's slope
+  ASSERT_TRUE(egm::tower_study(towers[1], used, status, warning)) << status;
+  EXPECT_EQ(used.profile.z, (std::vector<double>{-10.0, 10.0}));  // the study's own profile kept
+  const std::string file = "ground_profile: profile file \"" + dir.path() + "/p/";
+  const struct {
+    std::size_t row;
+    std::string status;
+  } faults[] = {
+      {2, file + "missing.csv\": cannot be read: No such file or directory"},
+      {3, file + "bad.csv\": line 3: z_m is not a finite number"},
+      {4, file + "one.csv\": fewer than two points"},
+      {5, "slope_degrees: the ground profile (ground_profile) gives the ground's slope itself"},
+      {6, "slope_degrees: the study's ground profile gives the ground's slope itself"},
+      // Under P (x = 3 m) the peak of 28 m at 0 falling to 0 at 50 m:
+      // 28 - 28 (3 / 50) = 26.32 m, above P's 25 m (S at 30 m over 28 m
+      // comes first and stands).
+      {7, "conductor \"P\" would stand at or below the ground profile under it (26.32 m at x = 3 m)"},
+      // 24 m lower, P stands at 1 m over 20 (3 / 50) = 1.2 m of hill.
+      {8, "conductor \"P\" would stand at or below the ground profile under it (1.2 m at x = 3 m)"},
+  };
+  for (const auto &f : faults) {
+    EXPECT_FALSE(egm::tower_study(towers[f.row], used, status, warning)) << f.row;
+    EXPECT_EQ(status, f.status) << f.row;
+    EXPECT_EQ(egm::compute_tower(towers[f.row], 1).status, f.status) << f.row;
+  }
+}
+
+// The journal's key of a tower with a profile file holds the file's bytes:
+// two rows naming the same bytes through one path are one computation, a
+// row naming another path or the same path after its bytes changed is
+// another; a row without a profile keys as before the column was there.
+TEST(Route, GroundProfileKeysTheComputation) {
+  egm_test::temp_dir dir;
+  dir.write("a.toml", "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n"
+                      "  { name = \"P\", role = \"phase\", x = 3, y = 25 }]\n");
+  dir.write("h1.csv", "x_m,z_m\n-50,-5\n50,5\n");
+  dir.write("h2.csv", "x_m,z_m\n-50,-5\n50,5\n");
+  std::vector<egm::route_tower> towers, plain;
+  std::string error;
+  ASSERT_TRUE(egm::read_route_text("tower,study,ground_profile\nT1,a.toml,h1.csv\nT2,a.toml,h2.csv\n"
+                                   "T3,a.toml,h1.csv\nT4,a.toml,\n",
+                                   dir.path() + "/r.csv", towers, error));
+  ASSERT_TRUE(egm::read_route_text("tower,study\nT4,a.toml\n", dir.path() + "/r.csv", plain, error));
+  const egm::study_file_lists files = egm::files_of_route(towers);
+  const egm::route_computations before = egm::distinct_computations(towers, files);
+  EXPECT_EQ(before.of_tower, (std::vector<int>{0, 1, 0, 2}));
+  EXPECT_EQ(before.key[2], egm::distinct_computations(plain, files).key[0]);
+  EXPECT_EQ(egm::tower_files(towers[0]),
+            (std::vector<std::string>{dir.path() + "/a.toml", dir.path() + "/h1.csv"}));
+  dir.write("h1.csv", "x_m,z_m\n-50,-6\n50,6\n");
+  const egm::route_computations after = egm::distinct_computations(towers, files);
+  EXPECT_NE(after.key[0], before.key[0]);
+  EXPECT_EQ(after.key[1], before.key[1]);
+  EXPECT_EQ(after.key[2], before.key[2]);
 }
 
 }  // namespace

@@ -240,6 +240,30 @@ TEST(Line, StudyWarningsReachTheRow) {
   EXPECT_EQ(dir.read("r.csv"), fresh);
 }
 
+// A row's ground profile file: named in the results as written (after the
+// seven overrides), and its bytes in the journal's key, so that a resumed
+// run computes again the tower whose profile changed and only that one.
+TEST(Line, GroundProfileInResultsAndJournal) {
+  egm_test::temp_dir dir;
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  dir.write("p/one.csv", "x_m,z_m\n-100,-10\n100,10\n");
+  dir.write("p/two.csv", "x_m,z_m\n-100,-20\n100,20\n");
+  dir.write("route.csv", "tower,study,ground_profile\nT1,t.toml,p/one.csv\nT2,t.toml,p/two.csv\n");
+  const std::vector<std::string> args{"route.csv", "--out", "r.csv", "--json", "r.json", "--resume"};
+  const egm_test::program_result first = egm_test::run_program(line_program, args, dir.path());
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::vector<std::string> rows = lines_of(dir.read("r.csv"));
+  ASSERT_EQ(rows.size(), 3U);
+  EXPECT_EQ(split(rows[0])[11], "ground_profile");
+  EXPECT_EQ(split(rows[1])[11], "p/one.csv");
+  EXPECT_EQ(split(rows[2])[11], "p/two.csv");
+  EXPECT_EQ(nlohmann::json::parse(dir.read("r.json"))["towers"][1]["ground_profile"], "p/two.csv");
+  dir.write("p/one.csv", "x_m,z_m\n-100,-11\n100,11\n");
+  const egm_test::program_result again = egm_test::run_program(line_program, args, dir.path());
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(egm_test::matches_or_silent(again.err, "resuming: 1 of 2 computations")) << again.err;
+}
+
 // A route of 16 distinct towers, lines 4 mm apart, each tower 80 * work
 // currents over the same range.
 void write_slow_route(const egm_test::temp_dir &dir, int work) {
@@ -440,6 +464,9 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
        "which is never replaced"},
       {"JSON onto standard error", {"route.csv", "--out", "r.csv", "--json", "/dev/stderr"},
        "cannot create JSON file \"/dev/stderr\": it is standard error"},
+      {"JSON onto a row's ground profile file", {"profiled.csv", "--out", "r.csv", "--json", "hill.csv"},
+       "^egmshield-line: JSON file \"hill.csv\" is the ground profile file \"hill.csv\": writing it "
+       "would replace an input"},
       {"journal path a link to a file that is no journal", {"route.csv", "--out", "mine.csv"},
        "^egmshield-line: \"mine.csv.journal\" is no journal of egmshield-line and is never "
        "replaced: move it away \\(or choose another --out\\); nothing is computed or written\n$"},
@@ -456,6 +483,8 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
   dir.write("nogeo.toml", "[tower]\ngeometry_file = \"absent.txt\"\n");
   dir.write("route.csv", "tower,study\nT1,geo.toml\n");
   dir.write("missing.csv", "tower,study\nT1,geo.toml\nT2,nogeo.toml\n");
+  dir.write("profiled.csv", "tower,study,ground_profile\nT1,geo.toml,hill.csv\n");
+  dir.write("hill.csv", "x_m,z_m\n-100,0\n100,10\n");
   dir.link("to-j.png", "j.json");
   dir.write("h1.csv", "old");
   ASSERT_EQ(link((dir.path() + "/h1.csv").c_str(), (dir.path() + "/h2.json").c_str()), 0);

@@ -25,6 +25,9 @@
 #include "report/json_text.h"
 #include "pictures/draw_diagram.h"
 #include "io/load_inputs.h"
+#include "io/study_file.h"
+#include "geometry/constants.h"
+#include "report/study_report.h"
 #include "route/route_csv.h"
 #include "pictures/picture.h"
 #include "tests/support/bits.h"
@@ -804,6 +807,120 @@ TEST(Report, LongBareKeyInAMessage) {
 TEST(Report, HelpIntoAClosedPipe) {
   egm_test::temp_dir dir;
   EXPECT_EQ(run_into_closed_pipe({"--help"}, dir.path(), dir.path() + "/err.txt"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A study with a ground profile and an object: a three-conductor tower and
+// a tree line at x = 18 m on a 20 degree hillside.
+egm::study hillside_study() {
+  egm::study s;
+  EXPECT_EQ(egm::read_study_text("[tower]\nconductors = [\n"
+                                 "  { name = \"S\", role = \"shield\", x = 0, y = 32 },\n"
+                                 "  { name = \"P\", role = \"phase\", x = 3, y = 24, radius = 0.01 },\n"
+                                 "  { name = \"trees\", role = \"object\", x = 18, y = 26.55 }]\n"
+                                 "[site]\nground_profile = [[-200, -72.79], [200, 72.79]]\n",
+                                 "hill.toml", s),
+            0);
+  return s;
+}
+
+// The text and JSON reports name an object's role, give it no group and
+// leave it out of the phases' figures; the model names the profile, the
+// JSON holds its points.
+TEST(Report, ObjectsAndGroundProfile) {
+  egm::study_report r;
+  r.source = "study file \"hill.toml\"";
+  r.input = hillside_study();
+  const std::size_t n = r.input.conductors.size();
+  for (egm::study_figures *f : {&r.result.sfr, &r.result.sffor, &r.result.max_current}) {
+    f->conductor.assign(n, 0.5);
+    f->group.assign(r.input.groups.size(), 0.5);
+  }
+  r.result.critical_current.assign(n, std::nan(""));
+  r.result.rate.assign(1 + r.input.groups.size(), 0.0);
+  r.result.share.assign(1 + r.input.groups.size(), std::vector<double>{});
+  char *buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE *out = open_memstream(&buffer, &size);
+  ASSERT_NE(out, nullptr);
+  egm::write_study_text(out, r);
+  std::fclose(out);
+  const std::string text(buffer, size);
+  std::free(buffer);
+  EXPECT_NE(text.find("\n  trees       object    -               18.000      26.550"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("degrees), ground profile of 2 points from x = -200 to 200 m (strokes from the "
+                      "true vertical), stroke lines"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("conductor P "), std::string::npos);
+  EXPECT_EQ(text.find("conductor trees"), std::string::npos) << text;
+  const nlohmann::json j = nlohmann::json::parse(egm::study_json_text(r));
+  EXPECT_EQ(j["tower"][2]["role"], "object");
+  EXPECT_TRUE(j["tower"][2]["group"].is_null());
+  EXPECT_EQ(j["tower"][1]["role"], "phase");
+  EXPECT_EQ(j["model"]["ground_profile"], nlohmann::json::parse("[[-200, -72.79], [200, 72.79]]"));
+  EXPECT_FALSE(j["sfr_per_100km_year"]["conductors"].contains("trees"));
+  EXPECT_TRUE(j["sfr_per_100km_year"]["conductors"].contains("P"));
+}
+
+// A study's diagram over a profile: the ground below the profile filled,
+// the air above it white, an object in its own colour. The sweep is made
+// by hand (no lines), so the picture is the profile's and the
+// conductors' alone.
+TEST(Report, DiagramOfAProfileAndAnObject) {
+  const egm::study s = hillside_study();
+  egm::sweep_picture p{};
+  p.current = 10.0;
+  p.angle_degrees = 90.0;
+  p.theta = egm::pi / 2.0;
+  p.distances = {5.0, 1.0, 5.0, 8.0};
+  const int groups[] = {-1, 0, -1};
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    const egm::study_conductor &c = s.conductors[k];
+    p.conductors.push_back({c.name, groups[k], c.x, c.y, c.x, c.y, 20.0});
+  }
+  p.groups = s.groups;
+  p.start.assign(3, 0.0);
+  p.end.assign(3, 0.0);
+  egm_test::temp_dir dir;
+  const egm::diagram_ground ground = egm::diagram_ground_of(s);
+  EXPECT_EQ(ground.object, (std::vector<bool>{false, false, true}));
+  ASSERT_EQ(egm::draw_diagram(dir.path() + "/d.png", p, 900, 640, ground), 0);
+  cairo_surface_t *png = cairo_image_surface_create_from_png((dir.path() + "/d.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  cairo_surface_flush(png);
+  const unsigned char *data = cairo_image_surface_get_data(png);
+  const int stride = cairo_image_surface_get_stride(png);
+  const egm::diagram_view view = egm::diagram_view_of(p, 900, 640, ground);
+  const auto colour_at = [&](double x, double y) {
+    const egm::plane_point at = egm::diagram_pixel(view, x, y);
+    EXPECT_TRUE(at[0] >= view.left && at[0] < view.right && at[1] >= view.top && at[1] < view.bottom)
+        << x << ", " << y;
+    std::uint32_t v = 0;
+    std::memcpy(&v, data + static_cast<int>(at[1]) * stride + 4 * static_cast<int>(at[0]), 4);
+    return std::vector<int>{static_cast<int>((v >> 16) & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                            static_cast<int>(v & 0xFF)};
+  };
+  const auto near = [](const std::vector<int> &c, double r, double g, double b) {
+    return std::abs(c[0] - r) < 12 && std::abs(c[1] - g) < 12 && std::abs(c[2] - b) < 12;
+  };
+  // The ground at x = -13.7 m lies at -13.7 tan 20 deg = -4.99 m; 3.3 m
+  // below it the fill, 55% of (0.80, 0.70, 0.52) over white: (227, 213,
+  // 188); at 7.3 m, above the capture surface (8 / cos 20 deg = 8.5 m over
+  // the ground: 3.5 m) and below the capture circles of radius 20 m (S's
+  // lowest there 32 - (400 - 13.7^2)^0.5 = 17.4 m, P's 13.0 m), white.
+  const std::vector<int> below = colour_at(-13.7, -8.3);
+  EXPECT_TRUE(near(below, 227, 213, 188)) << below[0] << " " << below[1] << " " << below[2];
+  const std::vector<int> air = colour_at(-13.7, 7.3);
+  EXPECT_TRUE(near(air, 255, 255, 255)) << air[0] << " " << air[1] << " " << air[2];
+  const egm::rgb object = egm::object_colour();
+  EXPECT_TRUE(near(colour_at(18.0, 26.55), object.r * 255, object.g * 255, object.b * 255));
+  EXPECT_TRUE(near(colour_at(0.0, 32.0), 0.09 * 255, 0.31 * 255, 0.80 * 255));  // the shield wire
+  cairo_surface_destroy(png);
 }
 
 }  // namespace
