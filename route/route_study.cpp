@@ -13,6 +13,7 @@
 #include "io/same_file.h"
 #include "io/study_file.h"
 #include "route/route_csv.h"
+#include "study/backflash_study.h"
 #include "numeric/fnv1a.h"
 
 namespace egm {
@@ -216,6 +217,15 @@ study apply_overrides(study s, const route_overrides &o) {
       c.critical_current_kA = not_given;
     }
   }
+  if (s.backflash.given) {
+    for (const auto &[given, field] : {std::pair{o.footing_ohm, &backflash_settings::footing_ohm},
+                                       std::pair{o.soil_resistivity_ohm_m, &backflash_settings::soil_resistivity_ohm_m},
+                                       std::pair{o.span_m, &backflash_settings::span_m}}) {
+      if (!std::isnan(given)) {
+        s.backflash.*field = given;
+      }
+    }
+  }
   for (study_conductor &c : s.conductors) {
     if (!std::isnan(o.height_offset_m)) {
       c.y += o.height_offset_m;
@@ -258,7 +268,7 @@ std::uint64_t tower_key(const route_tower &t, std::uint64_t files) {
   std::uint64_t h = fnv1a(&size, sizeof size);
   h = fnv1a(t.study_path.data(), t.study_path.size(), h);
   static_assert(sizeof(route_overrides) == override_count * sizeof(double),
-                "the key hashes the overrides as seven doubles in column order");
+                "the key hashes the overrides as doubles in column order");
   h = fnv1a(&t.overrides, sizeof t.overrides, h);
   return fnv1a(&files, sizeof files, h);
 }
@@ -277,10 +287,23 @@ tower_figures compute_tower(const route_tower &t, int threads, const std::atomic
       return f;
     }
   }
-  for (const std::string &w : s.warnings) {
-    f.warning += (f.warning.empty() ? "" : "; ") + w;
-  }
   const study used = apply_overrides(s, t.overrides);
+  // The study's word on its backflashover is replaced by that of the study
+  // as used (a row's footing_ohm gives what the study lacked).
+  const std::string unavailable = backflash_warning(s);
+  for (const std::string &w : s.warnings) {
+    if (unavailable.empty() || w.find(unavailable) == std::string::npos) {
+      f.warning += (f.warning.empty() ? "" : "; ") + w;
+    }
+  }
+  if (!used.backflash.given &&
+      !(std::isnan(t.overrides.footing_ohm) && std::isnan(t.overrides.soil_resistivity_ohm_m))) {
+    f.warning += std::string(f.warning.empty() ? "" : "; ") +
+                 "footing_ohm and soil_resistivity_ohm_m apply to a study with [backflash]; its "
+                 "study has none: BFR and TFR not available";
+  } else if (!backflash_warning(used).empty()) {
+    f.warning += (f.warning.empty() ? "" : "; ") + backflash_warning(used);
+  }
   for (const study_conductor &c : used.conductors) {
     if (!(c.y > 0.0)) {
       f.status = "conductor " + display_name(c.name) + " would stand at or below the ground";
@@ -299,6 +322,11 @@ tower_figures compute_tower(const route_tower &t, int threads, const std::atomic
                " has no radius: " + radius_needed;
     return f;
   }
+  const backflash_fault fault = backflash_problem(used);
+  if (!fault.what.empty()) {
+    f.status = fault.key + ": " + fault.what;
+    return f;
+  }
   const study_result r = analyse_study(used, threads, cancel);
   if (cancel != nullptr && cancel->load()) {
     f.status = cancelled_status;
@@ -313,6 +341,13 @@ tower_figures compute_tower(const route_tower &t, int threads, const std::atomic
   f.height_offset_m = std::isnan(o.height_offset_m) ? 0.0 : o.height_offset_m;
   f.shield_sag_m = std::isnan(o.shield_sag_m) ? 0.0 : o.shield_sag_m;
   f.phase_sag_m = std::isnan(o.phase_sag_m) ? 0.0 : o.phase_sag_m;
+  if (used.backflash.given) {
+    f.footing_ohm = used.backflash.footing_ohm;
+    f.soil_resistivity_ohm_m = used.backflash.soil_resistivity_ohm_m;
+  }
+  f.bfr = r.backflash.bfr;
+  f.tfr = r.backflash.tfr;
+  f.backflash_critical_kA = r.backflash.critical_current.total;
   f.sfr.push_back(r.sfr.total);
   f.sffor.push_back(r.sffor.total);
   f.max_current.push_back(r.max_current.total);
@@ -382,7 +417,8 @@ std::vector<tower_figures> compute_route(const std::vector<route_tower> &towers,
 }
 
 line_summary summarise(const std::vector<route_tower> &towers,
-                       const std::vector<tower_figures> &figures, double target) {
+                       const std::vector<tower_figures> &figures, double target,
+                       double tfr_target) {
   line_summary s;
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const tower_figures &f = figures[i];
@@ -397,6 +433,23 @@ line_summary summarise(const std::vector<route_tower> &towers,
     if (f.sffor[0] > target) {
       s.above_target.push_back(i);
     }
+    if (!std::isnan(f.bfr)) {
+      if (s.backflash_towers == 0) {
+        s.backflashovers_per_year = 0.0;
+        s.total_flashovers_per_year = 0.0;
+      }
+      ++s.backflash_towers;
+      s.backflash_length_m += f.span_m;
+      s.backflashovers_per_year += f.bfr * f.span_m / 1e5;
+      s.total_flashovers_per_year += f.tfr * f.span_m / 1e5;
+      if (f.tfr > tfr_target) {
+        s.above_tfr_target.push_back(i);
+      }
+    }
+  }
+  if (s.backflash_length_m > 0.0) {
+    s.bfr = s.backflashovers_per_year * 1e5 / s.backflash_length_m;
+    s.tfr = s.total_flashovers_per_year * 1e5 / s.backflash_length_m;
   }
   if (s.length_m > 0.0) {
     s.sfr = s.failures_per_year * 1e5 / s.length_m;
