@@ -103,6 +103,22 @@ TEST(Line, ShippedRoute) {
   EXPECT_NEAR(j["summary"]["total_flashovers_per_year"].get<double>(), all, 1e-14);
   EXPECT_NEAR(j["summary"]["tfr_per_100km_year"].get<double>(), all * 1e5 / length, 1e-11);
   EXPECT_EQ(j["summary"]["towers_above_tfr_target"].get<std::vector<std::string>>(), above);
+  // --tfr-target moves the towers above it, and nothing else.
+  const egm_test::program_result five = egm_test::run_program(
+      line_program, {examples + "route.csv", "--out", "r5.csv", "--json", "r5.json", "--tfr-target", "5"},
+      dir.path());
+  ASSERT_EQ(five.status, 0) << five.err;
+  const nlohmann::json j5 = nlohmann::json::parse(dir.read("r5.json"));
+  std::vector<std::string> above5;
+  for (const nlohmann::json &t : j["towers"]) {
+    if (t["tfr_per_100km_year"].get<double>() > 5.0) {
+      above5.push_back(t["tower"]);
+    }
+  }
+  EXPECT_EQ(j5["summary"]["towers_above_tfr_target"].get<std::vector<std::string>>(), above5);
+  EXPECT_LT(above5.size(), above.size());
+  EXPECT_EQ(j5["summary"]["tfr_target_per_100km_year"], 5.0);
+  EXPECT_EQ(dir.read("r5.csv"), dir.read("r.csv"));
   EXPECT_TRUE(egm_test::matches_or_silent(r.out, "\n  TFR, span-weighted +[0-9.]+ per 100 km and year \\(target 1\\)\n"));
   EXPECT_TRUE(dir.exists("r.png"));
 }
@@ -867,6 +883,8 @@ TEST(Line, RefusedOptions) {
       {{"--target", "nan"}, "--target: \"nan\" is not a number from 0 to 1e6"},
       {{"--target", "inf"}, "--target: \"inf\" is not a number from 0 to 1e6"},
       {{"--target", "-1"}, "--target: \"-1\" is not a number from 0 to 1e6"},
+      {{"--tfr-target", "-1"}, "--tfr-target: \"-1\" is not a number from 0 to 1e6"},
+      {{"--tfr-target", "nan"}, "--tfr-target: \"nan\" is not a number from 0 to 1e6"},
       {{"--threads", "-1"}, "--threads: \"-1\" is not a whole number of threads, 0 or more"},
       {{"--threads", "abc"}, "--threads: \"abc\" is not a whole number of threads"},
       {{"--threads", "99999999999"}, "--threads: \"99999999999\" is not a whole number"},
