@@ -211,7 +211,7 @@ void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const
   std::fprintf(out, "  towers with a BFR                %14d (%g km)\n", s.backflash_towers,
                s.backflash_length_m / 1000.0);
   std::fprintf(out, "  backflashovers per year          %14.6g\n", s.backflashovers_per_year);
-  std::fprintf(out, "  all flashovers per year          %14.6g\n", s.total_flashovers_per_year);
+  std::fprintf(out, "  total flashovers per year        %14.6g\n", s.total_flashovers_per_year);
   std::fprintf(out, "  BFR, span-weighted              %14.6g per 100 km and year\n", s.bfr);
   std::fprintf(out, "  TFR, span-weighted              %14.6g per 100 km and year (target %g)\n", s.tfr,
                tfr_target);

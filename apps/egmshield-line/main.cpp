@@ -612,7 +612,7 @@ int line_main(int argc, char **argv) {
       ->required();
   app.add_option("--out", r.out, "results file (CSV), written whole or not at all")->required();
   app.add_option("--json", r.json, "the summary and every tower's figures as JSON");
-  app.add_option("--plot", r.plot, "SFFOR and SFR along the route (.png or .svg)");
+  app.add_option("--plot", r.plot, "SFFOR and SFR along the route, the BFR stacked on the SFFOR (.png or .svg)");
   app.add_flag("--resume", r.resume,
                "reuse the towers of the journal (RESULTS.csv.journal) whose inputs are unchanged");
   app.add_option("--threads", r.threads, "threads (default 0: all, or OMP_NUM_THREADS)")
