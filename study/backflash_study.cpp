@@ -68,9 +68,21 @@ backflash_fault backflash_problem(const study &s) {
               "([backflash]) needs the shield wires above every phase"};
     }
   }
-  if (backflash_warning(s).empty()) {
+  if (!backflash_warning(s).empty()) {
+    return {};
+  }
+  backflash_input in = backflash_input_of(s);
+  const std::vector<backflash_phase_input> phases = in.phases;
+  std::size_t p = 0;
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    if (s.conductors[k].role != conductor_role::phase) {
+      continue;
+    }
+    in.phases = {phases[p++]};
     try {
-      backflash(backflash_input_of(s), s.currents);
+      backflash(in, s.currents);
+    } catch (const backflash_coupling_error &e) {
+      return {"tower.conductors[" + std::to_string(k) + "]", e.what()};
     } catch (const backflash_error &e) {
       return {"backflash", e.what()};
     }

@@ -20,7 +20,9 @@ backflash_input backflash_input_of(const study &s);
 // study file's key at fault ("tower.conductors[2].cfo_kV"), what the
 // reason; both empty when nothing does (or the study has no [backflash]).
 // A phase without a CFO, a phase at or above the lowest shield wire, a
-// shield wire too low for the corona of a phase's CFO are faults; no
+// shield wire too low for the corona of a phase's CFO, a phase coupled to
+// the wires by 1 or more, a critical current of 0 or less (the
+// power-frequency voltage above the insulation's strength) are faults; no
 // shield wire or no footing resistance is none: the rate is then not
 // available (backflash_warning says so).
 struct backflash_fault {

@@ -221,6 +221,14 @@ TEST(StudyFile, Faults) {
        "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 3 },\n  { role = \"phase\", x = 2, y = 2, "
        "radius = 0.01, cfo_kV = 5000 }]\n[backflash]\nfooting_ohm = 10\n",
        "line 4: backflash: no corona radius for 5000 kV at a height of 3 m"},
+      // 0.01 m under the wire: Z_1p = 60 ln(59.99 / 0.01) = 522 ohm above Z_11 = 454 ohm.
+      {"backflash: phase within the corona", "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n"
+       "  { role = \"phase\", x = 0, y = 29.99, radius = 0.001, cfo_kV = 650 }]\n[backflash]\nfooting_ohm = 10\n",
+       "line 3: tower.conductors\\[1\\]: the phase's coupling factor to the shield wires is 1\\.1[0-9]*, not below 1"},
+      // V_PF = 0.7 * 2000 * sqrt(2/3) = 1143 kV against a CFO of 650 kV.
+      {"backflash: power-frequency voltage above the insulation", phase("y = 20, radius = 0.01, cfo_kV = 650") +
+           "[backflash]\nfooting_ohm = 10\nnominal_kV = 2000\n",
+       "line 4: backflash: the power-frequency voltage leaves the insulation no strength"},
       {"backflash: geometry file", by_file + "[backflash]\nfooting_ohm = 10\n",
        "line 3: backflash: the backflashover rate needs every phase's CFO, and a geometry_file gives none",
        built_in_x + built_in_y},
