@@ -61,11 +61,14 @@ void backflash_rows(std::FILE *out, const study_report &r) {
   const study &s = r.input;
   const backflash_settings &b = s.backflash;
   const study_backflash &f = r.result.backflash;
+  char footing[40] = "not given";
+  if (!std::isnan(b.footing_ohm)) {
+    std::snprintf(footing, sizeof footing, "%g ohm", b.footing_ohm);
+  }
   std::fprintf(out,
-               "\nBackflashover, simplified CIGRE method (footing %g ohm, soil %g ohm*m, span %g m, "
+               "\nBackflashover, simplified CIGRE method (footing %s, soil %g ohm*m, span %g m, "
                "%g kV, K_PF %g)\n",
-               b.footing_ohm, b.soil_resistivity_ohm_m, b.span_m, b.nominal_kV,
-               b.power_frequency_factor);
+               footing, b.soil_resistivity_ohm_m, b.span_m, b.nominal_kV, b.power_frequency_factor);
   if (f.first_phase < 0) {
     const std::string why = backflash_warning(s);
     std::fprintf(out, "  not available%s%s\n", why.empty() ? "" : ": ", why.c_str());

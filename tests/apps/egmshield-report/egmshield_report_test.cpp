@@ -591,7 +591,10 @@ TEST(Report, StudyBackflash) {
   const egm_test::program_result n =
       egm_test::run_program(report, {"--study", "n.toml", "--json", "n.json"}, dir.path());
   ASSERT_EQ(n.status, 0) << n.err;
-  EXPECT_NE(n.out.find("  not available: [backflash] without footing_ohm"), std::string::npos) << n.out;
+  EXPECT_NE(n.out.find("(footing not given, soil 100 ohm*m, span 400 m, 0 kV, K_PF 0.7)\n"
+                       "  not available: [backflash] without footing_ohm"),
+            std::string::npos)
+      << n.out;
   EXPECT_TRUE(nlohmann::json::parse(dir.read("n.json"))["bfr_per_100km_year"].is_null());
 }
 
