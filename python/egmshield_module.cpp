@@ -800,7 +800,8 @@ PYBIND11_MODULE(egmshield, m) {
       "(kA), share rates, per-current tables; with [backflash] BFR and TFR.\n"
       "construction(path_or_dict, current_kA, angle_degrees, exact=True)  each conductor's "
       "capture intervals (exact) or run of stroke lines (sweep) on the ground line.\n"
-      "route(csv_path_or_rows, threads=0)  a line study, as egmshield-line.\n"
+      "route(csv_path_or_rows, threads=0, target=0.05, tfr_target=1)  a line study, as "
+      "egmshield-line.\n"
       "Long calls release the GIL and stop on Ctrl-C (KeyboardInterrupt); a bad value raises "
       "ValueError, a wrong type TypeError, a file that cannot be read ValueError, exhausted "
       "memory MemoryError, each naming the argument or the file.";
