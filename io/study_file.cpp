@@ -18,6 +18,7 @@
 #include "geometry/circle_set.h"
 #include "fourteen_conductor/tower.h"
 #include "study/analyse_study.h"
+#include "study/backflash_study.h"
 
 namespace egm {
 
@@ -492,6 +493,26 @@ void check_heights(const toml::array &list, const study &s) {
   }
 }
 
+// [backflash] (b) by backflash_keys, each key's default that of
+// backflash_settings; a tower from a geometry file (file not nullptr) has no
+// CFO and so no backflashover rate.
+void read_backflash(const toml::table &b, const toml::node *file, study &s) {
+  std::set<std::string> names;
+  for (const backflash_key &k : backflash_keys) {
+    names.insert(k.name);
+  }
+  only_keys(b, "backflash", names);
+  if (file != nullptr) {
+    fail(b, "backflash",
+         "the backflashover rate needs every phase's CFO, and a geometry_file gives none (no "
+         "radius, so no CFO): give the tower as conductors = [...]");
+  }
+  s.backflash.given = true;
+  for (const backflash_key &k : backflash_keys) {
+    s.backflash.*k.value = number_in(b, "backflash", k.name, s.backflash.*k.value, k.low, k.high, k.open);
+  }
+}
+
 // The phase groups in order of first appearance.
 void collect_groups(study &s) {
   for (const study_conductor &c : s.conductors) {
@@ -578,6 +599,9 @@ void read_settings(const toml::table &root, const toml::node *file, const std::s
   if (const toml::table *t = table_at(root, "site")) {
     read_site(*t, path, s);
   }
+  if (const toml::table *b = table_at(root, "backflash")) {
+    read_backflash(*b, file, s);
+  }
   if (const toml::table *f = table_at(root, "flashover")) {
     only_keys(*f, "flashover", {"cfo_kV"});
     s.cfo_kV = number_in(*f, "flashover", "cfo_kV", not_given, 0.0, 1e5, true);
@@ -589,12 +613,17 @@ void read_settings(const toml::table &root, const toml::node *file, const std::s
   }
 }
 
+// The conductor a fault's key "tower.conductors[k]..." names.
+std::size_t fault_conductor(const std::string &key) {
+  return static_cast<std::size_t>(std::stoul(key.substr(key.find('[') + 1)));
+}
+
 // The study of the parsed file root (shown as shown), checked whole: a CFO
 // needs a radius for the surge impedance, and the study must fit in memory.
 // Faults of a key throw study_error; returns 1 after reporting any other.
 int read_root(const toml::table &root, const std::string &path, const std::string &shown,
               study &s) {
-  only_keys(root, "", {"tower", "model", "currents", "site", "flashover"});
+  only_keys(root, "", {"tower", "model", "currents", "site", "flashover", "backflash"});
   if (read_tower(root, path, s) != 0) {
     return 1;
   }
@@ -618,6 +647,16 @@ int read_root(const toml::table &root, const std::string &path, const std::strin
     const toml::node *at = list != nullptr ? list->as_array()->get(k) : file;
     fail(*at, "tower.conductors[" + std::to_string(k) + "].radius",
          std::string("missing: ") + radius_needed);
+  }
+  const backflash_fault fault = backflash_problem(s);
+  if (!fault.what.empty()) {
+    const toml::node *b = root.get("backflash");
+    fail(fault.key == "backflash" || list == nullptr ? *b : *list->as_array()->get(fault_conductor(fault.key)),
+         fault.key, fault.what);
+  }
+  const std::string unavailable = backflash_warning(s);
+  if (!unavailable.empty()) {
+    s.warnings.push_back("study file " + shown + ": " + unavailable);
   }
   std::string warning;
   const std::string too_large = check_study_size(s, warning);

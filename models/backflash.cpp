@@ -117,6 +117,13 @@ backflash_figures backflash(const backflash_input &in, const current_model &curr
   for (std::size_t p = 0; p < in.phases.size(); ++p) {
     const backflash_phase_input &ph = in.phases[p];
     const shield_coupling c = couple(in, ph);
+    if (!(c.coupling < 1.0)) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "the phase's coupling factor to the shield wires is %g, not below 1: it stands "
+                    "too close to them", c.coupling);
+      throw backflash_coupling_error(text);
+    }
     backflash_phase f{c.corona_m, c.impedance_ohm, c.coupling, r0, 0.0, 0};
     for (;;) {
       if (f.iterations == 1000) {
@@ -125,6 +132,11 @@ backflash_figures backflash(const backflash_input &in, const current_model &curr
       ++f.iterations;
       const double i_c = critical_at(f.impulse_footing_ohm, c.impedance_ohm, c.coupling, ph.cfo_kV, v_pf,
                                      in.span_m);
+      if (!(i_c > 0.0)) {
+        throw backflash_error(
+            "the power-frequency voltage leaves the insulation no strength against a "
+            "backflashover (a critical current of 0 or less): check nominal_kV and the CFO");
+      }
       const double r_i = f.impulse_footing_ohm;
       const double r_e = r_i * c.impedance_ohm / (c.impedance_ohm + 2.0 * r_i);
       const double i_r = r_e / r_i * i_c;

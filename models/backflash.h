@@ -31,7 +31,10 @@
 // The corona radius of each phase's calculation uses that phase's CFO, so
 // Z_g and C_p belong to the phase. Inputs are checked by the readers; here
 // a value that gives no answer (a corona radius with no solution, an
-// iteration that does not settle in 1000 steps) is a backflash_error.
+// iteration that does not settle in 1000 steps, a critical current of 0 or
+// less: the power-frequency voltage above what the insulation withstands)
+// is a backflash_error; a phase coupled to the wires by 1 or more (within
+// their corona) a backflash_coupling_error.
 #pragma once
 
 #include <stdexcept>
@@ -85,6 +88,9 @@ struct backflash_figures {
 
 struct backflash_error : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+struct backflash_coupling_error : backflash_error {
+  using backflash_error::backflash_error;
 };
 
 // N_L of shield wires at the given positions (m) for Ng.

@@ -712,9 +712,35 @@ std::vector<egm::route_tower> route_towers(const py::object &source) {
   return towers;
 }
 
+// The backflashover figures of a study as a dict.
+py::dict backflash_of(const study_outcome &o) {
+  const egm::study &s = o.report.input;
+  const egm::study_backflash &b = o.report.result.backflash;
+  const auto per_phase = [&](const std::vector<double> &v) {
+    py::dict conductors;
+    for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+      if (s.conductors[k].role == egm::conductor_role::phase) {
+        conductors[py::str(s.conductors[k].name)] = v[k];
+      }
+    }
+    return conductors;
+  };
+  py::dict d;
+  d["strokes_to_line"] = b.strokes_to_line;
+  d["shield_impedance"] = per_phase(b.shield_impedance);
+  d["coupling"] = per_phase(b.coupling);
+  d["critical_current"] = figures(s, b.critical_current);
+  d["first_phase"] = b.first_phase < 0 ? py::object(py::none())
+                                       : py::object(py::str(s.conductors[static_cast<std::size_t>(b.first_phase)].name));
+  d["bfr"] = b.bfr;
+  d["tfr"] = b.tfr;
+  return d;
+}
+
 // One dict per tower: its id, status, warning (when one) and, when
-// computed, its span (m), SFR and SFFOR (per 100 km and year), I_m (kA)
-// and share rate.
+// computed, its span (m), SFR and SFFOR (per 100 km and year), I_m (kA),
+// share rate, and its footing (ohm) and soil (ohm*m) as used, BFR and TFR
+// (per 100 km and year) and lowest backflash I_c (kA), NaN without.
 py::list route_rows(const std::vector<egm::route_tower> &towers,
                     const std::vector<egm::tower_figures> &figures) {
   py::list rows;
@@ -732,13 +758,19 @@ py::list route_rows(const std::vector<egm::route_tower> &towers,
       r["sffor_per_100km_year"] = f.sffor[0];
       r["max_shielding_current_kA"] = f.max_current[0];
       r["total_rate"] = f.rate[0];
+      r["footing_ohm"] = f.footing_ohm;
+      r["soil_resistivity_ohm_m"] = f.soil_resistivity_ohm_m;
+      r["bfr_per_100km_year"] = f.bfr;
+      r["tfr_per_100km_year"] = f.tfr;
+      r["backflash_critical_current_kA"] = f.backflash_critical_kA;
     }
     rows.append(r);
   }
   return rows;
 }
 
-// The line's figures as a dict, the towers above the target by their ids.
+// The line's figures as a dict, the towers above the targets by their ids;
+// the backflashover's over the towers that have a BFR (NaN when none has).
 py::dict route_summary(const std::vector<egm::route_tower> &towers, const egm::line_summary &s) {
   py::dict summary;
   summary["line_length_m"] = s.length_m;
@@ -751,23 +783,39 @@ py::dict route_summary(const std::vector<egm::route_tower> &towers, const egm::l
     above.append(text_out(towers[i].id));
   }
   summary["towers_above_target"] = above;
+  summary["backflash_towers"] = s.backflash_towers;
+  summary["backflash_length_m"] = s.backflash_length_m;
+  summary["backflashovers_per_year"] = s.backflashovers_per_year;
+  summary["total_flashovers_per_year"] = s.total_flashovers_per_year;
+  summary["bfr_per_100km_year"] = s.bfr;
+  summary["tfr_per_100km_year"] = s.tfr;
+  py::list above_tfr;
+  for (std::size_t i : s.above_tfr_target) {
+    above_tfr.append(text_out(towers[i].id));
+  }
+  summary["towers_above_tfr_target"] = above_tfr;
   return summary;
 }
 
-// route(csv_path_or_rows, threads, target): (rows, summary) of a line
-// study, as egmshield-line computes it.
+// route(csv_path_or_rows, threads, target, tfr_target): (rows, summary) of
+// a line study, as egmshield-line computes it.
 py::tuple route(const py::object &source, const py::object &threads_arg,
-                const py::object &target_arg) {
+                const py::object &target_arg, const py::object &tfr_target_arg) {
   const int threads = threads_of(threads_arg);
   const double target = real_of(target_arg, "target");
   if (!(target >= 0.0 && target <= 1e6)) {
     bad_value("target: " + shown(target_arg) + " is not an SFFOR from 0 to 1e6 per 100 km and year");
   }
+  const double tfr_target = real_of(tfr_target_arg, "tfr_target");
+  if (!(tfr_target >= 0.0 && tfr_target <= 1e6)) {
+    bad_value("tfr_target: " + shown(tfr_target_arg) +
+              " is not a TFR from 0 to 1e6 per 100 km and year");
+  }
   const std::vector<egm::route_tower> towers = route_towers(source);
   const auto figures_of = interruptibly<std::vector<egm::tower_figures>>(
       [&](std::atomic<bool> &cancel) { return egm::compute_route(towers, threads, &cancel); });
   return py::make_tuple(route_rows(towers, figures_of),
-                        route_summary(towers, egm::summarise(towers, figures_of, target)));
+                        route_summary(towers, egm::summarise(towers, figures_of, target, tfr_target)));
 }
 
 }  // namespace
@@ -782,10 +830,11 @@ PYBIND11_MODULE(egmshield, m) {
       "positions, 14 heights, m) and 6 parameters; the four rates (also as specified(), its "
       "former name).\n"
       "study(path_or_dict, threads=0)   a tower study: SFR, SFFOR (per 100 km and year), I_m "
-      "(kA), share rates, per-current tables.\n"
+      "(kA), share rates, per-current tables; with [backflash] BFR and TFR.\n"
       "construction(path_or_dict, current_kA, angle_degrees, exact=True)  each conductor's "
       "capture intervals (exact) or run of stroke lines (sweep) on the ground line.\n"
-      "route(csv_path_or_rows, threads=0)  a line study, as egmshield-line.\n"
+      "route(csv_path_or_rows, threads=0, target=0.05, tfr_target=1)  a line study, as "
+      "egmshield-line.\n"
       "Long calls release the GIL and stop on Ctrl-C (KeyboardInterrupt); a bad value raises "
       "ValueError, a wrong type TypeError, a file that cannot be read ValueError, exhausted "
       "memory MemoryError, each naming the argument or the file.";
@@ -818,6 +867,15 @@ PYBIND11_MODULE(egmshield, m) {
       .def_property_readonly("shares", &shares_of,
                              "angle-weighted share of each group in the exposed width, per "
                              "current (egmshield's method)")
+      .def_property_readonly("bfr", [](const study_outcome &o) { return o.report.result.backflash.bfr; },
+                             "backflashover rate, per 100 km and year (nan without [backflash])")
+      .def_property_readonly("tfr", [](const study_outcome &o) { return o.report.result.backflash.tfr; },
+                             "SFFOR of all phases + BFR, per 100 km and year (nan without [backflash])")
+      .def_property_readonly("backflash", &backflash_of,
+                             "the backflashover: strokes_to_line (per 100 km and year), "
+                             "shield_impedance (ohm) and coupling per phase, critical_current "
+                             "(kA; {'total', 'groups', 'conductors'}, the lowest), first_phase, "
+                             "bfr and tfr; nan (None for first_phase) where not available")
       .def("to_dict", &study_outcome::to_dict, "the figures under the keys of egmshield-report's JSON");
 
   m.def(
@@ -827,7 +885,8 @@ PYBIND11_MODULE(egmshield, m) {
       "the same sections and keys ([tower] conductors as dicts, or as tuples (name, role, x, y) "
       "or (name, role, x, y, group), m, role \"shield\", \"phase\" or \"object\"; [model]; "
       "[currents] kA; [site], its ground_profile a list of (x, z) pairs or a numpy array of "
-      "shape (n, 2), m; [flashover] kV). threads 0: all.");
+      "shape (n, 2), m; [flashover] kV; [backflash] footing_ohm, soil_resistivity_ohm_m, "
+      "span_m, nominal_kV, ...). threads 0: all.");
 
   m.def(
       "construction", &construction,
@@ -841,12 +900,13 @@ PYBIND11_MODULE(egmshield, m) {
   m.def(
       "route", &route,
       py::arg("csv_path_or_rows"), py::arg("threads") = 0, py::arg("target") = 0.05,
+      py::arg("tfr_target") = egm::default_tfr_target,
       "A line study, as egmshield-line: a route file's path (str, bytes or os.PathLike), or a "
       "list of dicts with its columns (tower, study, slope_degrees, ground_flash_density, span_m "
-      "(m), cfo_kV, height_offset_m, shield_sag_m, phase_sag_m, ground_profile (a profile "
-      "file); a value is a str, a number, a path or None for an empty field; files relative to "
-      "the working folder). Returns (rows, summary); the SFFOR target is per "
-      "100 km and year, 0 to 1e6.");
+      "(m), cfo_kV, height_offset_m, shield_sag_m, phase_sag_m, footing_ohm (ohm), "
+      "soil_resistivity_ohm_m (ohm*m), ground_profile (a profile file); a value is a str, a "
+      "number, a path or None for an empty field; files relative to the working folder). "
+      "Returns (rows, summary); the SFFOR and TFR targets are per 100 km and year, 0 to 1e6.");
 
   m.def("_peak_concurrency", [] { return peak.load(); },
         "how many calls have run at once at the most (for tests of the GIL release)");

@@ -9,6 +9,7 @@
 #include "diagnostics/display_name.h"
 #include "report/json_text.h"
 #include "route/route_csv.h"
+#include "study/backflash_study.h"
 
 namespace egm {
 
@@ -84,6 +85,76 @@ void figure_rows(std::FILE *out, const study_report &r, const char *title, const
   std::fprintf(out, "  %-20s %14.6g\n", "all phases", f.total);
 }
 
+// The backflashover section of a study with [backflash]: its settings, N_L,
+// each phase's Z_g, C_p and I_c, the phase that flashes first, BFR and TFR;
+// "not available" and why when there are none.
+void backflash_rows(std::FILE *out, const study_report &r) {
+  const study &s = r.input;
+  const backflash_settings &b = s.backflash;
+  const study_backflash &f = r.result.backflash;
+  char footing[40] = "not given";
+  if (!std::isnan(b.footing_ohm)) {
+    std::snprintf(footing, sizeof footing, "%g ohm", b.footing_ohm);
+  }
+  std::fprintf(out,
+               "\nBackflashover, simplified CIGRE method (footing %s, soil %g ohm*m, span %g m, "
+               "%g kV, K_PF %g)\n",
+               footing, b.soil_resistivity_ohm_m, b.span_m, b.nominal_kV, b.power_frequency_factor);
+  if (f.first_phase < 0) {
+    const std::string why = backflash_warning(s);
+    std::fprintf(out, "  not available%s%s\n", why.empty() ? "" : ": ", why.c_str());
+    return;
+  }
+  std::fprintf(out, "  %-20s %14.6g per 100 km and year\n", "strokes to the line", f.strokes_to_line);
+  std::fprintf(out, "  %-20s %14s %14s %14s\n", "", "Z_g ohm", "C_p", "I_c kA");
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    if (s.conductors[k].role == conductor_role::phase) {
+      std::fprintf(out, "  conductor %-10s %14.6g %14.6g %14.6g\n", name_text(s.conductors[k].name).c_str(),
+                   f.shield_impedance[k], f.coupling[k], f.critical_current.conductor[k]);
+    }
+  }
+  std::fprintf(out, "  %-20s %14s\n", "flashes first",
+               name_text(s.conductors[static_cast<std::size_t>(f.first_phase)].name).c_str());
+  std::fprintf(out, "  %-20s %14.6g per 100 km and year\n", "BFR", f.bfr);
+  std::fprintf(out, "  %-20s %14.6g per 100 km and year (SFFOR + BFR)\n", "TFR", f.tfr);
+}
+
+// The backflashover keys of the JSON, null where not available (always
+// there, so that every study's JSON has the same keys).
+void backflash_json(const study_report &r, nlohmann::ordered_json &j) {
+  const study &s = r.input;
+  const study_backflash &f = r.result.backflash;
+  nlohmann::ordered_json settings(nullptr);
+  if (s.backflash.given) {
+    const backflash_input used = backflash_input_of(s);
+    settings = nlohmann::ordered_json::object();
+    for (const backflash_key &k : backflash_keys) {
+      settings[k.name] = number_or_null(k.value == &backflash_settings::shield_radius_m
+                                            ? used.shield_radius_m
+                                            : s.backflash.*k.value);
+    }
+  }
+  j["backflash"] = settings;
+  j["strokes_to_line_per_100km_year"] = number_or_null(f.strokes_to_line);
+  const auto per_phase = [&](const std::vector<double> &v) {
+    nlohmann::ordered_json conductors = nlohmann::ordered_json::object();
+    for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+      if (s.conductors[k].role == conductor_role::phase) {
+        conductors[s.conductors[k].name] = number_or_null(v[k]);
+      }
+    }
+    return nlohmann::ordered_json{{"conductors", conductors}};
+  };
+  j["shield_surge_impedance_ohm"] = per_phase(f.shield_impedance);
+  j["coupling_factor"] = per_phase(f.coupling);
+  j["backflash_critical_current_kA"] = figures_json(r, f.critical_current);
+  j["backflash_first_phase"] =
+      f.first_phase < 0 ? nlohmann::ordered_json(nullptr)
+                        : nlohmann::ordered_json(s.conductors[static_cast<std::size_t>(f.first_phase)].name);
+  j["bfr_per_100km_year"] = number_or_null(f.bfr);
+  j["tfr_per_100km_year"] = number_or_null(f.tfr);
+}
+
 }  // namespace
 
 nlohmann::ordered_json number_or_null(double v) {
@@ -116,6 +187,9 @@ void write_study_text(std::FILE *out, const study_report &r) {
               r.result.sffor);
   figure_rows(out, r, "Maximum shielding-failure current I_m", "kA; nan: still exposed at the "
               "highest current", r.result.max_current);
+  if (s.backflash.given) {
+    backflash_rows(out, r);
+  }
   std::fprintf(out, "\nShare rates\n");
   std::fprintf(out, "  %-20s %14.6f\n", "total_rate", r.result.rate[0]);
   for (std::size_t g = 0; g < s.groups.size(); ++g) {
@@ -180,6 +254,7 @@ std::string study_json_text(const study_report &r) {
   j["sfr_per_100km_year"] = figures_json(r, res.sfr);
   j["sffor_per_100km_year"] = figures_json(r, res.sffor);
   j["max_shielding_current_kA"] = figures_json(r, res.max_current);
+  backflash_json(r, j);
   nlohmann::ordered_json currents = nlohmann::ordered_json::array();
   for (std::size_t i = 0; i < res.current.size(); ++i) {
     nlohmann::ordered_json groups = nlohmann::ordered_json::object();

@@ -21,7 +21,8 @@ struct study_report {
 };
 
 // The text report of a study for standard output; names of conductors and
-// groups shown as name_text.
+// groups shown as name_text. A study with [backflash] has a section of its
+// backflashover figures, or why they are not available.
 void write_study_text(std::FILE *out, const study_report &r);
 
 // A double for the JSON: null when it is not a number (JSON has no NaN).
@@ -35,13 +36,19 @@ void write_construction_comparison(std::FILE *out, double spacing_m, const study
 // JSON: "source", "model", "tower", "rates" ("total_rate", "<group>_rate"),
 // "sfr_per_100km_year", "sffor_per_100km_year" and
 // "max_shielding_current_kA", each { "total", "groups": {name: x},
-// "conductors": {name: x} }, and "currents": [{ "current_kA",
+// "conductors": {name: x} }; the backflashover's "backflash" (the
+// [backflash] values as used, null without), "strokes_to_line_per_100km_year",
+// "shield_surge_impedance_ohm" and "coupling_factor" ({ "conductors" }),
+// "backflash_critical_current_kA" (as the figures above: a group's and the
+// total the lowest), "backflash_first_phase", "bfr_per_100km_year" and
+// "tfr_per_100km_year", null where not available; and "currents": [{ "current_kA",
 // "current_weight", "exposure_m": { "total", "groups" }, "share_all_phases",
 // "share_<group>" }]. A value that is not a number is null; every other
 // double reads back exactly.
 std::string study_json_text(const study_report &r);
 
-// CSV: one row per current: current_kA, current_weight, exposure_m of all
+// CSV: one row per current (the backflashover, one figure per tower, is in
+// the text and the JSON): current_kA, current_weight, exposure_m of all
 // phases and of each group, share_all_phases and share of each group.
 std::string study_csv_text(const study_report &r);
 

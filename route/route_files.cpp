@@ -89,6 +89,7 @@ void write_results_csv(std::FILE *out, const std::vector<route_tower> &towers,
   }
   text += std::string(",") + profile_column;
   text += ",sfr_per_100km_year,sffor_per_100km_year,max_shielding_current_kA,total_rate";
+  text += ",bfr_per_100km_year,tfr_per_100km_year,backflash_critical_current_kA";
   for (const std::string &g : groups) {
     for (int v = 0; v < 4; ++v) {
       text += "," + csv_text_cell(v == 3 ? g + "_rate" : std::string(figure_names[v]) + "." + g);
@@ -109,6 +110,9 @@ void write_results_csv(std::FILE *out, const std::vector<route_tower> &towers,
     for (const std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {
       text += "," + (ok ? number((*v)[0]) : std::string());
     }
+    for (double v : {f.bfr, f.tfr, f.backflash_critical_kA}) {
+      text += "," + (ok ? number(v) : std::string());
+    }
     for (const std::string &g : groups) {
       for (int v = 0; v < 4; ++v) {
         text += "," + (ok ? number(group_figure(f, g, v)) : std::string());
@@ -121,7 +125,7 @@ void write_results_csv(std::FILE *out, const std::vector<route_tower> &towers,
 
 void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
                         const std::vector<tower_figures> &figures, const line_summary &s,
-                        double target) {
+                        double target, double tfr_target) {
   // The layout of one JSON text indented by two spaces, written a tower at
   // a time.
   const auto put = [&](const std::string &text) { std::fwrite(text.data(), 1, text.size(), out); };
@@ -133,7 +137,14 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
       {"flashovers_per_year", number_or_null(s.flashovers_per_year)},
       {"sfr_per_100km_year", s.sfr},
       {"sffor_per_100km_year", number_or_null(s.sffor)},
-      {"sffor_target_per_100km_year", target}};
+      {"sffor_target_per_100km_year", target},
+      {"backflash_towers", s.backflash_towers},
+      {"backflash_length_m", s.backflash_length_m},
+      {"backflashovers_per_year", number_or_null(s.backflashovers_per_year)},
+      {"total_flashovers_per_year", number_or_null(s.total_flashovers_per_year)},
+      {"bfr_per_100km_year", number_or_null(s.bfr)},
+      {"tfr_per_100km_year", number_or_null(s.tfr)},
+      {"tfr_target_per_100km_year", tfr_target}};
   const std::string head = json_text(summary);
   put("{\n  \"summary\": " + indented(head.substr(0, head.size() - 2), 2) +
       ",\n    \"towers_above_target\": ");
@@ -142,6 +153,12 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
         json_text(nlohmann::ordered_json(byte_text(towers[s.above_target[k]].id))));
   }
   put(s.above_target.empty() ? "[]" : "\n    ]");
+  put(",\n    \"towers_above_tfr_target\": ");
+  for (std::size_t k = 0; k < s.above_tfr_target.size(); ++k) {
+    put((k == 0 ? "[\n      " : ",\n      ") +
+        json_text(nlohmann::ordered_json(byte_text(towers[s.above_tfr_target[k]].id))));
+  }
+  put(s.above_tfr_target.empty() ? "[]" : "\n    ]");
   put("\n  },\n  \"towers\": ");
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const tower_figures &f = figures[i];
@@ -166,6 +183,11 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
         row[v == 3 ? "rates" : figure_names[v]] = {{"total", number_or_null((*all[v])[0])},
                                                    {"groups", groups}};
       }
+      row["footing_ohm"] = number_or_null(f.footing_ohm);
+      row["soil_resistivity_ohm_m"] = number_or_null(f.soil_resistivity_ohm_m);
+      row["bfr_per_100km_year"] = number_or_null(f.bfr);
+      row["tfr_per_100km_year"] = number_or_null(f.tfr);
+      row["backflash_critical_current_kA"] = number_or_null(f.backflash_critical_kA);
     }
     put((i == 0 ? "[\n    " : ",\n    ") + indented(json_text(row), 4));
   }
@@ -174,7 +196,7 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
 }
 
 void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
-                   double target) {
+                   double target, double tfr_target) {
   std::fprintf(out, "egmshield-line: %d towers computed, %d failed\n", s.computed, s.failed);
   std::fprintf(out, "  line length                     %14.6g km\n", s.length_m / 1000.0);
   std::fprintf(out, "  shielding failures per year     %14.6g\n", s.failures_per_year);
@@ -186,6 +208,22 @@ void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const
   for (std::size_t k = 0; k < s.above_target.size(); ++k) {
     std::fprintf(out, "%s%s", k == 0 ? ": " : ", ",
                  name_text(towers[s.above_target[k]].id).c_str());
+  }
+  std::fprintf(out, "\n");
+  if (s.backflash_towers == 0) {
+    return;
+  }
+  std::fprintf(out, "  towers with a BFR                %14d (%g km)\n", s.backflash_towers,
+               s.backflash_length_m / 1000.0);
+  std::fprintf(out, "  backflashovers per year          %14.6g\n", s.backflashovers_per_year);
+  std::fprintf(out, "  total flashovers per year        %14.6g\n", s.total_flashovers_per_year);
+  std::fprintf(out, "  BFR, span-weighted              %14.6g per 100 km and year\n", s.bfr);
+  std::fprintf(out, "  TFR, span-weighted              %14.6g per 100 km and year (target %g)\n", s.tfr,
+               tfr_target);
+  std::fprintf(out, "  towers above the TFR target     %14zu", s.above_tfr_target.size());
+  for (std::size_t k = 0; k < s.above_tfr_target.size(); ++k) {
+    std::fprintf(out, "%s%s", k == 0 ? ": " : ", ",
+                 name_text(towers[s.above_tfr_target[k]].id).c_str());
   }
   std::fprintf(out, "\n");
 }
@@ -243,7 +281,8 @@ std::string journal_line(std::uint64_t key, const tower_figures &f) {
     out << text;
   };
   for (double v : {f.span_m, f.slope_degrees, f.ground_flash_density, f.cfo_kV, f.height_offset_m,
-                   f.shield_sag_m, f.phase_sag_m}) {
+                   f.shield_sag_m, f.phase_sag_m, f.footing_ohm, f.soil_resistivity_ohm_m, f.bfr,
+                   f.tfr, f.backflash_critical_kA}) {
     put(v);
   }
   out << "\t" << f.groups.size();
@@ -282,17 +321,25 @@ bool whole_number(const std::string &text, double &v) {
 }
 
 // Whether the figures can be those of a computation: every input as used
-// and every rate finite (the CFO, SFFOR and I_m may be no number: not
-// given, no critical current, exposed at the highest current), none below
-// zero where it cannot be, and no SFFOR above its SFR (the flashovers are
-// some of the failures).
+// and every rate finite (the CFO, SFFOR, I_m and the backflashover's
+// figures may be no number: not given, no critical current, exposed at the
+// highest current, no [backflash]), none below zero where it cannot be, no
+// SFFOR above its SFR (the flashovers are some of the failures), and BFR
+// and TFR both or neither, the TFR the SFFOR of all phases and the BFR
+// added.
 bool plausible(const tower_figures &f) {
   const auto finite = [](double v, double low) { return std::isfinite(v) && v >= low; };
   const auto none_or = [](double v, double low) { return std::isnan(v) || (std::isfinite(v) && v >= low); };
   if (!(finite(f.span_m, 0.0) && f.span_m > 0.0) || !finite(f.slope_degrees, -90.0) ||
       !(f.slope_degrees <= 90.0) || !finite(f.ground_flash_density, 0.0) ||
       !none_or(f.cfo_kV, 0.0) || !finite(f.height_offset_m, -HUGE_VAL) ||
-      !finite(f.shield_sag_m, 0.0) || !finite(f.phase_sag_m, 0.0)) {
+      !finite(f.shield_sag_m, 0.0) || !finite(f.phase_sag_m, 0.0) ||
+      !none_or(f.footing_ohm, 0.0) || !none_or(f.soil_resistivity_ohm_m, 0.0) ||
+      !none_or(f.bfr, 0.0) || !none_or(f.tfr, 0.0) || !none_or(f.backflash_critical_kA, 0.0) ||
+      std::isnan(f.bfr) != std::isnan(f.tfr)) {
+    return false;
+  }
+  if (!f.sffor.empty() && !std::isnan(f.bfr) && !(f.tfr == f.sffor[0] + f.bfr)) {
     return false;
   }
   for (std::size_t k = 0; k < f.sfr.size(); ++k) {
@@ -320,31 +367,36 @@ bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figur
   }
   parts.push_back(line.substr(at, last - at));
   std::uint64_t k = 0;
-  if (parts.size() < 13 || !hex_key(parts[0], k) ||
-      parts[8].find_first_not_of("0123456789") != std::string::npos || parts[8].size() > 6) {
-    return false;
-  }
-  // 9 fields, the group names, and 4 figures for all phases and each group.
-  const std::size_t groups = std::strtoul(parts[8].c_str(), nullptr, 10);
-  // Then the study's warnings, when it had any.
-  if (parts[8].empty() || (parts.size() != 13 + 5 * groups && parts.size() != 14 + 5 * groups)) {
-    return false;
-  }
   tower_figures g;
   double *fixed[] = {&g.span_m, &g.slope_degrees, &g.ground_flash_density, &g.cfo_kV,
-                     &g.height_offset_m, &g.shield_sag_m, &g.phase_sag_m};
-  for (std::size_t n = 0; n < 7; ++n) {
+                     &g.height_offset_m, &g.shield_sag_m, &g.phase_sag_m, &g.footing_ohm,
+                     &g.soil_resistivity_ohm_m, &g.bfr, &g.tfr, &g.backflash_critical_kA};
+  const std::size_t count = sizeof fixed / sizeof fixed[0];
+  const std::string &of_groups = parts.size() > 1 + count ? parts[1 + count] : parts[0];
+  if (parts.size() < 6 + count || !hex_key(parts[0], k) ||
+      of_groups.find_first_not_of("0123456789") != std::string::npos || of_groups.size() > 6) {
+    return false;
+  }
+  // The key, the fixed fields, the number of groups, the group names, and
+  // 4 figures for all phases and each group.
+  const std::size_t groups = std::strtoul(of_groups.c_str(), nullptr, 10);
+  // Then the study's warnings, when it had any.
+  if (of_groups.empty() ||
+      (parts.size() != 6 + count + 5 * groups && parts.size() != 7 + count + 5 * groups)) {
+    return false;
+  }
+  for (std::size_t n = 0; n < count; ++n) {
     if (!whole_number(parts[1 + n], *fixed[n])) {
       return false;
     }
   }
   g.groups.resize(groups);
   for (std::size_t m = 0; m < groups; ++m) {
-    if (!journal_text(parts[9 + m], g.groups[m]) || g.groups[m].empty()) {
+    if (!journal_text(parts[2 + count + m], g.groups[m]) || g.groups[m].empty()) {
       return false;
     }
   }
-  std::size_t n = 9 + groups;
+  std::size_t n = 2 + count + groups;
   for (std::vector<double> *v : {&g.sfr, &g.sffor, &g.max_current, &g.rate}) {
     v->assign(1 + groups, 0.0);
     for (double &x : *v) {
@@ -365,7 +417,7 @@ bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figur
 }
 
 int draw_route(const std::string &path, const std::vector<route_tower> &towers,
-               const std::vector<tower_figures> &figures, double target) {
+               const std::vector<tower_figures> &figures, double target, double tfr_target) {
   const int width = 1200, height = 600;
   picture pic;
   if (picture_open(pic, path, width, height) != 0) {
@@ -373,10 +425,14 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
   }
   cairo_t *cr = pic.cr;
   const double left = 80, top = 64, right = width - 40.0, bottom = height - 110.0;
-  double top_value = target * 1.5;
+  bool backflash = false;
+  for (const tower_figures &f : figures) {
+    backflash = backflash || (f.status == "ok" && std::isfinite(f.bfr));
+  }
+  double top_value = (backflash ? std::max(target, tfr_target) : target) * 1.5;
   for (const tower_figures &f : figures) {
     if (f.status == "ok") {
-      for (double v : {f.sfr[0], f.sffor[0]}) {
+      for (double v : {f.sfr[0], f.sffor[0], f.tfr}) {
         top_value = std::isfinite(v) ? std::max(top_value, v * 1.1) : top_value;
       }
     }
@@ -410,6 +466,12 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
       cairo_rectangle(cr, x, py(f.sffor[0]), bar, bottom - py(f.sffor[0]));
       cairo_fill(cr);
     }
+    if (std::isfinite(f.bfr) && std::isfinite(f.tfr)) {
+      // The BFR stacked on the SFFOR: the bar's top is the TFR.
+      set_colour(cr, f.tfr > tfr_target ? rgb{0.45, 0.20, 0.60} : rgb{0.95, 0.60, 0.15});
+      cairo_rectangle(cr, x, py(f.tfr), bar, py(f.sffor[0]) - py(f.tfr));
+      cairo_fill(cr);
+    }
     if (towers.size() <= 40) {
       cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
       draw_text(cr, x, bottom + 16.0, towers[i].id, 10.0, 0.5);
@@ -422,16 +484,36 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
   cairo_move_to(cr, left, py(target));
   cairo_line_to(cr, right, py(target));
   cairo_stroke(cr);
+  if (backflash) {
+    const double dots[2] = {2.0, 4.0};
+    cairo_set_dash(cr, dots, 2, 0.0);
+    set_colour(cr, {0.45, 0.20, 0.60});
+    cairo_move_to(cr, left, py(tfr_target));
+    cairo_line_to(cr, right, py(tfr_target));
+    cairo_stroke(cr);
+  }
   cairo_set_dash(cr, nullptr, 0, 0.0);
   cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
   cairo_rectangle(cr, left, top, right - left, bottom - top);
   cairo_stroke(cr);
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-  draw_text(cr, left, 28.0, "Shielding failures along the route, tower by tower", 17.0);
-  char sub[120];
-  std::snprintf(sub, sizeof sub, "SFFOR (green, red above the target) and SFR (blue) per 100 km "
-                "and year; dashed: target %g", target);
-  draw_text(cr, left, 48.0, sub, 11.5);
+  draw_text(cr, left, 28.0,
+            backflash ? "Flashovers along the route, tower by tower"
+                      : "Shielding failures along the route, tower by tower",
+            17.0);
+  char sub[240];
+  if (backflash) {
+    std::snprintf(sub, sizeof sub, "SFR (blue); SFFOR (green, red above its target) with the BFR "
+                  "on top (orange, purple where the TFR exceeds its target), per 100 km and year");
+    draw_text(cr, left, 44.0, sub, 11.5);
+    std::snprintf(sub, sizeof sub, "dashed: SFFOR target %g; dotted: TFR target %g", target,
+                  tfr_target);
+    draw_text(cr, left, 58.5, sub, 11.5);
+  } else {
+    std::snprintf(sub, sizeof sub, "SFFOR (green, red above the target) and SFR (blue) per 100 km "
+                  "and year; dashed: target %g", target);
+    draw_text(cr, left, 48.0, sub, 11.5);
+  }
   draw_text(cr, (left + right) / 2.0, bottom + 40.0, "tower, in route order", 12.0, 0.5);
   draw_text_turned(cr, 24.0, (top + bottom) / 2.0, "per 100 km and year", 12.0, -1.5707963267948966);
   return picture_close(pic);

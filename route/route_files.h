@@ -22,11 +22,12 @@ void write_results_csv(std::FILE *out, const std::vector<route_tower> &towers,
 // as byte_text.
 void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
                         const std::vector<tower_figures> &figures, const line_summary &s,
-                        double target);
+                        double target, double tfr_target = default_tfr_target);
 
-// The summary for standard output; ids shown as name_text.
+// The summary for standard output, the backflashover's lines when some
+// tower has a BFR; ids shown as name_text.
 void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
-                   double target);
+                   double target, double tfr_target = default_tfr_target);
 
 // One journal line per finished tower: its key, its figures exactly (as
 // %a), its group names, then its study's warnings when it had any (texts
@@ -42,9 +43,11 @@ std::string journal_line(std::uint64_t key, const tower_figures &f);
 // negative rate, a rate that is no finite number, an SFFOR above its SFR).
 bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figures &f);
 
-inline constexpr const char *journal_header = "egmshield-line journal 2";
+inline constexpr const char *journal_header = "egmshield-line journal 3";
 // Journals before checksums: recognised, and not reused.
 inline constexpr const char *old_journal_header = "egmshield-line journal 1";
+// Journals before the backflashover's figures: recognised, and not reused.
+inline constexpr const char *journal_without_backflash = "egmshield-line journal 2";
 
 // Before any work: a file already at the journal's path may be replaced
 // only when it is empty or a journal of egmshield-line (its first line a
@@ -53,8 +56,11 @@ inline constexpr const char *old_journal_header = "egmshield-line journal 1";
 // egmshield-line ... move it away" (or why it could not be read).
 int check_journal_target(const std::string &path);
 
-// SFFOR and SFR along the route, tower by tower, with the target.
+// SFFOR and SFR along the route, tower by tower, with the target; where
+// towers have a BFR, SFFOR and BFR stacked beside the SFR, with the TFR
+// target too.
 int draw_route(const std::string &path, const std::vector<route_tower> &towers,
-               const std::vector<tower_figures> &figures, double target);
+               const std::vector<tower_figures> &figures, double target,
+               double tfr_target = default_tfr_target);
 
 }  // namespace egm

@@ -15,6 +15,7 @@
 #include "io/same_file.h"
 #include "io/study_file.h"
 #include "route/route_csv.h"
+#include "study/backflash_study.h"
 #include "numeric/fnv1a.h"
 
 namespace egm {
@@ -254,6 +255,15 @@ study apply_overrides(study s, const route_overrides &o) {
       c.critical_current_kA = not_given;
     }
   }
+  if (s.backflash.given) {
+    for (const auto &[given, field] : {std::pair{o.footing_ohm, &backflash_settings::footing_ohm},
+                                       std::pair{o.soil_resistivity_ohm_m, &backflash_settings::soil_resistivity_ohm_m},
+                                       std::pair{o.span_m, &backflash_settings::span_m}}) {
+      if (!std::isnan(given)) {
+        s.backflash.*field = given;
+      }
+    }
+  }
   for (study_conductor &c : s.conductors) {
     if (c.role == conductor_role::object) {
       continue;
@@ -311,7 +321,7 @@ std::uint64_t tower_key(const route_tower &t, std::uint64_t files) {
   std::uint64_t h = fnv1a(&size, sizeof size);
   h = fnv1a(t.study_path.data(), t.study_path.size(), h);
   static_assert(sizeof(route_overrides) == override_count * sizeof(double),
-                "the key hashes the overrides as seven doubles in column order");
+                "the key hashes the overrides as doubles in column order");
   h = fnv1a(&t.overrides, sizeof t.overrides, h);
   return fnv1a(&files, sizeof files, h);
 }
@@ -325,14 +335,27 @@ bool tower_study(const route_tower &t, study &used, std::string &status, std::st
       return false;
     }
   }
-  for (const std::string &w : s.warnings) {
-    warning += (warning.empty() ? "" : "; ") + w;
-  }
   status = use_profile(t, s);
   if (!status.empty()) {
     return false;
   }
   used = apply_overrides(s, t.overrides);
+  // The study's word on its backflashover is replaced by that of the study
+  // as used (a row's footing_ohm gives what the study lacked).
+  const std::string unavailable = backflash_warning(s);
+  for (const std::string &w : s.warnings) {
+    if (unavailable.empty() || w.find(unavailable) == std::string::npos) {
+      warning += (warning.empty() ? "" : "; ") + w;
+    }
+  }
+  if (!used.backflash.given &&
+      !(std::isnan(t.overrides.footing_ohm) && std::isnan(t.overrides.soil_resistivity_ohm_m))) {
+    warning += std::string(warning.empty() ? "" : "; ") +
+               "footing_ohm and soil_resistivity_ohm_m apply to a study with [backflash]; its "
+               "study has none: BFR and TFR not available";
+  } else if (!backflash_warning(used).empty()) {
+    warning += (warning.empty() ? "" : "; ") + backflash_warning(used);
+  }
   for (const study_conductor &c : used.conductors) {
     const double ground = used.profile.x.empty() ? 0.0 : profile_height_at(used.profile, c.x);
     if (!(c.y > ground)) {
@@ -355,6 +378,11 @@ bool tower_study(const route_tower &t, study &used, std::string &status, std::st
     status = "cfo_kV: conductor " +
              display_name(used.conductors[static_cast<std::size_t>(bare)].name) +
              " has no radius: " + radius_needed;
+    return false;
+  }
+  const backflash_fault fault = backflash_problem(used);
+  if (!fault.what.empty()) {
+    status = fault.key + ": " + fault.what;
     return false;
   }
   status = "ok";
@@ -385,6 +413,13 @@ tower_figures compute_tower(const route_tower &t, int threads, const std::atomic
   f.height_offset_m = std::isnan(o.height_offset_m) ? 0.0 : o.height_offset_m;
   f.shield_sag_m = std::isnan(o.shield_sag_m) ? 0.0 : o.shield_sag_m;
   f.phase_sag_m = std::isnan(o.phase_sag_m) ? 0.0 : o.phase_sag_m;
+  if (used.backflash.given) {
+    f.footing_ohm = used.backflash.footing_ohm;
+    f.soil_resistivity_ohm_m = used.backflash.soil_resistivity_ohm_m;
+  }
+  f.bfr = r.backflash.bfr;
+  f.tfr = r.backflash.tfr;
+  f.backflash_critical_kA = r.backflash.critical_current.total;
   f.sfr.push_back(r.sfr.total);
   f.sffor.push_back(r.sffor.total);
   f.max_current.push_back(r.max_current.total);
@@ -456,7 +491,8 @@ std::vector<tower_figures> compute_route(const std::vector<route_tower> &towers,
 }
 
 line_summary summarise(const std::vector<route_tower> &towers,
-                       const std::vector<tower_figures> &figures, double target) {
+                       const std::vector<tower_figures> &figures, double target,
+                       double tfr_target) {
   line_summary s;
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const tower_figures &f = figures[i];
@@ -471,6 +507,23 @@ line_summary summarise(const std::vector<route_tower> &towers,
     if (f.sffor[0] > target) {
       s.above_target.push_back(i);
     }
+    if (!std::isnan(f.bfr)) {
+      if (s.backflash_towers == 0) {
+        s.backflashovers_per_year = 0.0;
+        s.total_flashovers_per_year = 0.0;
+      }
+      ++s.backflash_towers;
+      s.backflash_length_m += f.span_m;
+      s.backflashovers_per_year += f.bfr * f.span_m / 1e5;
+      s.total_flashovers_per_year += f.tfr * f.span_m / 1e5;
+      if (f.tfr > tfr_target) {
+        s.above_tfr_target.push_back(i);
+      }
+    }
+  }
+  if (s.backflash_length_m > 0.0) {
+    s.bfr = s.backflashovers_per_year * 1e5 / s.backflash_length_m;
+    s.tfr = s.total_flashovers_per_year * 1e5 / s.backflash_length_m;
   }
   if (s.length_m > 0.0) {
     s.sfr = s.failures_per_year * 1e5 / s.length_m;

@@ -8,8 +8,11 @@
 //   critical current), height_offset_m (body extension: every conductor
 //   raised), shield_sag_m and phase_sag_m (the heights lowered by two thirds
 //   of the sag, the usual midspan average), span_m (the line length the tower
-//   stands for, default 1 m). An object (conductor_role::object) beside the
-//   line is neither raised nor sagged: it is not on the tower.
+//   stands for, default 1 m; with [backflash] also the backflashover's
+//   span), footing_ohm and soil_resistivity_ohm_m (the tower's footing
+//   resistance and the soil's resistivity, of its study's [backflash]). An
+//   object (conductor_role::object) beside the line is neither raised nor
+//   sagged: it is not on the tower.
 // The ground_profile column names a ground profile file (io/profile_file.h,
 // relative to the route file's folder) for the tower: it replaces the
 // study's ground (its slope or its own profile). A slope_degrees override
@@ -17,7 +20,8 @@
 // error: a profile gives the ground's slope itself.
 // Line figures: length L = sum of spans (m); expected shielding failures and
 // flashovers per year, sum of rate * span / 100 km; span-weighted SFR and
-// SFFOR per 100 km and year, sum of rate * span / L.
+// SFFOR per 100 km and year, sum of rate * span / L; the same of BFR and
+// TFR over the towers that have them, and their length.
 #pragma once
 
 #include <atomic>
@@ -40,6 +44,8 @@ struct route_overrides {
   double height_offset_m = not_given;       // m, every conductor raised (body extension)
   double shield_sag_m = not_given;          // m, shield wires lowered by two thirds of it
   double phase_sag_m = not_given;           // m, phases lowered by two thirds of it
+  double footing_ohm = not_given;           // ohm, R_0 of [backflash]
+  double soil_resistivity_ohm_m = not_given;  // ohm*m, rho of [backflash]
 };
 
 struct route_tower {
@@ -83,6 +89,11 @@ struct tower_figures {
   double height_offset_m = 0.0;        // m
   double shield_sag_m = 0.0;           // m
   double phase_sag_m = 0.0;            // m
+  double footing_ohm = not_given;             // ohm, NaN without [backflash]
+  double soil_resistivity_ohm_m = not_given;  // ohm*m, NaN without [backflash]
+  // The backflashover (per 100 km and year; the lowest I_c, kA), NaN
+  // where not available.
+  double bfr = not_given, tfr = not_given, backflash_critical_kA = not_given;
   // All phases, then one per group: SFR and SFFOR (per 100 km and year),
   // I_m (kA), share rate (per 100 km and year).
   std::vector<double> sfr, sffor, max_current, rate;
@@ -108,7 +119,15 @@ inline constexpr override_column override_columns[] = {
      100.0, false},
     {"shield_sag_m", &route_overrides::shield_sag_m, &tower_figures::shield_sag_m, 0.0, 100.0, false},
     {"phase_sag_m", &route_overrides::phase_sag_m, &tower_figures::phase_sag_m, 0.0, 100.0, false},
+    {"footing_ohm", &route_overrides::footing_ohm, &tower_figures::footing_ohm,
+     backflash_keys[0].low, backflash_keys[0].high, backflash_keys[0].open},
+    {"soil_resistivity_ohm_m", &route_overrides::soil_resistivity_ohm_m,
+     &tower_figures::soil_resistivity_ohm_m, backflash_keys[1].low, backflash_keys[1].high,
+     backflash_keys[1].open},
 };
+static_assert(backflash_keys[0].value == &backflash_settings::footing_ohm &&
+                  backflash_keys[1].value == &backflash_settings::soil_resistivity_ohm_m,
+              "footing_ohm and soil_resistivity_ohm_m take the ranges of their [backflash] keys");
 inline constexpr std::size_t override_count = sizeof override_columns / sizeof override_columns[0];
 
 // The name of the route column of a tower's ground profile file.
@@ -182,9 +201,23 @@ struct line_summary {
   double sfr = 0.0, sffor = 0.0;     // per 100 km and year, span-weighted
   int computed = 0, failed = 0;
   std::vector<std::size_t> above_target;  // towers whose SFFOR exceeds the target
+  // The backflashover over the towers that have a BFR (NaN when none has):
+  // their number and length (m), expected backflashovers and flashovers of
+  // all kinds per year (sum of rate * span / 100 km), span-weighted BFR and
+  // TFR, and the towers whose TFR exceeds the TFR target.
+  int backflash_towers = 0;
+  double backflash_length_m = 0.0;
+  double backflashovers_per_year = not_given;
+  double total_flashovers_per_year = not_given;
+  double bfr = not_given, tfr = not_given;
+  std::vector<std::size_t> above_tfr_target;
 };
 
+// The TFR a line is designed to by default, per 100 km and year.
+inline constexpr double default_tfr_target = 1.0;
+
 line_summary summarise(const std::vector<route_tower> &towers,
-                       const std::vector<tower_figures> &figures, double target);
+                       const std::vector<tower_figures> &figures, double target,
+                       double tfr_target = default_tfr_target);
 
 }  // namespace egm

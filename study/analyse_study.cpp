@@ -1,5 +1,6 @@
 #include "study/analyse_study.h"
 #include "study/threads.h"
+#include "study/backflash_study.h"
 
 #include <unistd.h>
 
@@ -564,6 +565,7 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
   const std::vector<double> weighted = weigh(s, table, r);
   share_rates(s, l, weighted, r);
   figures(s, l, angles, r);
+  r.backflash = backflash_of_study(s, r.sffor.total);
   return r;
 }
 

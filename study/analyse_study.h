@@ -55,6 +55,21 @@ struct study_figures {
   double total = 0.0;
 };
 
+// The backflashover figures of a study (models/backflash.h), all NaN (and
+// first_phase -1) when not available: no [backflash], no shield wire, no
+// footing resistance.
+struct study_backflash {
+  double strokes_to_line = not_given;   // N_L, per 100 km and year
+  std::vector<double> shield_impedance;  // Z_g per conductor (ohm), NaN for a shield wire
+  std::vector<double> coupling;          // C_p per conductor, NaN for a shield wire
+  // I_c per conductor (kA, NaN for a shield wire); a group's and the
+  // total the lowest of their members'.
+  study_figures critical_current;
+  int first_phase = -1;  // the conductor (0-based) that flashes over first
+  double bfr = not_given;  // per 100 km and year
+  double tfr = not_given;  // SFFOR of all phases + BFR, per 100 km and year
+};
+
 struct study_result {
   std::vector<double> current;  // kA
   std::vector<double> weight;   // current weight of each grid step (probability, no unit)
@@ -71,6 +86,7 @@ struct study_result {
   study_figures sfr;          // per 100 km and year
   study_figures sffor;        // per 100 km and year, NaN without a critical current
   study_figures max_current;  // I_m, kA; NaN while exposed at the highest current
+  study_backflash backflash;
 };
 
 // How the stroke lines of a sweep are decided: in proved runs (the

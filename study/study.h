@@ -33,6 +33,42 @@ struct study_conductor {
 
 enum class slope_treatment { rotate, vertical };
 
+// [backflash]: what the backflashover rate needs beyond the tower and its
+// insulation (models/backflash.h). The defaults are those of the
+// simplified CIGRE method's usual line (Hileman 1999, ch. 10); the footing
+// resistance has none, being each tower's own measurement.
+struct backflash_settings {
+  bool given = false;                          // the study has a [backflash]
+  double footing_ohm = not_given;              // R_0, ohm
+  double soil_resistivity_ohm_m = 100.0;       // rho, ohm*m
+  double span_m = 300.0;                       // m, to the next tower
+  double nominal_kV = 0.0;                     // U_n line to line, kV; 0 leaves V_PF out
+  double power_frequency_factor = 0.7;         // K_PF
+  double shield_radius_m = not_given;          // m; not given: the shield wires' radius, else 5.5 mm
+  double soil_ionisation_kV_per_m = 400.0;     // E_0, kV/m
+  double corona_gradient_kV_per_m = 1500.0;    // E_c, kV/m
+};
+
+// The keys of [backflash]: each one's field, unit and range (the value in
+// [low, high], above low when open). The defaults are backflash_settings'.
+struct backflash_key {
+  const char *name;
+  double backflash_settings::*value;
+  const char *unit;
+  double low, high;
+  bool open;
+};
+inline constexpr backflash_key backflash_keys[] = {
+    {"footing_ohm", &backflash_settings::footing_ohm, "ohm", 0.0, 1e5, true},
+    {"soil_resistivity_ohm_m", &backflash_settings::soil_resistivity_ohm_m, "ohm*m", 0.0, 1e6, true},
+    {"span_m", &backflash_settings::span_m, "m", 0.0, 1e7, true},
+    {"nominal_kV", &backflash_settings::nominal_kV, "kV", 0.0, 2000.0, false},
+    {"power_frequency_factor", &backflash_settings::power_frequency_factor, "", 0.0, 1.5, false},
+    {"shield_radius_m", &backflash_settings::shield_radius_m, "m", 1e-6, 1.0, false},
+    {"soil_ionisation_kV_per_m", &backflash_settings::soil_ionisation_kV_per_m, "kV/m", 0.0, 1e5, true},
+    {"corona_gradient_kV_per_m", &backflash_settings::corona_gradient_kV_per_m, "kV/m", 0.0, 1e5, true},
+};
+
 // How a current and angle are worked out: stroke lines spacing_m apart, or
 // the exact capture intervals.
 enum class construction_kind { sweep, exact };
@@ -62,6 +98,8 @@ struct study {
   double rate_multiplier_2 = 1.0;
 
   double cfo_kV = not_given;  // [flashover], for every phase without its own
+
+  backflash_settings backflash;
 
   // What reading the study found worth a word (values a geometry file did
   // not supply, a long run), one line each, for every way a study is run.

@@ -2,7 +2,7 @@
 // machine or, built with MPI, spread over the ranks of a cluster.
 //
 //   egmshield-line ROUTE.csv --out RESULTS.csv [--json FILE] [--plot FILE]
-//                  [--resume] [--threads N] [--quiet] [--target SFFOR]
+//                  [--resume] [--threads N] [--quiet] [--target SFFOR] [--tfr-target TFR]
 #include <CLI/CLI.hpp>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -63,6 +63,7 @@ struct line_request {
   bool resume = false, quiet = false;
   int threads = 0;
   double target = 0.05;
+  double tfr_target = egm::default_tfr_target;
 };
 
 // The distinct computations of a route (distinct_computations), with what
@@ -94,6 +95,12 @@ route_tasks tasks_of(const std::vector<egm::route_tower> &towers,
 bool journal_of_this_version(const std::string &path, const std::string &header) {
   if (header == egm::old_journal_header) {
     egm::report_warning("journal %s is of an earlier version, without checksums; not reused",
+                        egm::display_name(path).c_str());
+    return false;
+  }
+  if (header == egm::journal_without_backflash) {
+    egm::report_warning("journal %s is of an earlier version, without the backflashover's "
+                        "figures; not reused",
                         egm::display_name(path).c_str());
     return false;
   }
@@ -331,7 +338,8 @@ class task_reader {
 
 std::vector<double *> fixed_figures(egm::tower_figures &f) {
   return {&f.span_m, &f.slope_degrees, &f.ground_flash_density, &f.cfo_kV,
-          &f.height_offset_m, &f.shield_sag_m, &f.phase_sag_m};
+          &f.height_offset_m, &f.shield_sag_m, &f.phase_sag_m, &f.footing_ohm,
+          &f.soil_resistivity_ohm_m, &f.bfr, &f.tfr, &f.backflash_critical_kA};
 }
 
 // Finished task k into out: its number, whether rank 0 is to journal it
@@ -541,11 +549,11 @@ int write_results(std::vector<egm::output_file> &outputs, const line_request &r,
           o, [&](std::FILE *f) { egm::write_results_csv(f, towers, figures); });
     } else if (o.path == r.json) {
       staged = egm::write_output(o, [&](std::FILE *f) {
-        egm::write_results_json(f, towers, figures, summary, r.target);
+        egm::write_results_json(f, towers, figures, summary, r.target, r.tfr_target);
       });
     } else {
       staged = egm::write_output_with(o, [&](const std::string &path) {
-        return egm::draw_route(path, towers, figures, r.target);
+        return egm::draw_route(path, towers, figures, r.target, r.tfr_target);
       });
       cairo_debug_reset_static_data();
       FcFini();
@@ -619,9 +627,9 @@ std::vector<egm::tower_figures> figures_of_towers(const line_request &r,
 int write_and_summarise(std::vector<egm::output_file> &outputs, const line_request &r,
                         const std::vector<egm::route_tower> &towers,
                         const std::vector<egm::tower_figures> &figures) {
-  const egm::line_summary summary = egm::summarise(towers, figures, r.target);
+  const egm::line_summary summary = egm::summarise(towers, figures, r.target, r.tfr_target);
   int status = write_results(outputs, r, towers, figures, summary);
-  egm::write_summary(stdout, towers, summary, r.target);
+  egm::write_summary(stdout, towers, summary, r.target, r.tfr_target);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     const int err = errno;
     egm::report_error("cannot write the summary to standard output: %s", std::strerror(err));
@@ -721,11 +729,11 @@ int line_main(int argc, char **argv) {
   app.add_option("ROUTE", r.route,
                  "route file (CSV): tower, study, and optional slope_degrees, "
                  "ground_flash_density, span_m, cfo_kV, height_offset_m, shield_sag_m, "
-                 "phase_sag_m, ground_profile")
+                 "phase_sag_m, footing_ohm, soil_resistivity_ohm_m, ground_profile")
       ->required();
   app.add_option("--out", r.out, "results file (CSV), written whole or not at all")->required();
   app.add_option("--json", r.json, "the summary and every tower's figures as JSON");
-  app.add_option("--plot", r.plot, "SFFOR and SFR along the route (.png or .svg)");
+  app.add_option("--plot", r.plot, "SFFOR and SFR along the route, the BFR stacked on the SFFOR (.png or .svg)");
   app.add_flag("--resume", r.resume,
                "reuse the towers of the journal (RESULTS.csv.journal) whose inputs are unchanged");
   app.add_option("--threads", r.threads, "threads (default 0: all, or OMP_NUM_THREADS)")
@@ -733,6 +741,9 @@ int line_main(int argc, char **argv) {
   app.add_flag("--quiet", r.quiet, "no progress on standard error");
   app.add_option("--target", r.target,
                  "design target of the SFFOR, per 100 km and year (default 0.05)")
+      ->check(egm::finite_number(0.0, 1e6, true, "a number from 0 to 1e6 per 100 km and year"));
+  app.add_option("--tfr-target", r.tfr_target,
+                 "design target of the TFR (SFFOR + BFR), per 100 km and year (default 1)")
       ->check(egm::finite_number(0.0, 1e6, true, "a number from 0 to 1e6 per 100 km and year"));
   // The files do not depend on standard output being read: a closed pipe
   // fails the summary's (or the help's) write, which is reported, instead

@@ -258,6 +258,47 @@ TEST(StudyFile, Faults) {
       {"group all_phases", phase("y = 25, group = \"all_phases\""), "\"all_phases\" cannot name a phase group"},
       {"group named as a conductor", phase("y = 25, group = \"conductor 1\""),
        "\"conductor 1\" cannot name a phase group"},
+      // [backflash]: each key in its range, a CFO for every phase, the shield
+      // wires above the phases, a corona radius for the CFO.
+      {"backflash: footing zero", phase("y = 20, radius = 0.01, cfo_kV = 650") + "[backflash]\nfooting_ohm = 0\n",
+       "line 5: backflash.footing_ohm: 0 is outside \\(0, 100000\\]"},
+      {"backflash: footing negative", phase("y = 20, radius = 0.01, cfo_kV = 650") + "[backflash]\nfooting_ohm = -10\n",
+       "backflash.footing_ohm: -10 is outside \\(0, 100000\\]"},
+      {"backflash: resistivity not finite", phase("y = 20, radius = 0.01, cfo_kV = 650") +
+           "[backflash]\nfooting_ohm = 10\nsoil_resistivity_ohm_m = nan\n",
+       "line 6: backflash.soil_resistivity_ohm_m: nan is outside"},
+      {"backflash: span infinite", phase("y = 20, radius = 0.01, cfo_kV = 650") + "[backflash]\nspan_m = inf\n",
+       "backflash.span_m: inf is outside"},
+      {"backflash: unknown key", phase("y = 20, radius = 0.01, cfo_kV = 650") + "[backflash]\nfooting = 10\n",
+       "line 5: backflash.footing: unknown key"},
+      {"backflash: no CFO", phase("y = 20, radius = 0.01") + "[backflash]\nfooting_ohm = 10\n",
+       "line 3: tower.conductors\\[1\\].cfo_kV: missing: the backflashover rate \\(\\[backflash\\]\\) needs "
+       "every phase's CFO"},
+      {"backflash: critical current is no CFO", phase("y = 20, critical_current_kA = 5") + "[backflash]\nfooting_ohm = 10\n",
+       "tower.conductors\\[1\\].cfo_kV: missing"},
+      {"backflash: phase above the shield wire", phase("y = 31, radius = 0.01, cfo_kV = 650") +
+           "[backflash]\nfooting_ohm = 10\n",
+       "line 3: tower.conductors\\[1\\].y: the phase stands at or above the lowest shield wire"},
+      {"backflash: phase level with the shield wire", phase("y = 30, radius = 0.01, cfo_kV = 650") +
+           "[backflash]\nfooting_ohm = 10\n",
+       "tower.conductors\\[1\\].y: the phase stands at or above"},
+      // The corona radius: R ln(2h/R) reaches at most 2h/e = 2.2 m at h = 3 m,
+      // below 1.8 * 5000 / 1500 = 6 m.
+      {"backflash: shield wire too low for the corona",
+       "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 3 },\n  { role = \"phase\", x = 2, y = 2, "
+       "radius = 0.01, cfo_kV = 5000 }]\n[backflash]\nfooting_ohm = 10\n",
+       "line 4: backflash: no corona radius for 5000 kV at a height of 3 m"},
+      // 0.01 m under the wire: Z_1p = 60 ln(59.99 / 0.01) = 522 ohm above Z_11 = 454 ohm.
+      {"backflash: phase within the corona", "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n"
+       "  { role = \"phase\", x = 0, y = 29.99, radius = 0.001, cfo_kV = 650 }]\n[backflash]\nfooting_ohm = 10\n",
+       "line 3: tower.conductors\\[1\\]: the phase's coupling factor to the shield wires is 1\\.1[0-9]*, not below 1"},
+      // V_PF = 0.7 * 2000 * sqrt(2/3) = 1143 kV against a CFO of 650 kV.
+      {"backflash: power-frequency voltage above the insulation", phase("y = 20, radius = 0.01, cfo_kV = 650") +
+           "[backflash]\nfooting_ohm = 10\nnominal_kV = 2000\n",
+       "line 4: backflash: the power-frequency voltage leaves the insulation no strength"},
+      {"backflash: geometry file", by_file + "[backflash]\nfooting_ohm = 10\n",
+       "line 3: backflash: the backflashover rate needs every phase's CFO, and a geometry_file gives none",
+       built_in_x + built_in_y},
   };
   for (const Case &c : cases) {
     egm_test::temp_dir dir;
@@ -333,6 +374,11 @@ TEST(StudyFile, WarningsStayWithTheStudy) {
   }
   dir.write("long.toml", long_run + "]\n[model]\nstriking_distance = \"ieee-1243\"\n[currents]\ncount = 2000\n");
   dir.write("plain.toml", "[tower]\nconductors = [{ role = \"phase\", x = 3, y = 25 }]\n");
+  dir.write("no_footing.toml", "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n"
+                               "  { role = \"phase\", x = 3, y = 25, radius = 0.01, cfo_kV = 650 }]\n"
+                               "[backflash]\nspan_m = 400\n");
+  dir.write("no_shield.toml", "[tower]\nconductors = [{ role = \"phase\", x = 3, y = 25, radius = 0.01 }]\n"
+                              "[flashover]\ncfo_kV = 650\n[backflash]\nfooting_ohm = 10\n");
   // "specified", the former name of "egmshield", is still read.
   dir.write("former_angles.toml", "[tower]\nconductors = [{ role = \"phase\", x = 3, y = 25 }]\n"
                                   "[model]\nangles = \"specified\"\n");
@@ -347,6 +393,10 @@ TEST(StudyFile, WarningsStayWithTheStudy) {
       {"long.toml", "^study file \"long.toml\": this study meets about 1\\.4e\\+09 conductors in its "
                     "constructions .*; the run may take a long time$"},
       {"plain.toml", ""},
+      {"no_footing.toml", "^study file \"no_footing.toml\": \\[backflash\\] without footing_ohm: BFR and TFR "
+                          "not available"},
+      {"no_shield.toml", "^study file \"no_shield.toml\": \\[backflash\\] on a tower without a shield "
+                         "wire: BFR and TFR not available$"},
       {"former_angles.toml", "^study file \"former_angles.toml\", line 4: model.angles: "
                              "\"specified\" is now called \"egmshield\"; read as that$"},
       {"former_model.toml", "^study file \"former_model.toml\", line 5: model.striking_distance: "

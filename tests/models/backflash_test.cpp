@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace egm {
 namespace {
@@ -116,6 +117,27 @@ TEST(Backflash, NoCoronaRadiusIsAnError) {
   // R ln(2h/R) is at most 2h/e = 0.7358 m for h = 1 m; 1.8 CFO / E_c = 1.44 m.
   EXPECT_THROW(corona_radius(1.0, 0.0055, 1200.0, 1500.0), backflash_error);
   EXPECT_EQ(corona_radius(30.0, 0.5, 1200.0, 1500.0), 0.5);  // below the conductor: r itself
+}
+
+// Inputs outside what the method describes are errors, not figures: a phase
+// 1 cm under the wire (Z_1p = 60 ln(59.99 / 0.01) = 522.0 ohm above Z_11 =
+// 425.9 ohm, so C_p > 1), and V_PF = 0.7 * 2000 * sqrt(2/3) = 1143 kV
+// against a CFO of 1200 kV: CFO_NS - V_PF = (0.977 + 2.82 / tau) * 0.81 *
+// 1200 - 1143 < 0 for tau = (425.9 / 20) * 350 / 300 = 24.8.
+TEST(Backflash, OutsideTheMethodIsAnError) {
+  backflash_input close = check_case();
+  close.phases = {{0.0, 29.99, 1200.0}};
+  EXPECT_THROW(backflash(close, current_model{}), backflash_coupling_error);
+  backflash_input high = check_case();
+  high.nominal_kV = 2000.0;
+  try {
+    backflash(high, current_model{});
+    ADD_FAILURE() << "no error";
+  } catch (const backflash_coupling_error &) {
+    ADD_FAILURE() << "not a coupling fault";
+  } catch (const backflash_error &e) {
+    EXPECT_NE(std::string(e.what()).find("power-frequency voltage"), std::string::npos);
+  }
 }
 
 TEST(CurrentExceedance, BothDistributions) {

@@ -119,6 +119,10 @@ NESTED["x"] = NESTED
      ValueError, "\"total\" cannot name a phase group"),
     ({"model": {"angles": {"cos_power": 3, "step_degrees": 1e-6}}}, ValueError,
      "the analysis would hold about"),
+    ({"backflash": {"footing_ohm": 0}}, ValueError, "backflash.footing_ohm: 0 is outside"),
+    ({"backflash": {"footing_ohm": float("nan")}}, ValueError, "backflash.footing_ohm: nan is outside"),
+    ({"backflash": {"footing_ohm": 10}, "flashover": {}}, ValueError,
+     "tower.conductors\\[1\\].cfo_kV: missing"),
 ])
 def test_bad_studies_raise_typed_errors(change, error, message):
     with pytest.raises(error, match=message):
@@ -324,6 +328,15 @@ def test_route_equals_the_line_program(tmp_path):
         assert row["tower"] == fields["tower"]
         assert row["sffor_per_100km_year"] == float(fields["sffor_per_100km_year"])
     assert summary["towers_above_target"][0] == "T02"
+    for row, line in zip(rows, lines[1:]):
+        fields = dict(zip(header, line.split(",")))
+        assert row["bfr_per_100km_year"] == float(fields["bfr_per_100km_year"])
+        assert row["footing_ohm"] == float(fields["footing_ohm"])
+    above = [r["tower"] for r in rows if r["tfr_per_100km_year"] > 5.0]
+    assert egmshield.route(route, tfr_target=5.0)[1]["towers_above_tfr_target"] == above
+    assert summary["backflash_towers"] == 12
+    with pytest.raises(ValueError, match="tfr_target: .* is not a TFR"):
+        egmshield.route(route, tfr_target=-1.0)
     from_rows, _ = egmshield.route([
         {"tower": "X", "study": os.path.join(EXAMPLES, "route", "tangent.toml"), "slope_degrees": 5,
          "ground_flash_density": 5.5, "span_m": 320, "height_offset_m": 3, "shield_sag_m": 3,
@@ -333,6 +346,26 @@ def test_route_equals_the_line_program(tmp_path):
         egmshield.route([{"tower": "X", "study": "a.toml", "colour": 1}])
     with pytest.raises(ValueError, match="unknown column"):
         egmshield.route([{"tower": "X", "study": "a.toml", "span_m,colour": 1}])
+
+
+def test_backflash_equals_the_report(tmp_path):
+    path = os.path.join(EXAMPLES, "backflash.toml")
+    result = egmshield.study(path)
+    expected = report_json(tmp_path, path)
+    assert result.to_dict() == expected
+    assert result.bfr == expected["bfr_per_100km_year"]
+    assert result.tfr == expected["tfr_per_100km_year"]
+    b = result.backflash
+    assert b["first_phase"] == "A"
+    assert b["critical_current"]["conductors"]["B"] == expected["backflash_critical_current_kA"]["conductors"]["B"]
+    # The method worked at 40 digits with mpmath apart from the code (as the
+    # report's test): BFR 0.41711734933173849, C_p of B 0.45687285459115569.
+    assert abs(result.bfr - 0.41711734933173849) < 1e-11
+    assert abs(b["coupling"]["B"] - 0.45687285459115569) < 1e-13
+    # Without [backflash]: not available, nan here and None in the dict.
+    plain = egmshield.study(SINGLE_CIRCUIT)
+    assert math.isnan(plain.bfr) and math.isnan(plain.tfr) and plain.backflash["first_phase"] is None
+    assert plain.to_dict()["bfr_per_100km_year"] is None
 
 
 SLOW = dict(SINGLE_CIRCUIT, model={"striking_distance": "ieee-1243", "spacing_m": 0.05})

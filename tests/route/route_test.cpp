@@ -371,3 +371,75 @@ TEST(Route, GroundProfileKeysTheComputation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shield wire at 30 m (5.5 mm), one phase at (4, 22) m of 1200 kV, Ng 4,
+// soil of 400 ohm*m; the footing resistance is each tower's.
+const char *const backflash_tower =
+    "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n"
+    "  { name = \"A\", role = \"phase\", x = 4, y = 22, radius = 0.0152 }]\n"
+    "[currents]\ncount = 20\n[site]\nground_flash_density = 4\n[flashover]\ncfo_kV = 1200\n";
+
+}  // namespace
+
+// A route with footing resistances: each tower's BFR against the method
+// worked at 40 digits with mpmath apart from the code (N_L = 4 * 28 *
+// 30^0.6 / 10 = 86.196727016132080; spans of 350 m, so T_s = 350 / 300 us),
+// and the line's totals worked by hand from them: T1 (20 ohm, 400 ohm*m)
+// 0.51087048584193561, T2 (10 ohm) 0.18783385538871383, T4 (20 ohm,
+// 1000 ohm*m) 1.1809491529565414 per 100 km and year; T3's study has no
+// [backflash] and is left out of the BFR and TFR (3 towers, 1050 m):
+// backflashovers per year (B1 + B2 + B4) * 350 / 1e5 = 0.0065787872296551678,
+// BFR span-weighted (B1 + B2 + B4) / 3 = 0.62655116472906360.
+TEST(Route, BackflashTowersAndLineTotals) {
+  egm_test::temp_dir dir;
+  dir.write("b.toml", std::string(backflash_tower) + "[backflash]\nsoil_resistivity_ohm_m = 400\n");
+  dir.write("p.toml", backflash_tower);
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  ASSERT_TRUE(egm::read_route_text("tower,study,span_m,footing_ohm,soil_resistivity_ohm_m,shield_sag_m\n"
+                                   "T1,b.toml,350,20,,\nT2,b.toml,350,10,,\nT3,p.toml,300,,,\n"
+                                   "T4,b.toml,350,20,1000,\nT5,b.toml,350,0,,\nT6,b.toml,350,20,,15\n"
+                                   "T7,b.toml,350,,,\nT8,p.toml,300,20,,\n",
+                                   dir.path() + "/r.csv", towers, error))
+      << error;
+  EXPECT_EQ(towers[4].error, "footing_ohm: 0 is outside (0, 100000]");
+  const std::vector<egm::tower_figures> f = egm::compute_route(towers, 1);
+  const double bfr[] = {0.51087048584193561, 0.18783385538871383, egm::not_given, 1.1809491529565414};
+  for (std::size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(f[i].status, "ok") << i;
+    if (std::isnan(bfr[i])) {
+      EXPECT_TRUE(std::isnan(f[i].bfr) && std::isnan(f[i].tfr) && std::isnan(f[i].footing_ohm));
+      continue;
+    }
+    EXPECT_NEAR(f[i].bfr, bfr[i], 1e-11) << i;
+    EXPECT_SAME_BITS(f[i].tfr, f[i].sffor[0] + f[i].bfr);
+  }
+  EXPECT_EQ(f[3].footing_ohm, 20.0);
+  EXPECT_EQ(f[3].soil_resistivity_ohm_m, 1000.0);
+  EXPECT_NEAR(f[0].backflash_critical_kA, 160.69844236196417, 1e-8);
+  // The sag brings the wire to 20 m, below the phase.
+  EXPECT_EQ(f[5].status, "tower.conductors[1].y: the phase stands at or above the lowest shield "
+                         "wire: the backflashover rate ([backflash]) needs the shield wires above "
+                         "every phase");
+  // No footing resistance, or one for a study without [backflash]: computed,
+  // without BFR, and said.
+  EXPECT_EQ(f[6].status, "ok");
+  EXPECT_TRUE(std::isnan(f[6].bfr));
+  EXPECT_NE(f[6].warning.find("[backflash] without footing_ohm"), std::string::npos) << f[6].warning;
+  EXPECT_EQ(f[0].warning, "");
+  EXPECT_NE(f[7].warning.find("its study has none: BFR and TFR not available"), std::string::npos);
+
+  const egm::line_summary s = egm::summarise(towers, f, 0.05, 1.0);
+  EXPECT_EQ(s.backflash_towers, 3);
+  EXPECT_EQ(s.backflash_length_m, 1050.0);
+  EXPECT_NEAR(s.backflashovers_per_year, 0.0065787872296551678, 1e-13);
+  EXPECT_NEAR(s.bfr, 0.62655116472906360, 1e-11);
+  const double total = (f[0].tfr + f[1].tfr + f[3].tfr) * 350.0 / 1e5;
+  EXPECT_NEAR(s.total_flashovers_per_year, total, 1e-16);
+  EXPECT_NEAR(s.tfr, total * 1e5 / 1050.0, 1e-13);
+  // TFR above 1: T4 (BFR 1.18) alone of the three (T1's SFFOR is below 0.49).
+  EXPECT_LT(f[0].sffor[0], 0.49);
+  EXPECT_EQ(s.above_tfr_target, std::vector<std::size_t>{3});
+}

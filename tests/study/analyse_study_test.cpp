@@ -3,6 +3,7 @@
 // code (closed forms of the electrogeometric model, integrals of the
 // distributions, a brute-force search over stroke lines).
 #include "study/analyse_study.h"
+#include "study/backflash_study.h"
 
 #include <algorithm>
 #include <cmath>
@@ -301,3 +302,93 @@ TEST(AnalyseStudy, TableModelOfLoveIsLove) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shield wire at 30 m (radius 5.5 mm by default), phase A at (-4, 22) with
+// its own 1500 kV and phase B at (4, 22) with the study's 1200 kV, Ng 4.
+egm::study backflash_study() {
+  egm::study s;
+  s.conductors = {{"S", egm::conductor_role::shield, "", 0.0, 30.0},
+                  {"A", egm::conductor_role::phase, "left", -4.0, 22.0, 0.0152, egm::not_given, 1500.0},
+                  {"B", egm::conductor_role::phase, "right", 4.0, 22.0, 0.0152}};
+  s.groups = {"left", "right"};
+  s.cfo_kV = 1200.0;
+  s.ground_flash_density = 4.0;
+  s.count = 20;
+  s.backflash.given = true;
+  s.backflash.footing_ohm = 20.0;
+  s.backflash.soil_resistivity_ohm_m = 400.0;
+  s.backflash.span_m = 350.0;
+  return s;
+}
+
+}  // namespace
+
+// The study's backflashover figures against the same method worked at 40
+// digits with mpmath apart from the code (corona radius by bisection, the
+// footing resistance iterated 2000 times): A's Z_g 414.95570310850002,
+// C_p 0.25494484096974400, I_c 228.95608406322158 kA; B's 425.91267461605507,
+// 0.24838616468470080, 160.69844236196417 kA; N_L = 4 * 28 * 30^0.6 / 10 =
+// 86.196727016132080, BFR = 0.6 N_L / (1 + (160.698.../31)^2.8) =
+// 0.51087048584193561. B flashes first; each group's I_c is its one phase's.
+TEST(AnalyseStudy, BackflashFigures) {
+  const egm::study s = backflash_study();
+  const egm::study_result r = egm::analyse_study(s, 1);
+  const egm::study_backflash &b = r.backflash;
+  EXPECT_NEAR(b.strokes_to_line, 86.196727016132080, 1e-11);
+  EXPECT_TRUE(std::isnan(b.shield_impedance[0]) && std::isnan(b.coupling[0]) &&
+              std::isnan(b.critical_current.conductor[0]));
+  EXPECT_NEAR(b.shield_impedance[1], 414.95570310850002, 1e-9);
+  EXPECT_NEAR(b.coupling[1], 0.25494484096974400, 1e-13);
+  EXPECT_NEAR(b.critical_current.conductor[1], 228.95608406322158, 1e-8);
+  EXPECT_NEAR(b.shield_impedance[2], 425.91267461605507, 1e-9);
+  EXPECT_NEAR(b.coupling[2], 0.24838616468470080, 1e-13);
+  EXPECT_NEAR(b.critical_current.conductor[2], 160.69844236196417, 1e-8);
+  EXPECT_EQ(b.first_phase, 2);
+  EXPECT_SAME_BITS(b.critical_current.group[0], b.critical_current.conductor[1]);
+  EXPECT_SAME_BITS(b.critical_current.group[1], b.critical_current.conductor[2]);
+  EXPECT_SAME_BITS(b.critical_current.total, b.critical_current.conductor[2]);
+  EXPECT_NEAR(b.bfr, 0.51087048584193561, 1e-12);
+  EXPECT_SAME_BITS(b.tfr, r.sffor.total + b.bfr);
+
+  // The backflashover changes no other figure: the same study without it.
+  egm::study without = s;
+  without.backflash = egm::backflash_settings{};
+  const egm::study_result w = egm::analyse_study(without, 1);
+  EXPECT_SAME_BITS(w.sffor.total, r.sffor.total);
+  EXPECT_SAME_BITS(w.rate[0], r.rate[0]);
+}
+
+// Not available is NaN, never 0: no [backflash], no shield wire, no footing
+// resistance.
+TEST(AnalyseStudy, BackflashNotAvailable) {
+  egm::study none = backflash_study();
+  none.backflash = egm::backflash_settings{};
+  egm::study bare = backflash_study();
+  bare.conductors.erase(bare.conductors.begin());
+  egm::study no_footing = backflash_study();
+  no_footing.backflash.footing_ohm = egm::not_given;
+  for (const egm::study &s : {none, bare, no_footing}) {
+    const egm::study_backflash b = egm::analyse_study(s, 1).backflash;
+    EXPECT_EQ(b.first_phase, -1);
+    for (double v : {b.strokes_to_line, b.bfr, b.tfr, b.critical_current.total}) {
+      EXPECT_TRUE(std::isnan(v));
+    }
+    ASSERT_EQ(b.coupling.size(), s.conductors.size());
+    for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+      EXPECT_TRUE(std::isnan(b.coupling[k]) && std::isnan(b.critical_current.conductor[k]));
+    }
+  }
+}
+
+// The shield radius: [backflash] shield_radius_m, else the first shield
+// wire's radius that is given, else 5.5 mm.
+TEST(AnalyseStudy, BackflashShieldRadius) {
+  egm::study s = backflash_study();
+  EXPECT_EQ(egm::backflash_input_of(s).shield_radius_m, 0.0055);
+  s.conductors.push_back({"T", egm::conductor_role::shield, "", 2.0, 30.0, 0.007});
+  EXPECT_EQ(egm::backflash_input_of(s).shield_radius_m, 0.007);
+  s.backflash.shield_radius_m = 0.009;
+  EXPECT_EQ(egm::backflash_input_of(s).shield_radius_m, 0.009);
+}

@@ -87,6 +87,39 @@ TEST(Line, ShippedRoute) {
   EXPECT_NEAR(j["summary"]["flashovers_per_year"].get<double>(), flashovers, 1e-15);
   EXPECT_EQ(j["summary"]["line_length_m"].get<double>(), length);
   EXPECT_NEAR(j["summary"]["sffor_per_100km_year"].get<double>(), flashovers * 1e5 / length, 1e-12);
+  // Every tower has a footing resistance: the backflashover's figures over
+  // all of them, and the towers above the TFR target of 1.
+  double backflashovers = 0.0, all = 0.0;
+  std::vector<std::string> above;
+  for (const nlohmann::json &t : j["towers"]) {
+    backflashovers += t["bfr_per_100km_year"].get<double>() * t["span_m"].get<double>() / 1e5;
+    all += t["tfr_per_100km_year"].get<double>() * t["span_m"].get<double>() / 1e5;
+    if (t["tfr_per_100km_year"].get<double>() > 1.0) {
+      above.push_back(t["tower"]);
+    }
+  }
+  EXPECT_EQ(j["summary"]["backflash_towers"], 12);
+  EXPECT_NEAR(j["summary"]["backflashovers_per_year"].get<double>(), backflashovers, 1e-14);
+  EXPECT_NEAR(j["summary"]["total_flashovers_per_year"].get<double>(), all, 1e-14);
+  EXPECT_NEAR(j["summary"]["tfr_per_100km_year"].get<double>(), all * 1e5 / length, 1e-11);
+  EXPECT_EQ(j["summary"]["towers_above_tfr_target"].get<std::vector<std::string>>(), above);
+  // --tfr-target moves the towers above it, and nothing else.
+  const egm_test::program_result five = egm_test::run_program(
+      line_program, {examples + "route.csv", "--out", "r5.csv", "--json", "r5.json", "--tfr-target", "5"},
+      dir.path());
+  ASSERT_EQ(five.status, 0) << five.err;
+  const nlohmann::json j5 = nlohmann::json::parse(dir.read("r5.json"));
+  std::vector<std::string> above5;
+  for (const nlohmann::json &t : j["towers"]) {
+    if (t["tfr_per_100km_year"].get<double>() > 5.0) {
+      above5.push_back(t["tower"]);
+    }
+  }
+  EXPECT_EQ(j5["summary"]["towers_above_tfr_target"].get<std::vector<std::string>>(), above5);
+  EXPECT_LT(above5.size(), above.size());
+  EXPECT_EQ(j5["summary"]["tfr_target_per_100km_year"], 5.0);
+  EXPECT_EQ(dir.read("r5.csv"), dir.read("r.csv"));
+  EXPECT_TRUE(egm_test::matches_or_silent(r.out, "\n  TFR, span-weighted +[0-9.]+ per 100 km and year \\(target 1\\)\n"));
   EXPECT_TRUE(dir.exists("r.png"));
 }
 
@@ -99,7 +132,9 @@ TEST(Line, RowEqualsTheReportOfItsStudy) {
   std::string study = egm_test::read_file(examples + "tangent.toml");
   for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
            {"y = 32.0", "y = 33.0"}, {"y = 24.0", "y = 23.0"}, {"y = 28.0", "y = 27.0"},
-           {"ground_flash_density = 4.0", "ground_flash_density = 5.5\nslope_degrees = 5.0"}}) {
+           {"ground_flash_density = 4.0", "ground_flash_density = 5.5\nslope_degrees = 5.0"},
+           {"footing_ohm = 10.0", "footing_ohm = 15.0"},
+           {"soil_resistivity_ohm_m = 200.0", "soil_resistivity_ohm_m = 400.0\nspan_m = 320.0"}}) {
     for (std::size_t at; (at = study.find(from)) != std::string::npos;) {
       study.replace(at, from.size(), to);
     }
@@ -129,6 +164,11 @@ TEST(Line, RowEqualsTheReportOfItsStudy) {
   EXPECT_SAME_BITS(column("total_rate"), j["rates"]["total_rate"].get<double>());
   EXPECT_SAME_BITS(column("sffor_per_100km_year.upper"),
                    j["sffor_per_100km_year"]["groups"]["upper"].get<double>());
+  // Its backflashover: footing 15 ohm, 400 ohm*m, the row's span 320 m.
+  EXPECT_SAME_BITS(column("bfr_per_100km_year"), j["bfr_per_100km_year"].get<double>());
+  EXPECT_SAME_BITS(column("tfr_per_100km_year"), j["tfr_per_100km_year"].get<double>());
+  EXPECT_SAME_BITS(column("backflash_critical_current_kA"),
+                   j["backflash_critical_current_kA"]["total"].get<double>());
 }
 
 TEST(Line, BadRowsAndBadRoutes) {
@@ -254,9 +294,9 @@ TEST(Line, GroundProfileInResultsAndJournal) {
   ASSERT_EQ(first.status, 0) << first.err;
   const std::vector<std::string> rows = lines_of(dir.read("r.csv"));
   ASSERT_EQ(rows.size(), 3U);
-  EXPECT_EQ(split(rows[0])[11], "ground_profile");
-  EXPECT_EQ(split(rows[1])[11], "p/one.csv");
-  EXPECT_EQ(split(rows[2])[11], "p/two.csv");
+  EXPECT_EQ(split(rows[0])[13], "ground_profile");  // after the nine overrides
+  EXPECT_EQ(split(rows[1])[13], "p/one.csv");
+  EXPECT_EQ(split(rows[2])[13], "p/two.csv");
   EXPECT_EQ(nlohmann::json::parse(dir.read("r.json"))["towers"][1]["ground_profile"], "p/two.csv");
   dir.write("p/one.csv", "x_m,z_m\n-100,-11\n100,11\n");
   const egm_test::program_result again = egm_test::run_program(line_program, args, dir.path());
@@ -402,21 +442,21 @@ TEST(Line, SameFilesForEveryThreadCountAndStaleJournals) {
   ASSERT_EQ(all.status, 0);
   EXPECT_EQ(dir.read("one.csv"), dir.read("all.csv"));
   dir.write("all.csv.journal",
-            "egmshield-line journal 2\n" +
+            "egmshield-line journal 3\n" +
                 with_checksum("0123456789abcdef\t0x1p+0\t0x0p+0\t0x1p+2\t0x1p+9\t0x0p+0\t0x0p+0"
-                              "\t0x0p+0\t0\t0x1p-4\t0x1p-4\t0x1p+2\t0x1p-5"));
+                              "\t0x0p+0\tnan\tnan\tnan\tnan\tnan\t0\t0x1p-4\t0x1p-4\t0x1p+2\t0x1p-5"));
   const egm_test::program_result stale = egm_test::run_program(
       line_program, {examples + "route.csv", "--out", "all.csv", "--resume"}, dir.path());
   ASSERT_EQ(stale.status, 0);
   EXPECT_TRUE(egm_test::matches_or_silent(stale.err, "was written for other inputs; not reused"));
   EXPECT_EQ(dir.read("one.csv"), dir.read("all.csv"));
   // An empty file and a journal of another version are journals to replace.
-  for (const char *before : {"", "egmshield-line journal 3\nlater lines\n"}) {
+  for (const char *before : {"", "egmshield-line journal 4\nlater lines\n"}) {
     dir.write("all.csv.journal", before);
     const egm_test::program_result again = egm_test::run_program(
         line_program, {examples + "route.csv", "--out", "all.csv", "--resume"}, dir.path());
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(lines_of(dir.read("all.csv.journal"))[0], "egmshield-line journal 2");
+    EXPECT_EQ(lines_of(dir.read("all.csv.journal"))[0], "egmshield-line journal 3");
     EXPECT_EQ(dir.read("one.csv"), dir.read("all.csv"));
   }
 }
@@ -614,11 +654,11 @@ TEST(Line, DamagedJournalLinesAreNotReused) {
   const std::string fresh = dir.read("r.csv");
   const std::vector<std::string> journal = lines_of(dir.read("r.csv.journal"));
   ASSERT_EQ(journal.size(), 3U);
-  ASSERT_EQ(journal[0], "egmshield-line journal 2");
+  ASSERT_EQ(journal[0], "egmshield-line journal 3");
   const std::string body = journal[1].substr(0, journal[1].rfind('\t'));
   const std::string sum = journal[1].substr(body.size());
-  // The body with field k (0 the key, 8 the group count, 11 the total SFR)
-  // replaced.
+  // The body with field k (0 the key, 10 the BFR, 11 the TFR, 13 the group
+  // count, 16 the total SFR) replaced.
   const auto with_field = [&](std::size_t k, const std::string &to) {
     std::vector<std::string> fields;
     std::size_t at = 0;
@@ -644,26 +684,36 @@ TEST(Line, DamagedJournalLinesAreNotReused) {
       {"the last line cut mid-number by a kill",
        journal[0] + "\n" + journal[2] + "\n" + body.substr(0, body.size() - 3), damaged.c_str()},
       {"a figure edited, the checksum left",
-       journal[0] + "\n" + with_field(11, "-0x1p+10") + sum + "\n" + journal[2] + "\n",
+       journal[0] + "\n" + with_field(16, "-0x1p+10") + sum + "\n" + journal[2] + "\n",
        damaged.c_str()},
       {"a negative figure with a checksum of its own",
-       journal[0] + "\n" + with_checksum(with_field(11, "-0x1p+10")) + journal[2] + "\n",
+       journal[0] + "\n" + with_checksum(with_field(16, "-0x1p+10")) + journal[2] + "\n",
        damaged.c_str()},
       {"a figure that is no number, with a checksum of its own",
-       journal[0] + "\n" + with_checksum(with_field(11, "nan")) + journal[2] + "\n",
+       journal[0] + "\n" + with_checksum(with_field(16, "nan")) + journal[2] + "\n",
        damaged.c_str()},
       {"a group count beyond any line, with a checksum of its own",
-       journal[0] + "\n" + with_checksum(with_field(8, "14757395258967641292")) + journal[2] + "\n",
+       journal[0] + "\n" + with_checksum(with_field(13, "14757395258967641292")) + journal[2] + "\n",
        damaged.c_str()},
       {"an SFFOR above its SFR, with a checksum of its own",
-       journal[0] + "\n" + with_checksum(with_field(14, "0x1p+100")) + journal[2] + "\n",
+       journal[0] + "\n" + with_checksum(with_field(19, "0x1p+100")) + journal[2] + "\n",
        damaged.c_str()},
       {"a group's SFFOR above its SFR, with a checksum of its own",
-       journal[0] + "\n" + with_checksum(with_field(15, "0x1p+100")) + journal[2] + "\n",
+       journal[0] + "\n" + with_checksum(with_field(20, "0x1p+100")) + journal[2] + "\n",
        damaged.c_str()},
       {"a group name with a backslash no escape starts, with a checksum of its own",
-       journal[0] + "\n" + with_checksum(with_field(9, "lo\\wer")) + journal[2] + "\n",
+       journal[0] + "\n" + with_checksum(with_field(14, "lo\\wer")) + journal[2] + "\n",
        damaged.c_str()},
+      {"a BFR that does not add up to the TFR, with a checksum of its own",
+       journal[0] + "\n" + with_checksum(with_field(10, "0x1p-2")) + journal[2] + "\n",
+       damaged.c_str()},
+      {"a BFR without a TFR, with a checksum of its own",
+       journal[0] + "\n" + with_checksum(with_field(11, "nan")) + journal[2] + "\n",
+       damaged.c_str()},
+      {"a journal from before the backflashover's figures",
+       "egmshield-line journal 2\n" + journal[1] + "\n" + journal[2] + "\n",
+       "^egmshield-line: warning: journal \"r.csv.journal\" is of an earlier version, without "
+       "the backflashover's figures; not reused\n$"},
       {"a journal from before checksums",
        "egmshield-line journal 1\n" + journal[1] + "\n" + journal[2] + "\n",
        "^egmshield-line: warning: journal \"r.csv.journal\" is of an earlier version, without "
@@ -862,6 +912,8 @@ TEST(Line, RefusedOptions) {
       {{"--target", "nan"}, "--target: \"nan\" is not a number from 0 to 1e6"},
       {{"--target", "inf"}, "--target: \"inf\" is not a number from 0 to 1e6"},
       {{"--target", "-1"}, "--target: \"-1\" is not a number from 0 to 1e6"},
+      {{"--tfr-target", "-1"}, "--tfr-target: \"-1\" is not a number from 0 to 1e6"},
+      {{"--tfr-target", "nan"}, "--tfr-target: \"nan\" is not a number from 0 to 1e6"},
       {{"--threads", "-1"}, "--threads: \"-1\" is not a whole number of threads, 0 or more"},
       {{"--threads", "abc"}, "--threads: \"abc\" is not a whole number of threads"},
       {{"--threads", "99999999999"}, "--threads: \"99999999999\" is not a whole number"},

@@ -28,6 +28,7 @@
 #include "io/study_file.h"
 #include "geometry/constants.h"
 #include "report/study_report.h"
+#include "study/backflash_study.h"
 #include "route/route_csv.h"
 #include "pictures/picture.h"
 #include "tests/support/bits.h"
@@ -535,6 +536,72 @@ TEST(Report, StudyJson) {
             0U);
 }
 
+// The backflashover of examples/backflash.toml in the JSON and the text,
+// against the method worked at 40 digits with mpmath apart from the code
+// (two shield wires at (-4, 30) and (4, 30) m, 1200 kV, 20 ohm in 400
+// ohm*m, 350 m spans, 230 kV): Z_g 273.66775194454277 ohm for every phase,
+// C_p 0.34757065702599356 for A and C, 0.45687285459115569 for B, I_c
+// 175.16274186182887 kA (A, C) and 229.42647890673605 kA (B); N_L =
+// 4 (28 * 30^0.6 + 8) / 10 = 89.396727016132080, BFR = 0.6 N_L / (1 +
+// (175.16.../31)^2.8) = 0.41711734933173849. A study without [backflash]
+// has the keys, null, and no section in the text.
+TEST(Report, StudyBackflash) {
+  egm_test::temp_dir dir;
+  const std::string examples = std::string(EGMSHIELD_SOURCE_DIR) + "/examples/";
+  const egm_test::program_result r = egm_test::run_program(
+      report, {"--study", examples + "backflash.toml", "--json", "b.json"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json b = nlohmann::json::parse(dir.read("b.json"));
+  EXPECT_NEAR(b["strokes_to_line_per_100km_year"].get<double>(), 89.396727016132080, 1e-11);
+  const struct {
+    const char *name;
+    double coupling, critical_kA;
+  } phases[] = {{"A", 0.34757065702599356, 175.16274186182887},
+                {"B", 0.45687285459115569, 229.42647890673605},
+                {"C", 0.34757065702599356, 175.16274186182887}};
+  for (const auto &p : phases) {
+    EXPECT_NEAR(b["shield_surge_impedance_ohm"]["conductors"][p.name].get<double>(), 273.66775194454277, 1e-9);
+    EXPECT_NEAR(b["coupling_factor"]["conductors"][p.name].get<double>(), p.coupling, 1e-13);
+    EXPECT_NEAR(b["backflash_critical_current_kA"]["conductors"][p.name].get<double>(), p.critical_kA, 1e-8);
+  }
+  EXPECT_EQ(b["backflash_first_phase"], "A");
+  EXPECT_NEAR(b["bfr_per_100km_year"].get<double>(), 0.41711734933173849, 1e-11);
+  EXPECT_SAME_BITS(b["tfr_per_100km_year"].get<double>(),
+                   b["sffor_per_100km_year"]["total"].get<double>() + b["bfr_per_100km_year"].get<double>());
+  EXPECT_EQ(b["backflash"]["footing_ohm"], 20.0);
+  EXPECT_EQ(b["backflash"]["shield_radius_m"], 0.0055);
+  // The text shows the JSON's figures.
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      r.out, "\nBackflashover, simplified CIGRE method \\(footing 20 ohm, soil 400 ohm\\*m, span 350 m, "
+             "230 kV, K_PF 0.7\\)\n  strokes to the line +89.3967 per 100 km and year\n[\\s\\S]*"
+             "  conductor B +273.668 +0.456873 +229.426\n[\\s\\S]*  flashes first +A\n"
+             "  BFR +0.417117 per 100 km and year\n"));
+
+  const egm_test::program_result s = egm_test::run_program(
+      report, {"--study", examples + "single-circuit.toml", "--json", "s.json"}, dir.path());
+  ASSERT_EQ(s.status, 0) << s.err;
+  const nlohmann::json j = nlohmann::json::parse(dir.read("s.json"));
+  for (const char *key : {"backflash", "strokes_to_line_per_100km_year", "backflash_first_phase",
+                          "bfr_per_100km_year", "tfr_per_100km_year"}) {
+    EXPECT_TRUE(j.contains(key) && j[key].is_null()) << key;
+  }
+  EXPECT_TRUE(j["backflash_critical_current_kA"]["conductors"]["C"].is_null());
+  EXPECT_EQ(s.out.find("Backflash"), std::string::npos);
+
+  // [backflash] without a footing resistance: not available, said.
+  dir.write("n.toml", "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n"
+                      "  { role = \"phase\", x = 3, y = 25, radius = 0.01, cfo_kV = 650 }]\n"
+                      "[currents]\ncount = 3\n[backflash]\nspan_m = 400\n");
+  const egm_test::program_result n =
+      egm_test::run_program(report, {"--study", "n.toml", "--json", "n.json"}, dir.path());
+  ASSERT_EQ(n.status, 0) << n.err;
+  EXPECT_NE(n.out.find("(footing not given, soil 100 ohm*m, span 400 m, 0 kV, K_PF 0.7)\n"
+                       "  not available: [backflash] without footing_ohm"),
+            std::string::npos)
+      << n.out;
+  EXPECT_TRUE(nlohmann::json::parse(dir.read("n.json"))["bfr_per_100km_year"].is_null());
+}
+
 }  // namespace
 
 namespace {
@@ -842,6 +909,7 @@ TEST(Report, ObjectsAndGroundProfile) {
   r.result.critical_current.assign(n, std::nan(""));
   r.result.rate.assign(1 + r.input.groups.size(), 0.0);
   r.result.share.assign(1 + r.input.groups.size(), std::vector<double>{});
+  r.result.backflash = egm::backflash_of_study(r.input, 0.5);
   char *buffer = nullptr;
   std::size_t size = 0;
   std::FILE *out = open_memstream(&buffer, &size);

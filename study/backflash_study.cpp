@@ -1,0 +1,148 @@
+#include "study/backflash_study.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace egm {
+
+namespace {
+
+double phase_cfo(const study &s, const study_conductor &c) {
+  return std::isnan(c.cfo_kV) ? s.cfo_kV : c.cfo_kV;
+}
+
+}  // namespace
+
+backflash_input backflash_input_of(const study &s) {
+  backflash_input in;
+  const backflash_settings &b = s.backflash;
+  in.shield_radius_m = b.shield_radius_m;
+  for (const study_conductor &c : s.conductors) {
+    if (c.role == conductor_role::shield) {
+      in.shields.push_back({c.x, c.y});
+      if (std::isnan(in.shield_radius_m)) {
+        in.shield_radius_m = c.radius_m;
+      }
+    } else {
+      in.phases.push_back({c.x, c.y, phase_cfo(s, c)});
+    }
+  }
+  if (std::isnan(in.shield_radius_m)) {
+    in.shield_radius_m = 0.0055;
+  }
+  in.footing_ohm = b.footing_ohm;
+  in.soil_resistivity_ohm_m = b.soil_resistivity_ohm_m;
+  in.span_m = b.span_m;
+  in.nominal_kV = b.nominal_kV;
+  in.power_frequency_factor = b.power_frequency_factor;
+  in.soil_ionisation_kV_per_m = b.soil_ionisation_kV_per_m;
+  in.corona_gradient_kV_per_m = b.corona_gradient_kV_per_m;
+  in.ground_flash_density = s.ground_flash_density;
+  return in;
+}
+
+backflash_fault backflash_problem(const study &s) {
+  if (!s.backflash.given) {
+    return {};
+  }
+  double lowest_shield = HUGE_VAL;
+  for (const study_conductor &c : s.conductors) {
+    if (c.role == conductor_role::shield) {
+      lowest_shield = std::fmin(lowest_shield, c.y);
+    }
+  }
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    const study_conductor &c = s.conductors[k];
+    const std::string key = "tower.conductors[" + std::to_string(k) + "]";
+    if (c.role != conductor_role::phase) {
+      continue;
+    }
+    if (std::isnan(phase_cfo(s, c))) {
+      return {key + ".cfo_kV",
+              "missing: the backflashover rate ([backflash]) needs every phase's CFO (its own "
+              "cfo_kV or [flashover] cfo_kV)"};
+    }
+    if (!(c.y < lowest_shield)) {
+      return {key + ".y",
+              "the phase stands at or above the lowest shield wire: the backflashover rate "
+              "([backflash]) needs the shield wires above every phase"};
+    }
+  }
+  if (!backflash_warning(s).empty()) {
+    return {};
+  }
+  backflash_input in = backflash_input_of(s);
+  const std::vector<backflash_phase_input> phases = in.phases;
+  std::size_t p = 0;
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    if (s.conductors[k].role != conductor_role::phase) {
+      continue;
+    }
+    in.phases = {phases[p++]};
+    try {
+      backflash(in, s.currents);
+    } catch (const backflash_coupling_error &e) {
+      return {"tower.conductors[" + std::to_string(k) + "]", e.what()};
+    } catch (const backflash_error &e) {
+      return {"backflash", e.what()};
+    }
+  }
+  return {};
+}
+
+std::string backflash_warning(const study &s) {
+  if (!s.backflash.given) {
+    return "";
+  }
+  if (first_shield(s) < 0) {
+    return "[backflash] on a tower without a shield wire: BFR and TFR not available";
+  }
+  if (std::isnan(s.backflash.footing_ohm)) {
+    return "[backflash] without footing_ohm: BFR and TFR not available (a route's footing_ohm "
+           "column gives each tower's)";
+  }
+  return "";
+}
+
+study_backflash backflash_of_study(const study &s, double sffor_total) {
+  study_backflash r;
+  const std::size_t n = s.conductors.size();
+  r.shield_impedance.assign(n, not_given);
+  r.coupling.assign(n, not_given);
+  r.critical_current.conductor.assign(n, not_given);
+  r.critical_current.group.assign(s.groups.size(), not_given);
+  r.critical_current.total = not_given;
+  if (!s.backflash.given || !backflash_warning(s).empty() || !backflash_problem(s).what.empty()) {
+    return r;
+  }
+  const backflash_figures f = backflash(backflash_input_of(s), s.currents);
+  if (f.phases.empty()) {
+    return r;
+  }
+  r.strokes_to_line = f.strokes_to_line;
+  std::size_t p = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const study_conductor &c = s.conductors[k];
+    if (c.role != conductor_role::phase) {
+      continue;
+    }
+    const backflash_phase &ph = f.phases[p];
+    r.shield_impedance[k] = ph.shield_impedance_ohm;
+    r.coupling[k] = ph.coupling;
+    r.critical_current.conductor[k] = ph.critical_kA;
+    if (p == f.first_phase) {
+      r.first_phase = static_cast<int>(k);
+    }
+    const auto g = static_cast<std::size_t>(
+        std::find(s.groups.begin(), s.groups.end(), c.group) - s.groups.begin());
+    double &lowest = r.critical_current.group[g];
+    lowest = std::isnan(lowest) ? ph.critical_kA : std::fmin(lowest, ph.critical_kA);
+    ++p;
+  }
+  r.critical_current.total = f.phases[f.first_phase].critical_kA;
+  r.bfr = f.bfr;
+  r.tfr = sffor_total + f.bfr;
+  return r;
+}
+
+}  // namespace egm
