@@ -9,6 +9,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "io/number_text.h"
 #include "report/json_text.h"
 #include "pictures/picture.h"
 #include "report/study_report.h"
@@ -28,14 +29,8 @@ namespace egm {
 
 namespace {
 
-std::string number(double v) {
-  if (std::isnan(v)) {
-    return "";
-  }
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
-}
+// A CSV cell of a figure: empty when it is not a number.
+std::string number(double v) { return std::isnan(v) ? std::string() : number_text(v); }
 
 // Every phase group of the route, in order of first appearance.
 std::vector<std::string> route_groups(const std::vector<tower_figures> &figures) {
@@ -232,11 +227,7 @@ std::string journal_line(std::uint64_t key, const tower_figures &f) {
   char hex[24];
   std::snprintf(hex, sizeof hex, "%016" PRIx64, key);
   out << hex;
-  const auto put = [&](double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "\t%a", v);
-    out << text;
-  };
+  const auto put = [&](double v) { out << "\t" << number_text(v); };
   for (double v : {f.span_m, f.slope_degrees, f.ground_flash_density, f.cfo_kV, f.height_offset_m,
                    f.shield_sag_m, f.phase_sag_m}) {
     put(v);

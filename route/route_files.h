@@ -29,7 +29,8 @@ void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const
                    double target);
 
 // One journal line per finished tower: its key, its figures exactly (as
-// %a), its group names, then its study's warnings when it had any (texts
+// number_text; journals written before it hold %a, read as well), its
+// group names, then its study's warnings when it had any (texts
 // with a backslash, tab, line feed and carriage return as \\, \t, \n and
 // \r), and a checksum of the line before it (FNV-1a, 16 hexadecimal
 // digits), ending in a newline.

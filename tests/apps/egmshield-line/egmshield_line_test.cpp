@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <regex>
 #include <string>
 #include <thread>
@@ -21,7 +22,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "report/json_text.h"
 #include "route/route_csv.h"
+#include "route/route_files.h"
+#include "route/route_study.h"
 #include "numeric/fnv1a.h"
 #include "tests/support/bits.h"
 #include "tests/support/run_program.h"
@@ -799,7 +803,7 @@ TEST(Line, HostileIdsInEveryOutput) {
                          "-x,t.toml,\n"
                          "X\x1B[2J\x07,t.toml,steep\x07\n");
   const egm_test::program_result r = egm_test::run_program(
-      line_program, {"route.csv", "--out", "r.csv", "--json", "r.json"}, dir.path());
+      line_program, {dir.path() + "/route.csv", "--out", "r.csv", "--json", "r.json"}, dir.path());
   ASSERT_EQ(r.status, 2) << r.err;
   EXPECT_EQ(r.err.find_first_of(std::string("\x1B\x07\xE4\0", 4)), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find_first_of(std::string("\x1B\x07\xE4\0", 4)), std::string::npos) << r.out;
@@ -934,3 +938,175 @@ TEST(Line, HelpIntoAClosedPipe) {
 }
 
 }  // namespace
+
+namespace {
+
+// The doubles of a tower's figures by the results' column names (as
+// RESULTS.csv names them), from the figures computed in this process.
+std::vector<std::pair<std::string, double>> columns_of(const egm::tower_figures &f) {
+  std::vector<std::pair<std::string, double>> out;
+  for (const egm::override_column &c : egm::override_columns) {
+    out.emplace_back(c.name, f.*c.used);
+  }
+  const char *names[4] = {"sfr_per_100km_year", "sffor_per_100km_year", "max_shielding_current_kA",
+                          "total_rate"};
+  const std::vector<double> *all[4] = {&f.sfr, &f.sffor, &f.max_current, &f.rate};
+  for (int v = 0; v < 4; ++v) {
+    out.emplace_back(names[v], (*all[v])[0]);
+    for (std::size_t g = 0; g < f.groups.size(); ++g) {
+      out.emplace_back(v == 3 ? f.groups[g] + "_rate" : std::string(names[v]) + "." + f.groups[g],
+                       (*all[v])[1 + g]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// Every number RESULTS.csv, the JSON and the journal write reads back
+// (strtod, nlohmann-json) to the bits of the figures computed here in
+// process, written as the shortest text: Ng 2.8 is "2.8" (a cell of the
+// route and the study's default alike), span 0.1 "0.1".
+TEST(Line, EveryWrittenNumberReadsBackToItsBits) {
+  egm_test::temp_dir dir;
+  dir.write("tangent.toml", egm_test::read_file(examples + "tangent.toml"));
+  dir.write("dead-end.toml", egm_test::read_file(examples + "dead-end.toml"));
+  dir.write("route.csv", egm_test::read_file(examples + "route.csv") +
+                             "T13,tangent.toml,0.5,2.8,0.1,,,,\n");
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  ASSERT_TRUE(egm::read_route(dir.path() + "/route.csv", towers, error)) << error;
+  const std::vector<egm::tower_figures> figures = egm::compute_route(towers, 0);
+  const egm_test::program_result r = egm_test::run_program(
+      line_program, {dir.path() + "/route.csv", "--out", "r.csv", "--json", "r.json"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<egm::csv_record> rows;
+  ASSERT_TRUE(egm::parse_csv(dir.read("r.csv"), rows, error)) << error;
+  ASSERT_EQ(rows.size(), towers.size() + 1);
+  const std::vector<std::string> &header = rows[0].fields;
+  const nlohmann::json j = nlohmann::json::parse(dir.read("r.json"));
+  std::size_t checked = 0;
+  for (std::size_t i = 0; i < towers.size(); ++i) {
+    ASSERT_EQ(figures[i].status, "ok");
+    const nlohmann::json &row = j["towers"][i];
+    for (const auto &[name, value] : columns_of(figures[i])) {
+      const std::size_t at =
+          static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+      ASSERT_LT(at, header.size()) << name;
+      const std::string &cell = rows[i + 1].fields[at];
+      if (std::isnan(value)) {
+        EXPECT_EQ(cell, "") << name;
+        continue;
+      }
+      EXPECT_SAME_BITS(std::strtod(cell.c_str(), nullptr), value) << towers[i].id << " " << name;
+      ++checked;
+    }
+    EXPECT_SAME_BITS(row["span_m"].get<double>(), figures[i].span_m);
+    const char *keys[4] = {"sfr_per_100km_year", "sffor_per_100km_year", "max_shielding_current_kA",
+                           "rates"};
+    const std::vector<double> *all[4] = {&figures[i].sfr, &figures[i].sffor,
+                                         &figures[i].max_current, &figures[i].rate};
+    for (int v = 0; v < 4; ++v) {
+      const nlohmann::json &total = row[keys[v]]["total"];
+      EXPECT_SAME_BITS(total.is_null() ? std::nan("") : total.get<double>(), (*all[v])[0]);
+      for (std::size_t g = 0; g < figures[i].groups.size(); ++g) {
+        const nlohmann::json &x = row[keys[v]]["groups"][figures[i].groups[g]];
+        EXPECT_SAME_BITS(x.is_null() ? std::nan("") : x.get<double>(), (*all[v])[1 + g]);
+      }
+    }
+  }
+  EXPECT_GT(checked, 200U);
+  const std::vector<std::string> &last = rows.back().fields;
+  const auto cell = [&](const char *name) {
+    return last[static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin())];
+  };
+  EXPECT_EQ(cell("ground_flash_density"), "2.8");
+  EXPECT_EQ(cell("span_m"), "0.1");
+  EXPECT_EQ(cell("slope_degrees"), "0.5");
+  // The journal: its numbers decimal, and each line the figures of its
+  // computation.
+  const egm::route_computations c =
+      egm::distinct_computations(towers, egm::files_of_route(towers));
+  const std::vector<std::string> journal = lines_of(dir.read("r.csv.journal"));
+  ASSERT_GT(journal.size(), 1U);
+  for (std::size_t k = 1; k < journal.size(); ++k) {
+    EXPECT_EQ(journal[k].find("0x"), std::string::npos) << journal[k];
+    std::uint64_t key = 0;
+    egm::tower_figures f;
+    ASSERT_TRUE(egm::parse_journal_line(journal[k], key, f)) << journal[k];
+    const auto same = std::find(c.key.begin(), c.key.end(), key);
+    ASSERT_NE(same, c.key.end()) << journal[k];
+    const egm::tower_figures &computed =
+        figures[c.first[static_cast<std::size_t>(same - c.key.begin())]];
+    const auto expected = columns_of(computed), got = columns_of(f);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t n = 0; n < got.size(); ++n) {
+      EXPECT_SAME_BITS(got[n].second, expected[n].second) << got[n].first;
+    }
+  }
+}
+
+// A journal line of an earlier run, its figures in %a, is still read: the
+// same figures as the line written now.
+TEST(Line, JournalLinesInHexadecimalAreStillRead) {
+  egm::tower_figures f;
+  f.groups = {"lower"};
+  f.span_m = 0.1;
+  f.ground_flash_density = 2.8;
+  f.cfo_kV = std::nan("");
+  f.sfr = {0.1 + 0.2, 0.1 + 0.2};
+  f.sffor = {0.25, 0.25};
+  f.max_current = {std::nan(""), std::nan("")};
+  f.rate = {1e-300, 1e-300};
+  const std::string now = egm::journal_line(7, f);
+  const std::string body = now.substr(0, now.size() - 18);  // the checksum and newline left out
+  // The same line as written before, every number as %a: all fields but
+  // the key (0), the group count (8) and the group's name (9).
+  std::string old;
+  std::size_t at = 0;
+  for (std::size_t n = 0, tab = 0; at <= body.size(); ++n, at = tab + 1) {
+    tab = std::min(body.find('\t', at), body.size());
+    const std::string field = body.substr(at, tab - at);
+    char hex[40];
+    std::snprintf(hex, sizeof hex, "%a", std::strtod(field.c_str(), nullptr));
+    old += (n > 0 ? "\t" : "") + (n == 0 || n == 8 || n == 9 ? field : std::string(hex));
+  }
+  std::uint64_t key = 0;
+  egm::tower_figures g;
+  const std::string line = with_checksum(old);
+  ASSERT_TRUE(egm::parse_journal_line(line.substr(0, line.size() - 1), key, g)) << old;
+  EXPECT_EQ(key, 7U);
+  const auto expected = columns_of(f), got = columns_of(g);
+  for (std::size_t n = 0; n < got.size(); ++n) {
+    EXPECT_SAME_BITS(got[n].second, expected[n].second) << got[n].first;
+  }
+  EXPECT_NE(old.find("0x1.6666666666666p+1"), std::string::npos) << old;  // 2.8
+}
+
+// json_text lays a JSON text out as nlohmann's dump(2) does (checked on a
+// nested text of every kind of value), each double the shortest text that
+// reads back: dump's own text, or one no longer (Grisu2's digits are not
+// always the fewest, nor the nearest of the fewest, which to_chars gives).
+TEST(Line, JsonTextIsDumpsLayoutWithTheShortestNumbers) {
+  const nlohmann::ordered_json j = {
+      {"a", 2.8},
+      {"b", {1, -2, 250.0, 1e-5, 1e15, 123456789012345.0, 1.5e17, -0.0}},
+      {"c", {{"d", nullptr}, {"e", true}, {"f", "x\"y\n\xC3\xA9"}}},
+      {"g", nlohmann::ordered_json::array()},
+      {"h", nlohmann::ordered_json::object()},
+      {"i", {{"j", {{"k", std::nan("")}}}}}};
+  EXPECT_EQ(egm::json_text(j), j.dump(2));
+  std::mt19937_64 random(7);
+  for (int n = 0; n < 100000; ++n) {
+    const double v = egm_test::double_of(random());
+    if (!std::isfinite(v)) {
+      continue;
+    }
+    const std::string mine = egm::json_text(nlohmann::ordered_json(v));
+    const std::string dump = nlohmann::ordered_json(v).dump();
+    EXPECT_SAME_BITS(std::strtod(mine.c_str(), nullptr), v);
+    if (mine != dump) {
+      EXPECT_LE(mine.size(), dump.size()) << mine << " against " << dump;
+    }
+  }
+}
