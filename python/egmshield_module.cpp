@@ -705,19 +705,40 @@ py::list route_rows(const std::vector<egm::route_tower> &towers,
   return rows;
 }
 
-// The line's figures as a dict, the towers above the target by their ids.
+// The line's figures as a dict, as egmshield-line's JSON summary: the
+// towers above the target by their ids, and per figure of the summary the
+// towers it is formed over (coverage).
 py::dict route_summary(const std::vector<egm::route_tower> &towers, const egm::line_summary &s) {
   py::dict summary;
+  const auto ids = [&](const std::vector<std::size_t> &at) {
+    py::list out;
+    for (std::size_t i : at) {
+      out.append(text_out(towers[i].id));
+    }
+    return out;
+  };
   summary["line_length_m"] = s.length_m;
-  summary["shielding_failures_per_year"] = s.failures_per_year;
-  summary["flashovers_per_year"] = s.flashovers_per_year;
-  summary["sfr_per_100km_year"] = s.sfr;
-  summary["sffor_per_100km_year"] = s.sffor;
-  py::list above;
-  for (std::size_t i : s.above_target) {
-    above.append(text_out(towers[i].id));
+  summary["towers_computed"] = s.computed;
+  summary["towers_failed"] = s.failed;
+  summary["shielding_failures_per_year"] = s.sfr.per_year;
+  summary["flashovers_per_year"] = s.sffor.per_year;
+  summary["sfr_per_100km_year"] = s.sfr.value;
+  summary["sffor_per_100km_year"] = s.sffor.value;
+  summary["max_shielding_current_kA"] = s.max_current.value;
+  summary["towers_above_target"] = ids(s.above_target);
+  py::dict coverage;
+  for (const egm::summary_figure &g : egm::summary_figures) {
+    const egm::line_figure &l = s.*g.in;
+    py::dict c;
+    c["towers"] = l.towers;
+    c["length_m"] = l.length_m;
+    if (*g.lacking != '\0') {
+      c["reason"] = g.lacking;
+    }
+    c["lacking"] = ids(l.lacking);
+    coverage[g.key] = c;
   }
-  summary["towers_above_target"] = above;
+  summary["coverage"] = coverage;
   return summary;
 }
 

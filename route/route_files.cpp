@@ -122,19 +122,42 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
       {"line_length_m", s.length_m},
       {"towers_computed", s.computed},
       {"towers_failed", s.failed},
-      {"shielding_failures_per_year", s.failures_per_year},
-      {"flashovers_per_year", number_or_null(s.flashovers_per_year)},
-      {"sfr_per_100km_year", s.sfr},
-      {"sffor_per_100km_year", number_or_null(s.sffor)},
+      {"shielding_failures_per_year", number_or_null(s.sfr.per_year)},
+      {"flashovers_per_year", number_or_null(s.sffor.per_year)},
+      {"sfr_per_100km_year", number_or_null(s.sfr.value)},
+      {"sffor_per_100km_year", number_or_null(s.sffor.value)},
+      {"max_shielding_current_kA", number_or_null(s.max_current.value)},
       {"sffor_target_per_100km_year", target}};
   const std::string head = json_text(summary);
+  // A list of tower ids indented under the summary, written id by id.
+  const auto put_ids = [&](const std::vector<std::size_t> &at, std::size_t spaces) {
+    const std::string inner = ",\n" + std::string(spaces + 2, ' ');
+    for (std::size_t k = 0; k < at.size(); ++k) {
+      put((k == 0 ? "[" + inner.substr(1) : inner) +
+          json_text(nlohmann::ordered_json(byte_text(towers[at[k]].id))));
+    }
+    put(at.empty() ? "[]" : "\n" + std::string(spaces, ' ') + "]");
+  };
   put("{\n  \"summary\": " + indented(head.substr(0, head.size() - 2), 2) +
       ",\n    \"towers_above_target\": ");
-  for (std::size_t k = 0; k < s.above_target.size(); ++k) {
-    put((k == 0 ? "[\n      " : ",\n      ") +
-        json_text(nlohmann::ordered_json(byte_text(towers[s.above_target[k]].id))));
+  put_ids(s.above_target, 4);
+  // Per figure of the summary, the towers it is formed over and those
+  // that lack it.
+  put(",\n    \"coverage\": {");
+  for (std::size_t k = 0; k < sizeof summary_figures / sizeof summary_figures[0]; ++k) {
+    const summary_figure &g = summary_figures[k];
+    const line_figure &l = s.*g.in;
+    nlohmann::ordered_json c = {{"towers", l.towers}, {"length_m", l.length_m}};
+    if (*g.lacking != '\0') {
+      c["reason"] = g.lacking;
+    }
+    const std::string text = json_text(c);
+    put((k == 0 ? "\n      " : ",\n      ") + json_text(nlohmann::ordered_json(g.key)) + ": " +
+        indented(text.substr(0, text.size() - 2), 6) + ",\n        \"lacking\": ");
+    put_ids(l.lacking, 8);
+    put("\n      }");
   }
-  put(s.above_target.empty() ? "[]" : "\n    ]");
+  put("\n    }");
   put("\n  },\n  \"towers\": ");
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const tower_figures &f = figures[i];
@@ -163,15 +186,77 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
   put("\n}\n");
 }
 
+namespace {
+
+// A figure of the summary, right-aligned in 14 places: "none" when no
+// tower has it.
+std::string summary_value(double v) {
+  char text[40];
+  if (std::isnan(v)) {
+    std::snprintf(text, sizeof text, "%14s", "none");
+  } else {
+    std::snprintf(text, sizeof text, "%14.6g", v);
+  }
+  return text;
+}
+
+// At most this many ids in a list of the summary; the JSON holds them all.
+constexpr std::size_t ids_shown = 20;
+
+// ", "-separated ids of the towers at, as name_text, the first ids_shown
+// and "and N more".
+std::string id_list(const std::vector<route_tower> &towers, const std::vector<std::size_t> &at) {
+  std::string text;
+  for (std::size_t k = 0; k < at.size() && k < ids_shown; ++k) {
+    text += (k == 0 ? "" : ", ") + name_text(towers[at[k]].id);
+  }
+  if (at.size() > ids_shown) {
+    text += " and " + std::to_string(at.size() - ids_shown) + " more";
+  }
+  return text;
+}
+
+// " (over 8 of 12 towers)" when some computed towers lack the figure.
+std::string over_towers(const line_figure &l, const line_summary &s) {
+  return l.lacking.empty() ? std::string()
+                           : " (over " + std::to_string(l.towers) + " of " +
+                                 std::to_string(s.computed) + " towers)";
+}
+
+// The note under a figure some towers lack: "SFFOR over 8 of 12 towers
+// (2.5 of 3.62 km); no insulation given for T01, T03".
+void put_lacking(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
+                 const summary_figure &g) {
+  const line_figure &l = s.*g.in;
+  if (l.lacking.empty()) {
+    return;
+  }
+  std::fprintf(out, "    %s over %d of %d towers (%g of %g km); %s for %s\n", g.name, l.towers,
+               s.computed, l.length_m / 1000.0, s.length_m / 1000.0, g.lacking,
+               id_list(towers, l.lacking).c_str());
+}
+
+}  // namespace
+
 void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
                    double target) {
+  const summary_figure &sfr = summary_figures[0], &sffor = summary_figures[1],
+                       &max_current = summary_figures[2];
   std::fprintf(out, "egmshield-line: %d towers computed, %d failed\n", s.computed, s.failed);
   std::fprintf(out, "  line length                     %14.6g km\n", s.length_m / 1000.0);
-  std::fprintf(out, "  shielding failures per year     %14.6g\n", s.failures_per_year);
-  std::fprintf(out, "  flashovers per year             %14.6g\n", s.flashovers_per_year);
-  std::fprintf(out, "  SFR, span-weighted              %14.6g per 100 km and year\n", s.sfr);
-  std::fprintf(out, "  SFFOR, span-weighted            %14.6g per 100 km and year (target %g)\n",
-               s.sffor, target);
+  std::fprintf(out, "  shielding failures per year     %s%s\n", summary_value(s.sfr.per_year).c_str(),
+               over_towers(s.sfr, s).c_str());
+  std::fprintf(out, "  flashovers per year             %s%s\n",
+               summary_value(s.sffor.per_year).c_str(), over_towers(s.sffor, s).c_str());
+  std::fprintf(out, "  SFR, span-weighted              %s per 100 km and year\n",
+               summary_value(s.sfr.value).c_str());
+  put_lacking(out, towers, s, sfr);
+  std::fprintf(out, "  SFFOR, span-weighted            %s per 100 km and year (target %g)\n",
+               summary_value(s.sffor.value).c_str(), target);
+  put_lacking(out, towers, s, sffor);
+  std::fprintf(out, "  I_m, highest                    %s kA\n",
+               summary_value(s.max_current.value).c_str());
+  put_lacking(out, towers, s, max_current);
   std::fprintf(out, "  towers above the target         %14zu", s.above_target.size());
   for (std::size_t k = 0; k < s.above_target.size(); ++k) {
     std::fprintf(out, "%s%s", k == 0 ? ": " : ", ",
@@ -350,6 +435,28 @@ bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figur
   return true;
 }
 
+namespace {
+
+// A figure a tower lacks, in place of its bar: the box (x, y, w, h) in
+// pixels outlined in grey and hatched, so that it reads as no value rather
+// than as zero.
+void draw_hatched(cairo_t *cr, double x, double y, double w, double h) {
+  cairo_save(cr);
+  set_colour(cr, {0.45, 0.45, 0.45});
+  cairo_set_line_width(cr, 1.0);
+  cairo_rectangle(cr, x + 0.5, y + 0.5, std::max(w - 1.0, 0.0), std::max(h - 1.0, 0.0));
+  cairo_stroke_preserve(cr);
+  cairo_clip(cr);
+  for (double d = -w; d < h; d += 5.0) {
+    cairo_move_to(cr, x, y + d + w);
+    cairo_line_to(cr, x + w, y + d);
+  }
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+}  // namespace
+
 int draw_route(const std::string &path, const std::vector<route_tower> &towers,
                const std::vector<tower_figures> &figures, double target) {
   const int width = 1200, height = 600;
@@ -380,6 +487,7 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
     draw_text(cr, left - 6.0, py(t) + 4.0, tick_label(t), 11.0, 1.0);
   }
   const double bar = std::max(1.0, (right - left) / n * 0.4);
+  bool lacking = false;  // some computed tower has no SFFOR
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const tower_figures &f = figures[i];
     const double x = px(static_cast<double>(i));
@@ -395,6 +503,9 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
     if (std::isfinite(f.sffor[0])) {
       cairo_rectangle(cr, x, py(f.sffor[0]), bar, bottom - py(f.sffor[0]));
       cairo_fill(cr);
+    } else {
+      draw_hatched(cr, x, py(f.sfr[0]), bar, bottom - py(f.sfr[0]));
+      lacking = true;
     }
     if (towers.size() <= 40) {
       cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
@@ -414,9 +525,10 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
   cairo_stroke(cr);
   cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
   draw_text(cr, left, 28.0, "Shielding failures along the route, tower by tower", 17.0);
-  char sub[120];
+  char sub[200];
   std::snprintf(sub, sizeof sub, "SFFOR (green, red above the target) and SFR (blue) per 100 km "
-                "and year; dashed: target %g", target);
+                "and year; dashed: target %g%s", target,
+                lacking ? "; hatched: no SFFOR (no insulation given)" : "");
   draw_text(cr, left, 48.0, sub, 11.5);
   draw_text(cr, (left + right) / 2.0, bottom + 40.0, "tower, in route order", 12.0, 0.5);
   draw_text_turned(cr, 24.0, (top + bottom) / 2.0, "per 100 km and year", 12.0, -1.5707963267948966);

@@ -381,6 +381,34 @@ std::vector<tower_figures> compute_route(const std::vector<route_tower> &towers,
   return figures;
 }
 
+line_figure line_figure_of(const std::vector<tower_figures> &figures,
+                           double (*figure)(const tower_figures &), line_measure how) {
+  line_figure l;
+  double sum = 0.0, highest = -HUGE_VAL;
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    const tower_figures &f = figures[i];
+    if (f.status != "ok") {
+      continue;
+    }
+    const double v = figure(f);
+    if (std::isnan(v)) {
+      l.lacking.push_back(i);
+      continue;
+    }
+    ++l.towers;
+    l.length_m += f.span_m;
+    sum += v * f.span_m / 1e5;
+    highest = std::max(highest, v);
+  }
+  if (how == line_measure::span_weighted) {
+    l.per_year = l.towers > 0 ? sum : not_given;
+    l.value = l.length_m > 0.0 ? sum * 1e5 / l.length_m : not_given;
+  } else {
+    l.value = l.towers > 0 ? highest : not_given;
+  }
+  return l;
+}
+
 line_summary summarise(const std::vector<route_tower> &towers,
                        const std::vector<tower_figures> &figures, double target) {
   line_summary s;
@@ -392,15 +420,12 @@ line_summary summarise(const std::vector<route_tower> &towers,
     }
     ++s.computed;
     s.length_m += f.span_m;
-    s.failures_per_year += f.sfr[0] * f.span_m / 1e5;
-    s.flashovers_per_year += f.sffor[0] * f.span_m / 1e5;
     if (f.sffor[0] > target) {
       s.above_target.push_back(i);
     }
   }
-  if (s.length_m > 0.0) {
-    s.sfr = s.failures_per_year * 1e5 / s.length_m;
-    s.sffor = s.flashovers_per_year * 1e5 / s.length_m;
+  for (const summary_figure &g : summary_figures) {
+    s.*g.in = line_figure_of(figures, g.of, g.how);
   }
   return s;
 }

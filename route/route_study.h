@@ -11,7 +11,8 @@
 //   stands for, default 1 m).
 // Line figures: length L = sum of spans (m); expected shielding failures and
 // flashovers per year, sum of rate * span / 100 km; span-weighted SFR and
-// SFFOR per 100 km and year, sum of rate * span / L.
+// SFFOR per 100 km and year, sum of rate * span / L; the highest I_m; each
+// over the towers that have the figure (line_figure).
 #pragma once
 
 #include <atomic>
@@ -147,13 +148,56 @@ route_computations distinct_computations(const std::vector<route_tower> &towers,
 std::vector<tower_figures> compute_route(const std::vector<route_tower> &towers, int threads,
                                          const std::atomic<bool> *cancel = nullptr);
 
+// A figure of the whole line over the computed towers that have it (a
+// tower lacks SFFOR without insulation, I_m while its phases are still
+// exposed at the highest current), and the towers it leaves out.
+//   span-weighted (a rate per 100 km and year): per_year = sum of rate *
+//   span / 100 km, value = per_year * 100 km / length_m, over those towers;
+//   highest (a current): value = the largest, per_year NaN.
+// value is NaN when no tower has the figure.
+enum class line_measure { span_weighted, highest };
+struct line_figure {
+  double value = not_given;
+  double per_year = not_given;
+  double length_m = 0.0;                   // m, the spans of the towers that have it
+  int towers = 0;                          // computed towers that have it
+  std::vector<std::size_t> lacking;        // computed towers without it, in route order
+};
+
+// The line figure of figure (the tower's figure, NaN for none) over the
+// computed towers (status ok) of figures.
+line_figure line_figure_of(const std::vector<tower_figures> &figures,
+                           double (*figure)(const tower_figures &), line_measure how);
+
 struct line_summary {
-  double length_m = 0.0;             // m, the spans added up
-  double failures_per_year = 0.0;    // shielding failures of the whole line, per year
-  double flashovers_per_year = 0.0;  // of the whole line, per year
-  double sfr = 0.0, sffor = 0.0;     // per 100 km and year, span-weighted
+  double length_m = 0.0;  // m, the spans of the computed towers added up
+  // SFR and SFFOR span-weighted (their per_year: the shielding failures
+  // and the flashovers of the line per year), the highest I_m (kA).
+  line_figure sfr, sffor, max_current;
   int computed = 0, failed = 0;
   std::vector<std::size_t> above_target;  // towers whose SFFOR exceeds the target
+};
+
+// The figures of the summary, in the order the summary shows them: a short
+// name, the key of the results (column and JSON), why a tower may lack it
+// ("" when every computed tower has it), how it is formed, the tower's
+// figure and where the summary holds it.
+struct summary_figure {
+  const char *name;
+  const char *key;
+  const char *lacking;
+  line_measure how;
+  double (*of)(const tower_figures &);
+  line_figure line_summary::*in;
+};
+inline constexpr summary_figure summary_figures[] = {
+    {"SFR", "sfr_per_100km_year", "", line_measure::span_weighted,
+     [](const tower_figures &f) { return f.sfr[0]; }, &line_summary::sfr},
+    {"SFFOR", "sffor_per_100km_year", "no insulation given", line_measure::span_weighted,
+     [](const tower_figures &f) { return f.sffor[0]; }, &line_summary::sffor},
+    {"I_m", "max_shielding_current_kA", "still exposed at the highest current",
+     line_measure::highest, [](const tower_figures &f) { return f.max_current[0]; },
+     &line_summary::max_current},
 };
 
 line_summary summarise(const std::vector<route_tower> &towers,

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -1109,4 +1110,62 @@ TEST(Line, JsonTextIsDumpsLayoutWithTheShortestNumbers) {
       EXPECT_LE(mine.size(), dump.size()) << mine << " against " << dump;
     }
   }
+}
+
+// A route where two towers of five have no insulation: the summary, the
+// JSON and the plot give the SFFOR over the three that have it (the sum of
+// their rows' rate * span, over their 800 m) and name the two; the shipped
+// route, insulated throughout, shows no such note.
+TEST(Line, SummaryOverTheTowersWithInsulation) {
+  egm_test::temp_dir dir;
+  const std::string tangent = egm_test::read_file(examples + "tangent.toml");
+  dir.write("tangent.toml", tangent);
+  dir.write("bare.toml", std::regex_replace(tangent, std::regex("cfo_kV = 650.0"), ""));
+  dir.write("route.csv",
+            "tower,study,span_m\nT01,bare.toml,300\nT02,tangent.toml,300\nT03,bare.toml,250\n"
+            "T04,tangent.toml,300\nT05,tangent.toml,200\n");
+  const egm_test::program_result r = egm_test::run_program(
+      line_program, {"route.csv", "--out", "r.csv", "--json", "r.json", "--plot", "r.png"},
+      dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(egm_test::matches_or_silent(r.out, "flashovers per year +[0-9.e-]+ \\(over 3 of 5 towers\\)"))
+      << r.out;
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      r.out, "SFFOR over 3 of 5 towers \\(0.8 of 1.35 km\\); no insulation given for T01, T03"))
+      << r.out;
+  EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+  const nlohmann::json j = nlohmann::json::parse(dir.read("r.json"));
+  double flashovers = 0.0;
+  for (const nlohmann::json &t : j["towers"]) {
+    if (!t["sffor_per_100km_year"]["total"].is_null()) {
+      flashovers += t["sffor_per_100km_year"]["total"].get<double>() * t["span_m"].get<double>() / 1e5;
+    }
+  }
+  const nlohmann::json &s = j["summary"];
+  EXPECT_SAME_BITS(s["flashovers_per_year"].get<double>(), flashovers);
+  EXPECT_SAME_BITS(s["sffor_per_100km_year"].get<double>(), flashovers * 1e5 / 800.0);
+  const nlohmann::json &c = s["coverage"]["sffor_per_100km_year"];
+  EXPECT_EQ(c["towers"], 3);
+  EXPECT_EQ(c["length_m"], 800.0);
+  EXPECT_EQ(c["reason"], "no insulation given");
+  EXPECT_EQ(c["lacking"], nlohmann::json({"T01", "T03"}));
+  EXPECT_EQ(s["coverage"]["sfr_per_100km_year"]["lacking"], nlohmann::json::array());
+  // The plot: T01's SFFOR bar (x from 188 to 274 pixels: the first of five
+  // towers over 1080 pixels from x = 80, bars 0.4 of a tower's width)
+  // hatched in grey up to its SFR, not left empty as a zero would be.
+  cairo_surface_t *png = cairo_image_surface_create_from_png((dir.path() + "/r.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  const unsigned char *pixels = cairo_image_surface_get_data(png);
+  const int stride = cairo_image_surface_get_stride(png);
+  int grey = 0;
+  for (int y = 300; y < 480; ++y) {
+    const unsigned char *p = pixels + y * stride + 231 * 4;  // B, G, R, A
+    grey += p[0] < 200 && p[0] == p[1] && p[1] == p[2] ? 1 : 0;
+  }
+  cairo_surface_destroy(png);
+  EXPECT_GT(grey, 20);
+  const egm_test::program_result shipped =
+      egm_test::run_program(line_program, {examples + "route.csv", "--out", "r.csv"}, dir.path());
+  ASSERT_EQ(shipped.status, 0) << shipped.err;
+  EXPECT_EQ(shipped.out.find(" over "), std::string::npos) << shipped.out;
 }
