@@ -28,6 +28,7 @@
 #include "report/study_report.h"
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
+#include "diagnostics/run_main.h"
 #include "exact/exact_capture.h"
 #include "geometry/circle_set.h"
 #include "geometry/constants.h"
@@ -460,11 +461,11 @@ void translate_exception(std::exception_ptr p) {
   } catch (const std::length_error &) {
     PyErr_SetString(PyExc_MemoryError, "a table larger than memory can hold");
   } catch (const std::invalid_argument &e) {
-    PyErr_SetString(PyExc_ValueError, e.what());
+    PyErr_SetString(PyExc_ValueError, egm::exception_text(e).c_str());
   } catch (const std::out_of_range &e) {
-    PyErr_SetString(PyExc_ValueError, e.what());
+    PyErr_SetString(PyExc_ValueError, egm::exception_text(e).c_str());
   } catch (const std::exception &e) {
-    PyErr_SetString(PyExc_RuntimeError, e.what());
+    PyErr_SetString(PyExc_RuntimeError, egm::exception_text(e).c_str());
   }
 }
 
