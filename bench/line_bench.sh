@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Towers per second of egmshield-line on a generated route of 1,000 towers
-# of 5 types and 40 slopes (200 distinct computations): one thread, all
-# threads, and 1, 2 and 4 MPI ranks (one thread each).
+# of 5 types and 40 slopes (200 distinct computations), placed by their
+# longitude and latitude: one thread, all threads, and 1, 2 and 4 MPI ranks
+# (one thread each).
 # Run from the build folder's parent: bench/line_bench.sh [BUILD-DIR]
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
@@ -16,12 +17,15 @@ cp "$root/examples/route/dead-end.toml" t2.toml
 sed 's/x = 2.0, y = 28.0/x = 1.0, y = 28.5/' t1.toml > t3.toml
 sed 's/x = -4.5, y = 23.0/x = -5.0, y = 23.0/' t2.toml > t4.toml
 sed 's/y = 32.0/y = 33.0/' t1.toml > t5.toml
-{
-  echo "tower,study,slope_degrees,span_m"
-  for i in $(seq 0 999); do
-    echo "T$i,t$(( i % 5 + 1 )).toml,$(( (i / 5) % 40 - 20 )),300"
-  done
-} > route.csv
+# The towers about 300 m apart on a straight line heading east-north-east
+# from 10 E, 47 N (0.0035 degrees of longitude, 265 m there, and 0.0011 of
+# latitude, 122 m, apart).
+awk 'BEGIN {
+  print "tower,study,slope_degrees,span_m,longitude,latitude"
+  for (i = 0; i < 1000; ++i) {
+    printf "T%d,t%d.toml,%d,300,%.6f,%.6f\n", i, i % 5 + 1, int(i / 5) % 40 - 20, 10 + 0.0035 * i, 47 + 0.0011 * i
+  }
+}' > route.csv
 seconds() { local s e; s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N); awk -v a="$s" -v b="$e" "BEGIN { print b - a }"; }
 report() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%-22s %8.2f s  %8.0f towers per second\n", n, t, 1000 / t }'; }
 report "one thread" "$(seconds "$build/egmshield-line" route.csv --out r.csv --quiet --threads 1)"

@@ -11,6 +11,7 @@
 
 #include "io/number_text.h"
 #include "report/json_text.h"
+#include "pictures/draw_map.h"
 #include "pictures/picture.h"
 #include "report/study_report.h"
 #include "diagnostics/display_name.h"
@@ -32,31 +33,6 @@ namespace {
 // A CSV cell of a figure: empty when it is not a number.
 std::string number(double v) { return std::isnan(v) ? std::string() : number_text(v); }
 
-// Every phase group of the route, in order of first appearance.
-std::vector<std::string> route_groups(const std::vector<tower_figures> &figures) {
-  std::vector<std::string> groups;
-  for (const tower_figures &f : figures) {
-    for (const std::string &g : f.groups) {
-      if (std::find(groups.begin(), groups.end(), g) == groups.end()) {
-        groups.push_back(g);
-      }
-    }
-  }
-  return groups;
-}
-
-// Figure v (0 SFR, 1 SFFOR, 2 I_m, 3 rate) of group g of a tower, NaN when
-// the tower has no such group.
-double group_figure(const tower_figures &f, const std::string &g, int v) {
-  for (std::size_t k = 0; k < f.groups.size(); ++k) {
-    if (f.groups[k] == g) {
-      const std::vector<double> *all[] = {&f.sfr, &f.sffor, &f.max_current, &f.rate};
-      return (*all[v])[1 + k];
-    }
-  }
-  return std::nan("");
-}
-
 // text with spaces more indentation after each line break (a JSON text
 // holds line breaks only between its elements).
 std::string indented(const std::string &text, std::size_t spaces) {
@@ -70,6 +46,23 @@ std::string indented(const std::string &text, std::size_t spaces) {
   return out;
 }
 
+// Whether some tower of the route has coordinates.
+bool located(const std::vector<route_tower> &towers) {
+  return std::any_of(towers.begin(), towers.end(),
+                     [](const route_tower &t) { return !std::isnan(t.longitude); });
+}
+
+// The columns of the results: those of any tower's cells.
+std::string results_header(const std::vector<std::string> &groups, bool placed) {
+  tower_figures none;
+  none.status.clear();
+  std::string text;
+  for (const result_cell &c : result_cells(route_tower{}, none, groups, placed)) {
+    text += (text.empty() ? "" : ",") + csv_text_cell(c.name);
+  }
+  return text + "\n";
+}
+
 const char *const figure_names[4] = {"sfr_per_100km_year", "sffor_per_100km_year",
                                      "max_shielding_current_kA", "rate"};
 
@@ -78,37 +71,17 @@ const char *const figure_names[4] = {"sfr_per_100km_year", "sffor_per_100km_year
 void write_results_csv(std::FILE *out, const std::vector<route_tower> &towers,
                        const std::vector<tower_figures> &figures) {
   const std::vector<std::string> groups = route_groups(figures);
-  std::string text = "tower,status,warning,study";
-  for (const override_column &c : override_columns) {
-    text += std::string(",") + c.name;
-  }
-  text += ",sfr_per_100km_year,sffor_per_100km_year,max_shielding_current_kA,total_rate";
-  for (const std::string &g : groups) {
-    for (int v = 0; v < 4; ++v) {
-      text += "," + csv_text_cell(v == 3 ? g + "_rate" : std::string(figure_names[v]) + "." + g);
-    }
-  }
-  text += "\n";
-  std::fputs(text.c_str(), out);
+  const bool placed = located(towers);
+  std::string text = results_header(groups, placed);
   for (std::size_t i = 0; i < towers.size(); ++i) {
-    const route_tower &t = towers[i];
-    const tower_figures &f = figures[i];
-    const bool ok = f.status == "ok";
-    text = csv_text_cell(t.id) + "," + csv_text_cell(f.status) + "," + csv_text_cell(f.warning) + "," +
-           csv_text_cell(t.study);
-    for (const override_column &c : override_columns) {
-      text += "," + (ok ? number(f.*c.used) : number(t.overrides.*c.given));
-    }
-    for (const std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {
-      text += "," + (ok ? number((*v)[0]) : std::string());
-    }
-    for (const std::string &g : groups) {
-      for (int v = 0; v < 4; ++v) {
-        text += "," + (ok ? number(group_figure(f, g, v)) : std::string());
-      }
+    const std::vector<result_cell> cells = result_cells(towers[i], figures[i], groups, placed);
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      text += k == 0 ? "" : ",";
+      text += cells[k].is_text ? csv_text_cell(cells[k].text) : number(cells[k].number);
     }
     text += "\n";
     std::fwrite(text.data(), 1, text.size(), out);
+    text.clear();
   }
 }
 
@@ -237,6 +210,66 @@ void put_lacking(std::FILE *out, const std::vector<route_tower> &towers, const l
 }
 
 }  // namespace
+
+void write_results_geojson(std::FILE *out, const std::vector<route_tower> &towers,
+                           const std::vector<tower_figures> &figures, const line_summary &s,
+                           double target) {
+  const auto put = [&](const std::string &text) { std::fwrite(text.data(), 1, text.size(), out); };
+  const auto position = [&](const route_tower &t) {
+    return "[" + json_number_text(t.longitude) + ", " + json_number_text(t.latitude) + "]";
+  };
+  std::size_t placed = 0;
+  for (const route_tower &t : towers) {
+    placed += std::isnan(t.longitude) ? 0 : 1;
+  }
+  put("{\n  \"type\": \"FeatureCollection\",\n  \"features\": [");
+  bool first = true;
+  if (placed >= 2) {
+    const nlohmann::ordered_json line = {
+        {"feature", "route"},
+        {"towers", towers.size()},
+        {"towers_computed", s.computed},
+        {"line_length_m", s.length_m},
+        {"sfr_per_100km_year", number_or_null(s.sfr.value)},
+        {"sffor_per_100km_year", number_or_null(s.sffor.value)},
+        {"max_shielding_current_kA", number_or_null(s.max_current.value)},
+        {"sffor_target_per_100km_year", target}};
+    put("\n    {\n      \"type\": \"Feature\",\n      \"geometry\": {\n        \"type\": "
+        "\"LineString\",\n        \"coordinates\": [");
+    bool first_position = true;
+    for (const route_tower &t : towers) {
+      if (!std::isnan(t.longitude)) {
+        put((first_position ? "\n          " : ",\n          ") + position(t));
+        first_position = false;
+      }
+    }
+    put("\n        ]\n      },\n      \"properties\": " + indented(json_text(line), 6) + "\n    }");
+    first = false;
+  }
+  const std::vector<std::string> groups = route_groups(figures);
+  const bool with_columns = located(towers);
+  for (std::size_t i = 0; i < towers.size(); ++i) {
+    const route_tower &t = towers[i];
+    nlohmann::ordered_json properties = {{"feature", "tower"}, {"line", t.line}};
+    for (const result_cell &c : result_cells(t, figures[i], groups, with_columns)) {
+      if (c.name == "tower" || c.name == "study") {
+        properties[c.name] = byte_text(c.text);
+      } else {
+        properties[c.name] = c.is_text ? nlohmann::ordered_json(c.text) : number_or_null(c.number);
+      }
+    }
+    properties["above_target"] = figures[i].status == "ok" && figures[i].sffor[0] > target;
+    const std::string geometry =
+        std::isnan(t.longitude)
+            ? "null"
+            : "{\n        \"type\": \"Point\",\n        \"coordinates\": " + position(t) +
+                  "\n      }";
+    put(std::string(first ? "\n" : ",\n") + "    {\n      \"type\": \"Feature\",\n      \"geometry\": " +
+        geometry + ",\n      \"properties\": " + indented(json_text(properties), 6) + "\n    }");
+    first = false;
+  }
+  put(first ? "]\n}\n" : "\n  ]\n}\n");
+}
 
 void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
                    double target) {
@@ -533,6 +566,18 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
   draw_text(cr, (left + right) / 2.0, bottom + 40.0, "tower, in route order", 12.0, 0.5);
   draw_text_turned(cr, 24.0, (top + bottom) / 2.0, "per 100 km and year", 12.0, -1.5707963267948966);
   return picture_close(pic);
+}
+
+int draw_route_map(const std::string &path, const std::vector<route_tower> &towers,
+                   const std::vector<tower_figures> &figures, double target) {
+  std::vector<map_point> points;
+  for (std::size_t i = 0; i < towers.size(); ++i) {
+    const bool ok = figures[i].status == "ok";
+    points.push_back({towers[i].longitude, towers[i].latitude, name_text(towers[i].id),
+                      ok ? figures[i].sffor[0] : not_given, !ok});
+  }
+  return draw_map(path, points, target, "Shielding-failure flashovers along the route",
+                  summary_figures[1].name, summary_figures[1].lacking);
 }
 
 int check_journal_target(const std::string &path) {

@@ -90,14 +90,15 @@ bool route_number(const std::string &cell, double &value) {
 
 }  // namespace
 
-bool read_route(const std::string &path, std::vector<route_tower> &towers, std::string &error) {
+bool read_route(const std::string &path, std::vector<route_tower> &towers, std::string &error,
+                bool *located) {
   std::string text, reason;
   if (!read_input_file(path, text, reason)) {
     towers.clear();
     error = "cannot be read: " + reason;
     return false;
   }
-  if (!read_route_text(text, path, towers, error)) {
+  if (!read_route_text(text, path, towers, error, located)) {
     return false;
   }
   if (towers.empty()) {
@@ -107,8 +108,46 @@ bool read_route(const std::string &path, std::vector<route_tower> &towers, std::
   return true;
 }
 
+namespace {
+
+// The coordinates of a row from its cells (empty: none), or the row's
+// error: both or neither, each a number within its range.
+std::string read_coordinates(const std::string &longitude, const std::string &latitude,
+                             route_tower &t) {
+  if (longitude.empty() != latitude.empty()) {
+    return std::string(longitude.empty() ? "latitude" : "longitude") + " given without " +
+           (longitude.empty() ? "longitude" : "latitude") + ": a tower is placed by both or neither";
+  }
+  const struct {
+    const char *name;
+    const std::string &cell;
+    double limit;
+    double route_tower::*at;
+  } coordinates[] = {{longitude_column, longitude, 180.0, &route_tower::longitude},
+                     {latitude_column, latitude, 90.0, &route_tower::latitude}};
+  for (const auto &c : coordinates) {
+    double x = 0.0;
+    if (c.cell.empty()) {
+      continue;
+    }
+    if (!route_number(c.cell, x)) {
+      return std::string(c.name) + ": " + display_name(c.cell, 40) + " is not a number";
+    }
+    if (!(std::fabs(x) <= c.limit)) {
+      std::ostringstream what;
+      what << c.name << ": " << x << " is outside [-" << c.limit << ", " << c.limit
+           << "] (WGS84 degrees)";
+      return what.str();
+    }
+    t.*c.at = x;
+  }
+  return "";
+}
+
+}  // namespace
+
 bool read_route_text(const std::string &text, const std::string &path,
-                     std::vector<route_tower> &towers, std::string &error) {
+                     std::vector<route_tower> &towers, std::string &error, bool *located) {
   towers.clear();
   std::vector<csv_record> records;
   if (!parse_csv(text, records, error)) {
@@ -119,7 +158,7 @@ bool read_route_text(const std::string &text, const std::string &path,
     return false;
   }
   const std::vector<std::string> &header = records[0].fields;
-  int tower_at = -1, study_at = -1;
+  int tower_at = -1, study_at = -1, longitude_at = -1, latitude_at = -1;
   int override_at[override_count];
   std::fill(override_at, override_at + override_count, -1);
   for (std::size_t c = 0; c < header.size(); ++c) {
@@ -136,6 +175,9 @@ bool read_route_text(const std::string &text, const std::string &path,
     } else if (h == "study") {
       study_at = static_cast<int>(c);
       known = true;
+    } else if (h == longitude_column || h == latitude_column) {
+      (h == longitude_column ? longitude_at : latitude_at) = static_cast<int>(c);
+      known = true;
     }
     for (std::size_t o = 0; o < override_count; ++o) {
       if (h == override_columns[o].name) {
@@ -151,6 +193,15 @@ bool read_route_text(const std::string &text, const std::string &path,
   if (tower_at < 0 || study_at < 0) {
     error = "line 1: the header needs the columns tower and study";
     return false;
+  }
+  if ((longitude_at < 0) != (latitude_at < 0)) {
+    error = std::string("line 1: the column ") + (longitude_at < 0 ? "latitude" : "longitude") +
+            " needs the column " + (longitude_at < 0 ? "longitude" : "latitude") +
+            " beside it (WGS84 degrees)";
+    return false;
+  }
+  if (located != nullptr) {
+    *located = longitude_at >= 0;
   }
   std::map<std::string, long> ids;  // each tower id and the line it first stands on
   for (std::size_t r = 1; r < records.size(); ++r) {
@@ -178,6 +229,9 @@ bool read_route_text(const std::string &text, const std::string &path,
     } else if (t.error.empty() && !seen.second) {
       t.error = "tower id " + display_name(t.id) + " is also that of line " +
                 std::to_string(seen.first->second);
+    }
+    if (t.error.empty()) {
+      t.error = read_coordinates(field(longitude_at), field(latitude_at), t);
     }
     for (std::size_t o = 0; o < override_count && t.error.empty(); ++o) {
       const std::string v = field(override_at[o]);
@@ -379,6 +433,52 @@ std::vector<tower_figures> compute_route(const std::vector<route_tower> &towers,
                                    : computed[static_cast<std::size_t>(c.of_tower[i])];
   }
   return figures;
+}
+
+std::vector<std::string> route_groups(const std::vector<tower_figures> &figures) {
+  std::vector<std::string> groups;
+  for (const tower_figures &f : figures) {
+    for (const std::string &g : f.groups) {
+      if (std::find(groups.begin(), groups.end(), g) == groups.end()) {
+        groups.push_back(g);
+      }
+    }
+  }
+  return groups;
+}
+
+std::vector<result_cell> result_cells(const route_tower &t, const tower_figures &f,
+                                      const std::vector<std::string> &groups, bool located) {
+  const bool ok = f.status == "ok";
+  std::vector<result_cell> cells = {{"tower", true, t.id, 0.0},
+                                    {"status", true, f.status, 0.0},
+                                    {"warning", true, f.warning, 0.0},
+                                    {"study", true, t.study, 0.0}};
+  const auto number = [&](const std::string &name, double v) {
+    cells.push_back({name, false, "", v});
+  };
+  if (located) {
+    number(longitude_column, t.longitude);
+    number(latitude_column, t.latitude);
+  }
+  for (const override_column &c : override_columns) {
+    number(c.name, ok ? f.*c.used : t.overrides.*c.given);
+  }
+  const char *const names[4] = {"sfr_per_100km_year", "sffor_per_100km_year",
+                                "max_shielding_current_kA", "total_rate"};
+  const std::vector<double> *const all[4] = {&f.sfr, &f.sffor, &f.max_current, &f.rate};
+  for (int v = 0; v < 4; ++v) {
+    number(names[v], ok ? (*all[v])[0] : not_given);
+  }
+  for (const std::string &g : groups) {
+    const auto at = std::find(f.groups.begin(), f.groups.end(), g);
+    for (int v = 0; v < 4; ++v) {
+      const std::size_t k = static_cast<std::size_t>(at - f.groups.begin());
+      number(v == 3 ? g + "_rate" : std::string(names[v]) + "." + g,
+             ok && at != f.groups.end() ? (*all[v])[1 + k] : not_given);
+    }
+  }
+  return cells;
 }
 
 line_figure line_figure_of(const std::vector<tower_figures> &figures,

@@ -43,22 +43,35 @@ struct route_tower {
   std::string study;         // as written in the route
   std::string study_path;    // relative to the route file's folder
   route_overrides overrides;
+  // Where the tower stands, WGS84 degrees (east and north positive); NaN
+  // when the route gives none. Not an input of its figures.
+  double longitude = not_given, latitude = not_given;
   std::string error;         // why the row cannot be computed ("" when it can)
 };
 
+// The columns of a route file that place its towers on a map.
+inline constexpr const char *longitude_column = "longitude";
+inline constexpr const char *latitude_column = "latitude";
+
 // Read a route file (by read_input_file: a regular file of bounded size).
 // Returns false, with error, when the file cannot be read, is no CSV, or
-// its header lacks tower or study, names a column twice or names one that
-// is not one of them or the overrides, or when it holds no tower row. A
-// bad value, an empty tower id or one an earlier row has is the row's
-// error. A value is a decimal number as a study file writes it, spaces and
-// tabs around it passed over.
-bool read_route(const std::string &path, std::vector<route_tower> &towers, std::string &error);
+// its header lacks tower or study, names a column twice, names one that
+// is not one of them, the overrides, longitude or latitude, or names one
+// of longitude and latitude without the other, or when it holds no tower
+// row. A bad value, an empty tower id or one an earlier row has is the
+// row's error, and so are coordinates out of range (|latitude| > 90,
+// |longitude| > 180) or one of them given without the other. A value is a
+// decimal number as a study file writes it, spaces and tabs around it
+// passed over. located, when given, tells whether the header has the
+// coordinates' columns.
+bool read_route(const std::string &path, std::vector<route_tower> &towers, std::string &error,
+                bool *located = nullptr);
 
 // The same for route text, a header alone no error; study files are taken
 // relative to path's folder.
 bool read_route_text(const std::string &text, const std::string &path,
-                     std::vector<route_tower> &towers, std::string &error);
+                     std::vector<route_tower> &towers, std::string &error,
+                     bool *located = nullptr);
 
 // The study with a tower's overrides applied.
 study apply_overrides(study s, const route_overrides &o);
@@ -147,6 +160,28 @@ route_computations distinct_computations(const std::vector<route_tower> &towers,
 // way stops: the status of those not computed is cancelled_status.
 std::vector<tower_figures> compute_route(const std::vector<route_tower> &towers, int threads,
                                          const std::atomic<bool> *cancel = nullptr);
+
+// One cell of a tower's results as RESULTS.csv holds it: a text, or a
+// number (NaN for none).
+struct result_cell {
+  std::string name;  // the column
+  bool is_text;
+  std::string text;
+  double number;
+};
+
+// Every phase group of the route's figures, in order of first appearance.
+std::vector<std::string> route_groups(const std::vector<tower_figures> &figures);
+
+// The results of tower t, its figures f, in RESULTS.csv's columns: tower,
+// status, warning, study, longitude and latitude (when located), the
+// overrides (as used when computed, as given otherwise), SFR, SFFOR, I_m
+// and the share rate of all phases (sfr_per_100km_year, ...,
+// total_rate), then per group of groups its four (sfr_per_100km_year.<g>,
+// sffor_per_100km_year.<g>, max_shielding_current_kA.<g>, <g>_rate): NaN
+// where the tower was not computed or has no such group.
+std::vector<result_cell> result_cells(const route_tower &t, const tower_figures &f,
+                                      const std::vector<std::string> &groups, bool located);
 
 // A figure of the whole line over the computed towers that have it (a
 // tower lacks SFFOR without insulation, I_m while its phases are still

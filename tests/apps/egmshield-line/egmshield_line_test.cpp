@@ -1169,3 +1169,149 @@ TEST(Line, SummaryOverTheTowersWithInsulation) {
   ASSERT_EQ(shipped.status, 0) << shipped.err;
   EXPECT_EQ(shipped.out.find(" over "), std::string::npos) << shipped.out;
 }
+
+// The GeoJSON of the shipped route checked against RFC 7946's structure: a
+// FeatureCollection of Features, each with a geometry (an object, or null)
+// and properties; positions [longitude, latitude] within range; the route
+// a LineString of two or more positions through the towers in order; no
+// "crs" member (removed by the RFC). Each tower's Point is its route cells'
+// coordinates to the bit and its properties RESULTS.csv's row (text equal,
+// numbers to the bit, an empty cell null). A tower of the route given no
+// coordinates has a null geometry and is left out of the line.
+TEST(Line, GeoJsonFollowsRfc7946AndHoldsTheResults) {
+  egm_test::temp_dir dir;
+  dir.write("tangent.toml", egm_test::read_file(examples + "tangent.toml"));
+  dir.write("dead-end.toml", egm_test::read_file(examples + "dead-end.toml"));
+  dir.write("route.csv", egm_test::read_file(examples + "route.csv") +
+                             "T13,tangent.toml,0,,100,,,,,,\n");
+  const egm_test::program_result r = egm_test::run_program(
+      line_program, {"route.csv", "--out", "r.csv", "--geojson", "r.geojson", "--map", "m.png"},
+      dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(dir.exists("m.png"));
+  std::vector<egm::csv_record> route, results;
+  std::string error;
+  ASSERT_TRUE(egm::parse_csv(dir.read("route.csv"), route, error)) << error;
+  ASSERT_TRUE(egm::parse_csv(dir.read("r.csv"), results, error)) << error;
+  const std::vector<std::string> &columns = results[0].fields;
+  const auto at = [](const std::vector<std::string> &header, const char *name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  const nlohmann::json g = nlohmann::json::parse(dir.read("r.geojson"));
+  ASSERT_TRUE(g.is_object());
+  EXPECT_EQ(g["type"], "FeatureCollection");
+  EXPECT_FALSE(g.contains("crs"));
+  ASSERT_TRUE(g["features"].is_array());
+  const auto position_in_range = [](const nlohmann::json &p) {
+    return p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number() &&
+           std::fabs(p[0].get<double>()) <= 180.0 && std::fabs(p[1].get<double>()) <= 90.0;
+  };
+  for (const nlohmann::json &f : g["features"]) {
+    ASSERT_TRUE(f.is_object());
+    EXPECT_EQ(f["type"], "Feature");
+    ASSERT_TRUE(f.contains("geometry") && f.contains("properties"));
+    EXPECT_TRUE(f["properties"].is_object());
+    if (f["geometry"].is_null()) {
+      continue;
+    }
+    const nlohmann::json &geometry = f["geometry"];
+    if (geometry["type"] == "Point") {
+      EXPECT_TRUE(position_in_range(geometry["coordinates"])) << geometry;
+    } else {
+      ASSERT_EQ(geometry["type"], "LineString");
+      ASSERT_GE(geometry["coordinates"].size(), 2U);
+      for (const nlohmann::json &p : geometry["coordinates"]) {
+        EXPECT_TRUE(position_in_range(p)) << p;
+      }
+    }
+  }
+  // The route first, through the twelve placed towers; then one Point per
+  // tower in route order.
+  ASSERT_EQ(g["features"].size(), route.size());
+  const nlohmann::json &line = g["features"][0]["geometry"]["coordinates"];
+  ASSERT_EQ(line.size(), 12U);
+  const std::size_t lon = at(route[0].fields, "longitude"), lat = at(route[0].fields, "latitude");
+  for (std::size_t i = 1; i < route.size(); ++i) {
+    const nlohmann::json &point = g["features"][i];
+    const std::vector<std::string> &cells = route[i].fields;
+    if (cells[lon].empty()) {
+      EXPECT_TRUE(point["geometry"].is_null()) << cells[0];
+    } else {
+      for (std::size_t k = 0; k < 2; ++k) {
+        const double expected = std::strtod(cells[k == 0 ? lon : lat].c_str(), nullptr);
+        EXPECT_SAME_BITS(point["geometry"]["coordinates"][k].get<double>(), expected);
+        EXPECT_SAME_BITS(line[i - 1][k].get<double>(), expected);
+      }
+    }
+    const nlohmann::json &properties = point["properties"];
+    EXPECT_EQ(properties["feature"], "tower");
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const std::string &cell = results[i].fields[c];
+      const nlohmann::json &p = properties[columns[c]];
+      if (p.is_string()) {
+        EXPECT_EQ(p.get<std::string>(), cell) << columns[c];
+      } else if (p.is_null()) {
+        EXPECT_EQ(cell, "") << columns[c];
+      } else {
+        EXPECT_SAME_BITS(p.get<double>(), std::strtod(cell.c_str(), nullptr)) << columns[c];
+      }
+    }
+    EXPECT_EQ(properties["above_target"],
+              std::strtod(results[i].fields[at(columns, "sffor_per_100km_year")].c_str(), nullptr) > 0.05);
+  }
+}
+
+// Coordinates the route cannot take: each its row's error, the other rows
+// computed; without the columns --geojson and --map are refused before any
+// work, naming the columns; one of the two columns alone is the route's
+// error.
+TEST(Line, CoordinatesAndTheirRefusals) {
+  egm_test::temp_dir dir;
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  const struct {
+    const char *cells, *status;
+  } rows[] = {{"7.5,91", "latitude: 91 is outside \\[-90, 90\\] \\(WGS84 degrees\\)"},
+              {"-180.5,0", "longitude: -180.5 is outside \\[-180, 180\\]"},
+              {"7.5,", "longitude given without latitude"},
+              {",45", "latitude given without longitude"},
+              {"nan,45", "longitude: \"nan\" is not a number"},
+              {"7.5,inf", "latitude: \"inf\" is not a number"},
+              {"180,-90", "^ok$"}};
+  std::string route = "tower,study,longitude,latitude\n";
+  for (std::size_t k = 0; k < sizeof rows / sizeof rows[0]; ++k) {
+    route += "T" + std::to_string(k) + ",t.toml," + rows[k].cells + "\n";
+  }
+  dir.write("route.csv", route);
+  const egm_test::program_result r =
+      egm_test::run_program(line_program, {"route.csv", "--out", "r.csv", "--geojson", "r.geojson"},
+                            dir.path());
+  EXPECT_EQ(r.status, 2) << r.err;
+  std::vector<egm::csv_record> results;
+  std::string error;
+  ASSERT_TRUE(egm::parse_csv(dir.read("r.csv"), results, error)) << error;
+  for (std::size_t k = 0; k < sizeof rows / sizeof rows[0]; ++k) {
+    EXPECT_TRUE(std::regex_search(results[k + 1].fields[1], std::regex(rows[k].status)))
+        << results[k + 1].fields[1];
+  }
+  dir.write("plain.csv", "tower,study\nT1,t.toml\n");
+  for (const char *option : {"--geojson", "--map"}) {
+    const std::string file = std::string(option) == "--map" ? "m.png" : "p.geojson";
+    const egm_test::program_result p =
+        egm_test::run_program(line_program, {"plain.csv", "--out", "p.csv", option, file}, dir.path());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_TRUE(egm_test::matches_or_silent(
+        p.err, std::string("^egmshield-line: ") + option +
+                   " needs the towers' coordinates: route file \"plain.csv\" has no columns "
+                   "longitude and latitude \\(WGS84 degrees\\); nothing is computed or written\n$"))
+        << p.err;
+    EXPECT_FALSE(dir.exists("p.csv"));
+    EXPECT_FALSE(dir.exists(file));
+  }
+  dir.write("half.csv", "tower,study,latitude\nT1,t.toml,45\n");
+  const egm_test::program_result h =
+      egm_test::run_program(line_program, {"half.csv", "--out", "h.csv"}, dir.path());
+  EXPECT_EQ(h.status, 1);
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      h.err, "line 1: the column latitude needs the column longitude beside it"))
+      << h.err;
+}
