@@ -680,26 +680,33 @@ std::vector<egm::route_tower> route_towers(const py::object &source) {
   return towers;
 }
 
-// One dict per tower: its id, status, warning (when one) and, when
-// computed, its span (m), SFR and SFFOR (per 100 km and year), I_m (kA)
-// and share rate.
+// One dict per tower, keyed as RESULTS.csv's columns: its id, status,
+// study, warning (when one), coordinates (when the route has them) and
+// overrides (as used when computed, as given otherwise, NaN for none),
+// and, when computed, its SFR and SFFOR (per 100 km and year), I_m (kA)
+// and share rate of all phases and of each of its groups.
 py::list route_rows(const std::vector<egm::route_tower> &towers,
                     const std::vector<egm::tower_figures> &figures) {
+  const bool located = std::any_of(towers.begin(), towers.end(), [](const egm::route_tower &t) {
+    return !std::isnan(t.longitude);
+  });
+  const std::size_t texts = 4, inputs = (located ? 2 : 0) + egm::override_count;
   py::list rows;
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const egm::tower_figures &f = figures[i];
+    const std::vector<egm::result_cell> cells = egm::result_cells(towers[i], f, f.groups, located);
+    const std::size_t shown = f.status == "ok" ? cells.size() : texts + inputs;
     py::dict r;
-    r["tower"] = text_out(towers[i].id);
-    r["status"] = text_out(f.status);
-    if (!f.warning.empty()) {
-      r["warning"] = text_out(f.warning);
-    }
-    if (f.status == "ok") {
-      r["span_m"] = f.span_m;
-      r["sfr_per_100km_year"] = f.sfr[0];
-      r["sffor_per_100km_year"] = f.sffor[0];
-      r["max_shielding_current_kA"] = f.max_current[0];
-      r["total_rate"] = f.rate[0];
+    for (std::size_t k = 0; k < shown; ++k) {
+      const egm::result_cell &c = cells[k];
+      if (c.name == "warning" && c.text.empty()) {
+        continue;
+      }
+      if (c.is_text) {
+        r[text_out(c.name)] = text_out(c.text);
+      } else {
+        r[text_out(c.name)] = c.number;
+      }
     }
     rows.append(r);
   }
@@ -709,7 +716,8 @@ py::list route_rows(const std::vector<egm::route_tower> &towers,
 // The line's figures as a dict, as egmshield-line's JSON summary: the
 // towers above the target by their ids, and per figure of the summary the
 // towers it is formed over (coverage).
-py::dict route_summary(const std::vector<egm::route_tower> &towers, const egm::line_summary &s) {
+py::dict route_summary(const std::vector<egm::route_tower> &towers, const egm::line_summary &s,
+                       double target) {
   py::dict summary;
   const auto ids = [&](const std::vector<std::size_t> &at) {
     py::list out;
@@ -726,6 +734,7 @@ py::dict route_summary(const std::vector<egm::route_tower> &towers, const egm::l
   summary["sfr_per_100km_year"] = s.sfr.value;
   summary["sffor_per_100km_year"] = s.sffor.value;
   summary["max_shielding_current_kA"] = s.max_current.value;
+  summary["sffor_target_per_100km_year"] = target;
   summary["towers_above_target"] = ids(s.above_target);
   py::dict coverage;
   for (const egm::summary_figure &g : egm::summary_figures) {
@@ -756,7 +765,7 @@ py::tuple route(const py::object &source, const py::object &threads_arg,
   const auto figures_of = interruptibly<std::vector<egm::tower_figures>>(
       [&](std::atomic<bool> &cancel) { return egm::compute_route(towers, threads, &cancel); });
   return py::make_tuple(route_rows(towers, figures_of),
-                        route_summary(towers, egm::summarise(towers, figures_of, target)));
+                        route_summary(towers, egm::summarise(towers, figures_of, target), target));
 }
 
 }  // namespace

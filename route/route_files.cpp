@@ -132,6 +132,7 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
   }
   put("\n    }");
   put("\n  },\n  \"towers\": ");
+  const bool placed = located(towers);
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const tower_figures &f = figures[i];
     nlohmann::ordered_json row = {{"tower", byte_text(towers[i].id)},
@@ -141,8 +142,13 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
     if (!f.warning.empty()) {
       row["warning"] = f.warning;
     }
+    // The coordinates and the overrides, as RESULTS.csv's cells.
+    const std::size_t inputs = (placed ? 2 : 0) + override_count;
+    const std::vector<result_cell> cells = result_cells(towers[i], f, {}, placed);
+    for (std::size_t k = 4; k < 4 + inputs; ++k) {
+      row[cells[k].name] = number_or_null(cells[k].number);
+    }
     if (f.status == "ok") {
-      row["span_m"] = f.span_m;
       const std::vector<double> *all[] = {&f.sfr, &f.sffor, &f.max_current, &f.rate};
       for (int v = 0; v < 4; ++v) {
         nlohmann::ordered_json groups = nlohmann::ordered_json::object();

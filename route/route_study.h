@@ -180,6 +180,8 @@ std::vector<std::string> route_groups(const std::vector<tower_figures> &figures)
 // total_rate), then per group of groups its four (sfr_per_100km_year.<g>,
 // sffor_per_100km_year.<g>, max_shielding_current_kA.<g>, <g>_rate): NaN
 // where the tower was not computed or has no such group.
+// The first four cells are the texts, the next (located ? 2 : 0) +
+// override_count the inputs.
 std::vector<result_cell> result_cells(const route_tower &t, const tower_figures &f,
                                       const std::vector<std::string> &groups, bool located);
 

@@ -440,3 +440,35 @@ def test_two_threads_run_at_once():
         t.join()
     assert len(results) == 2 and results[0] == results[1]
     assert egmshield._peak_concurrency() >= 2
+
+
+def test_route_rows_and_summary_hold_what_the_line_program_writes(tmp_path):
+    # Every cell of RESULTS.csv is in the row (numbers to the bit, an empty
+    # cell NaN), and the summary holds the JSON summary's keys and values.
+    import csv
+    import json
+    import math
+    import struct
+    route = os.path.join(EXAMPLES, "route", "route.csv")
+    rows, summary = egmshield.route(route)
+    subprocess.run([LINE, route, "--out", str(tmp_path / "r.csv"), "--json", str(tmp_path / "r.json"),
+                    "--quiet"], check=True, capture_output=True)
+    with open(tmp_path / "r.csv", newline="") as f:
+        table = list(csv.DictReader(f))
+    assert len(table) == len(rows)
+    bits = lambda x: struct.pack("<d", x)
+    for row, cells in zip(rows, table):
+        for name, cell in cells.items():
+            if name in ("tower", "status", "study"):
+                assert row[name] == cell
+            elif name == "warning":
+                assert row.get(name, "") == cell
+            elif cell == "":
+                assert name not in row or math.isnan(row[name]), name
+            else:
+                assert bits(row[name]) == bits(float(cell)), name
+    assert "longitude" in rows[1] and "sfr_per_100km_year.lower" in rows[1]  # T02, a tangent tower
+    expected = json.loads((tmp_path / "r.json").read_text())["summary"]
+    assert set(summary) == set(expected)
+    for key, value in expected.items():
+        assert summary[key] == value, key

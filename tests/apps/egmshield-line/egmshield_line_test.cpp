@@ -964,9 +964,9 @@ std::vector<std::pair<std::string, double>> columns_of(const egm::tower_figures 
 
 }  // namespace
 
-// Every number RESULTS.csv, the JSON and the journal write reads back
-// (strtod, nlohmann-json) to the bits of the figures computed here in
-// process, written as the shortest text: Ng 2.8 is "2.8" (a cell of the
+// Every number RESULTS.csv, the JSON (the overrides as used and the
+// figures of every tower) and the journal write reads back (strtod,
+// nlohmann-json) to the bits of the figures computed here in process, written as the shortest text: Ng 2.8 is "2.8" (a cell of the
 // route and the study's default alike), span 0.1 "0.1".
 TEST(Line, EveryWrittenNumberReadsBackToItsBits) {
   egm_test::temp_dir dir;
@@ -1002,7 +1002,10 @@ TEST(Line, EveryWrittenNumberReadsBackToItsBits) {
       EXPECT_SAME_BITS(std::strtod(cell.c_str(), nullptr), value) << towers[i].id << " " << name;
       ++checked;
     }
-    EXPECT_SAME_BITS(row["span_m"].get<double>(), figures[i].span_m);
+    for (const egm::override_column &c : egm::override_columns) {
+      const nlohmann::json &x = row[c.name];
+      EXPECT_SAME_BITS(x.is_null() ? std::nan("") : x.get<double>(), figures[i].*c.used) << c.name;
+    }
     const char *keys[4] = {"sfr_per_100km_year", "sffor_per_100km_year", "max_shielding_current_kA",
                            "rates"};
     const std::vector<double> *all[4] = {&figures[i].sfr, &figures[i].sffor,
