@@ -122,11 +122,11 @@ std::string read_coordinates(const std::string &longitude, const std::string &la
     const char *name;
     const std::string &cell;
     double limit;
-    double route_tower::*at;
-  } coordinates[] = {{longitude_column, longitude, 180.0, &route_tower::longitude},
-                     {latitude_column, latitude, 90.0, &route_tower::latitude}};
-  for (const auto &c : coordinates) {
-    double x = 0.0;
+  } coordinates[] = {{longitude_column, longitude, 180.0}, {latitude_column, latitude, 90.0}};
+  double read[2] = {not_given, not_given};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto &c = coordinates[k];
+    double &x = read[k];
     if (c.cell.empty()) {
       continue;
     }
@@ -139,8 +139,10 @@ std::string read_coordinates(const std::string &longitude, const std::string &la
            << "] (WGS84 degrees)";
       return what.str();
     }
-    t.*c.at = x;
   }
+  // Both or neither: a row whose coordinates fail has none.
+  t.longitude = read[0];
+  t.latitude = read[1];
   return "";
 }
 

@@ -1171,6 +1171,25 @@ TEST(Line, SummaryOverTheTowersWithInsulation) {
       egm_test::run_program(line_program, {examples + "route.csv", "--out", "r.csv"}, dir.path());
   ASSERT_EQ(shipped.status, 0) << shipped.err;
   EXPECT_EQ(shipped.out.find(" over "), std::string::npos) << shipped.out;
+  // No tower insulated: no SFFOR, the first 20 ids and how many more.
+  std::string bare = "tower,study\n";
+  for (int k = 1; k <= 25; ++k) {
+    bare += "B" + std::to_string(k) + ",bare.toml\n";
+  }
+  dir.write("bare.csv", bare);
+  const egm_test::program_result none = egm_test::run_program(
+      line_program, {"bare.csv", "--out", "b.csv", "--json", "b.json"}, dir.path());
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_TRUE(egm_test::matches_or_silent(none.out, "SFFOR, span-weighted +none per 100 km"))
+      << none.out;
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      none.out, "SFFOR over 0 of 25 towers \\(0 of 0.025 km\\); no insulation given for B1, B2, "
+                "B3, .*, B20 and 5 more\n"))
+      << none.out;
+  const nlohmann::json b = nlohmann::json::parse(dir.read("b.json"));
+  EXPECT_TRUE(b["summary"]["sffor_per_100km_year"].is_null());
+  EXPECT_TRUE(b["summary"]["flashovers_per_year"].is_null());
+  EXPECT_EQ(b["summary"]["coverage"]["sffor_per_100km_year"]["lacking"].size(), 25U);
 }
 
 // The GeoJSON of the shipped route checked against RFC 7946's structure: a
@@ -1296,6 +1315,13 @@ TEST(Line, CoordinatesAndTheirRefusals) {
     EXPECT_TRUE(std::regex_search(results[k + 1].fields[1], std::regex(rows[k].status)))
         << results[k + 1].fields[1];
   }
+  // A row whose coordinates fail has none; one placed tower makes no line.
+  const nlohmann::json g = nlohmann::json::parse(dir.read("r.geojson"));
+  ASSERT_EQ(g["features"].size(), 7U);
+  for (std::size_t k = 0; k < 7; ++k) {
+    EXPECT_EQ(g["features"][k]["geometry"].is_null(), k != 6) << k;
+  }
+  EXPECT_EQ(g["features"][6]["geometry"]["coordinates"], nlohmann::json({180.0, -90.0}));
   dir.write("plain.csv", "tower,study\nT1,t.toml\n");
   for (const char *option : {"--geojson", "--map"}) {
     const std::string file = std::string(option) == "--map" ? "m.png" : "p.geojson";
