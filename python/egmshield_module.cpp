@@ -841,8 +841,9 @@ PYBIND11_MODULE(egmshield, m) {
       "A line study, as egmshield-line: a route file's path (str, bytes or os.PathLike), or a "
       "list of dicts with its columns (tower, study, slope_degrees, ground_flash_density, span_m "
       "(m), cfo_kV, height_offset_m, shield_sag_m, phase_sag_m; a value is a str, a number, a "
-      "path or None for an empty field). Returns (rows, summary); the SFFOR target is per "
-      "100 km and year, 0 to 1e6.");
+      "path or None for an empty field; longitude and latitude, WGS84 degrees, as well). Returns "
+      "(rows, summary): rows keyed as the results CSV's columns, the summary as the JSON "
+      "summary of egmshield-line; the SFFOR target is per 100 km and year, 0 to 1e6.");
 
   m.def("_peak_concurrency", [] { return peak.load(); },
         "how many calls have run at once at the most (for tests of the GIL release)");

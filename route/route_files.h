@@ -1,5 +1,5 @@
-// What egmshield-line writes: the results table, the JSON, the journal of
-// finished towers, and the route plot.
+// What egmshield-line writes: the results table, the JSON, the GeoJSON, the
+// journal of finished towers, the route plot and the map.
 #pragma once
 
 #include <cstdio>
