@@ -729,11 +729,14 @@ py::dict route_summary(const std::vector<egm::route_tower> &towers, const egm::l
   summary["line_length_m"] = s.length_m;
   summary["towers_computed"] = s.computed;
   summary["towers_failed"] = s.failed;
-  summary["shielding_failures_per_year"] = s.sfr.per_year;
-  summary["flashovers_per_year"] = s.sffor.per_year;
-  summary["sfr_per_100km_year"] = s.sfr.value;
-  summary["sffor_per_100km_year"] = s.sffor.value;
-  summary["max_shielding_current_kA"] = s.max_current.value;
+  for (const egm::summary_figure &g : egm::summary_figures) {
+    if (g.per_year_key != nullptr) {
+      summary[g.per_year_key] = (s.*g.in).per_year;
+    }
+  }
+  for (const egm::summary_figure &g : egm::summary_figures) {
+    summary[g.key] = (s.*g.in).value;
+  }
   summary["sffor_target_per_100km_year"] = target;
   summary["towers_above_target"] = ids(s.above_target);
   py::dict coverage;

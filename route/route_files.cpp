@@ -91,16 +91,17 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
   // The layout of one JSON text indented by two spaces, written a tower at
   // a time.
   const auto put = [&](const std::string &text) { std::fwrite(text.data(), 1, text.size(), out); };
-  const nlohmann::ordered_json summary = {
-      {"line_length_m", s.length_m},
-      {"towers_computed", s.computed},
-      {"towers_failed", s.failed},
-      {"shielding_failures_per_year", number_or_null(s.sfr.per_year)},
-      {"flashovers_per_year", number_or_null(s.sffor.per_year)},
-      {"sfr_per_100km_year", number_or_null(s.sfr.value)},
-      {"sffor_per_100km_year", number_or_null(s.sffor.value)},
-      {"max_shielding_current_kA", number_or_null(s.max_current.value)},
-      {"sffor_target_per_100km_year", target}};
+  nlohmann::ordered_json summary = {
+      {"line_length_m", s.length_m}, {"towers_computed", s.computed}, {"towers_failed", s.failed}};
+  for (const summary_figure &g : summary_figures) {
+    if (g.per_year_key != nullptr) {
+      summary[g.per_year_key] = number_or_null((s.*g.in).per_year);
+    }
+  }
+  for (const summary_figure &g : summary_figures) {
+    summary[g.key] = number_or_null((s.*g.in).value);
+  }
+  summary["sffor_target_per_100km_year"] = target;
   const std::string head = json_text(summary);
   // A list of tower ids indented under the summary, written id by id.
   const auto put_ids = [&](const std::vector<std::size_t> &at, std::size_t spaces) {
@@ -279,23 +280,22 @@ void write_results_geojson(std::FILE *out, const std::vector<route_tower> &tower
 
 void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
                    double target) {
-  const summary_figure &sfr = summary_figures[0], &sffor = summary_figures[1],
-                       &max_current = summary_figures[2];
   std::fprintf(out, "egmshield-line: %d towers computed, %d failed\n", s.computed, s.failed);
   std::fprintf(out, "  line length                     %14.6g km\n", s.length_m / 1000.0);
-  std::fprintf(out, "  shielding failures per year     %s%s\n", summary_value(s.sfr.per_year).c_str(),
-               over_towers(s.sfr, s).c_str());
-  std::fprintf(out, "  flashovers per year             %s%s\n",
-               summary_value(s.sffor.per_year).c_str(), over_towers(s.sffor, s).c_str());
-  std::fprintf(out, "  SFR, span-weighted              %s per 100 km and year\n",
-               summary_value(s.sfr.value).c_str());
-  put_lacking(out, towers, s, sfr);
-  std::fprintf(out, "  SFFOR, span-weighted            %s per 100 km and year (target %g)\n",
-               summary_value(s.sffor.value).c_str(), target);
-  put_lacking(out, towers, s, sffor);
-  std::fprintf(out, "  I_m, highest                    %s kA\n",
-               summary_value(s.max_current.value).c_str());
-  put_lacking(out, towers, s, max_current);
+  for (const summary_figure &g : summary_figures) {
+    if (g.per_year_key != nullptr) {
+      std::fprintf(out, "  %-31s %s%s\n", g.per_year_title,
+                   summary_value((s.*g.in).per_year).c_str(), over_towers(s.*g.in, s).c_str());
+    }
+  }
+  for (const summary_figure &g : summary_figures) {
+    std::fprintf(out, "  %-31s %s %s", g.title, summary_value((s.*g.in).value).c_str(), g.unit);
+    if (g.in == &line_summary::sffor) {
+      std::fprintf(out, " (target %g)", target);
+    }
+    std::fprintf(out, "\n");
+    put_lacking(out, towers, s, g);
+  }
   std::fprintf(out, "  towers above the target         %14zu", s.above_target.size());
   for (std::size_t k = 0; k < s.above_target.size(); ++k) {
     std::fprintf(out, "%s%s", k == 0 ? ": " : ", ",

@@ -215,26 +215,37 @@ struct line_summary {
   std::vector<std::size_t> above_target;  // towers whose SFFOR exceeds the target
 };
 
-// The figures of the summary, in the order the summary shows them: a short
-// name, the key of the results (column and JSON), why a tower may lack it
-// ("" when every computed tower has it), how it is formed, the tower's
-// figure and where the summary holds it.
+// The figures of the summary, in the order the summary shows them (a
+// figure of the towers added here reaches the summary's text, its JSON and
+// Python's): a short name, the key of the results (column and JSON), its
+// title and unit in the summary's text, for a span-weighted rate the key
+// and title of its count per year, why a tower may lack it ("" when every
+// computed tower has it), how it is formed, the tower's figure and where
+// the summary holds it.
 struct summary_figure {
   const char *name;
   const char *key;
+  const char *title;
+  const char *unit;
+  const char *per_year_key;    // nullptr for a figure that is not span-weighted
+  const char *per_year_title;
   const char *lacking;
   line_measure how;
   double (*of)(const tower_figures &);
   line_figure line_summary::*in;
 };
 inline constexpr summary_figure summary_figures[] = {
-    {"SFR", "sfr_per_100km_year", "", line_measure::span_weighted,
-     [](const tower_figures &f) { return f.sfr[0]; }, &line_summary::sfr},
-    {"SFFOR", "sffor_per_100km_year", "no insulation given", line_measure::span_weighted,
-     [](const tower_figures &f) { return f.sffor[0]; }, &line_summary::sffor},
-    {"I_m", "max_shielding_current_kA", "still exposed at the highest current",
-     line_measure::highest, [](const tower_figures &f) { return f.max_current[0]; },
-     &line_summary::max_current},
+    {"SFR", "sfr_per_100km_year", "SFR, span-weighted", "per 100 km and year",
+     "shielding_failures_per_year", "shielding failures per year", "",
+     line_measure::span_weighted, [](const tower_figures &f) { return f.sfr[0]; },
+     &line_summary::sfr},
+    {"SFFOR", "sffor_per_100km_year", "SFFOR, span-weighted", "per 100 km and year",
+     "flashovers_per_year", "flashovers per year", "no insulation given",
+     line_measure::span_weighted, [](const tower_figures &f) { return f.sffor[0]; },
+     &line_summary::sffor},
+    {"I_m", "max_shielding_current_kA", "I_m, highest", "kA", nullptr, nullptr,
+     "still exposed at the highest current", line_measure::highest,
+     [](const tower_figures &f) { return f.max_current[0]; }, &line_summary::max_current},
 };
 
 line_summary summarise(const std::vector<route_tower> &towers,
