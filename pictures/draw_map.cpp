@@ -17,10 +17,10 @@ const rgb within_colour{0.10, 0.45, 0.20};
 const rgb above_colour{0.84, 0.13, 0.13};
 const rgb none_colour{0.45, 0.45, 0.45};
 
-// A point's mark at (x, y) pixels: a filled circle within or above the
-// target, a hollow hatched one without a value, a cross for a failed one.
-void draw_mark(cairo_t *cr, double x, double y, const map_point &p, double target) {
-  const double r = 6.5;
+// A point's mark at (x, y) pixels, of radius r: a filled circle within or
+// above the target (outlined when large), a hollow hatched one without a
+// value, a cross for a failed one.
+void draw_mark(cairo_t *cr, double x, double y, const map_point &p, double target, double r) {
   cairo_set_line_width(cr, 1.5);
   if (p.failed) {
     set_colour(cr, none_colour);
@@ -50,6 +50,10 @@ void draw_mark(cairo_t *cr, double x, double y, const map_point &p, double targe
     return;
   }
   set_colour(cr, p.value > target ? above_colour : within_colour);
+  if (r < 5.0) {
+    cairo_fill(cr);
+    return;
+  }
   cairo_fill_preserve(cr);
   set_colour(cr, {0.15, 0.15, 0.15});
   cairo_set_line_width(cr, 0.8);
@@ -135,9 +139,11 @@ int draw_map(const std::string &path, const std::vector<map_point> &points, doub
     }
   }
   cairo_stroke(cr);
+  // Marks of many points smaller, so that neighbours stay apart.
+  const double radius = points.size() > 100 ? 3.5 : 6.5;
   for (const map_point &p : points) {
     if (!std::isnan(p.longitude)) {
-      draw_mark(cr, px(p.longitude), py(p.latitude), p, target);
+      draw_mark(cr, px(p.longitude), py(p.latitude), p, target, radius);
     }
   }
   if (points.size() <= 40) {
@@ -187,7 +193,7 @@ int draw_map(const std::string &path, const std::vector<map_point> &points, doub
     mark.longitude = mark.latitude = 0.0;
     mark.value = values[k];
     mark.failed = k == 3;
-    draw_mark(cr, x, bottom + 50.0, mark, target);
+    draw_mark(cr, x, bottom + 50.0, mark, target, 6.5);
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     draw_text(cr, x + 12.0, bottom + 54.0, texts[k], 11.0);
     cairo_text_extents_t e;
