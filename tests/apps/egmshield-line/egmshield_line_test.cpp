@@ -1344,3 +1344,36 @@ TEST(Line, CoordinatesAndTheirRefusals) {
       h.err, "line 1: the column latitude needs the column longitude beside it"))
       << h.err;
 }
+
+// The map of three towers on one parallel (equator, so that a degree east
+// is as long as one north): the west tower above the target red, the
+// east one below it green, the middle one without insulation neither.
+// Where they stand, by hand: the map spans 870 x 620 pixels centred at
+// (525, 380); the towers' 0.02 degrees east padded by 8% on each side fill
+// its width, so the two ends stand 375 pixels either side of the centre
+// (870 / 1.16 / 2), the middle one at the centre.
+TEST(Line, MapColoursEachTowerByItsSffor) {
+  egm_test::temp_dir dir;
+  const std::string tangent = egm_test::read_file(examples + "tangent.toml");
+  dir.write("tangent.toml", tangent);
+  dir.write("dead-end.toml", egm_test::read_file(examples + "dead-end.toml"));
+  dir.write("bare.toml", std::regex_replace(tangent, std::regex("cfo_kV = 650.0"), ""));
+  dir.write("route.csv", "tower,study,longitude,latitude\nW,tangent.toml,10.00,0\n"
+                         "M,bare.toml,10.01,0\nE,dead-end.toml,10.02,0\n");
+  const egm_test::program_result r =
+      egm_test::run_program(line_program, {"route.csv", "--out", "r.csv", "--map", "m.png"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  cairo_surface_t *png = cairo_image_surface_create_from_png((dir.path() + "/m.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  const unsigned char *pixels = cairo_image_surface_get_data(png);
+  const int stride = cairo_image_surface_get_stride(png);
+  const auto pixel = [&](int x, int y) { return pixels + y * stride + x * 4; };  // B, G, R, A
+  const unsigned char *west = pixel(150, 380), *east = pixel(900, 380), *middle = pixel(526, 380);
+  EXPECT_GT(west[2], 150);  // red
+  EXPECT_LT(west[1], 80);
+  EXPECT_GT(east[1], 80);  // green
+  EXPECT_LT(east[2], 80);
+  EXPECT_EQ(middle[0], middle[1]);  // grey or white: no colour
+  EXPECT_EQ(middle[1], middle[2]);
+  cairo_surface_destroy(png);
+}
