@@ -9,6 +9,8 @@
 //   raised), shield_sag_m and phase_sag_m (the heights lowered by two thirds
 //   of the sag, the usual midspan average), span_m (the line length the tower
 //   stands for, default 1 m).
+// Coordinates: longitude and latitude (WGS84 degrees) place a tower on the
+// map; they are no input of its figures and no part of its key.
 // Line figures: length L = sum of spans (m); expected shielding failures and
 // flashovers per year, sum of rate * span / 100 km; span-weighted SFR and
 // SFFOR per 100 km and year, sum of rate * span / L; the highest I_m; each
