@@ -446,8 +446,6 @@ def test_route_rows_and_summary_hold_what_the_line_program_writes(tmp_path):
     # Every cell of RESULTS.csv is in the row (numbers to the bit, an empty
     # cell NaN), and the summary holds the JSON summary's keys and values.
     import csv
-    import json
-    import math
     import struct
     route = os.path.join(EXAMPLES, "route", "route.csv")
     rows, summary = egmshield.route(route)
@@ -472,3 +470,18 @@ def test_route_rows_and_summary_hold_what_the_line_program_writes(tmp_path):
     assert set(summary) == set(expected)
     for key, value in expected.items():
         assert summary[key] == value, key
+
+
+def test_route_summary_over_the_towers_with_insulation(tmp_path):
+    # T1 has no insulation: the SFFOR and the flashovers are T2's alone
+    # (rate * span / 100 km over its 300 m), and T1 is named.
+    tangent = pathlib.Path(EXAMPLES, "route", "tangent.toml").read_text()
+    (tmp_path / "tangent.toml").write_text(tangent)
+    (tmp_path / "bare.toml").write_text(tangent.replace("cfo_kV = 650.0", ""))
+    (tmp_path / "route.csv").write_text("tower,study,span_m\nT1,bare.toml,200\nT2,tangent.toml,300\n")
+    rows, summary = egmshield.route(tmp_path / "route.csv")
+    assert math.isnan(rows[0]["sffor_per_100km_year"])
+    assert summary["flashovers_per_year"] == rows[1]["sffor_per_100km_year"] * 300 / 1e5
+    assert summary["coverage"]["sffor_per_100km_year"] == {
+        "towers": 1, "length_m": 300.0, "reason": "no insulation given", "lacking": ["T1"]}
+    assert summary["coverage"]["sfr_per_100km_year"]["lacking"] == []
