@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Towers and distinct computations per second of egmshield-line on a
 # generated route of 1,000 towers of 5 types and 40 slopes (200 distinct
-# computations): one thread, all threads, and 1, 2 and 4 MPI ranks (one
-# thread each); each the best of three runs. Then the start-up: --help and
-# a route of one tower, beside egmshield-report --study of its study.
+# computations), placed by their longitude and latitude: one thread, all
+# threads, and 1, 2 and 4 MPI ranks (one thread each); each the best of
+# three runs. Then the start-up: --help and a route of one tower, beside
+# egmshield-report --study of its study.
 # Run from the build folder's parent: bench/line_bench.sh [BUILD-DIR]
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
@@ -18,12 +19,15 @@ cp "$root/examples/route/dead-end.toml" t2.toml
 sed 's/x = 2.0, y = 28.0/x = 1.0, y = 28.5/' t1.toml > t3.toml
 sed 's/x = -4.5, y = 23.0/x = -5.0, y = 23.0/' t2.toml > t4.toml
 sed 's/y = 32.0/y = 33.0/' t1.toml > t5.toml
-{
-  echo "tower,study,slope_degrees,span_m"
-  for i in $(seq 0 999); do
-    echo "T$i,t$(( i % 5 + 1 )).toml,$(( (i / 5) % 40 - 20 )),300"
-  done
-} > route.csv
+# The towers about 300 m apart on a straight line heading east-north-east
+# from 10 E, 47 N (0.0035 degrees of longitude, 265 m there, and 0.0011 of
+# latitude, 122 m, apart).
+awk 'BEGIN {
+  print "tower,study,slope_degrees,span_m,longitude,latitude"
+  for (i = 0; i < 1000; ++i) {
+    printf "T%d,t%d.toml,%d,300,%.6f,%.6f\n", i, i % 5 + 1, int(i / 5) % 40 - 20, 10 + 0.0035 * i, 47 + 0.0011 * i
+  }
+}' > route.csv
 seconds() { local s e; s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N); awk -v a="$s" -v b="$e" "BEGIN { print b - a }"; }
 best() { local t b=""; for _ in 1 2 3; do t=$(seconds "$@"); b=$(awk -v t="$t" -v b="$b" 'BEGIN { print (b == "" || t < b) ? t : b }'); done; echo "$b"; }
 report() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%-22s %8.3f s  %8.0f towers, %6.0f computations per second\n", n, t, 1000 / t, 200 / t }'; }

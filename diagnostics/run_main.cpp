@@ -4,10 +4,22 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <stdexcept>
 
 #include "diagnostics/messages.h"
 
 namespace egm {
+
+std::string exception_text(const std::exception &x) {
+  const std::string what = x.what();
+  if (what.find(' ') != std::string::npos) {
+    return what;
+  }
+  if (dynamic_cast<const std::length_error *>(&x) != nullptr) {
+    return "out of memory: a table larger than memory can hold";
+  }
+  return "stopped by an internal error (" + what + ")";
+}
 
 namespace {
 
@@ -18,7 +30,7 @@ void report_exception(const std::exception_ptr &e) {
   } catch (const std::bad_alloc &) {
     report_error("out of memory");
   } catch (const std::exception &x) {
-    report_error("%s", x.what());
+    report_error("%s", exception_text(x).c_str());
   } catch (...) {
     report_error("stopped by an error of unknown kind");
   }

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "diagnostics/display_name.h"
@@ -677,6 +679,23 @@ void report_parse_error(const toml::parse_error &e, const std::string &shown) {
   const std::string lead = "Error while parsing ";
   if (what.rfind(lead, 0) == 0) {
     what = what.substr(lead.size());
+  }
+  // The parser's words for what it found, as the program says them.
+  const std::pair<const char *, const char *> words[] = {
+      {"saw '\\n'", "found the end of the line"},
+      {"saw '\\r'", "found a carriage return"},
+      {"saw '\\t'", "found a tab"},
+      {"saw ", "found "},
+      {"encountered end-of-file", "the file ends first"},
+      {"unescaped control characters other than TAB (U+0009) are explicitly prohibited",
+       "a line break or a control character other than a tab inside the quotes (a string "
+       "ends on its line, or is written with \"\"\" on both sides)"},
+      {"leading zeroes are prohibited", "no leading zero is allowed"}};
+  for (const auto &[from, to] : words) {
+    const std::size_t at = what.find(from);
+    if (at != std::string::npos) {
+      what.replace(at, std::strlen(from), to);
+    }
   }
   report_error("study file %s, line %ld: not valid TOML at column %ld: %s", shown.c_str(),
                static_cast<long>(e.source().begin.line),

@@ -78,6 +78,21 @@ int check_picture_name(const std::string &path) {
   return 0;
 }
 
+namespace {
+
+// Why cairo could not draw or write a picture, in the program's words; a
+// status it rarely gives with cairo's own text after "cairo:".
+std::string cairo_fault(cairo_status_t status) {
+  switch (status) {
+    case CAIRO_STATUS_NO_MEMORY: return "out of memory";
+    case CAIRO_STATUS_WRITE_ERROR: return "the file could not be written";
+    case CAIRO_STATUS_INVALID_SIZE: return "the picture is too large to draw";
+    default: return std::string("cairo: ") + cairo_status_to_string(status);
+  }
+}
+
+}  // namespace
+
 int picture_open(picture &p, const std::string &path, int width, int height) {
   if (check_picture_name(path) != 0) {
     return 1;
@@ -102,7 +117,7 @@ int picture_open(picture &p, const std::string &path, int width, int height) {
                     : cairo_svg_surface_create_for_stream(write_to_file, &p, width, height);
   if (cairo_surface_status(p.surface) != CAIRO_STATUS_SUCCESS) {
     report_error("cannot create picture %s: %s", display_name(path).c_str(),
-                 cairo_status_to_string(cairo_surface_status(p.surface)));
+                 cairo_fault(cairo_surface_status(p.surface)).c_str());
     cairo_surface_destroy(p.surface);
     p.surface = nullptr;
     std::fclose(p.file);
@@ -136,7 +151,7 @@ int picture_close(picture &p) {
   if (status != CAIRO_STATUS_SUCCESS || p.write_errno != 0) {
     report_error("cannot write picture %s: %s", display_name(p.path).c_str(),
                  p.write_errno != 0 ? std::strerror(p.write_errno)
-                                    : cairo_status_to_string(status));
+                                    : cairo_fault(status).c_str());
     return 1;
   }
   return 0;

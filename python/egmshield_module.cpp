@@ -28,6 +28,7 @@
 #include "report/study_report.h"
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
+#include "diagnostics/run_main.h"
 #include "exact/exact_capture.h"
 #include "geometry/circle_set.h"
 #include "geometry/constants.h"
@@ -493,11 +494,11 @@ void translate_exception(std::exception_ptr p) {
   } catch (const std::length_error &) {
     PyErr_SetString(PyExc_MemoryError, "a table larger than memory can hold");
   } catch (const std::invalid_argument &e) {
-    PyErr_SetString(PyExc_ValueError, e.what());
+    PyErr_SetString(PyExc_ValueError, egm::exception_text(e).c_str());
   } catch (const std::out_of_range &e) {
-    PyErr_SetString(PyExc_ValueError, e.what());
+    PyErr_SetString(PyExc_ValueError, egm::exception_text(e).c_str());
   } catch (const std::exception &e) {
-    PyErr_SetString(PyExc_RuntimeError, e.what());
+    PyErr_SetString(PyExc_RuntimeError, egm::exception_text(e).c_str());
   }
 }
 
@@ -737,63 +738,81 @@ py::dict backflash_of(const study_outcome &o) {
   return d;
 }
 
-// One dict per tower: its id, status, warning (when one) and, when
-// computed, its span (m), SFR and SFFOR (per 100 km and year), I_m (kA),
-// share rate, and its footing (ohm) and soil (ohm*m) as used, BFR and TFR
-// (per 100 km and year) and lowest backflash I_c (kA), NaN without.
+// One dict per tower, keyed as RESULTS.csv's columns: its id, status,
+// study, warning (when one), coordinates (when the route has them) and
+// overrides (as used when computed, as given otherwise, NaN for none),
+// and, when computed, its SFR and SFFOR (per 100 km and year), I_m (kA)
+// share rate of all phases and of each of its groups, BFR and TFR (per 100
+// km and year) and lowest backflash I_c (kA), NaN without.
 py::list route_rows(const std::vector<egm::route_tower> &towers,
                     const std::vector<egm::tower_figures> &figures) {
+  const bool located = std::any_of(towers.begin(), towers.end(), [](const egm::route_tower &t) {
+    return !std::isnan(t.longitude);
+  });
+  const std::size_t texts = 4, inputs = (located ? 2 : 0) + egm::override_count;
   py::list rows;
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const egm::tower_figures &f = figures[i];
+    const std::vector<egm::result_cell> cells = egm::result_cells(towers[i], f, f.groups, located);
+    const std::size_t shown = f.status == "ok" ? cells.size() : texts + inputs;
     py::dict r;
-    r["tower"] = text_out(towers[i].id);
-    r["status"] = text_out(f.status);
-    if (!f.warning.empty()) {
-      r["warning"] = text_out(f.warning);
-    }
-    if (f.status == "ok") {
-      r["span_m"] = f.span_m;
-      r["sfr_per_100km_year"] = f.sfr[0];
-      r["sffor_per_100km_year"] = f.sffor[0];
-      r["max_shielding_current_kA"] = f.max_current[0];
-      r["total_rate"] = f.rate[0];
-      r["footing_ohm"] = f.footing_ohm;
-      r["soil_resistivity_ohm_m"] = f.soil_resistivity_ohm_m;
-      r["bfr_per_100km_year"] = f.bfr;
-      r["tfr_per_100km_year"] = f.tfr;
-      r["backflash_critical_current_kA"] = f.backflash_critical_kA;
+    for (std::size_t k = 0; k < shown; ++k) {
+      const egm::result_cell &c = cells[k];
+      if (c.name == "warning" && c.text.empty()) {
+        continue;
+      }
+      if (c.is_text) {
+        r[text_out(c.name)] = text_out(c.text);
+      } else {
+        r[text_out(c.name)] = c.number;
+      }
     }
     rows.append(r);
   }
   return rows;
 }
 
-// The line's figures as a dict, the towers above the targets by their ids;
-// the backflashover's over the towers that have a BFR (NaN when none has).
-py::dict route_summary(const std::vector<egm::route_tower> &towers, const egm::line_summary &s) {
+// The line's figures as a dict, as egmshield-line's JSON summary: the
+// towers above the targets by their ids, and per figure of the summary the
+// towers it is formed over (coverage).
+py::dict route_summary(const std::vector<egm::route_tower> &towers, const egm::line_summary &s,
+                       double target, double tfr_target) {
   py::dict summary;
+  const auto ids = [&](const std::vector<std::size_t> &at) {
+    py::list out;
+    for (std::size_t i : at) {
+      out.append(text_out(towers[i].id));
+    }
+    return out;
+  };
   summary["line_length_m"] = s.length_m;
-  summary["shielding_failures_per_year"] = s.failures_per_year;
-  summary["flashovers_per_year"] = s.flashovers_per_year;
-  summary["sfr_per_100km_year"] = s.sfr;
-  summary["sffor_per_100km_year"] = s.sffor;
-  py::list above;
-  for (std::size_t i : s.above_target) {
-    above.append(text_out(towers[i].id));
+  summary["towers_computed"] = s.computed;
+  summary["towers_failed"] = s.failed;
+  for (const egm::summary_figure &g : egm::summary_figures) {
+    if (g.per_year_key != nullptr) {
+      summary[g.per_year_key] = (s.*g.in).per_year;
+    }
   }
-  summary["towers_above_target"] = above;
-  summary["backflash_towers"] = s.backflash_towers;
-  summary["backflash_length_m"] = s.backflash_length_m;
-  summary["backflashovers_per_year"] = s.backflashovers_per_year;
-  summary["total_flashovers_per_year"] = s.total_flashovers_per_year;
-  summary["bfr_per_100km_year"] = s.bfr;
-  summary["tfr_per_100km_year"] = s.tfr;
-  py::list above_tfr;
-  for (std::size_t i : s.above_tfr_target) {
-    above_tfr.append(text_out(towers[i].id));
+  for (const egm::summary_figure &g : egm::summary_figures) {
+    summary[g.key] = (s.*g.in).value;
   }
-  summary["towers_above_tfr_target"] = above_tfr;
+  summary["sffor_target_per_100km_year"] = target;
+  summary["tfr_target_per_100km_year"] = tfr_target;
+  summary["towers_above_target"] = ids(s.above_target);
+  summary["towers_above_tfr_target"] = ids(s.above_tfr_target);
+  py::dict coverage;
+  for (const egm::summary_figure &g : egm::summary_figures) {
+    const egm::line_figure &l = s.*g.in;
+    py::dict c;
+    c["towers"] = l.towers;
+    c["length_m"] = l.length_m;
+    if (*g.lacking != '\0') {
+      c["reason"] = g.lacking;
+    }
+    c["lacking"] = ids(l.lacking);
+    coverage[g.key] = c;
+  }
+  summary["coverage"] = coverage;
   return summary;
 }
 
@@ -815,7 +834,8 @@ py::tuple route(const py::object &source, const py::object &threads_arg,
   const auto figures_of = interruptibly<std::vector<egm::tower_figures>>(
       [&](std::atomic<bool> &cancel) { return egm::compute_route(towers, threads, &cancel); });
   return py::make_tuple(route_rows(towers, figures_of),
-                        route_summary(towers, egm::summarise(towers, figures_of, target, tfr_target)));
+                        route_summary(towers, egm::summarise(towers, figures_of, target, tfr_target),
+                                      target, tfr_target));
 }
 
 }  // namespace
@@ -905,8 +925,10 @@ PYBIND11_MODULE(egmshield, m) {
       "list of dicts with its columns (tower, study, slope_degrees, ground_flash_density, span_m "
       "(m), cfo_kV, height_offset_m, shield_sag_m, phase_sag_m, footing_ohm (ohm), "
       "soil_resistivity_ohm_m (ohm*m), ground_profile (a profile file); a value is a str, a "
-      "number, a path or None for an empty field; files relative to the working folder). "
-      "Returns (rows, summary); the SFFOR and TFR targets are per 100 km and year, 0 to 1e6.");
+      "number, a path or None for an empty field; files relative to the working folder; "
+      "longitude and latitude, WGS84 degrees, as well). Returns (rows, summary): rows keyed as "
+      "the results CSV's columns, the summary as the JSON summary of egmshield-line; the SFFOR "
+      "and TFR targets are per 100 km and year, 0 to 1e6.");
 
   m.def("_peak_concurrency", [] { return peak.load(); },
         "how many calls have run at once at the most (for tests of the GIL release)");

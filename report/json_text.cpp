@@ -1,6 +1,9 @@
 #include "report/json_text.h"
 
+#include <cmath>
+
 #include "diagnostics/display_name.h"
+#include "io/number_text.h"
 
 namespace egm {
 
@@ -28,8 +31,43 @@ nlohmann::ordered_json with_utf8_strings(const nlohmann::ordered_json &j) {
   return j;
 }
 
+// j (its strings valid UTF-8) appended to out in the layout of nlohmann's
+// dump(2), each double by json_number_text (a value that is not finite as
+// null, as dump writes it); depth is the nesting of j.
+void put_json(const nlohmann::ordered_json &j, std::size_t depth, std::string &out) {
+  const std::string inner(2 * (depth + 1), ' ');
+  if (j.is_object() && !j.empty()) {
+    out += "{\n";
+    bool first = true;
+    for (const auto &[key, value] : j.items()) {
+      out += (first ? "" : ",\n") + inner + nlohmann::ordered_json(key).dump() + ": ";
+      put_json(value, depth + 1, out);
+      first = false;
+    }
+    out += "\n" + std::string(2 * depth, ' ') + "}";
+  } else if (j.is_array() && !j.empty()) {
+    out += "[\n";
+    bool first = true;
+    for (const nlohmann::ordered_json &e : j) {
+      out += (first ? "" : ",\n") + inner;
+      put_json(e, depth + 1, out);
+      first = false;
+    }
+    out += "\n" + std::string(2 * depth, ' ') + "]";
+  } else if (j.is_number_float()) {
+    const double v = j.get<double>();
+    out += std::isfinite(v) ? json_number_text(v) : "null";
+  } else {
+    out += j.dump();
+  }
+}
+
 }  // namespace
 
-std::string json_text(const nlohmann::ordered_json &j) { return with_utf8_strings(j).dump(2); }
+std::string json_text(const nlohmann::ordered_json &j) {
+  std::string out;
+  put_json(with_utf8_strings(j), 0, out);
+  return out;
+}
 
 }  // namespace egm

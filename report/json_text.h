@@ -9,7 +9,9 @@
 
 namespace egm {
 
-// The text of j, without a final line break.
+// The text of j, without a final line break: the layout of nlohmann's
+// dump(2), every double the shortest text that reads back to it
+// (json_number_text).
 std::string json_text(const nlohmann::ordered_json &j);
 
 }  // namespace egm

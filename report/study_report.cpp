@@ -7,6 +7,7 @@
 #include <string>
 
 #include "diagnostics/display_name.h"
+#include "io/number_text.h"
 #include "report/json_text.h"
 #include "route/route_csv.h"
 #include "study/backflash_study.h"
@@ -287,10 +288,8 @@ std::string study_csv_text(const study_report &r) {
     text += "," + csv_text_cell("share_" + g);
   }
   text += "\n";
-  char number[40];
   const auto add = [&](double v, bool first = false) {
-    std::snprintf(number, sizeof number, "%s%.17g", first ? "" : ",", v);
-    text += number;
+    text += (first ? "" : ",") + number_text(v);
   };
   for (std::size_t i = 0; i < res.current.size(); ++i) {
     add(res.current[i], true);

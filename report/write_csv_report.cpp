@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "io/number_text.h"
 #include "io/write_file.h"
 #include "route/route_csv.h"
 
@@ -14,13 +15,10 @@ std::string csv_report_text(const report_data &d) {
   }
   text += "\n";
   const current_shares &s = d.shares;
-  char number[64];
   for (std::size_t i = 0; i < s.current.size(); ++i) {
-    std::snprintf(number, sizeof number, "%.17g,%.17g", s.current[i], s.weight[i]);
-    text += number;
+    text += number_text(s.current[i]) + "," + number_text(s.weight[i]);
     for (std::size_t k = 0; k < share_count; ++k) {
-      std::snprintf(number, sizeof number, ",%.17g", s.share[k][i]);
-      text += number;
+      text += "," + number_text(s.share[k][i]);
     }
     text += "\n";
   }

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <sstream>
 
+#include "io/number_text.h"
 #include "report/json_text.h"
+#include "pictures/draw_map.h"
 #include "pictures/picture.h"
 #include "report/study_report.h"
 #include "diagnostics/display_name.h"
@@ -28,39 +30,8 @@ namespace egm {
 
 namespace {
 
-std::string number(double v) {
-  if (std::isnan(v)) {
-    return "";
-  }
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
-}
-
-// Every phase group of the route, in order of first appearance.
-std::vector<std::string> route_groups(const std::vector<tower_figures> &figures) {
-  std::vector<std::string> groups;
-  for (const tower_figures &f : figures) {
-    for (const std::string &g : f.groups) {
-      if (std::find(groups.begin(), groups.end(), g) == groups.end()) {
-        groups.push_back(g);
-      }
-    }
-  }
-  return groups;
-}
-
-// Figure v (0 SFR, 1 SFFOR, 2 I_m, 3 rate) of group g of a tower, NaN when
-// the tower has no such group.
-double group_figure(const tower_figures &f, const std::string &g, int v) {
-  for (std::size_t k = 0; k < f.groups.size(); ++k) {
-    if (f.groups[k] == g) {
-      const std::vector<double> *all[] = {&f.sfr, &f.sffor, &f.max_current, &f.rate};
-      return (*all[v])[1 + k];
-    }
-  }
-  return std::nan("");
-}
+// A CSV cell of a figure: empty when it is not a number.
+std::string number(double v) { return std::isnan(v) ? std::string() : number_text(v); }
 
 // text with spaces more indentation after each line break (a JSON text
 // holds line breaks only between its elements).
@@ -75,6 +46,23 @@ std::string indented(const std::string &text, std::size_t spaces) {
   return out;
 }
 
+// Whether some tower of the route has coordinates.
+bool located(const std::vector<route_tower> &towers) {
+  return std::any_of(towers.begin(), towers.end(),
+                     [](const route_tower &t) { return !std::isnan(t.longitude); });
+}
+
+// The columns of the results: those of any tower's cells.
+std::string results_header(const std::vector<std::string> &groups, bool placed) {
+  tower_figures none;
+  none.status.clear();
+  std::string text;
+  for (const result_cell &c : result_cells(route_tower{}, none, groups, placed)) {
+    text += (text.empty() ? "" : ",") + csv_text_cell(c.name);
+  }
+  return text + "\n";
+}
+
 const char *const figure_names[4] = {"sfr_per_100km_year", "sffor_per_100km_year",
                                      "max_shielding_current_kA", "rate"};
 
@@ -83,43 +71,17 @@ const char *const figure_names[4] = {"sfr_per_100km_year", "sffor_per_100km_year
 void write_results_csv(std::FILE *out, const std::vector<route_tower> &towers,
                        const std::vector<tower_figures> &figures) {
   const std::vector<std::string> groups = route_groups(figures);
-  std::string text = "tower,status,warning,study";
-  for (const override_column &c : override_columns) {
-    text += std::string(",") + c.name;
-  }
-  text += std::string(",") + profile_column;
-  text += ",sfr_per_100km_year,sffor_per_100km_year,max_shielding_current_kA,total_rate";
-  text += ",bfr_per_100km_year,tfr_per_100km_year,backflash_critical_current_kA";
-  for (const std::string &g : groups) {
-    for (int v = 0; v < 4; ++v) {
-      text += "," + csv_text_cell(v == 3 ? g + "_rate" : std::string(figure_names[v]) + "." + g);
-    }
-  }
-  text += "\n";
-  std::fputs(text.c_str(), out);
+  const bool placed = located(towers);
+  std::string text = results_header(groups, placed);
   for (std::size_t i = 0; i < towers.size(); ++i) {
-    const route_tower &t = towers[i];
-    const tower_figures &f = figures[i];
-    const bool ok = f.status == "ok";
-    text = csv_text_cell(t.id) + "," + csv_text_cell(f.status) + "," + csv_text_cell(f.warning) + "," +
-           csv_text_cell(t.study);
-    for (const override_column &c : override_columns) {
-      text += "," + (ok ? number(f.*c.used) : number(t.overrides.*c.given));
-    }
-    text += "," + csv_text_cell(t.profile);
-    for (const std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {
-      text += "," + (ok ? number((*v)[0]) : std::string());
-    }
-    for (double v : {f.bfr, f.tfr, f.backflash_critical_kA}) {
-      text += "," + (ok ? number(v) : std::string());
-    }
-    for (const std::string &g : groups) {
-      for (int v = 0; v < 4; ++v) {
-        text += "," + (ok ? number(group_figure(f, g, v)) : std::string());
-      }
+    const std::vector<result_cell> cells = result_cells(towers[i], figures[i], groups, placed);
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      text += k == 0 ? "" : ",";
+      text += cells[k].is_text ? csv_text_cell(cells[k].text) : number(cells[k].number);
     }
     text += "\n";
     std::fwrite(text.data(), 1, text.size(), out);
+    text.clear();
   }
 }
 
@@ -129,37 +91,52 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
   // The layout of one JSON text indented by two spaces, written a tower at
   // a time.
   const auto put = [&](const std::string &text) { std::fwrite(text.data(), 1, text.size(), out); };
-  const nlohmann::ordered_json summary = {
-      {"line_length_m", s.length_m},
-      {"towers_computed", s.computed},
-      {"towers_failed", s.failed},
-      {"shielding_failures_per_year", s.failures_per_year},
-      {"flashovers_per_year", number_or_null(s.flashovers_per_year)},
-      {"sfr_per_100km_year", s.sfr},
-      {"sffor_per_100km_year", number_or_null(s.sffor)},
-      {"sffor_target_per_100km_year", target},
-      {"backflash_towers", s.backflash_towers},
-      {"backflash_length_m", s.backflash_length_m},
-      {"backflashovers_per_year", number_or_null(s.backflashovers_per_year)},
-      {"total_flashovers_per_year", number_or_null(s.total_flashovers_per_year)},
-      {"bfr_per_100km_year", number_or_null(s.bfr)},
-      {"tfr_per_100km_year", number_or_null(s.tfr)},
-      {"tfr_target_per_100km_year", tfr_target}};
+  nlohmann::ordered_json summary = {
+      {"line_length_m", s.length_m}, {"towers_computed", s.computed}, {"towers_failed", s.failed}};
+  for (const summary_figure &g : summary_figures) {
+    if (g.per_year_key != nullptr) {
+      summary[g.per_year_key] = number_or_null((s.*g.in).per_year);
+    }
+  }
+  for (const summary_figure &g : summary_figures) {
+    summary[g.key] = number_or_null((s.*g.in).value);
+  }
+  summary["sffor_target_per_100km_year"] = target;
+  summary["tfr_target_per_100km_year"] = tfr_target;
   const std::string head = json_text(summary);
+  // A list of tower ids indented under the summary, written id by id.
+  const auto put_ids = [&](const std::vector<std::size_t> &at, std::size_t spaces) {
+    const std::string inner = ",\n" + std::string(spaces + 2, ' ');
+    for (std::size_t k = 0; k < at.size(); ++k) {
+      put((k == 0 ? "[" + inner.substr(1) : inner) +
+          json_text(nlohmann::ordered_json(byte_text(towers[at[k]].id))));
+    }
+    put(at.empty() ? "[]" : "\n" + std::string(spaces, ' ') + "]");
+  };
   put("{\n  \"summary\": " + indented(head.substr(0, head.size() - 2), 2) +
       ",\n    \"towers_above_target\": ");
-  for (std::size_t k = 0; k < s.above_target.size(); ++k) {
-    put((k == 0 ? "[\n      " : ",\n      ") +
-        json_text(nlohmann::ordered_json(byte_text(towers[s.above_target[k]].id))));
+  put_ids(s.above_target, 4);
+  // Per figure of the summary, the towers it is formed over and those
+  // that lack it.
+  put(",\n    \"coverage\": {");
+  for (std::size_t k = 0; k < sizeof summary_figures / sizeof summary_figures[0]; ++k) {
+    const summary_figure &g = summary_figures[k];
+    const line_figure &l = s.*g.in;
+    nlohmann::ordered_json c = {{"towers", l.towers}, {"length_m", l.length_m}};
+    if (*g.lacking != '\0') {
+      c["reason"] = g.lacking;
+    }
+    const std::string text = json_text(c);
+    put((k == 0 ? "\n      " : ",\n      ") + json_text(nlohmann::ordered_json(g.key)) + ": " +
+        indented(text.substr(0, text.size() - 2), 6) + ",\n        \"lacking\": ");
+    put_ids(l.lacking, 8);
+    put("\n      }");
   }
-  put(s.above_target.empty() ? "[]" : "\n    ]");
+  put("\n    }");
   put(",\n    \"towers_above_tfr_target\": ");
-  for (std::size_t k = 0; k < s.above_tfr_target.size(); ++k) {
-    put((k == 0 ? "[\n      " : ",\n      ") +
-        json_text(nlohmann::ordered_json(byte_text(towers[s.above_tfr_target[k]].id))));
-  }
-  put(s.above_tfr_target.empty() ? "[]" : "\n    ]");
+  put_ids(s.above_tfr_target, 4);
   put("\n  },\n  \"towers\": ");
+  const bool placed = located(towers);
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const tower_figures &f = figures[i];
     nlohmann::ordered_json row = {{"tower", byte_text(towers[i].id)},
@@ -172,8 +149,13 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
     if (!f.warning.empty()) {
       row["warning"] = f.warning;
     }
+    // The coordinates and the overrides, as RESULTS.csv's cells.
+    const std::size_t inputs = (placed ? 2 : 0) + override_count;
+    const std::vector<result_cell> cells = result_cells(towers[i], f, {}, placed);
+    for (std::size_t k = 4; k < 4 + inputs; ++k) {
+      row[cells[k].name] = number_or_null(cells[k].number);
+    }
     if (f.status == "ok") {
-      row["span_m"] = f.span_m;
       const std::vector<double> *all[] = {&f.sfr, &f.sffor, &f.max_current, &f.rate};
       for (int v = 0; v < 4; ++v) {
         nlohmann::ordered_json groups = nlohmann::ordered_json::object();
@@ -183,8 +165,6 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
         row[v == 3 ? "rates" : figure_names[v]] = {{"total", number_or_null((*all[v])[0])},
                                                    {"groups", groups}};
       }
-      row["footing_ohm"] = number_or_null(f.footing_ohm);
-      row["soil_resistivity_ohm_m"] = number_or_null(f.soil_resistivity_ohm_m);
       row["bfr_per_100km_year"] = number_or_null(f.bfr);
       row["tfr_per_100km_year"] = number_or_null(f.tfr);
       row["backflash_critical_current_kA"] = number_or_null(f.backflash_critical_kA);
@@ -195,37 +175,157 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
   put("\n}\n");
 }
 
-void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
-                   double target, double tfr_target) {
-  std::fprintf(out, "egmshield-line: %d towers computed, %d failed\n", s.computed, s.failed);
-  std::fprintf(out, "  line length                     %14.6g km\n", s.length_m / 1000.0);
-  std::fprintf(out, "  shielding failures per year     %14.6g\n", s.failures_per_year);
-  std::fprintf(out, "  flashovers per year             %14.6g\n", s.flashovers_per_year);
-  std::fprintf(out, "  SFR, span-weighted              %14.6g per 100 km and year\n", s.sfr);
-  std::fprintf(out, "  SFFOR, span-weighted            %14.6g per 100 km and year (target %g)\n",
-               s.sffor, target);
-  std::fprintf(out, "  towers above the target         %14zu", s.above_target.size());
-  for (std::size_t k = 0; k < s.above_target.size(); ++k) {
-    std::fprintf(out, "%s%s", k == 0 ? ": " : ", ",
-                 name_text(towers[s.above_target[k]].id).c_str());
+namespace {
+
+// A figure of the summary, right-aligned in 14 places: "none" when no
+// tower has it.
+std::string summary_value(double v) {
+  char text[40];
+  if (std::isnan(v)) {
+    std::snprintf(text, sizeof text, "%14s", "none");
+  } else {
+    std::snprintf(text, sizeof text, "%14.6g", v);
   }
-  std::fprintf(out, "\n");
-  if (s.backflash_towers == 0) {
+  return text;
+}
+
+// At most this many ids in a list of the summary; the JSON holds them all.
+constexpr std::size_t ids_shown = 20;
+
+// ", "-separated ids of the towers at, as name_text, the first ids_shown
+// and "and N more".
+std::string id_list(const std::vector<route_tower> &towers, const std::vector<std::size_t> &at) {
+  std::string text;
+  for (std::size_t k = 0; k < at.size() && k < ids_shown; ++k) {
+    text += (k == 0 ? "" : ", ") + name_text(towers[at[k]].id);
+  }
+  if (at.size() > ids_shown) {
+    text += " and " + std::to_string(at.size() - ids_shown) + " more";
+  }
+  return text;
+}
+
+// " (over 8 of 12 towers)" when some computed towers lack the figure.
+std::string over_towers(const line_figure &l, const line_summary &s) {
+  return l.lacking.empty() ? std::string()
+                           : " (over " + std::to_string(l.towers) + " of " +
+                                 std::to_string(s.computed) + " towers)";
+}
+
+// The note under a figure some towers lack: "SFFOR over 8 of 12 towers
+// (2.5 of 3.62 km); no insulation given for T01, T03".
+void put_lacking(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
+                 const summary_figure &g) {
+  const line_figure &l = s.*g.in;
+  if (l.lacking.empty()) {
     return;
   }
-  std::fprintf(out, "  towers with a BFR                %14d (%g km)\n", s.backflash_towers,
-               s.backflash_length_m / 1000.0);
-  std::fprintf(out, "  backflashovers per year          %14.6g\n", s.backflashovers_per_year);
-  std::fprintf(out, "  total flashovers per year        %14.6g\n", s.total_flashovers_per_year);
-  std::fprintf(out, "  BFR, span-weighted              %14.6g per 100 km and year\n", s.bfr);
-  std::fprintf(out, "  TFR, span-weighted              %14.6g per 100 km and year (target %g)\n", s.tfr,
-               tfr_target);
-  std::fprintf(out, "  towers above the TFR target     %14zu", s.above_tfr_target.size());
-  for (std::size_t k = 0; k < s.above_tfr_target.size(); ++k) {
-    std::fprintf(out, "%s%s", k == 0 ? ": " : ", ",
-                 name_text(towers[s.above_tfr_target[k]].id).c_str());
+  std::fprintf(out, "    %s over %d of %d towers (%g of %g km); %s for %s\n", g.name, l.towers,
+               s.computed, l.length_m / 1000.0, s.length_m / 1000.0, g.lacking,
+               id_list(towers, l.lacking).c_str());
+}
+
+}  // namespace
+
+void write_results_geojson(std::FILE *out, const std::vector<route_tower> &towers,
+                           const std::vector<tower_figures> &figures, const line_summary &s,
+                           double target) {
+  const auto put = [&](const std::string &text) { std::fwrite(text.data(), 1, text.size(), out); };
+  const auto position = [&](const route_tower &t) {
+    return "[" + json_number_text(t.longitude) + ", " + json_number_text(t.latitude) + "]";
+  };
+  std::size_t placed = 0;
+  for (const route_tower &t : towers) {
+    placed += std::isnan(t.longitude) ? 0 : 1;
   }
-  std::fprintf(out, "\n");
+  put("{\n  \"type\": \"FeatureCollection\",\n  \"features\": [");
+  bool first = true;
+  if (placed >= 2) {
+    const nlohmann::ordered_json line = {
+        {"feature", "route"},
+        {"towers", towers.size()},
+        {"towers_computed", s.computed},
+        {"line_length_m", s.length_m},
+        {"sfr_per_100km_year", number_or_null(s.sfr.value)},
+        {"sffor_per_100km_year", number_or_null(s.sffor.value)},
+        {"max_shielding_current_kA", number_or_null(s.max_current.value)},
+        {"sffor_target_per_100km_year", target}};
+    put("\n    {\n      \"type\": \"Feature\",\n      \"geometry\": {\n        \"type\": "
+        "\"LineString\",\n        \"coordinates\": [");
+    bool first_position = true;
+    for (const route_tower &t : towers) {
+      if (!std::isnan(t.longitude)) {
+        put((first_position ? "\n          " : ",\n          ") + position(t));
+        first_position = false;
+      }
+    }
+    put("\n        ]\n      },\n      \"properties\": " + indented(json_text(line), 6) + "\n    }");
+    first = false;
+  }
+  const std::vector<std::string> groups = route_groups(figures);
+  const bool with_columns = located(towers);
+  for (std::size_t i = 0; i < towers.size(); ++i) {
+    const route_tower &t = towers[i];
+    nlohmann::ordered_json properties = {{"feature", "tower"}, {"line", t.line}};
+    for (const result_cell &c : result_cells(t, figures[i], groups, with_columns)) {
+      if (c.name == "tower" || c.name == "study") {
+        properties[c.name] = byte_text(c.text);
+      } else {
+        properties[c.name] = c.is_text ? nlohmann::ordered_json(c.text) : number_or_null(c.number);
+      }
+    }
+    properties["above_target"] = figures[i].status == "ok" && figures[i].sffor[0] > target;
+    const std::string geometry =
+        std::isnan(t.longitude)
+            ? "null"
+            : "{\n        \"type\": \"Point\",\n        \"coordinates\": " + position(t) +
+                  "\n      }";
+    put(std::string(first ? "\n" : ",\n") + "    {\n      \"type\": \"Feature\",\n      \"geometry\": " +
+        geometry + ",\n      \"properties\": " + indented(json_text(properties), 6) + "\n    }");
+    first = false;
+  }
+  put(first ? "]\n}\n" : "\n  ]\n}\n");
+}
+
+void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
+                   double target, double tfr_target) {
+  // The backflashover's lines only when some tower has a BFR.
+  const bool backflash = s.bfr.towers > 0;
+  const auto shown = [&](const summary_figure &g) {
+    return backflash || (g.in != &line_summary::bfr && g.in != &line_summary::tfr);
+  };
+  std::fprintf(out, "egmshield-line: %d towers computed, %d failed\n", s.computed, s.failed);
+  std::fprintf(out, "  line length                     %14.6g km\n", s.length_m / 1000.0);
+  for (const summary_figure &g : summary_figures) {
+    if (g.per_year_key != nullptr && shown(g)) {
+      std::fprintf(out, "  %-31s %s%s\n", g.per_year_title,
+                   summary_value((s.*g.in).per_year).c_str(), over_towers(s.*g.in, s).c_str());
+    }
+  }
+  for (const summary_figure &g : summary_figures) {
+    if (!shown(g)) {
+      continue;
+    }
+    std::fprintf(out, "  %-31s %s %s", g.title, summary_value((s.*g.in).value).c_str(), g.unit);
+    if (g.in == &line_summary::sffor) {
+      std::fprintf(out, " (target %g)", target);
+    } else if (g.in == &line_summary::tfr) {
+      std::fprintf(out, " (target %g)", tfr_target);
+    }
+    std::fprintf(out, "\n");
+    put_lacking(out, towers, s, g);
+  }
+  const auto above = [&](const char *title, const std::vector<std::size_t> &at) {
+    std::fprintf(out, "  %-31s %14zu", title, at.size());
+    for (std::size_t k = 0; k < at.size(); ++k) {
+      std::fprintf(out, "%s%s", k == 0 ? ": " : ", ", name_text(towers[at[k]].id).c_str());
+    }
+    std::fprintf(out, "\n");
+  };
+  above("towers above the target", s.above_target);
+  if (backflash) {
+    above("towers above the TFR target", s.above_tfr_target);
+  }
 }
 
 namespace {
@@ -275,11 +375,7 @@ std::string journal_line(std::uint64_t key, const tower_figures &f) {
   char hex[24];
   std::snprintf(hex, sizeof hex, "%016" PRIx64, key);
   out << hex;
-  const auto put = [&](double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "\t%a", v);
-    out << text;
-  };
+  const auto put = [&](double v) { out << "\t" << number_text(v); };
   for (double v : {f.span_m, f.slope_degrees, f.ground_flash_density, f.cfo_kV, f.height_offset_m,
                    f.shield_sag_m, f.phase_sag_m, f.footing_ohm, f.soil_resistivity_ohm_m, f.bfr,
                    f.tfr, f.backflash_critical_kA}) {
@@ -416,6 +512,28 @@ bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figur
   return true;
 }
 
+namespace {
+
+// A figure a tower lacks, in place of its bar: the box (x, y, w, h) in
+// pixels outlined in grey and hatched, so that it reads as no value rather
+// than as zero.
+void draw_hatched(cairo_t *cr, double x, double y, double w, double h) {
+  cairo_save(cr);
+  set_colour(cr, {0.45, 0.45, 0.45});
+  cairo_set_line_width(cr, 1.0);
+  cairo_rectangle(cr, x + 0.5, y + 0.5, std::max(w - 1.0, 0.0), std::max(h - 1.0, 0.0));
+  cairo_stroke_preserve(cr);
+  cairo_clip(cr);
+  for (double d = -w; d < h; d += 5.0) {
+    cairo_move_to(cr, x, y + d + w);
+    cairo_line_to(cr, x + w, y + d);
+  }
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+}  // namespace
+
 int draw_route(const std::string &path, const std::vector<route_tower> &towers,
                const std::vector<tower_figures> &figures, double target, double tfr_target) {
   const int width = 1200, height = 600;
@@ -450,6 +568,7 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
     draw_text(cr, left - 6.0, py(t) + 4.0, tick_label(t), 11.0, 1.0);
   }
   const double bar = std::max(1.0, (right - left) / n * 0.4);
+  bool lacking = false;  // some computed tower has no SFFOR
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const tower_figures &f = figures[i];
     const double x = px(static_cast<double>(i));
@@ -465,6 +584,9 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
     if (std::isfinite(f.sffor[0])) {
       cairo_rectangle(cr, x, py(f.sffor[0]), bar, bottom - py(f.sffor[0]));
       cairo_fill(cr);
+    } else {
+      draw_hatched(cr, x, py(f.sfr[0]), bar, bottom - py(f.sfr[0]));
+      lacking = true;
     }
     if (std::isfinite(f.bfr) && std::isfinite(f.tfr)) {
       // The BFR stacked on the SFFOR: the bar's top is the TFR.
@@ -501,22 +623,35 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
             backflash ? "Flashovers along the route, tower by tower"
                       : "Shielding failures along the route, tower by tower",
             17.0);
+  const char *const hatched = lacking ? "; hatched: no SFFOR (no insulation given)" : "";
   char sub[240];
   if (backflash) {
     std::snprintf(sub, sizeof sub, "SFR (blue); SFFOR (green, red above its target) with the BFR "
                   "on top (orange, purple where the TFR exceeds its target), per 100 km and year");
     draw_text(cr, left, 44.0, sub, 11.5);
-    std::snprintf(sub, sizeof sub, "dashed: SFFOR target %g; dotted: TFR target %g", target,
-                  tfr_target);
+    std::snprintf(sub, sizeof sub, "dashed: SFFOR target %g; dotted: TFR target %g%s", target,
+                  tfr_target, hatched);
     draw_text(cr, left, 58.5, sub, 11.5);
   } else {
     std::snprintf(sub, sizeof sub, "SFFOR (green, red above the target) and SFR (blue) per 100 km "
-                  "and year; dashed: target %g", target);
+                  "and year; dashed: target %g%s", target, hatched);
     draw_text(cr, left, 48.0, sub, 11.5);
   }
   draw_text(cr, (left + right) / 2.0, bottom + 40.0, "tower, in route order", 12.0, 0.5);
   draw_text_turned(cr, 24.0, (top + bottom) / 2.0, "per 100 km and year", 12.0, -1.5707963267948966);
   return picture_close(pic);
+}
+
+int draw_route_map(const std::string &path, const std::vector<route_tower> &towers,
+                   const std::vector<tower_figures> &figures, double target) {
+  std::vector<map_point> points;
+  for (std::size_t i = 0; i < towers.size(); ++i) {
+    const bool ok = figures[i].status == "ok";
+    points.push_back({towers[i].longitude, towers[i].latitude, name_text(towers[i].id),
+                      ok ? figures[i].sffor[0] : not_given, !ok});
+  }
+  return draw_map(path, points, target, "Shielding-failure flashovers along the route",
+                  summary_figures[1].name, summary_figures[1].lacking);
 }
 
 int check_journal_target(const std::string &path) {

@@ -1,5 +1,5 @@
-// What egmshield-line writes: the results table, the JSON, the journal of
-// finished towers, and the route plot.
+// What egmshield-line writes: the results table, the JSON, the GeoJSON, the
+// journal of finished towers, the route plot and the map.
 #pragma once
 
 #include <cstdio>
@@ -24,13 +24,31 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
                         const std::vector<tower_figures> &figures, const line_summary &s,
                         double target, double tfr_target = default_tfr_target);
 
+// The route as an RFC 7946 GeoJSON FeatureCollection, written tower by
+// tower to out: first the route, a LineString through the placed towers
+// in route order (when two or more are placed) with the line's figures as
+// properties ("feature": "route"), then one Point per tower
+// ("feature": "tower", its route line, whether it is above the target,
+// and RESULTS.csv's cells: numbers as numbers, none as null), its geometry
+// null when the row gives no coordinates. Positions are [longitude,
+// latitude], WGS84 degrees.
+void write_results_geojson(std::FILE *out, const std::vector<route_tower> &towers,
+                           const std::vector<tower_figures> &figures, const line_summary &s,
+                           double target);
+
+// The towers over their longitude and latitude, coloured by their SFFOR
+// against the target, the route through them.
+int draw_route_map(const std::string &path, const std::vector<route_tower> &towers,
+                   const std::vector<tower_figures> &figures, double target);
+
 // The summary for standard output, the backflashover's lines when some
 // tower has a BFR; ids shown as name_text.
 void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
                    double target, double tfr_target = default_tfr_target);
 
 // One journal line per finished tower: its key, its figures exactly (as
-// %a), its group names, then its study's warnings when it had any (texts
+// number_text; journals written before it hold %a, read as well), its
+// group names, then its study's warnings when it had any (texts
 // with a backslash, tab, line feed and carriage return as \\, \t, \n and
 // \r), and a checksum of the line before it (FNV-1a, 16 hexadecimal
 // digits), ending in a newline.

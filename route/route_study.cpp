@@ -122,14 +122,15 @@ std::string use_profile(const route_tower &t, study &s) {
 
 }  // namespace
 
-bool read_route(const std::string &path, std::vector<route_tower> &towers, std::string &error) {
+bool read_route(const std::string &path, std::vector<route_tower> &towers, std::string &error,
+                bool *located) {
   std::string text, reason;
   if (!read_input_file(path, text, reason)) {
     towers.clear();
     error = "cannot be read: " + reason;
     return false;
   }
-  if (!read_route_text(text, path, towers, error)) {
+  if (!read_route_text(text, path, towers, error, located)) {
     return false;
   }
   if (towers.empty()) {
@@ -139,8 +140,48 @@ bool read_route(const std::string &path, std::vector<route_tower> &towers, std::
   return true;
 }
 
+namespace {
+
+// The coordinates of a row from its cells (empty: none), or the row's
+// error: both or neither, each a number within its range.
+std::string read_coordinates(const std::string &longitude, const std::string &latitude,
+                             route_tower &t) {
+  if (longitude.empty() != latitude.empty()) {
+    return std::string(longitude.empty() ? "latitude" : "longitude") + " given without " +
+           (longitude.empty() ? "longitude" : "latitude") + ": a tower is placed by both or neither";
+  }
+  const struct {
+    const char *name;
+    const std::string &cell;
+    double limit;
+  } coordinates[] = {{longitude_column, longitude, 180.0}, {latitude_column, latitude, 90.0}};
+  double read[2] = {not_given, not_given};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto &c = coordinates[k];
+    double &x = read[k];
+    if (c.cell.empty()) {
+      continue;
+    }
+    if (!route_number(c.cell, x)) {
+      return std::string(c.name) + ": " + display_name(c.cell, 40) + " is not a number";
+    }
+    if (!(std::fabs(x) <= c.limit)) {
+      std::ostringstream what;
+      what << c.name << ": " << x << " is outside [-" << c.limit << ", " << c.limit
+           << "] (WGS84 degrees)";
+      return what.str();
+    }
+  }
+  // Both or neither: a row whose coordinates fail has none.
+  t.longitude = read[0];
+  t.latitude = read[1];
+  return "";
+}
+
+}  // namespace
+
 bool read_route_text(const std::string &text, const std::string &path,
-                     std::vector<route_tower> &towers, std::string &error) {
+                     std::vector<route_tower> &towers, std::string &error, bool *located) {
   towers.clear();
   std::vector<csv_record> records;
   if (!parse_csv(text, records, error)) {
@@ -151,7 +192,7 @@ bool read_route_text(const std::string &text, const std::string &path,
     return false;
   }
   const std::vector<std::string> &header = records[0].fields;
-  int tower_at = -1, study_at = -1, profile_at = -1;
+  int tower_at = -1, study_at = -1, profile_at = -1, longitude_at = -1, latitude_at = -1;
   int override_at[override_count];
   std::fill(override_at, override_at + override_count, -1);
   for (std::size_t c = 0; c < header.size(); ++c) {
@@ -171,6 +212,9 @@ bool read_route_text(const std::string &text, const std::string &path,
     } else if (h == profile_column) {
       profile_at = static_cast<int>(c);
       known = true;
+    } else if (h == longitude_column || h == latitude_column) {
+      (h == longitude_column ? longitude_at : latitude_at) = static_cast<int>(c);
+      known = true;
     }
     for (std::size_t o = 0; o < override_count; ++o) {
       if (h == override_columns[o].name) {
@@ -186,6 +230,15 @@ bool read_route_text(const std::string &text, const std::string &path,
   if (tower_at < 0 || study_at < 0) {
     error = "line 1: the header needs the columns tower and study";
     return false;
+  }
+  if ((longitude_at < 0) != (latitude_at < 0)) {
+    error = std::string("line 1: the column ") + (longitude_at < 0 ? "latitude" : "longitude") +
+            " needs the column " + (longitude_at < 0 ? "longitude" : "latitude") +
+            " beside it (WGS84 degrees)";
+    return false;
+  }
+  if (located != nullptr) {
+    *located = longitude_at >= 0;
   }
   std::map<std::string, long> ids;  // each tower id and the line it first stands on
   for (std::size_t r = 1; r < records.size(); ++r) {
@@ -217,6 +270,9 @@ bool read_route_text(const std::string &text, const std::string &path,
     } else if (t.error.empty() && !seen.second) {
       t.error = "tower id " + display_name(t.id) + " is also that of line " +
                 std::to_string(seen.first->second);
+    }
+    if (t.error.empty()) {
+      t.error = read_coordinates(field(longitude_at), field(latitude_at), t);
     }
     for (std::size_t o = 0; o < override_count && t.error.empty(); ++o) {
       const std::string v = field(override_at[o]);
@@ -490,6 +546,84 @@ std::vector<tower_figures> compute_route(const std::vector<route_tower> &towers,
   return figures;
 }
 
+std::vector<std::string> route_groups(const std::vector<tower_figures> &figures) {
+  std::vector<std::string> groups;
+  for (const tower_figures &f : figures) {
+    for (const std::string &g : f.groups) {
+      if (std::find(groups.begin(), groups.end(), g) == groups.end()) {
+        groups.push_back(g);
+      }
+    }
+  }
+  return groups;
+}
+
+std::vector<result_cell> result_cells(const route_tower &t, const tower_figures &f,
+                                      const std::vector<std::string> &groups, bool located) {
+  const bool ok = f.status == "ok";
+  std::vector<result_cell> cells = {{"tower", true, t.id, 0.0},
+                                    {"status", true, f.status, 0.0},
+                                    {"warning", true, f.warning, 0.0},
+                                    {"study", true, t.study, 0.0}};
+  const auto number = [&](const std::string &name, double v) {
+    cells.push_back({name, false, "", v});
+  };
+  if (located) {
+    number(longitude_column, t.longitude);
+    number(latitude_column, t.latitude);
+  }
+  for (const override_column &c : override_columns) {
+    number(c.name, ok ? f.*c.used : t.overrides.*c.given);
+  }
+  cells.push_back({profile_column, true, t.profile, 0.0});
+  const char *const names[4] = {"sfr_per_100km_year", "sffor_per_100km_year",
+                                "max_shielding_current_kA", "total_rate"};
+  const std::vector<double> *const all[4] = {&f.sfr, &f.sffor, &f.max_current, &f.rate};
+  for (int v = 0; v < 4; ++v) {
+    number(names[v], ok ? (*all[v])[0] : not_given);
+  }
+  number("bfr_per_100km_year", ok ? f.bfr : not_given);
+  number("tfr_per_100km_year", ok ? f.tfr : not_given);
+  number("backflash_critical_current_kA", ok ? f.backflash_critical_kA : not_given);
+  for (const std::string &g : groups) {
+    const auto at = std::find(f.groups.begin(), f.groups.end(), g);
+    for (int v = 0; v < 4; ++v) {
+      const std::size_t k = static_cast<std::size_t>(at - f.groups.begin());
+      number(v == 3 ? g + "_rate" : std::string(names[v]) + "." + g,
+             ok && at != f.groups.end() ? (*all[v])[1 + k] : not_given);
+    }
+  }
+  return cells;
+}
+
+line_figure line_figure_of(const std::vector<tower_figures> &figures,
+                           double (*figure)(const tower_figures &), line_measure how) {
+  line_figure l;
+  double sum = 0.0, highest = -HUGE_VAL;
+  for (std::size_t i = 0; i < figures.size(); ++i) {
+    const tower_figures &f = figures[i];
+    if (f.status != "ok") {
+      continue;
+    }
+    const double v = figure(f);
+    if (std::isnan(v)) {
+      l.lacking.push_back(i);
+      continue;
+    }
+    ++l.towers;
+    l.length_m += f.span_m;
+    sum += v * f.span_m / 1e5;
+    highest = std::max(highest, v);
+  }
+  if (how == line_measure::span_weighted) {
+    l.per_year = l.towers > 0 ? sum : not_given;
+    l.value = l.length_m > 0.0 ? sum * 1e5 / l.length_m : not_given;
+  } else {
+    l.value = l.towers > 0 ? highest : not_given;
+  }
+  return l;
+}
+
 line_summary summarise(const std::vector<route_tower> &towers,
                        const std::vector<tower_figures> &figures, double target,
                        double tfr_target) {
@@ -502,32 +636,15 @@ line_summary summarise(const std::vector<route_tower> &towers,
     }
     ++s.computed;
     s.length_m += f.span_m;
-    s.failures_per_year += f.sfr[0] * f.span_m / 1e5;
-    s.flashovers_per_year += f.sffor[0] * f.span_m / 1e5;
     if (f.sffor[0] > target) {
       s.above_target.push_back(i);
     }
-    if (!std::isnan(f.bfr)) {
-      if (s.backflash_towers == 0) {
-        s.backflashovers_per_year = 0.0;
-        s.total_flashovers_per_year = 0.0;
-      }
-      ++s.backflash_towers;
-      s.backflash_length_m += f.span_m;
-      s.backflashovers_per_year += f.bfr * f.span_m / 1e5;
-      s.total_flashovers_per_year += f.tfr * f.span_m / 1e5;
-      if (f.tfr > tfr_target) {
-        s.above_tfr_target.push_back(i);
-      }
+    if (f.tfr > tfr_target) {
+      s.above_tfr_target.push_back(i);
     }
   }
-  if (s.backflash_length_m > 0.0) {
-    s.bfr = s.backflashovers_per_year * 1e5 / s.backflash_length_m;
-    s.tfr = s.total_flashovers_per_year * 1e5 / s.backflash_length_m;
-  }
-  if (s.length_m > 0.0) {
-    s.sfr = s.failures_per_year * 1e5 / s.length_m;
-    s.sffor = s.flashovers_per_year * 1e5 / s.length_m;
+  for (const summary_figure &g : summary_figures) {
+    s.*g.in = line_figure_of(figures, g.of, g.how);
   }
   return s;
 }

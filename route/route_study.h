@@ -18,10 +18,13 @@
 // study's ground (its slope or its own profile). A slope_degrees override
 // where a profile is in force (the row's or the study's) is the row's
 // error: a profile gives the ground's slope itself.
-// Line figures: length L = sum of spans (m); expected shielding failures and
-// flashovers per year, sum of rate * span / 100 km; span-weighted SFR and
-// SFFOR per 100 km and year, sum of rate * span / L; the same of BFR and
-// TFR over the towers that have them, and their length.
+// Coordinates: longitude and latitude (WGS84 degrees) place a tower on the
+// map; they are no input of its figures and no part of its key.
+// Line figures: length L = sum of spans (m); expected shielding failures,
+// shielding-failure flashovers, backflashovers and flashovers of all kinds
+// per year, sum of rate * span / 100 km; span-weighted SFR, SFFOR, BFR and
+// TFR per 100 km and year, sum of rate * span / L; the highest I_m; each
+// over the towers that have the figure (line_figure).
 #pragma once
 
 #include <atomic>
@@ -56,23 +59,35 @@ struct route_tower {
   route_overrides overrides;
   std::string profile;       // the ground_profile column as written ("" keeps the study's ground)
   std::string profile_path;  // relative to the route file's folder ("" for none)
+  // Where the tower stands, WGS84 degrees (east and north positive); NaN
+  // when the route gives none. Not an input of its figures.
+  double longitude = not_given, latitude = not_given;
   std::string error;         // why the row cannot be computed ("" when it can)
 };
 
+// The columns of a route file that place its towers on a map.
+inline constexpr const char *longitude_column = "longitude";
+inline constexpr const char *latitude_column = "latitude";
+
 // Read a route file (by read_input_file: a regular file of bounded size).
 // Returns false, with error, when the file cannot be read, is no CSV, or
-// its header lacks tower or study, names a column twice or names one that
-// is not one of them, ground_profile or the overrides, or when it holds no
-// tower row. A
-// bad value, an empty tower id or one an earlier row has is the row's
-// error. A value is a decimal number as a study file writes it, spaces and
-// tabs around it passed over.
-bool read_route(const std::string &path, std::vector<route_tower> &towers, std::string &error);
+// its header lacks tower or study, names a column twice, names one that
+// is not one of them, ground_profile, the overrides, longitude or
+// latitude, or names one of longitude and latitude without the other, or
+// when it holds no tower row. A bad value, an empty tower id or one an
+// earlier row has is the row's error, and so are coordinates out of range
+// (|latitude| > 90, |longitude| > 180) or one of them given without the
+// other. A value is a decimal number as a study file writes it, spaces and
+// tabs around it passed over. located, when given, tells whether the
+// header has the coordinates' columns.
+bool read_route(const std::string &path, std::vector<route_tower> &towers, std::string &error,
+                bool *located = nullptr);
 
 // The same for route text, a header alone no error; study files are taken
 // relative to path's folder.
 bool read_route_text(const std::string &text, const std::string &path,
-                     std::vector<route_tower> &towers, std::string &error);
+                     std::vector<route_tower> &towers, std::string &error,
+                     bool *located = nullptr);
 
 // The study with a tower's overrides applied.
 study apply_overrides(study s, const route_overrides &o);
@@ -194,27 +209,105 @@ route_computations distinct_computations(const std::vector<route_tower> &towers,
 std::vector<tower_figures> compute_route(const std::vector<route_tower> &towers, int threads,
                                          const std::atomic<bool> *cancel = nullptr);
 
+// One cell of a tower's results as RESULTS.csv holds it: a text, or a
+// number (NaN for none).
+struct result_cell {
+  std::string name;  // the column
+  bool is_text;
+  std::string text;
+  double number;
+};
+
+// Every phase group of the route's figures, in order of first appearance.
+std::vector<std::string> route_groups(const std::vector<tower_figures> &figures);
+
+// The results of tower t, its figures f, in RESULTS.csv's columns: tower,
+// status, warning, study, longitude and latitude (when located), the
+// overrides (as used when computed, as given otherwise), SFR, SFFOR, I_m
+// and the share rate of all phases (sfr_per_100km_year, ...,
+// total_rate), then per group of groups its four (sfr_per_100km_year.<g>,
+// sffor_per_100km_year.<g>, max_shielding_current_kA.<g>, <g>_rate): NaN
+// where the tower was not computed or has no such group.
+// The first four cells are the texts, the next (located ? 2 : 0) +
+// override_count the inputs.
+std::vector<result_cell> result_cells(const route_tower &t, const tower_figures &f,
+                                      const std::vector<std::string> &groups, bool located);
+
+// A figure of the whole line over the computed towers that have it (a
+// tower lacks SFFOR without insulation, I_m while its phases are still
+// exposed at the highest current), and the towers it leaves out.
+//   span-weighted (a rate per 100 km and year): per_year = sum of rate *
+//   span / 100 km, value = per_year * 100 km / length_m, over those towers;
+//   highest (a current): value = the largest, per_year NaN.
+// value is NaN when no tower has the figure.
+enum class line_measure { span_weighted, highest };
+struct line_figure {
+  double value = not_given;
+  double per_year = not_given;
+  double length_m = 0.0;                   // m, the spans of the towers that have it
+  int towers = 0;                          // computed towers that have it
+  std::vector<std::size_t> lacking;        // computed towers without it, in route order
+};
+
+// The line figure of figure (the tower's figure, NaN for none) over the
+// computed towers (status ok) of figures.
+line_figure line_figure_of(const std::vector<tower_figures> &figures,
+                           double (*figure)(const tower_figures &), line_measure how);
+
 struct line_summary {
-  double length_m = 0.0;             // m, the spans added up
-  double failures_per_year = 0.0;    // shielding failures of the whole line, per year
-  double flashovers_per_year = 0.0;  // of the whole line, per year
-  double sfr = 0.0, sffor = 0.0;     // per 100 km and year, span-weighted
+  double length_m = 0.0;  // m, the spans of the computed towers added up
+  // SFR, SFFOR, BFR and TFR span-weighted (their per_year: the shielding
+  // failures, the flashovers, the backflashovers and the flashovers of all
+  // kinds of the line per year), the highest I_m (kA).
+  line_figure sfr, sffor, max_current, bfr, tfr;
   int computed = 0, failed = 0;
-  std::vector<std::size_t> above_target;  // towers whose SFFOR exceeds the target
-  // The backflashover over the towers that have a BFR (NaN when none has):
-  // their number and length (m), expected backflashovers and flashovers of
-  // all kinds per year (sum of rate * span / 100 km), span-weighted BFR and
-  // TFR, and the towers whose TFR exceeds the TFR target.
-  int backflash_towers = 0;
-  double backflash_length_m = 0.0;
-  double backflashovers_per_year = not_given;
-  double total_flashovers_per_year = not_given;
-  double bfr = not_given, tfr = not_given;
-  std::vector<std::size_t> above_tfr_target;
+  std::vector<std::size_t> above_target;      // towers whose SFFOR exceeds the target
+  std::vector<std::size_t> above_tfr_target;  // towers whose TFR exceeds the TFR target
 };
 
 // The TFR a line is designed to by default, per 100 km and year.
 inline constexpr double default_tfr_target = 1.0;
+
+// The figures of the summary, in the order the summary shows them (a
+// figure of the towers added here reaches the summary's text, its JSON and
+// Python's): a short name, the key of the results (column and JSON), its
+// title and unit in the summary's text, for a span-weighted rate the key
+// and title of its count per year, why a tower may lack it ("" when every
+// computed tower has it), how it is formed, the tower's figure and where
+// the summary holds it.
+struct summary_figure {
+  const char *name;
+  const char *key;
+  const char *title;
+  const char *unit;
+  const char *per_year_key;    // nullptr for a figure that is not span-weighted
+  const char *per_year_title;
+  const char *lacking;
+  line_measure how;
+  double (*of)(const tower_figures &);
+  line_figure line_summary::*in;
+};
+inline constexpr summary_figure summary_figures[] = {
+    {"SFR", "sfr_per_100km_year", "SFR, span-weighted", "per 100 km and year",
+     "shielding_failures_per_year", "shielding failures per year", "",
+     line_measure::span_weighted, [](const tower_figures &f) { return f.sfr[0]; },
+     &line_summary::sfr},
+    {"SFFOR", "sffor_per_100km_year", "SFFOR, span-weighted", "per 100 km and year",
+     "flashovers_per_year", "flashovers per year", "no insulation given",
+     line_measure::span_weighted, [](const tower_figures &f) { return f.sffor[0]; },
+     &line_summary::sffor},
+    {"I_m", "max_shielding_current_kA", "I_m, highest", "kA", nullptr, nullptr,
+     "still exposed at the highest current", line_measure::highest,
+     [](const tower_figures &f) { return f.max_current[0]; }, &line_summary::max_current},
+    {"BFR", "bfr_per_100km_year", "BFR, span-weighted", "per 100 km and year",
+     "backflashovers_per_year", "backflashovers per year", "no backflashover figures",
+     line_measure::span_weighted, [](const tower_figures &f) { return f.bfr; },
+     &line_summary::bfr},
+    {"TFR", "tfr_per_100km_year", "TFR, span-weighted", "per 100 km and year",
+     "total_flashovers_per_year", "total flashovers per year", "no backflashover figures",
+     line_measure::span_weighted, [](const tower_figures &f) { return f.tfr; },
+     &line_summary::tfr},
+};
 
 line_summary summarise(const std::vector<route_tower> &towers,
                        const std::vector<tower_figures> &figures, double target,

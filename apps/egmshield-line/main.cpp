@@ -2,7 +2,8 @@
 // machine or, built with MPI, spread over the ranks of a cluster.
 //
 //   egmshield-line ROUTE.csv --out RESULTS.csv [--json FILE] [--plot FILE]
-//                  [--resume] [--threads N] [--quiet] [--target SFFOR] [--tfr-target TFR]
+//                  [--geojson FILE] [--map FILE] [--resume] [--threads N]
+//                  [--quiet] [--target SFFOR] [--tfr-target TFR]
 #include <CLI/CLI.hpp>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -59,7 +60,7 @@ void on_interrupt(int sig) {
 }
 
 struct line_request {
-  std::string route, out, json, plot;
+  std::string route, out, json, plot, geojson, map;
   bool resume = false, quiet = false;
   int threads = 0;
   double target = 0.05;
@@ -530,6 +531,8 @@ std::vector<egm::output_file> outputs_of(const line_request &r) {
   add("results file", r.out, false);
   add("JSON file", r.json, false);
   add("picture", r.plot, true);
+  add("GeoJSON file", r.geojson, false);
+  add("map", r.map, true);
   add("journal", r.out + ".journal", false);
   return out;
 }
@@ -551,13 +554,20 @@ int write_results(std::vector<egm::output_file> &outputs, const line_request &r,
       staged = egm::write_output(o, [&](std::FILE *f) {
         egm::write_results_json(f, towers, figures, summary, r.target, r.tfr_target);
       });
+    } else if (o.path == r.geojson) {
+      staged = egm::write_output(o, [&](std::FILE *f) {
+        egm::write_results_geojson(f, towers, figures, summary, r.target);
+      });
     } else {
       staged = egm::write_output_with(o, [&](const std::string &path) {
-        return egm::draw_route(path, towers, figures, r.target, r.tfr_target);
+        return o.path == r.map ? egm::draw_route_map(path, towers, figures, r.target)
+                               : egm::draw_route(path, towers, figures, r.target, r.tfr_target);
       });
-      cairo_debug_reset_static_data();
-      FcFini();
     }
+  }
+  if (!r.plot.empty() || !r.map.empty()) {
+    cairo_debug_reset_static_data();
+    FcFini();
   }
   return egm::replace_outputs(outputs, staged);
 }
@@ -579,6 +589,7 @@ int check_files(const line_request &r, const std::vector<egm::route_tower> &towe
     }
   }
   if ((!r.plot.empty() && egm::check_picture_name(r.plot) != 0) ||
+      (!r.map.empty() && egm::check_picture_name(r.map) != 0) ||
       egm::check_outputs(outputs, inputs) != 0 ||
       egm::check_journal_target(outputs.back().path) != 0) {
     return 1;
@@ -674,8 +685,16 @@ bool all_done(const route_tasks &tasks) {
 int run(const line_request &r) {
   std::vector<egm::route_tower> towers;
   std::string error;
-  if (!egm::read_route(r.route, towers, error)) {
+  bool located = false;
+  if (!egm::read_route(r.route, towers, error, &located)) {
     egm::report_error("route file %s: %s", egm::display_name(r.route).c_str(), error.c_str());
+    return 1;
+  }
+  if (!located && (!r.geojson.empty() || !r.map.empty())) {
+    egm::report_error("%s needs the towers' coordinates: route file %s has no columns longitude "
+                      "and latitude (WGS84 degrees); nothing is computed or written",
+                      r.geojson.empty() ? "--map" : "--geojson",
+                      egm::display_name(r.route).c_str());
     return 1;
   }
   const egm::study_file_lists files = egm::files_of_route(towers);
@@ -729,11 +748,17 @@ int line_main(int argc, char **argv) {
   app.add_option("ROUTE", r.route,
                  "route file (CSV): tower, study, and optional slope_degrees, "
                  "ground_flash_density, span_m, cfo_kV, height_offset_m, shield_sag_m, "
-                 "phase_sag_m, footing_ohm, soil_resistivity_ohm_m, ground_profile")
+                 "phase_sag_m, footing_ohm, soil_resistivity_ohm_m, ground_profile, longitude and latitude (WGS84 degrees)")
       ->required();
   app.add_option("--out", r.out, "results file (CSV), written whole or not at all")->required();
   app.add_option("--json", r.json, "the summary and every tower's figures as JSON");
   app.add_option("--plot", r.plot, "SFFOR and SFR along the route, the BFR stacked on the SFFOR (.png or .svg)");
+  app.add_option("--geojson", r.geojson,
+                 "the route and every tower's figures as GeoJSON (RFC 7946), for QGIS and web "
+                 "maps; needs the route's longitude and latitude columns");
+  app.add_option("--map", r.map,
+                 "the towers over their longitude and latitude, coloured by SFFOR against the "
+                 "target (.png or .svg)");
   app.add_flag("--resume", r.resume,
                "reuse the towers of the journal (RESULTS.csv.journal) whose inputs are unchanged");
   app.add_option("--threads", r.threads, "threads (default 0: all, or OMP_NUM_THREADS)")

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,12 @@ TEST(RunMain, EveryExceptionEndsWithAMessageAndStatusOne) {
   };
   const Case cases[] = {
       {"memory exhausted", [] { throw std::bad_alloc(); }, "out of memory\n"},
-      {"a standard exception", [] { throw std::invalid_argument("stoul"); }, "stoul\n"},
+      {"the library's terse text", [] { throw std::invalid_argument("stoul"); },
+       "stopped by an internal error (stoul)\n"},
+      {"a table beyond memory", [] { std::vector<double>(1).reserve(std::size_t(1) << 62); },
+       "out of memory: a table larger than memory can hold\n"},
+      {"the program's own words", [] { throw std::length_error("the figures sent by a rank end early"); },
+       "the figures sent by a rank end early\n"},
       {"anything else", [] { throw 42; }, "stopped by an error of unknown kind\n"},
   };
   for (const Case &c : cases) {

@@ -118,7 +118,13 @@ TEST(StudyFile, Faults) {
   const Case cases[] = {
       {"not TOML", "[tower\n", "study file \"s.toml\", line 1: "},
       {"not TOML, in the program's words", "[tower\n",
-       "study file \"s.toml\", line 1: not valid TOML at column 7: table header: expected"},
+       "study file \"s.toml\", line 1: not valid TOML at column 7: table header: expected "
+       "']', found the end of the line\n$"},
+      {"a string left open", "[tower]\nx = \"a\n",
+       "line 2: not valid TOML at column 7: string: a line break or a control character other "
+       "than a tab inside the quotes"},
+      {"a file that ends early", "[tower]\nx = [1,",
+       "line 2: not valid TOML at column [0-9]+: array: the file ends first\n$"},
       {"no tower", "[site]\nslope_degrees = 5\n", "line 1: tower: missing"},
       {"unknown table", tower + "[sitee]\n", "line 3: sitee: unknown key"},
       {"unknown key", tower + "[site]\nslope = 5\n", "line 4: site.slope: unknown key"},

@@ -334,7 +334,7 @@ def test_route_equals_the_line_program(tmp_path):
         assert row["footing_ohm"] == float(fields["footing_ohm"])
     above = [r["tower"] for r in rows if r["tfr_per_100km_year"] > 5.0]
     assert egmshield.route(route, tfr_target=5.0)[1]["towers_above_tfr_target"] == above
-    assert summary["backflash_towers"] == 12
+    assert summary["coverage"]["bfr_per_100km_year"]["towers"] == 12
     with pytest.raises(ValueError, match="tfr_target: .* is not a TFR"):
         egmshield.route(route, tfr_target=-1.0)
     from_rows, _ = egmshield.route([
@@ -503,3 +503,50 @@ def test_a_ground_profile_as_pairs_or_an_array_is_the_file_profile(tmp_path):
     assert rows[0]["status"] == "ok"
     assert rows[1]["status"] == ('ground_profile: profile file "%s": cannot be read: No such file or '
                                  'directory' % (tmp_path / "none.csv"))
+
+
+def test_route_rows_and_summary_hold_what_the_line_program_writes(tmp_path):
+    # Every cell of RESULTS.csv is in the row (numbers to the bit, an empty
+    # cell NaN), and the summary holds the JSON summary's keys and values.
+    import csv
+    import struct
+    route = os.path.join(EXAMPLES, "route", "route.csv")
+    rows, summary = egmshield.route(route)
+    subprocess.run([LINE, route, "--out", str(tmp_path / "r.csv"), "--json", str(tmp_path / "r.json"),
+                    "--quiet"], check=True, capture_output=True)
+    with open(tmp_path / "r.csv", newline="") as f:
+        table = list(csv.DictReader(f))
+    assert len(table) == len(rows)
+    bits = lambda x: struct.pack("<d", x)
+    for row, cells in zip(rows, table):
+        for name, cell in cells.items():
+            if name in ("tower", "status", "study", "ground_profile"):
+                assert row[name] == cell
+            elif name == "warning":
+                assert row.get(name, "") == cell
+            elif cell == "":
+                assert name not in row or math.isnan(row[name]), name
+            else:
+                assert bits(row[name]) == bits(float(cell)), name
+    assert "longitude" in rows[1] and "sfr_per_100km_year.lower" in rows[1]  # T02, a tangent tower
+    expected = json.loads((tmp_path / "r.json").read_text())["summary"]
+    assert set(summary) == set(expected)
+    for key, value in expected.items():
+        assert summary[key] == value, key
+
+
+def test_route_summary_over_the_towers_with_insulation(tmp_path):
+    # T1 has no insulation: the SFFOR and the flashovers are T2's alone
+    # (rate * span / 100 km over its 300 m), and T1 is named.
+    tangent = pathlib.Path(EXAMPLES, "route", "tangent.toml").read_text()
+    (tmp_path / "tangent.toml").write_text(tangent)
+    # (without insulation there is no backflashover rate either)
+    (tmp_path / "bare.toml").write_text(
+        tangent.split("# The backflashover")[0].replace("cfo_kV = 650.0", ""))
+    (tmp_path / "route.csv").write_text("tower,study,span_m\nT1,bare.toml,200\nT2,tangent.toml,300\n")
+    rows, summary = egmshield.route(tmp_path / "route.csv")
+    assert math.isnan(rows[0]["sffor_per_100km_year"])
+    assert summary["flashovers_per_year"] == rows[1]["sffor_per_100km_year"] * 300 / 1e5
+    assert summary["coverage"]["sffor_per_100km_year"] == {
+        "towers": 1, "length_m": 300.0, "reason": "no insulation given", "lacking": ["T1"]}
+    assert summary["coverage"]["sfr_per_100km_year"]["lacking"] == []

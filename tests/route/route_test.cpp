@@ -370,6 +370,20 @@ TEST(Route, GroundProfileKeysTheComputation) {
   EXPECT_EQ(after.key[2], before.key[2]);
 }
 
+// A computed tower of span_m with all-phases SFR, SFFOR and I_m; a status
+// other than "ok" for a failed one.
+egm::tower_figures tower(double span_m, double sfr, double sffor, double max_current,
+                         const char *status = "ok") {
+  egm::tower_figures f;
+  f.status = status;
+  f.span_m = span_m;
+  f.sfr = {sfr};
+  f.sffor = {sffor};
+  f.max_current = {max_current};
+  f.rate = {0.0};
+  return f;
+}
+
 }  // namespace
 
 namespace {
@@ -432,14 +446,67 @@ TEST(Route, BackflashTowersAndLineTotals) {
   EXPECT_NE(f[7].warning.find("its study has none: BFR and TFR not available"), std::string::npos);
 
   const egm::line_summary s = egm::summarise(towers, f, 0.05, 1.0);
-  EXPECT_EQ(s.backflash_towers, 3);
-  EXPECT_EQ(s.backflash_length_m, 1050.0);
-  EXPECT_NEAR(s.backflashovers_per_year, 0.0065787872296551678, 1e-13);
-  EXPECT_NEAR(s.bfr, 0.62655116472906360, 1e-11);
+  EXPECT_EQ(s.bfr.towers, 3);
+  EXPECT_EQ(s.bfr.length_m, 1050.0);
+  EXPECT_EQ(s.bfr.lacking, (std::vector<std::size_t>{2, 6, 7}));
+  EXPECT_NEAR(s.bfr.per_year, 0.0065787872296551678, 1e-13);
+  EXPECT_NEAR(s.bfr.value, 0.62655116472906360, 1e-11);
   const double total = (f[0].tfr + f[1].tfr + f[3].tfr) * 350.0 / 1e5;
-  EXPECT_NEAR(s.total_flashovers_per_year, total, 1e-16);
-  EXPECT_NEAR(s.tfr, total * 1e5 / 1050.0, 1e-13);
+  EXPECT_NEAR(s.tfr.per_year, total, 1e-16);
+  EXPECT_NEAR(s.tfr.value, total * 1e5 / 1050.0, 1e-13);
   // TFR above 1: T4 (BFR 1.18) alone of the three (T1's SFFOR is below 0.49).
   EXPECT_LT(f[0].sffor[0], 0.49);
   EXPECT_EQ(s.above_tfr_target, std::vector<std::size_t>{3});
+}
+
+// The line's figures over the towers that have them, by hand: SFFOR over
+// T1 and T3 (spans 100 and 300 m: 0.1 * 100 / 1e5 + 0.3 * 300 / 1e5 =
+// 1e-3 per year over 400 m, 0.25 per 100 km and year), I_m the highest of
+// 5 and 7 kA; the failed T5 is in no list. With every tower having it, the
+// figure is the former sum over all of them, to the bit.
+TEST(Route, SummaryOverTheTowersThatHaveTheFigure) {
+  const double none = std::nan("");
+  std::vector<egm::route_tower> towers(5);
+  for (std::size_t i = 0; i < towers.size(); ++i) {
+    towers[i].id = "T" + std::to_string(i + 1);
+  }
+  const std::vector<egm::tower_figures> figures = {
+      tower(100, 0.2, 0.1, 5), tower(200, 0.2, none, none), tower(300, 0.4, 0.3, 7),
+      tower(400, 0.4, none, 6), tower(500, 1.0, 1.0, 1.0, "no study file")};
+  const egm::line_summary s = egm::summarise(towers, figures, 0.05);
+  EXPECT_EQ(s.computed, 4);
+  EXPECT_EQ(s.failed, 1);
+  EXPECT_EQ(s.length_m, 1000.0);
+  EXPECT_EQ(s.sffor.towers, 2);
+  EXPECT_EQ(s.sffor.length_m, 400.0);
+  EXPECT_EQ(s.sffor.lacking, (std::vector<std::size_t>{1, 3}));
+  EXPECT_DOUBLE_EQ(s.sffor.per_year, 1e-3);
+  EXPECT_DOUBLE_EQ(s.sffor.value, 0.25);
+  EXPECT_EQ(s.sfr.towers, 4);
+  EXPECT_TRUE(s.sfr.lacking.empty());
+  EXPECT_DOUBLE_EQ(s.sfr.per_year, (0.2 * 300 + 0.4 * 700) / 1e5);
+  EXPECT_EQ(s.max_current.value, 7.0);
+  EXPECT_TRUE(std::isnan(s.max_current.per_year));
+  EXPECT_EQ(s.max_current.lacking, (std::vector<std::size_t>{1}));
+  EXPECT_EQ(s.above_target, (std::vector<std::size_t>{0, 2}));
+  // No tower with insulation: no figure, every computed tower listed.
+  const egm::line_summary bare =
+      egm::summarise({towers[1], towers[3]}, {figures[1], figures[3]}, 0.05);
+  EXPECT_TRUE(std::isnan(bare.sffor.value));
+  EXPECT_TRUE(std::isnan(bare.sffor.per_year));
+  EXPECT_EQ(bare.max_current.value, 6.0);
+  EXPECT_EQ(bare.sffor.lacking, (std::vector<std::size_t>{0, 1}));
+  // Every tower with the figure: the sum over all computed towers as it
+  // was formed before, in route order.
+  const std::vector<egm::tower_figures> all = {tower(320, 0.058087335820059913, 0.056, 12),
+                                               tower(250, 0.0033505266731708606, 0.0027, 6.5),
+                                               tower(350, 0.1, 0.09, 9)};
+  const egm::line_summary full = egm::summarise({towers[0], towers[1], towers[2]}, all, 0.05);
+  double failures = 0.0, length = 0.0;
+  for (const egm::tower_figures &f : all) {
+    length += f.span_m;
+    failures += f.sfr[0] * f.span_m / 1e5;
+  }
+  EXPECT_SAME_BITS(full.sfr.per_year, failures);
+  EXPECT_SAME_BITS(full.sfr.value, failures * 1e5 / length);
 }

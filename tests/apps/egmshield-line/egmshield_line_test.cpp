@@ -12,16 +12,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <regex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "report/json_text.h"
 #include "route/route_csv.h"
+#include "route/route_files.h"
+#include "route/route_study.h"
 #include "numeric/fnv1a.h"
 #include "tests/support/bits.h"
 #include "tests/support/run_program.h"
@@ -98,7 +103,7 @@ TEST(Line, ShippedRoute) {
       above.push_back(t["tower"]);
     }
   }
-  EXPECT_EQ(j["summary"]["backflash_towers"], 12);
+  EXPECT_EQ(j["summary"]["coverage"]["bfr_per_100km_year"]["towers"], 12);
   EXPECT_NEAR(j["summary"]["backflashovers_per_year"].get<double>(), backflashovers, 1e-14);
   EXPECT_NEAR(j["summary"]["total_flashovers_per_year"].get<double>(), all, 1e-14);
   EXPECT_NEAR(j["summary"]["tfr_per_100km_year"].get<double>(), all * 1e5 / length, 1e-11);
@@ -878,7 +883,7 @@ TEST(Line, HostileIdsInEveryOutput) {
                          "-x,t.toml,\n"
                          "X\x1B[2J\x07,t.toml,steep\x07\n");
   const egm_test::program_result r = egm_test::run_program(
-      line_program, {"route.csv", "--out", "r.csv", "--json", "r.json"}, dir.path());
+      line_program, {dir.path() + "/route.csv", "--out", "r.csv", "--json", "r.json"}, dir.path());
   ASSERT_EQ(r.status, 2) << r.err;
   EXPECT_EQ(r.err.find_first_of(std::string("\x1B\x07\xE4\0", 4)), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find_first_of(std::string("\x1B\x07\xE4\0", 4)), std::string::npos) << r.out;
@@ -1015,3 +1020,441 @@ TEST(Line, HelpIntoAClosedPipe) {
 }
 
 }  // namespace
+
+namespace {
+
+// The doubles of a tower's figures by the results' column names (as
+// RESULTS.csv names them), from the figures computed in this process.
+std::vector<std::pair<std::string, double>> columns_of(const egm::tower_figures &f) {
+  std::vector<std::pair<std::string, double>> out;
+  for (const egm::override_column &c : egm::override_columns) {
+    out.emplace_back(c.name, f.*c.used);
+  }
+  const char *names[4] = {"sfr_per_100km_year", "sffor_per_100km_year", "max_shielding_current_kA",
+                          "total_rate"};
+  const std::vector<double> *all[4] = {&f.sfr, &f.sffor, &f.max_current, &f.rate};
+  for (int v = 0; v < 4; ++v) {
+    out.emplace_back(names[v], (*all[v])[0]);
+    for (std::size_t g = 0; g < f.groups.size(); ++g) {
+      out.emplace_back(v == 3 ? f.groups[g] + "_rate" : std::string(names[v]) + "." + f.groups[g],
+                       (*all[v])[1 + g]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// Every number RESULTS.csv, the JSON (the overrides as used and the
+// figures of every tower) and the journal write reads back (strtod,
+// nlohmann-json) to the bits of the figures computed here in process, written as the shortest text: Ng 2.8 is "2.8" (a cell of the
+// route and the study's default alike), span 0.1 "0.1".
+TEST(Line, EveryWrittenNumberReadsBackToItsBits) {
+  egm_test::temp_dir dir;
+  dir.write("tangent.toml", egm_test::read_file(examples + "tangent.toml"));
+  dir.write("dead-end.toml", egm_test::read_file(examples + "dead-end.toml"));
+  dir.write("route.csv", egm_test::read_file(examples + "route.csv") +
+                             "T13,tangent.toml,0.5,2.8,0.1,,,,\n");
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  ASSERT_TRUE(egm::read_route(dir.path() + "/route.csv", towers, error)) << error;
+  const std::vector<egm::tower_figures> figures = egm::compute_route(towers, 0);
+  const egm_test::program_result r = egm_test::run_program(
+      line_program, {dir.path() + "/route.csv", "--out", "r.csv", "--json", "r.json"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<egm::csv_record> rows;
+  ASSERT_TRUE(egm::parse_csv(dir.read("r.csv"), rows, error)) << error;
+  ASSERT_EQ(rows.size(), towers.size() + 1);
+  const std::vector<std::string> &header = rows[0].fields;
+  const nlohmann::json j = nlohmann::json::parse(dir.read("r.json"));
+  std::size_t checked = 0;
+  for (std::size_t i = 0; i < towers.size(); ++i) {
+    ASSERT_EQ(figures[i].status, "ok");
+    const nlohmann::json &row = j["towers"][i];
+    for (const auto &[name, value] : columns_of(figures[i])) {
+      const std::size_t at =
+          static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+      ASSERT_LT(at, header.size()) << name;
+      const std::string &cell = rows[i + 1].fields[at];
+      if (std::isnan(value)) {
+        EXPECT_EQ(cell, "") << name;
+        continue;
+      }
+      EXPECT_SAME_BITS(std::strtod(cell.c_str(), nullptr), value) << towers[i].id << " " << name;
+      ++checked;
+    }
+    for (const egm::override_column &c : egm::override_columns) {
+      const nlohmann::json &x = row[c.name];
+      EXPECT_SAME_BITS(x.is_null() ? std::nan("") : x.get<double>(), figures[i].*c.used) << c.name;
+    }
+    const char *keys[4] = {"sfr_per_100km_year", "sffor_per_100km_year", "max_shielding_current_kA",
+                           "rates"};
+    const std::vector<double> *all[4] = {&figures[i].sfr, &figures[i].sffor,
+                                         &figures[i].max_current, &figures[i].rate};
+    for (int v = 0; v < 4; ++v) {
+      const nlohmann::json &total = row[keys[v]]["total"];
+      EXPECT_SAME_BITS(total.is_null() ? std::nan("") : total.get<double>(), (*all[v])[0]);
+      for (std::size_t g = 0; g < figures[i].groups.size(); ++g) {
+        const nlohmann::json &x = row[keys[v]]["groups"][figures[i].groups[g]];
+        EXPECT_SAME_BITS(x.is_null() ? std::nan("") : x.get<double>(), (*all[v])[1 + g]);
+      }
+    }
+  }
+  EXPECT_GT(checked, 200U);
+  const std::vector<std::string> &last = rows.back().fields;
+  const auto cell = [&](const char *name) {
+    return last[static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin())];
+  };
+  EXPECT_EQ(cell("ground_flash_density"), "2.8");
+  EXPECT_EQ(cell("span_m"), "0.1");
+  EXPECT_EQ(cell("slope_degrees"), "0.5");
+  // The journal: its numbers decimal, and each line the figures of its
+  // computation.
+  const egm::route_computations c =
+      egm::distinct_computations(towers, egm::files_of_route(towers));
+  const std::vector<std::string> journal = lines_of(dir.read("r.csv.journal"));
+  ASSERT_GT(journal.size(), 1U);
+  for (std::size_t k = 1; k < journal.size(); ++k) {
+    EXPECT_EQ(journal[k].find("0x"), std::string::npos) << journal[k];
+    std::uint64_t key = 0;
+    egm::tower_figures f;
+    ASSERT_TRUE(egm::parse_journal_line(journal[k], key, f)) << journal[k];
+    const auto same = std::find(c.key.begin(), c.key.end(), key);
+    ASSERT_NE(same, c.key.end()) << journal[k];
+    const egm::tower_figures &computed =
+        figures[c.first[static_cast<std::size_t>(same - c.key.begin())]];
+    const auto expected = columns_of(computed), got = columns_of(f);
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t n = 0; n < got.size(); ++n) {
+      EXPECT_SAME_BITS(got[n].second, expected[n].second) << got[n].first;
+    }
+  }
+}
+
+// A journal line of an earlier run, its figures in %a, is still read: the
+// same figures as the line written now.
+TEST(Line, JournalLinesInHexadecimalAreStillRead) {
+  egm::tower_figures f;
+  f.groups = {"lower"};
+  f.span_m = 0.1;
+  f.ground_flash_density = 2.8;
+  f.cfo_kV = std::nan("");
+  f.sfr = {0.1 + 0.2, 0.1 + 0.2};
+  f.sffor = {0.25, 0.25};
+  f.max_current = {std::nan(""), std::nan("")};
+  f.rate = {1e-300, 1e-300};
+  const std::string now = egm::journal_line(7, f);
+  const std::string body = now.substr(0, now.size() - 18);  // the checksum and newline left out
+  // The same line as written before, every number as %a: all fields but
+  // the key (0), the group count (13) and the group's name (14).
+  std::string old;
+  std::size_t at = 0;
+  for (std::size_t n = 0, tab = 0; at <= body.size(); ++n, at = tab + 1) {
+    tab = std::min(body.find('\t', at), body.size());
+    const std::string field = body.substr(at, tab - at);
+    char hex[40];
+    std::snprintf(hex, sizeof hex, "%a", std::strtod(field.c_str(), nullptr));
+    old += (n > 0 ? "\t" : "") + (n == 0 || n == 13 || n == 14 ? field : std::string(hex));
+  }
+  std::uint64_t key = 0;
+  egm::tower_figures g;
+  const std::string line = with_checksum(old);
+  ASSERT_TRUE(egm::parse_journal_line(line.substr(0, line.size() - 1), key, g)) << old;
+  EXPECT_EQ(key, 7U);
+  const auto expected = columns_of(f), got = columns_of(g);
+  for (std::size_t n = 0; n < got.size(); ++n) {
+    EXPECT_SAME_BITS(got[n].second, expected[n].second) << got[n].first;
+  }
+  EXPECT_NE(old.find("0x1.6666666666666p+1"), std::string::npos) << old;  // 2.8
+}
+
+// json_text lays a JSON text out as nlohmann's dump(2) does (checked on a
+// nested text of every kind of value), each double the shortest text that
+// reads back: dump's own text, or one no longer (Grisu2's digits are not
+// always the fewest, nor the nearest of the fewest, which to_chars gives).
+TEST(Line, JsonTextIsDumpsLayoutWithTheShortestNumbers) {
+  const nlohmann::ordered_json j = {
+      {"a", 2.8},
+      {"b", {1, -2, 250.0, 1e-5, 1e15, 123456789012345.0, 1.5e17, -0.0}},
+      {"c", {{"d", nullptr}, {"e", true}, {"f", "x\"y\n\xC3\xA9"}}},
+      {"g", nlohmann::ordered_json::array()},
+      {"h", nlohmann::ordered_json::object()},
+      {"i", {{"j", {{"k", std::nan("")}}}}}};
+  EXPECT_EQ(egm::json_text(j), j.dump(2));
+  std::mt19937_64 random(7);
+  for (int n = 0; n < 100000; ++n) {
+    const double v = egm_test::double_of(random());
+    if (!std::isfinite(v)) {
+      continue;
+    }
+    const std::string mine = egm::json_text(nlohmann::ordered_json(v));
+    const std::string dump = nlohmann::ordered_json(v).dump();
+    EXPECT_SAME_BITS(std::strtod(mine.c_str(), nullptr), v);
+    if (mine != dump) {
+      EXPECT_LE(mine.size(), dump.size()) << mine << " against " << dump;
+    }
+  }
+}
+
+// A route where two towers of five have no insulation: the summary, the
+// JSON and the plot give the SFFOR over the three that have it (the sum of
+// their rows' rate * span, over their 800 m) and name the two; the shipped
+// route, insulated throughout, shows no such note.
+TEST(Line, SummaryOverTheTowersWithInsulation) {
+  egm_test::temp_dir dir;
+  const std::string tangent = egm_test::read_file(examples + "tangent.toml");
+  dir.write("tangent.toml", tangent);
+  dir.write("bare.toml", std::regex_replace(tangent, std::regex("cfo_kV = 650.0|# The backflashover[\\s\\S]*"), ""));
+  dir.write("route.csv",
+            "tower,study,span_m\nT01,bare.toml,300\nT02,tangent.toml,300\nT03,bare.toml,250\n"
+            "T04,tangent.toml,300\nT05,tangent.toml,200\n");
+  const egm_test::program_result r = egm_test::run_program(
+      line_program, {"route.csv", "--out", "r.csv", "--json", "r.json", "--plot", "r.png"},
+      dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(egm_test::matches_or_silent(r.out, "flashovers per year +[0-9.e-]+ \\(over 3 of 5 towers\\)"))
+      << r.out;
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      r.out, "SFFOR over 3 of 5 towers \\(0.8 of 1.35 km\\); no insulation given for T01, T03"))
+      << r.out;
+  EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+  const nlohmann::json j = nlohmann::json::parse(dir.read("r.json"));
+  double flashovers = 0.0;
+  for (const nlohmann::json &t : j["towers"]) {
+    if (!t["sffor_per_100km_year"]["total"].is_null()) {
+      flashovers += t["sffor_per_100km_year"]["total"].get<double>() * t["span_m"].get<double>() / 1e5;
+    }
+  }
+  const nlohmann::json &s = j["summary"];
+  EXPECT_SAME_BITS(s["flashovers_per_year"].get<double>(), flashovers);
+  EXPECT_SAME_BITS(s["sffor_per_100km_year"].get<double>(), flashovers * 1e5 / 800.0);
+  const nlohmann::json &c = s["coverage"]["sffor_per_100km_year"];
+  EXPECT_EQ(c["towers"], 3);
+  EXPECT_EQ(c["length_m"], 800.0);
+  EXPECT_EQ(c["reason"], "no insulation given");
+  EXPECT_EQ(c["lacking"], nlohmann::json({"T01", "T03"}));
+  EXPECT_EQ(s["coverage"]["sfr_per_100km_year"]["lacking"], nlohmann::json::array());
+  // The plot: T01's SFFOR bar (x from 188 to 274 pixels: the first of five
+  // towers over 1080 pixels from x = 80, bars 0.4 of a tower's width)
+  // hatched in grey up to its SFR, not left empty as a zero would be.
+  cairo_surface_t *png = cairo_image_surface_create_from_png((dir.path() + "/r.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  const unsigned char *pixels = cairo_image_surface_get_data(png);
+  const int stride = cairo_image_surface_get_stride(png);
+  int grey = 0;
+  for (int y = 300; y < 480; ++y) {
+    const unsigned char *p = pixels + y * stride + 231 * 4;  // B, G, R, A
+    grey += p[0] < 200 && p[0] == p[1] && p[1] == p[2] ? 1 : 0;
+  }
+  cairo_surface_destroy(png);
+  EXPECT_GT(grey, 20);
+  const egm_test::program_result shipped =
+      egm_test::run_program(line_program, {examples + "route.csv", "--out", "r.csv"}, dir.path());
+  ASSERT_EQ(shipped.status, 0) << shipped.err;
+  EXPECT_EQ(shipped.out.find(" over "), std::string::npos) << shipped.out;
+  // No tower insulated: no SFFOR, the first 20 ids and how many more.
+  std::string bare = "tower,study\n";
+  for (int k = 1; k <= 25; ++k) {
+    bare += "B" + std::to_string(k) + ",bare.toml\n";
+  }
+  dir.write("bare.csv", bare);
+  const egm_test::program_result none = egm_test::run_program(
+      line_program, {"bare.csv", "--out", "b.csv", "--json", "b.json"}, dir.path());
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_TRUE(egm_test::matches_or_silent(none.out, "SFFOR, span-weighted +none per 100 km"))
+      << none.out;
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      none.out, "SFFOR over 0 of 25 towers \\(0 of 0.025 km\\); no insulation given for B1, B2, "
+                "B3, .*, B20 and 5 more\n"))
+      << none.out;
+  const nlohmann::json b = nlohmann::json::parse(dir.read("b.json"));
+  EXPECT_TRUE(b["summary"]["sffor_per_100km_year"].is_null());
+  EXPECT_TRUE(b["summary"]["flashovers_per_year"].is_null());
+  EXPECT_EQ(b["summary"]["coverage"]["sffor_per_100km_year"]["lacking"].size(), 25U);
+}
+
+// The GeoJSON of the shipped route checked against RFC 7946's structure: a
+// FeatureCollection of Features, each with a geometry (an object, or null)
+// and properties; positions [longitude, latitude] within range; the route
+// a LineString of two or more positions through the towers in order; no
+// "crs" member (removed by the RFC). Each tower's Point is its route cells'
+// coordinates to the bit and its properties RESULTS.csv's row (text equal,
+// numbers to the bit, an empty cell null). A tower of the route given no
+// coordinates has a null geometry and is left out of the line.
+TEST(Line, GeoJsonFollowsRfc7946AndHoldsTheResults) {
+  egm_test::temp_dir dir;
+  dir.write("tangent.toml", egm_test::read_file(examples + "tangent.toml"));
+  dir.write("dead-end.toml", egm_test::read_file(examples + "dead-end.toml"));
+  dir.write("route.csv", egm_test::read_file(examples + "route.csv") +
+                             "T13,tangent.toml,0,,100,,,,,,,,\n");
+  const egm_test::program_result r = egm_test::run_program(
+      line_program, {"route.csv", "--out", "r.csv", "--geojson", "r.geojson", "--map", "m.png"},
+      dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(dir.exists("m.png"));
+  std::vector<egm::csv_record> route, results;
+  std::string error;
+  ASSERT_TRUE(egm::parse_csv(dir.read("route.csv"), route, error)) << error;
+  ASSERT_TRUE(egm::parse_csv(dir.read("r.csv"), results, error)) << error;
+  const std::vector<std::string> &columns = results[0].fields;
+  const auto at = [](const std::vector<std::string> &header, const char *name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+  const nlohmann::json g = nlohmann::json::parse(dir.read("r.geojson"));
+  ASSERT_TRUE(g.is_object());
+  EXPECT_EQ(g["type"], "FeatureCollection");
+  EXPECT_FALSE(g.contains("crs"));
+  ASSERT_TRUE(g["features"].is_array());
+  const auto position_in_range = [](const nlohmann::json &p) {
+    return p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number() &&
+           std::fabs(p[0].get<double>()) <= 180.0 && std::fabs(p[1].get<double>()) <= 90.0;
+  };
+  for (const nlohmann::json &f : g["features"]) {
+    ASSERT_TRUE(f.is_object());
+    EXPECT_EQ(f["type"], "Feature");
+    ASSERT_TRUE(f.contains("geometry") && f.contains("properties"));
+    EXPECT_TRUE(f["properties"].is_object());
+    if (f["geometry"].is_null()) {
+      continue;
+    }
+    const nlohmann::json &geometry = f["geometry"];
+    if (geometry["type"] == "Point") {
+      EXPECT_TRUE(position_in_range(geometry["coordinates"])) << geometry;
+    } else {
+      ASSERT_EQ(geometry["type"], "LineString");
+      ASSERT_GE(geometry["coordinates"].size(), 2U);
+      for (const nlohmann::json &p : geometry["coordinates"]) {
+        EXPECT_TRUE(position_in_range(p)) << p;
+      }
+    }
+  }
+  // The route first, through the twelve placed towers; then one Point per
+  // tower in route order.
+  ASSERT_EQ(g["features"].size(), route.size());
+  const nlohmann::json &line = g["features"][0]["geometry"]["coordinates"];
+  ASSERT_EQ(line.size(), 12U);
+  const std::size_t lon = at(route[0].fields, "longitude"), lat = at(route[0].fields, "latitude");
+  for (std::size_t i = 1; i < route.size(); ++i) {
+    const nlohmann::json &point = g["features"][i];
+    const std::vector<std::string> &cells = route[i].fields;
+    if (cells[lon].empty()) {
+      EXPECT_TRUE(point["geometry"].is_null()) << cells[0];
+    } else {
+      for (std::size_t k = 0; k < 2; ++k) {
+        const double expected = std::strtod(cells[k == 0 ? lon : lat].c_str(), nullptr);
+        EXPECT_SAME_BITS(point["geometry"]["coordinates"][k].get<double>(), expected);
+        EXPECT_SAME_BITS(line[i - 1][k].get<double>(), expected);
+      }
+    }
+    const nlohmann::json &properties = point["properties"];
+    EXPECT_EQ(properties["feature"], "tower");
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const std::string &cell = results[i].fields[c];
+      const nlohmann::json &p = properties[columns[c]];
+      if (p.is_string()) {
+        EXPECT_EQ(p.get<std::string>(), cell) << columns[c];
+      } else if (p.is_null()) {
+        EXPECT_EQ(cell, "") << columns[c];
+      } else {
+        EXPECT_SAME_BITS(p.get<double>(), std::strtod(cell.c_str(), nullptr)) << columns[c];
+      }
+    }
+    EXPECT_EQ(properties["above_target"],
+              std::strtod(results[i].fields[at(columns, "sffor_per_100km_year")].c_str(), nullptr) > 0.05);
+  }
+}
+
+// Coordinates the route cannot take: each its row's error, the other rows
+// computed; without the columns --geojson and --map are refused before any
+// work, naming the columns; one of the two columns alone is the route's
+// error.
+TEST(Line, CoordinatesAndTheirRefusals) {
+  egm_test::temp_dir dir;
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  const struct {
+    const char *cells, *status;
+  } rows[] = {{"7.5,91", "latitude: 91 is outside \\[-90, 90\\] \\(WGS84 degrees\\)"},
+              {"-180.5,0", "longitude: -180.5 is outside \\[-180, 180\\]"},
+              {"7.5,", "longitude given without latitude"},
+              {",45", "latitude given without longitude"},
+              {"nan,45", "longitude: \"nan\" is not a number"},
+              {"7.5,inf", "latitude: \"inf\" is not a number"},
+              {"180,-90", "^ok$"}};
+  std::string route = "tower,study,longitude,latitude\n";
+  for (std::size_t k = 0; k < sizeof rows / sizeof rows[0]; ++k) {
+    route += "T" + std::to_string(k) + ",t.toml," + rows[k].cells + "\n";
+  }
+  dir.write("route.csv", route);
+  const egm_test::program_result r =
+      egm_test::run_program(line_program, {"route.csv", "--out", "r.csv", "--geojson", "r.geojson"},
+                            dir.path());
+  EXPECT_EQ(r.status, 2) << r.err;
+  std::vector<egm::csv_record> results;
+  std::string error;
+  ASSERT_TRUE(egm::parse_csv(dir.read("r.csv"), results, error)) << error;
+  for (std::size_t k = 0; k < sizeof rows / sizeof rows[0]; ++k) {
+    EXPECT_TRUE(std::regex_search(results[k + 1].fields[1], std::regex(rows[k].status)))
+        << results[k + 1].fields[1];
+  }
+  // A row whose coordinates fail has none; one placed tower makes no line.
+  const nlohmann::json g = nlohmann::json::parse(dir.read("r.geojson"));
+  ASSERT_EQ(g["features"].size(), 7U);
+  for (std::size_t k = 0; k < 7; ++k) {
+    EXPECT_EQ(g["features"][k]["geometry"].is_null(), k != 6) << k;
+  }
+  EXPECT_EQ(g["features"][6]["geometry"]["coordinates"], nlohmann::json({180.0, -90.0}));
+  dir.write("plain.csv", "tower,study\nT1,t.toml\n");
+  for (const char *option : {"--geojson", "--map"}) {
+    const std::string file = std::string(option) == "--map" ? "m.png" : "p.geojson";
+    const egm_test::program_result p =
+        egm_test::run_program(line_program, {"plain.csv", "--out", "p.csv", option, file}, dir.path());
+    EXPECT_EQ(p.status, 1);
+    EXPECT_TRUE(egm_test::matches_or_silent(
+        p.err, std::string("^egmshield-line: ") + option +
+                   " needs the towers' coordinates: route file \"plain.csv\" has no columns "
+                   "longitude and latitude \\(WGS84 degrees\\); nothing is computed or written\n$"))
+        << p.err;
+    EXPECT_FALSE(dir.exists("p.csv"));
+    EXPECT_FALSE(dir.exists(file));
+  }
+  dir.write("half.csv", "tower,study,latitude\nT1,t.toml,45\n");
+  const egm_test::program_result h =
+      egm_test::run_program(line_program, {"half.csv", "--out", "h.csv"}, dir.path());
+  EXPECT_EQ(h.status, 1);
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      h.err, "line 1: the column latitude needs the column longitude beside it"))
+      << h.err;
+}
+
+// The map of three towers on one parallel (equator, so that a degree east
+// is as long as one north): the west tower above the target red, the
+// east one below it green, the middle one without insulation neither.
+// Where they stand, by hand: the map spans 870 x 620 pixels centred at
+// (525, 380); the towers' 0.02 degrees east padded by 8% on each side fill
+// its width, so the two ends stand 375 pixels either side of the centre
+// (870 / 1.16 / 2), the middle one at the centre.
+TEST(Line, MapColoursEachTowerByItsSffor) {
+  egm_test::temp_dir dir;
+  const std::string tangent = egm_test::read_file(examples + "tangent.toml");
+  dir.write("tangent.toml", tangent);
+  dir.write("dead-end.toml", egm_test::read_file(examples + "dead-end.toml"));
+  dir.write("bare.toml", std::regex_replace(tangent, std::regex("cfo_kV = 650.0|# The backflashover[\\s\\S]*"), ""));
+  dir.write("route.csv", "tower,study,longitude,latitude\nW,tangent.toml,10.00,0\n"
+                         "M,bare.toml,10.01,0\nE,dead-end.toml,10.02,0\n");
+  const egm_test::program_result r =
+      egm_test::run_program(line_program, {"route.csv", "--out", "r.csv", "--map", "m.png"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  cairo_surface_t *png = cairo_image_surface_create_from_png((dir.path() + "/m.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  const unsigned char *pixels = cairo_image_surface_get_data(png);
+  const int stride = cairo_image_surface_get_stride(png);
+  const auto pixel = [&](int x, int y) { return pixels + y * stride + x * 4; };  // B, G, R, A
+  const unsigned char *west = pixel(150, 380), *east = pixel(900, 380), *middle = pixel(526, 380);
+  EXPECT_GT(west[2], 150);  // red
+  EXPECT_LT(west[1], 80);
+  EXPECT_GT(east[1], 80);  // green
+  EXPECT_LT(east[2], 80);
+  EXPECT_EQ(middle[0], middle[1]);  // grey or white: no colour
+  EXPECT_EQ(middle[1], middle[2]);
+  cairo_surface_destroy(png);
+}

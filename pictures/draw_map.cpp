@@ -1,0 +1,207 @@
+#include "pictures/draw_map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "pictures/picture.h"
+
+namespace egm {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double km_per_degree = 6371.0 * pi / 180.0;  // of latitude, on the mean sphere
+
+const rgb within_colour{0.10, 0.45, 0.20};
+const rgb above_colour{0.84, 0.13, 0.13};
+const rgb none_colour{0.45, 0.45, 0.45};
+
+// A point's mark at (x, y) pixels, of radius r: a filled circle within or
+// above the target (outlined when large), a hollow hatched one without a
+// value, a cross for a failed one.
+void draw_mark(cairo_t *cr, double x, double y, const map_point &p, double target, double r) {
+  cairo_set_line_width(cr, 1.5);
+  if (p.failed) {
+    set_colour(cr, none_colour);
+    cairo_move_to(cr, x - r, y - r);
+    cairo_line_to(cr, x + r, y + r);
+    cairo_move_to(cr, x - r, y + r);
+    cairo_line_to(cr, x + r, y - r);
+    cairo_stroke(cr);
+    return;
+  }
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x, y, r, 0.0, 2.0 * pi);
+  if (std::isnan(p.value)) {
+    set_colour(cr, {1.0, 1.0, 1.0});
+    cairo_fill_preserve(cr);
+    set_colour(cr, none_colour);
+    cairo_stroke_preserve(cr);
+    cairo_save(cr);
+    cairo_clip(cr);
+    cairo_set_line_width(cr, 1.0);
+    for (double d = -2.0 * r; d <= 2.0 * r; d += 3.5) {
+      cairo_move_to(cr, x - r + d, y + r);
+      cairo_line_to(cr, x + r + d, y - r);
+    }
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    return;
+  }
+  set_colour(cr, p.value > target ? above_colour : within_colour);
+  if (r < 5.0) {
+    cairo_fill(cr);
+    return;
+  }
+  cairo_fill_preserve(cr);
+  set_colour(cr, {0.15, 0.15, 0.15});
+  cairo_set_line_width(cr, 0.8);
+  cairo_stroke(cr);
+}
+
+// A round length for the scale bar: 1, 2 or 5 times a power of ten, at
+// most most_km.
+double scale_length(double most_km) {
+  const double magnitude = std::pow(10.0, std::floor(std::log10(most_km)));
+  double length = magnitude;
+  for (double m : {2.0, 5.0}) {
+    if (m * magnitude <= most_km) {
+      length = m * magnitude;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
+int draw_map(const std::string &path, const std::vector<map_point> &points, double target,
+             const std::string &title, const std::string &figure, const std::string &lacking) {
+  const int width = 1000, height = 800;
+  picture pic;
+  if (picture_open(pic, path, width, height) != 0) {
+    return 1;
+  }
+  cairo_t *cr = pic.cr;
+  const double left = 90, top = 70, right = width - 40.0, bottom = height - 110.0;
+  double lon0 = HUGE_VAL, lon1 = -HUGE_VAL, lat0 = HUGE_VAL, lat1 = -HUGE_VAL;
+  for (const map_point &p : points) {
+    if (!std::isnan(p.longitude)) {
+      lon0 = std::min(lon0, p.longitude);
+      lon1 = std::max(lon1, p.longitude);
+      lat0 = std::min(lat0, p.latitude);
+      lat1 = std::max(lat1, p.latitude);
+    }
+  }
+  if (!(lon0 <= lon1)) {
+    lon0 = lon1 = lat0 = lat1 = 0.0;
+  }
+  // East scaled by the cosine of the middle latitude; the extent padded,
+  // never below about 200 m.
+  const double east = std::max(std::cos((lat0 + lat1) / 2.0 * pi / 180.0), 0.01);
+  const double pad = std::max({(lon1 - lon0) * east, lat1 - lat0, 0.002}) * 0.08;
+  const double x0 = lon0 * east - pad, x1 = lon1 * east + pad;
+  const double y0 = lat0 - pad, y1 = lat1 + pad;
+  const double scale = std::min((right - left) / (x1 - x0), (bottom - top) / (y1 - y0));
+  const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+  const auto px = [&](double lon) { return cx + (lon * east - (x0 + x1) / 2.0) * scale; };
+  const auto py = [&](double lat) { return cy - (lat - (y0 + y1) / 2.0) * scale; };
+  // The visible degrees, for the grid.
+  const double lon_low = (x0 + x1) / 2.0 / east - (cx - left) / scale / east;
+  const double lon_high = (x0 + x1) / 2.0 / east + (right - cx) / scale / east;
+  const double lat_low = (y0 + y1) / 2.0 - (bottom - cy) / scale;
+  const double lat_high = (y0 + y1) / 2.0 + (cy - top) / scale;
+  cairo_set_line_width(cr, 1.0);
+  for (double t : axis_ticks(lon_low, lon_high, 6)) {
+    cairo_set_source_rgb(cr, 0.90, 0.90, 0.90);
+    cairo_move_to(cr, px(t), top);
+    cairo_line_to(cr, px(t), bottom);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    draw_text(cr, px(t), bottom + 16.0, tick_label(t) + "\u00B0", 10.5, 0.5);
+  }
+  for (double t : axis_ticks(lat_low, lat_high, 6)) {
+    cairo_set_source_rgb(cr, 0.90, 0.90, 0.90);
+    cairo_move_to(cr, left, py(t));
+    cairo_line_to(cr, right, py(t));
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+    draw_text(cr, left - 6.0, py(t) + 4.0, tick_label(t) + "\u00B0", 10.5, 1.0);
+  }
+  // The route, through the placed points in order.
+  set_colour(cr, {0.55, 0.55, 0.55});
+  cairo_set_line_width(cr, 2.0);
+  bool drawing = false;
+  for (const map_point &p : points) {
+    if (!std::isnan(p.longitude)) {
+      (drawing ? cairo_line_to : cairo_move_to)(cr, px(p.longitude), py(p.latitude));
+      drawing = true;
+    }
+  }
+  cairo_stroke(cr);
+  // Marks of many points smaller, so that neighbours stay apart.
+  const double radius = points.size() > 100 ? 3.5 : 6.5;
+  for (const map_point &p : points) {
+    if (!std::isnan(p.longitude)) {
+      draw_mark(cr, px(p.longitude), py(p.latitude), p, target, radius);
+    }
+  }
+  if (points.size() <= 40) {
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    for (const map_point &p : points) {
+      if (!std::isnan(p.longitude)) {
+        draw_text(cr, px(p.longitude) + 9.0, py(p.latitude) - 8.0, p.label, 10.0);
+      }
+    }
+  }
+  // The scale bar, at the lower left of the map.
+  const double km_per_pixel = km_per_degree / scale;
+  const double bar_km = scale_length(km_per_pixel * (right - left) / 4.0);
+  const double bar = bar_km / km_per_pixel;
+  set_colour(cr, {0.0, 0.0, 0.0});
+  cairo_set_line_width(cr, 2.0);
+  cairo_move_to(cr, left + 16.0, bottom - 16.0);
+  cairo_line_to(cr, left + 16.0 + bar, bottom - 16.0);
+  cairo_stroke(cr);
+  char length[40];
+  if (bar_km < 1.0) {
+    std::snprintf(length, sizeof length, "%g m", bar_km * 1000.0);
+  } else {
+    std::snprintf(length, sizeof length, "%g km", bar_km);
+  }
+  draw_text(cr, left + 16.0 + bar / 2.0, bottom - 22.0, length, 10.5, 0.5);
+  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+  cairo_set_line_width(cr, 1.0);
+  cairo_rectangle(cr, left, top, right - left, bottom - top);
+  cairo_stroke(cr);
+  // Title and legend.
+  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
+  draw_text(cr, left, 28.0, title, 17.0);
+  char sub[160];
+  std::snprintf(sub, sizeof sub, "%s per 100 km and year against the target %g; longitude and "
+                "latitude in WGS84 degrees", figure.c_str(), target);
+  draw_text(cr, left, 48.0, sub, 11.5);
+  char within[80], above[80];
+  std::snprintf(within, sizeof within, "%s at or below %g", figure.c_str(), target);
+  std::snprintf(above, sizeof above, "%s above %g", figure.c_str(), target);
+  const double values[4] = {0.0, HUGE_VAL, std::nan(""), 0.0};
+  const std::string texts[4] = {within, above, "no " + figure + " (" + lacking + ")",
+                                "not computed"};
+  double x = left + 8.0;
+  for (int k = 0; k < 4; ++k) {
+    map_point mark;
+    mark.longitude = mark.latitude = 0.0;
+    mark.value = values[k];
+    mark.failed = k == 3;
+    draw_mark(cr, x, bottom + 50.0, mark, target, 6.5);
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    draw_text(cr, x + 12.0, bottom + 54.0, texts[k], 11.0);
+    cairo_text_extents_t e;
+    cairo_set_font_size(cr, 11.0);
+    cairo_text_extents(cr, texts[k].c_str(), &e);
+    x += 12.0 + e.x_advance + 30.0;
+  }
+  return picture_close(pic);
+}
+
+}  // namespace egm
