@@ -934,3 +934,25 @@ TEST(Line, HelpIntoAClosedPipe) {
 }
 
 }  // namespace
+
+namespace {
+
+// Progress on a terminal, through the printer the report shares: the
+// shipped route's twelve towers are eleven computations (T08 and T09 are
+// one), the last line all eleven done; nothing with --quiet.
+TEST(Line, ProgressOnATerminal) {
+  egm_test::temp_dir dir;
+  const std::string route = examples + "route.csv";
+  const std::regex last("\\rtowers 11 of 11, [0-9]+\\.[0-9] s, about 0 s left +\r?\n");
+  const egm_test::program_result shown =
+      egm_test::run_on_terminal(line_program, {route, "--out", "r.csv"}, dir.path());
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_TRUE(std::regex_search(shown.err, last)) << shown.err;
+  const egm_test::program_result quiet =
+      egm_test::run_on_terminal(line_program, {route, "--out", "r.csv", "--quiet"}, dir.path());
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out, shown.out);
+}
+
+}  // namespace
