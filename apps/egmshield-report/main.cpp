@@ -120,18 +120,22 @@ void add_options(CLI::App &app, report_request &r) {
       ->needs(diagram_option);
   app.add_option("--angle", r.angle,
                  "stroke angle of the diagram, degrees from the ground line, 1 to 179 "
-                 "(90: vertical strokes; default 90)")
+                 "(90: vertical strokes)")
+      ->capture_default_str()
       ->check(egm::finite_number(1.0, 179.0, true, "a number of degrees from 1 to 179"))
       ->needs(diagram_option);
   app.add_option("--plot", r.plot,
                  "draw the exposed shares against current to this picture (.png or .svg)")
       ->check(picture_file);
-  app.add_option("--width", r.width, "picture width, pixels (default 1200)")
+  app.add_option("--width", r.width, "picture width, pixels")
+      ->capture_default_str()
       ->check(egm::whole_number(16, 20000, "a whole number of pixels from 16 to 20000"));
-  app.add_option("--height", r.height, "picture height, pixels (default 800)")
+  app.add_option("--height", r.height, "picture height, pixels")
+      ->capture_default_str()
       ->check(egm::whole_number(16, 20000, "a whole number of pixels from 16 to 20000"));
   app.add_option("--threads", r.threads,
-                 "threads for the analysis (default 0: all, or OMP_NUM_THREADS)")
+                 "threads for the analysis (0: all, or OMP_NUM_THREADS)")
+      ->capture_default_str()
       ->check(egm::whole_number(0, INT_MAX, "a whole number of threads, 0 or more"));
   app.add_flag("--quiet", r.quiet,
                "with --study: no progress (cells done of all, elapsed, left) on standard error; "
