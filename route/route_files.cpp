@@ -359,6 +359,47 @@ bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figur
   return true;
 }
 
+namespace {
+
+// The route plot's legend in one row from (x, y): a swatch per kind of bar
+// and the dashed target line, each with its name.
+void draw_route_legend(cairo_t *cr, double x, double y, double target) {
+  char target_text[48];
+  std::snprintf(target_text, sizeof target_text, "target %g", target);
+  const struct {
+    rgb colour;
+    bool line;
+    const char *text;
+  } entries[] = {
+      {{0.55, 0.70, 0.90}, false, "SFR"},
+      {{0.10, 0.45, 0.20}, false, "SFFOR at or below the target"},
+      {{0.84, 0.13, 0.13}, false, "SFFOR above the target"},
+      {{0.0, 0.0, 0.0}, true, target_text},
+  };
+  for (const auto &e : entries) {
+    set_colour(cr, e.colour);
+    if (e.line) {
+      const double dashes[2] = {8.0, 5.0};
+      cairo_set_dash(cr, dashes, 2, 0.0);
+      cairo_set_line_width(cr, 1.5);
+      cairo_move_to(cr, x, y - 4.0);
+      cairo_line_to(cr, x + 26.0, y - 4.0);
+      cairo_stroke(cr);
+      cairo_set_dash(cr, nullptr, 0, 0.0);
+    } else {
+      cairo_rectangle(cr, x, y - 9.0, 26.0, 10.0);
+      cairo_fill(cr);
+    }
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    draw_text(cr, x + 32.0, y, e.text, 12.0);
+    double end = x, baseline = y;
+    cairo_get_current_point(cr, &end, &baseline);  // after the text just shown
+    x = end + 28.0;
+  }
+}
+
+}  // namespace
+
 int draw_route(const std::string &path, const std::vector<route_tower> &towers,
                const std::vector<tower_figures> &figures, double target) {
   const int width = 1200, height = 600;
@@ -429,6 +470,7 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
   draw_text(cr, left, 48.0, sub, 11.5);
   draw_text(cr, (left + right) / 2.0, bottom + 40.0, "tower, in route order", 12.0, 0.5);
   draw_text_turned(cr, 24.0, (top + bottom) / 2.0, "per 100 km and year", 12.0, -1.5707963267948966);
+  draw_route_legend(cr, left, bottom + 76.0, target);
   return picture_close(pic);
 }
 

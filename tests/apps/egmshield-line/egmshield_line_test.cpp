@@ -1,5 +1,6 @@
 // egmshield-line, run as a child process: the shipped route, bad rows, the
 // same bytes for every thread count, and nothing lost to a kill or Ctrl-C.
+#include <cairo.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <regex>
 #include <string>
 #include <thread>
@@ -87,7 +90,34 @@ TEST(Line, ShippedRoute) {
   EXPECT_NEAR(j["summary"]["flashovers_per_year"].get<double>(), flashovers, 1e-15);
   EXPECT_EQ(j["summary"]["line_length_m"].get<double>(), length);
   EXPECT_NEAR(j["summary"]["sffor_per_100km_year"].get<double>(), flashovers * 1e5 / length, 1e-12);
-  EXPECT_TRUE(dir.exists("r.png"));
+  // Every kind of bar is named in the legend below the axis: the colour of
+  // T05's SFR bar, its SFFOR bar (above the target) and T10's SFFOR bar
+  // (below it) each shows in the legend's row. The plot is 1200 x 600 with
+  // the axis from x 80 to 1160 and down to y 490: tower i is centred at
+  // 80 + (i + 0.5) 90, SFR left of it and SFFOR right, 36 pixels wide.
+  cairo_surface_t *png = cairo_image_surface_create_from_png((dir.path() + "/r.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  cairo_surface_flush(png);
+  const unsigned char *data = cairo_image_surface_get_data(png);
+  const int stride = cairo_image_surface_get_stride(png);
+  const auto pixel = [&](int x, int y) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, data + y * stride + 4 * x, 4);
+    return v & 0xFFFFFFU;
+  };
+  std::set<std::uint32_t> legend;
+  for (int y = 540; y < 590; ++y) {
+    for (int x = 0; x < 1200; ++x) {
+      legend.insert(pixel(x, y));
+    }
+  }
+  const std::pair<const char *, std::uint32_t> bars[] = {
+      {"SFR", pixel(467, 470)}, {"SFFOR above", pixel(503, 470)}, {"SFFOR below", pixel(953, 488)}};
+  EXPECT_EQ(std::set<std::uint32_t>({bars[0].second, bars[1].second, bars[2].second}).size(), 3U);
+  for (const auto &[name, colour] : bars) {
+    EXPECT_EQ(legend.count(colour), 1U) << name;
+  }
+  cairo_surface_destroy(png);
 }
 
 // A row equals egmshield-report --study of the same tower with the same
