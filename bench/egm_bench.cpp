@@ -45,6 +45,21 @@ const line_set &lines_at_31kA() {
   return set;
 }
 
+// Every stroke line of the default run: the built-in tower at each of its
+// 101 currents (the lowest current in 1 kA steps) and 179 angles.
+long long default_run_lines() {
+  const egm::run_inputs in = egm::default_inputs();
+  const double lowest = in.parameters[egm::parameter::lowest_current];
+  const double slope = in.parameters[egm::parameter::slope_degrees];
+  long long lines = 0;
+  for (int i = 0; i < 101; ++i) {
+    for (int l = 1; l <= 179; ++l) {
+      lines += egm::sweep_plan(lowest + i, l / 180.0 * egm::pi, slope, in.xy).window.count;
+    }
+  }
+  return lines;
+}
+
 void BM_LineSearchLiteral(benchmark::State &state) {
   const line_set &s = lines_at_31kA();
   for (auto _ : state) {
@@ -212,6 +227,8 @@ ratio_printer line_search() {
   benchmark::RegisterBenchmark("line_search/fast", BM_LineSearchFast)
       ->Unit(benchmark::kMillisecond);
   return [](const timings &t) {
+    std::printf("stroke lines: %lld in the default run, %lld at 31 kA\n", default_run_lines(),
+                lines_at_31kA().lines);
     if (has(t, "line_search/literal") && has(t, "line_search/fast")) {
       std::printf("per-line search, literal / fast:            %6.1f x\n",
                   t.at("line_search/literal") / t.at("line_search/fast"));

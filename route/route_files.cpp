@@ -532,6 +532,57 @@ void draw_hatched(cairo_t *cr, double x, double y, double w, double h) {
   cairo_restore(cr);
 }
 
+// The route plot's legend in one row from (x, y): a swatch per kind of bar
+// and the target lines, each with its name; the BFR's bars and the TFR
+// target too when the plot has them (backflash).
+void draw_route_legend(cairo_t *cr, double x, double y, double target, bool backflash,
+                       double tfr_target) {
+  char target_text[48], tfr_text[48];
+  std::snprintf(target_text, sizeof target_text, backflash ? "SFFOR target %g" : "target %g",
+                target);
+  std::snprintf(tfr_text, sizeof tfr_text, "TFR target %g", tfr_target);
+  enum class mark { bar, dashed, dotted };
+  struct entry {
+    rgb colour;
+    mark kind;
+    const char *text;
+  };
+  std::vector<entry> entries = {
+      {{0.55, 0.70, 0.90}, mark::bar, "SFR"},
+      {{0.10, 0.45, 0.20}, mark::bar, backflash ? "SFFOR within" : "SFFOR at or below the target"},
+      {{0.84, 0.13, 0.13}, mark::bar, backflash ? "SFFOR above" : "SFFOR above the target"},
+  };
+  if (backflash) {
+    entries.push_back({{0.95, 0.60, 0.15}, mark::bar, "BFR"});
+    entries.push_back({{0.45, 0.20, 0.60}, mark::bar, "BFR, TFR above"});
+  }
+  entries.push_back({{0.0, 0.0, 0.0}, mark::dashed, target_text});
+  if (backflash) {
+    entries.push_back({{0.45, 0.20, 0.60}, mark::dotted, tfr_text});
+  }
+  const double gap = backflash ? 20.0 : 28.0;
+  for (const entry &e : entries) {
+    set_colour(cr, e.colour);
+    if (e.kind == mark::bar) {
+      cairo_rectangle(cr, x, y - 9.0, 26.0, 10.0);
+      cairo_fill(cr);
+    } else {
+      const double dashes[2] = {8.0, 5.0}, dots[2] = {2.0, 4.0};
+      cairo_set_dash(cr, e.kind == mark::dashed ? dashes : dots, 2, 0.0);
+      cairo_set_line_width(cr, 1.5);
+      cairo_move_to(cr, x, y - 4.0);
+      cairo_line_to(cr, x + 26.0, y - 4.0);
+      cairo_stroke(cr);
+      cairo_set_dash(cr, nullptr, 0, 0.0);
+    }
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    draw_text(cr, x + 32.0, y, e.text, 12.0);
+    double end = x, baseline = y;
+    cairo_get_current_point(cr, &end, &baseline);  // after the text just shown
+    x = end + gap;
+  }
+}
+
 }  // namespace
 
 int draw_route(const std::string &path, const std::vector<route_tower> &towers,
@@ -639,6 +690,7 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
   }
   draw_text(cr, (left + right) / 2.0, bottom + 40.0, "tower, in route order", 12.0, 0.5);
   draw_text_turned(cr, 24.0, (top + bottom) / 2.0, "per 100 km and year", 12.0, -1.5707963267948966);
+  draw_route_legend(cr, left, bottom + 76.0, target, backflash, tfr_target);
   return picture_close(pic);
 }
 

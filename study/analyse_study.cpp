@@ -305,15 +305,20 @@ struct cell_table {
 
 // Every cell on its own, in any order, on any thread, after what the cells
 // of each current share. Cells not begun when cancel becomes true are left
-// out (their terms 0).
+// out (their terms 0); progress, when given, counts the cells done.
 cell_table tabulate(const study &s, const layout &l, const std::vector<stroke_angle> &angles,
-                    int threads, const std::atomic<bool> *cancel, line_decision decision) {
+                    int threads, const std::atomic<bool> *cancel, line_decision decision,
+                    study_progress *progress) {
   cell_table t;
   t.currents = s.count < 0 ? 0 : s.count;
   t.angles = static_cast<int>(angles.size());
   t.shares = 1 + s.groups.size();
   t.conductors = static_cast<std::size_t>(l.n);
   const long long cells = static_cast<long long>(t.currents) * t.angles;
+  if (progress != nullptr) {
+    progress->done.store(0);
+    progress->total.store(cells);
+  }
   t.terms.assign(static_cast<std::size_t>(cells) * t.per_cell(), 0.0);
   const int team = team_size(threads, cells);
   std::vector<current_setup> setups(static_cast<std::size_t>(t.currents));
@@ -323,14 +328,16 @@ cell_table tabulate(const study &s, const layout &l, const std::vector<stroke_an
   }
 #pragma omp parallel for schedule(dynamic, 8) num_threads(team)
   for (long long cell = 0; cell < cells; ++cell) {
-    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-      continue;
+    if (cancel == nullptr || !cancel->load(std::memory_order_relaxed)) {
+      const int i = static_cast<int>(cell % t.currents);
+      const int a = static_cast<int>(cell / t.currents);
+      double *const at = t.at(i, a);
+      analyse_cell(s, l, setups[static_cast<std::size_t>(i)], angles[static_cast<std::size_t>(a)],
+                   decision, at, at + 1 + t.shares);
     }
-    const int i = static_cast<int>(cell % t.currents);
-    const int a = static_cast<int>(cell / t.currents);
-    double *const at = t.at(i, a);
-    analyse_cell(s, l, setups[static_cast<std::size_t>(i)], angles[static_cast<std::size_t>(a)],
-                 decision, at, at + 1 + t.shares);
+    if (progress != nullptr) {
+      progress->done.fetch_add(1, std::memory_order_relaxed);
+    }
   }
   return t;
 }
@@ -557,10 +564,10 @@ std::string check_study_size(const study &s, std::string &warning) {
 }
 
 study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel,
-                           line_decision decision) {
+                           line_decision decision, study_progress *progress) {
   const layout l = layout_of(s);
   const std::vector<stroke_angle> angles = angle_grid(s.angles);
-  const cell_table table = tabulate(s, l, angles, threads, cancel, decision);
+  const cell_table table = tabulate(s, l, angles, threads, cancel, decision, progress);
   study_result r;
   const std::vector<double> weighted = weigh(s, table, r);
   share_rates(s, l, weighted, r);

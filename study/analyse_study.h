@@ -94,12 +94,23 @@ struct study_result {
 // and the benchmark hold the runs to. Both give the same bits.
 enum class line_decision { runs, literal };
 
+// How far an analysis has come, for a program to poll from another thread:
+// total is set to the number of current-angle cells before the first is
+// begun, done counts the cells finished (cancelled ones included). The
+// weighting and the figures after the last cell are not counted.
+struct study_progress {
+  std::atomic<long long> done{0};
+  std::atomic<long long> total{0};
+};
+
 // threads 0: OpenMP's default; never more than the machine's processors.
 // The sums run in a fixed order: the same bits for every thread count.
 // When cancel is given and becomes true, the cells not yet begun are left
-// out and the result is to be discarded.
+// out and the result is to be discarded. When progress is given, its
+// counts are kept as the cells are done.
 study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel = nullptr,
-                           line_decision decision = line_decision::runs);
+                           line_decision decision = line_decision::runs,
+                           study_progress *progress = nullptr);
 
 // What the analysis of a study will take, estimated before it starts from
 // its grid alone: the memory it holds at its peak (bytes: the table of every

@@ -37,6 +37,7 @@
 #include "study/threads.h"
 #include "route/route_files.h"
 #include "command_line/command_line.h"
+#include "command_line/progress.h"
 #include "pictures/picture.h"
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
@@ -208,16 +209,6 @@ void journal_task(std::FILE *journal, route_tasks &t, std::size_t k) {
   }
 }
 
-// "towers 12 of 500, 3.2 s, about 40 s left", over itself.
-void show_progress(std::size_t done, std::size_t total,
-                   std::chrono::steady_clock::time_point start) {
-  const double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double left = done > 0 ? elapsed * static_cast<double>(total - done) / static_cast<double>(done) : 0.0;
-  std::fprintf(stderr, "\rtowers %zu of %zu, %.1f s, about %.0f s left   ", done, total, elapsed,
-               left);
-}
-
 int rank = 0;
 int ranks = 1;
 #ifdef EGMSHIELD_MPI
@@ -245,7 +236,7 @@ void compute(route_tasks &t, const std::vector<egm::route_tower> &towers, const 
   // Many tasks: one thread each; few: every thread on each.
   const bool across = mine.size() >= static_cast<std::size_t>(team);
   const auto start = std::chrono::steady_clock::now();
-  const bool progress = !r.quiet && rank == 0 && isatty(2) != 0;
+  const bool progress = rank == 0 && egm::progress_wanted(r.quiet);
   std::size_t finished = 0;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(across ? team : 1)
   for (std::size_t m = 0; m < mine.size(); ++m) {
@@ -271,7 +262,8 @@ void compute(route_tasks &t, const std::vector<egm::route_tower> &towers, const 
       finished_task(k);
       ++finished;
       if (progress) {
-        show_progress(finished, mine.size(), start);
+        egm::show_progress("towers", static_cast<long long>(finished),
+                           static_cast<long long>(mine.size()), start);
       }
     }
   }

@@ -22,6 +22,7 @@
 #include "pictures/draw_diagram.h"
 #include "pictures/draw_plot.h"
 #include "command_line/command_line.h"
+#include "command_line/progress.h"
 #include "report/report_data.h"
 #include "report/study_report.h"
 #include "study/study_picture.h"
@@ -51,6 +52,7 @@ struct report_request {
   int height = 800;
   int threads = 0;
   bool compare = false;  // the study with both constructions side by side
+  bool quiet = false;    // no progress of a study on standard error
 };
 
 // "rate multiplier 1, slope (degrees), ..." from the parameter table.
@@ -118,19 +120,26 @@ void add_options(CLI::App &app, report_request &r) {
       ->needs(diagram_option);
   app.add_option("--angle", r.angle,
                  "stroke angle of the diagram, degrees from the ground line, 1 to 179 "
-                 "(90: vertical strokes; default 90)")
+                 "(90: vertical strokes)")
+      ->capture_default_str()
       ->check(egm::finite_number(1.0, 179.0, true, "a number of degrees from 1 to 179"))
       ->needs(diagram_option);
   app.add_option("--plot", r.plot,
                  "draw the exposed shares against current to this picture (.png or .svg)")
       ->check(picture_file);
-  app.add_option("--width", r.width, "picture width, pixels (default 1200)")
+  app.add_option("--width", r.width, "picture width, pixels")
+      ->capture_default_str()
       ->check(egm::whole_number(16, 20000, "a whole number of pixels from 16 to 20000"));
-  app.add_option("--height", r.height, "picture height, pixels (default 800)")
+  app.add_option("--height", r.height, "picture height, pixels")
+      ->capture_default_str()
       ->check(egm::whole_number(16, 20000, "a whole number of pixels from 16 to 20000"));
   app.add_option("--threads", r.threads,
-                 "threads for the analysis (default 0: all, or OMP_NUM_THREADS)")
+                 "threads for the analysis (0: all, or OMP_NUM_THREADS)")
+      ->capture_default_str()
       ->check(egm::whole_number(0, INT_MAX, "a whole number of threads, 0 or more"));
+  app.add_flag("--quiet", r.quiet,
+               "with --study: no progress (cells done of all, elapsed, left) on standard error; "
+               "it is shown only when standard error is a terminal");
 }
 
 // A picture shows a few thousand stroke lines at the most; a diagram that
@@ -288,6 +297,21 @@ int run_report(const report_request &r) {
          });
 }
 
+// The analysis of a study, its progress on standard error when wanted.
+egm::study_result analyse_with_progress(const egm::study &s, const report_request &r) {
+  if (!egm::progress_wanted(r.quiet)) {
+    return egm::analyse_study(s, r.threads);
+  }
+  egm::study_progress progress;
+  egm::progress_watch watch("cells", [&] {
+    return std::make_pair(progress.done.load(), progress.total.load());
+  });
+  egm::study_result result =
+      egm::analyse_study(s, r.threads, nullptr, egm::line_decision::runs, &progress);
+  watch.finish();
+  return result;
+}
+
 // A study: its report, and the JSON and CSV asked for.
 int run_study_report(const report_request &r) {
   egm::study_report report;
@@ -317,7 +341,7 @@ int run_study_report(const report_request &r) {
     }
   }
   egm::warn_thread_request(r.threads);
-  report.result = egm::analyse_study(report.input, r.threads);
+  report.result = analyse_with_progress(report.input, r);
   egm::warn_meaningless_rate("the total SFR", report.result.sfr.total);
   egm::write_study_text(stdout, report);
   if (r.compare) {
@@ -325,7 +349,7 @@ int run_study_report(const report_request &r) {
     other.construction = other.construction == egm::construction_kind::exact
                              ? egm::construction_kind::sweep
                              : egm::construction_kind::exact;
-    const egm::study_result second = egm::analyse_study(other, r.threads);
+    const egm::study_result second = analyse_with_progress(other, r);
     const bool exact_first = report.input.construction == egm::construction_kind::exact;
     egm::write_construction_comparison(stdout, report.input.spacing_m,
                                        exact_first ? second : report.result,

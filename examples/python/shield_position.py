@@ -2,7 +2,13 @@
 steps and find from which position the line meets an SFFOR target of 0.05
 per 100 km and year. Plots SFFOR and I_m against the position.
 
-Run from the build folder: PYTHONPATH=build/python python3 examples/python/shield_position.py
+Run from the source folder, with the module built in build/ and the
+interpreter it was built for (Debian's, with python3-matplotlib):
+
+    PYTHONPATH=build/python /usr/bin/python3 examples/python/shield_position.py
+
+The plot goes to shield-position.png in the working folder, or to the file
+that EGMSHIELD_PLOT names.
 """
 import os
 
@@ -56,7 +62,9 @@ left.set_ylabel("SFFOR per 100 km and year")
 right = left.twinx()
 right.plot(positions, im, "s-", color="tab:blue", label="I_m")
 right.set_ylabel("I_m (kA)")
-left.legend(loc="upper right")
+# One legend for the curves of both axes.
+lines = left.get_lines() + right.get_lines()
+left.legend(lines, [line.get_label() for line in lines], loc="upper right")
 left.set_title("Single-circuit tower: moving the shield wires outward")
 fig.tight_layout()
 out = os.environ.get("EGMSHIELD_PLOT", "shield-position.png")

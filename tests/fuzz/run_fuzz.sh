@@ -9,7 +9,21 @@ set -euo pipefail
 seconds="${1:-60}"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build-fuzz"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+# Debian's clang-14 (scripts/install-packages --fuzz) installs clang++-14,
+# whose libFuzzer and OpenMP runtimes come with it; a plain clang++ serves
+# when that is all there is.
+compiler=""
+for candidate in clang++-14 /usr/lib/llvm-14/bin/clang++ clang++; do
+  if command -v "$candidate" >/dev/null; then
+    compiler="$(command -v "$candidate")"
+    break
+  fi
+done
+if [ -z "$compiler" ]; then
+  echo "run_fuzz.sh: no clang++-14 or clang++ found (scripts/install-packages --fuzz installs clang-14)" >&2
+  exit 1
+fi
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$compiler" \
   -DEGMSHIELD_FUZZ=ON -DEGMSHIELD_BUILD_TESTS=OFF -DEGMSHIELD_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --parallel 4 --target fuzz_readers fuzz_section fuzz_study
 mkdir -p "$build/artifacts"

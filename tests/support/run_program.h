@@ -22,4 +22,10 @@ program_result run_program(const std::string &program, const std::vector<std::st
                            const std::string &working_dir, const std::string &stop_after = "",
                            const std::vector<std::pair<std::string, std::string>> &env = {});
 
+// The same with the child's standard error on a pseudo-terminal, as on a
+// user's terminal: err holds what the terminal received. Standard output
+// goes to a file, standard input is empty.
+program_result run_on_terminal(const std::string &program, const std::vector<std::string> &args,
+                               const std::string &working_dir);
+
 }  // namespace egm_test

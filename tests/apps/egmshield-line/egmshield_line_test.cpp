@@ -1,5 +1,6 @@
 // egmshield-line, run as a child process: the shipped route, bad rows, the
 // same bytes for every thread count, and nothing lost to a kill or Ctrl-C.
+#include <cairo.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <cstring>
+#include <map>
+#include <set>
 #include <regex>
 #include <string>
 #include <thread>
@@ -126,6 +130,58 @@ TEST(Line, ShippedRoute) {
   EXPECT_EQ(dir.read("r5.csv"), dir.read("r.csv"));
   EXPECT_TRUE(egm_test::matches_or_silent(r.out, "\n  TFR, span-weighted +[0-9.]+ per 100 km and year \\(target 1\\)\n"));
   EXPECT_TRUE(dir.exists("r.png"));
+  // Every kind of bar is named in the legend below the axis: the colour of
+  // T05's SFR bar, its SFFOR bar (above the target) and T10's SFFOR bar
+  // (below it) each shows in the legend's row. The plot is 1200 x 600 with
+  // the axis from x 80 to 1160 and down to y 490: tower i is centred at
+  // 80 + (i + 0.5) 90, SFR left of it and SFFOR right, 36 pixels wide.
+  cairo_surface_t *png = cairo_image_surface_create_from_png((dir.path() + "/r.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  cairo_surface_flush(png);
+  const unsigned char *data = cairo_image_surface_get_data(png);
+  const int stride = cairo_image_surface_get_stride(png);
+  const auto pixel = [&](int x, int y) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, data + y * stride + 4 * x, 4);
+    return v & 0xFFFFFFU;
+  };
+  std::set<std::uint32_t> legend;
+  for (int y = 540; y < 590; ++y) {
+    for (int x = 0; x < 1200; ++x) {
+      legend.insert(pixel(x, y));
+    }
+  }
+  // Every colour that fills T05's two bars (its SFR; its SFFOR above the
+  // target with the BFR on top) over three pixels or more, and the SFFOR
+  // green of the towers within the target, is a legend's swatch; the white
+  // ground, the grid and the target lines are not bars.
+  std::map<std::uint32_t, int> filled;
+  for (int y = 70; y < 490; ++y) {
+    for (int x : {467, 503}) {
+      ++filled[pixel(x, y)];
+    }
+  }
+  // The SFFOR green (0.10, 0.45, 0.20) as cairo writes it into a pixel.
+  cairo_surface_t *one = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t *paint = cairo_create(one);
+  cairo_set_source_rgb(paint, 0.10, 0.45, 0.20);
+  cairo_paint(paint);
+  cairo_destroy(paint);
+  cairo_surface_flush(one);
+  std::uint32_t green = 0;
+  std::memcpy(&green, cairo_image_surface_get_data(one), 4);
+  cairo_surface_destroy(one);
+  std::set<std::uint32_t> bars = {green & 0xFFFFFFU};
+  for (const auto &[colour, count] : filled) {
+    if (count >= 3 && colour != 0xFFFFFFU && colour != 0xEBEBEBU) {
+      bars.insert(colour);
+    }
+  }
+  EXPECT_GE(bars.size(), 4U);  // SFR, SFFOR within and above, a BFR
+  for (std::uint32_t colour : bars) {
+    EXPECT_EQ(legend.count(colour), 1U) << std::hex << colour;
+  }
+  cairo_surface_destroy(png);
 }
 
 // A row equals egmshield-report --study of the same tower with the same
@@ -1022,6 +1078,25 @@ TEST(Line, HelpIntoAClosedPipe) {
 }  // namespace
 
 namespace {
+
+// Progress on a terminal, through the printer the report shares: the
+// shipped route's twelve towers are twelve computations (no two share
+// their overrides), the last line all twelve done; nothing with --quiet.
+TEST(Line, ProgressOnATerminal) {
+  egm_test::temp_dir dir;
+  const std::string route = examples + "route.csv";
+  const std::regex last("\\rtowers 12 of 12, [0-9]+\\.[0-9] s, about 0 s left +\r?\n");
+  const egm_test::program_result shown =
+      egm_test::run_on_terminal(line_program, {route, "--out", "r.csv"}, dir.path());
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_TRUE(std::regex_search(shown.err, last)) << shown.err;
+  const egm_test::program_result quiet =
+      egm_test::run_on_terminal(line_program, {route, "--out", "r.csv", "--quiet"}, dir.path());
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out, shown.out);
+}
+
 
 // The doubles of a tower's figures by the results' column names (as
 // RESULTS.csv names them), from the figures computed in this process.

@@ -629,6 +629,39 @@ TEST(Report, CompareConstruction) {
   EXPECT_NE(refused.status, 0);
 }
 
+// A study's progress on a terminal: cells done of all, elapsed and left,
+// over itself, ending with every cell done; nothing with --quiet or when
+// standard error is no terminal, and the report itself the same. The
+// single-circuit example has 160 currents and one (vertical) angle: 160
+// cells per construction, two constructions with --compare-construction.
+TEST(Report, StudyProgressOnATerminal) {
+  egm_test::temp_dir dir;
+  const std::string study = std::string(EGMSHIELD_SOURCE_DIR) + "/examples/single-circuit.toml";
+  const egm_test::program_result piped = egm_test::run_program(report, {"--study", study}, dir.path());
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+  const std::regex last("\\rcells 160 of 160, [0-9]+\\.[0-9] s, about 0 s left +\r?\n");
+  struct row {
+    std::vector<std::string> args;
+    long lines;  // finished progress lines on the terminal
+  } const rows[] = {
+      {{"--study", study}, 1},
+      {{"--study", study, "--compare-construction"}, 2},
+      {{"--study", study, "--quiet"}, 0},
+  };
+  for (const row &c : rows) {
+    const egm_test::program_result r = egm_test::run_on_terminal(report, c.args, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto found = std::distance(std::sregex_iterator(r.err.begin(), r.err.end(), last),
+                                     std::sregex_iterator());
+    EXPECT_EQ(found, c.lines) << c.args.back() << ": " << r.err;
+    if (c.lines == 0) {
+      EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(r.out.substr(0, piped.out.size()), piped.out) << c.args.back();
+  }
+}
+
 }  // namespace
 
 namespace {
