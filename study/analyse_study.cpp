@@ -68,10 +68,12 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
 }
 
 // The study's fixed shape: who is what, which construction credits whom.
+// Shield wires and objects are not phases: they count in no share, group or
+// phase figure, only in the width of all conductors and their own figures.
 struct layout {
   int n = 0;
-  std::vector<bool> shield;
-  std::vector<int> group;          // -1 for a shield wire
+  std::vector<bool> shield;        // not a phase: a shield wire or an object
+  std::vector<int> group;          // -1 for a shield wire or an object
   std::vector<double> heights;     // ground-factor height of each construction
   std::vector<int> construction;   // per conductor
   double first_shield_height = not_given;
@@ -88,9 +90,10 @@ layout layout_of(const study &s) {
   bool nan_x = false;
   for (const study_conductor &c : s.conductors) {
     const bool is_shield = c.role == conductor_role::shield;
-    l.shield.push_back(is_shield);
+    const bool is_phase = c.role == conductor_role::phase;
+    l.shield.push_back(!is_phase);
     int g = -1;
-    for (std::size_t j = 0; j < s.groups.size() && !is_shield; ++j) {
+    for (std::size_t j = 0; j < s.groups.size() && is_phase; ++j) {
       g = s.groups[j] == c.group ? static_cast<int>(j) : g;
     }
     l.group.push_back(g);
@@ -456,7 +459,7 @@ study_circles circles_of(const study &s, double current, double h) {
   c.y.resize(n);
   turn_points(static_cast<int>(n), x.data(), y.data(), s.slope_degrees, c.x.data(), c.y.data());
   for (const study_conductor &k : s.conductors) {
-    c.r.push_back(k.role == conductor_role::shield ? c.distances.shield : c.distances.phase);
+    c.r.push_back(k.role == conductor_role::phase ? c.distances.phase : c.distances.shield);
   }
   const bool own_laws = s.distances.kind == distance_kind::egmshield;
   const double widest = std::fmax(c.distances.shield, c.distances.phase);

@@ -1,7 +1,9 @@
 // The analysis of a tower study over its current-angle grid.
 //
 // For every current I_i = i * step + lowest (kA) and stroke angle of the
-// angle model, each conductor gets the capture radius of its role, the tower
+// angle model, each conductor gets the capture radius of its role (an
+// object the shield wires'; it counts in no phase group, share or phase
+// figure, only in the width of all conductors and its own figures), the tower
 // is turned by the slope (the ground line level in the turned frame), and
 // stroke lines spacing / sin(theta) apart along the ground line sweep a
 // window holding every circle; each line goes to the conductor it meets

@@ -301,3 +301,47 @@ TEST(AnalyseStudy, TableModelOfLoveIsLove) {
 }
 
 }  // namespace
+
+// An object beside the line takes strokes as a shield wire does and is no
+// phase: the same tower with the object made a second shield wire has the
+// same bits in every conductor's exposure, SFR and I_m and in every group and
+// total figure (the shield wires' spread, which only the share rates use, is
+// all that differs). Egmshield's model gives shield and phase different
+// radii, so an object taken at the phase distance, or counted in a group or
+// in all phases, would show. Both constructions.
+TEST(AnalyseStudy, AnObjectTakesStrokesAsAShieldWireAndCountsInNoPhaseFigure) {
+  for (const egm::construction_kind kind : {egm::construction_kind::sweep, egm::construction_kind::exact}) {
+    egm::study s = two_wires(egm::distance_kind::egmshield, 30.0, 20.0, 6.0, 0.5);
+    s.construction = kind;
+    s.angles.kind = egm::angle_kind::cos_power;
+    s.angles.step_degrees = 15.0;
+    s.cfo_kV = 600.0;
+    egm::study_conductor object;
+    object.name = "mast";
+    object.role = egm::conductor_role::object;
+    object.x = 24.0;
+    object.y = 18.0;
+    s.conductors.push_back(object);
+    egm::study as_shield = s;
+    as_shield.conductors[2].role = egm::conductor_role::shield;
+    const egm::study_result r = egm::analyse_study(s, 0);
+    const egm::study_result e = egm::analyse_study(as_shield, 0);
+    ASSERT_GT(r.sfr.conductor[2], 0.0);  // the object takes strokes
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_SAME_BITS(r.sfr.conductor[k], e.sfr.conductor[k]) << k;
+      EXPECT_SAME_BITS(r.max_current.conductor[k], e.max_current.conductor[k]) << k;
+      for (std::size_t i = 0; i < r.current.size(); ++i) {
+        EXPECT_SAME_BITS(r.exposure[k][i], e.exposure[k][i]) << k << ", " << i;
+      }
+    }
+    EXPECT_SAME_BITS(r.sfr.total, e.sfr.total);
+    EXPECT_SAME_BITS(r.sfr.group[0], e.sfr.group[0]);
+    EXPECT_SAME_BITS(r.sffor.total, e.sffor.total);
+    EXPECT_SAME_BITS(r.max_current.total, e.max_current.total);
+    EXPECT_SAME_BITS(r.sfr.total, r.sfr.conductor[1]);  // the phase alone
+    for (std::size_t i = 0; i < r.current.size(); ++i) {
+      EXPECT_SAME_BITS(r.total_exposure[i], r.exposure[1][i]) << i;
+      EXPECT_SAME_BITS(r.share[0][i], e.share[0][i]) << i;
+    }
+  }
+}
