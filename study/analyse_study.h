@@ -17,6 +17,16 @@
 // distinct phase height; each phase is credited from its own, the shield
 // wires from the first.
 //
+// Over a ground profile (study::profile; slope 0) the strokes come from the
+// true vertical, a line goes to the ground when it enters the region within
+// rho of the profile (true distance, ground_entry_height) at or above its
+// highest circle crossing, and each line counts with the horizontal width
+// of the ground it would land on (geometry/profile_landing.h: the sloping
+// ground's cos slope for a plane). Heights above the ground (the ground
+// factor's, the surge impedance's, the share rate's) are taken above the
+// tower's foot, the profile's height at x = 0 (foot_height). A level
+// profile at 0 gives the level bits.
+//
 // What comes out, per conductor k, phase group g and for all phases:
 //   exposure D(I)  = sum over angles of n_k * step_g * weight * factor / 180
 //                    (m; n_k the lines conductor k takes, step_g the line
