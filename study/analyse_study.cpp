@@ -202,25 +202,40 @@ layout layout_of(const study &s) {
 // height and their angle-free event points (the exact construction's, and
 // where the sweep looks for its runs).
 // With a profile, each construction's ground and its lowest bound: the
-// sweep's level stage and its hints work to that bound.
+// sweep's level stage and its hints work to that bound, and so do the
+// exact construction's level events, with the profile's own beside them. A
+// level profile at z0 is level ground at ground distance z0 + rho for the
+// exact construction (and its points).
 struct current_setup {
   std::vector<study_circles> circles;
   std::vector<exact_points> points;
   std::vector<profile_ground> grounds;
+  std::vector<exact_surface_points> surface_points;
+  bool level_profile = false;
+  std::vector<double> level_ground;  // per construction, m: the level construction's ground distance
 };
 
 current_setup setup_at(const study &s, const layout &l, double current) {
   current_setup setup;
   const double foot = foot_height(s);
+  const std::vector<double> &z = s.profile.z;
+  setup.level_profile = !z.empty() && std::all_of(z.begin(), z.end(), [&](double v) { return v == z[0]; });
   for (double h : l.heights) {
     setup.circles.push_back(circles_of(s, current, h - foot));
     const study_circles &c = setup.circles.back();
+    const circle_set circles{c.x.data(), c.y.data(), c.r.data(), l.n};
     double ground = c.distances.ground;
     if (!s.profile.x.empty()) {
       setup.grounds.push_back(profile_ground_of(s.profile, c.distances.ground));
-      ground = setup.grounds.back().lowest;
+      ground = setup.level_profile ? z[0] + c.distances.ground : setup.grounds.back().lowest;
     }
-    setup.points.push_back(exact_points_of({c.x.data(), c.y.data(), c.r.data(), l.n}, ground));
+    setup.level_ground.push_back(ground);
+    setup.points.push_back(exact_points_of(circles, ground));
+    if (!s.profile.x.empty() && !setup.level_profile && s.construction == construction_kind::exact) {
+      const profile_ground &g = setup.grounds.back();
+      setup.surface_points.push_back(
+          exact_surface_points_of(circles, setup.points.back(), {g.profile, g.rho, &g.surface}));
+    }
   }
   return setup;
 }
@@ -251,8 +266,14 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
     const study_circles &circles = setup.circles[c];
     if (s.construction == construction_kind::exact) {
       thread_local exact_capture e;
-      exact_capture_of({circles.x.data(), circles.y.data(), circles.r.data(), n}, theta,
-                       circles.distances.ground, setup.points[c], e);
+      const circle_set set{circles.x.data(), circles.y.data(), circles.r.data(), n};
+      if (!setup.surface_points.empty()) {
+        const profile_ground &g = setup.grounds[c];
+        exact_capture_over(set, theta, {g.profile, g.rho, &g.surface}, setup.points[c],
+                           setup.surface_points[c], e);
+      } else {
+        exact_capture_of(set, theta, setup.level_ground[c], setup.points[c], e);
+      }
       cell.step = 1.0;
       for (std::size_t j = 0; j < count; ++j) {
         if (l.construction[j] == static_cast<int>(c)) {
