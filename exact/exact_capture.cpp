@@ -232,6 +232,85 @@ int highest(const prepared &p, double g, double &height) {
   return best;
 }
 
+// A height (m) no line from ga to gb (m) at k = cot(theta) enters the
+// ground's region above: the highest top of the surface's pieces whose
+// bounding boxes the band of those lines meets (every entry point is on the
+// surface), raised by 1e-9 of the magnitudes for the rounding of the
+// pieces and of the entry height. +inf when nothing bounds it.
+double entry_ceiling(const std::vector<surface_piece> &surface, double k, double ga, double gb) {
+  double top = -HUGE_VAL;
+  double scale = std::fabs(ga) + std::fabs(gb);
+  for (const surface_piece &q : surface) {
+    const bool arc = q.kind == piece_kind::arc;
+    const double x_lo = arc ? q.cx - q.r : q.x0;
+    const double x_hi = arc ? q.cx + q.r : q.x1;
+    const double y_lo = std::fmin(q.y0, q.y1);
+    const double y_hi = arc ? q.cy + q.r : std::fmax(q.y0, q.y1);
+    const double g_lo = x_lo - std::fmax(y_lo * k, y_hi * k);
+    const double g_hi = x_hi - std::fmin(y_lo * k, y_hi * k);
+    if (g_hi < ga || g_lo > gb) {
+      continue;
+    }
+    top = std::fmax(top, y_hi);
+    scale += std::fabs(y_hi) + (std::isfinite(q.x0) ? std::fabs(q.x0) : 0.0) +
+             (std::isfinite(q.x1) ? std::fabs(q.x1) : 0.0);
+  }
+  const double bound = top + 1e-9 * scale * (1.0 + std::fabs(k));
+  return std::isfinite(bound) ? bound : HUGE_VAL;
+}
+
+// The same bound for the lines of each interval between events, from the
+// pieces within the construction's reach: each piece's band of ground
+// positions and top, found once per angle.
+struct piece_ceilings {
+  std::vector<double> g_lo, g_hi, top, bottom;
+  double slack = 0.0;
+
+  void prepare(const std::vector<surface_piece> &surface, double k, double ga, double gb) {
+    g_lo.clear();
+    g_hi.clear();
+    top.clear();
+    bottom.clear();
+    double scale = std::fabs(ga) + std::fabs(gb);
+    for (const surface_piece &q : surface) {
+      const bool arc = q.kind == piece_kind::arc;
+      const double x_lo = arc ? q.cx - q.r : q.x0;
+      const double x_hi = arc ? q.cx + q.r : q.x1;
+      const double y_lo = std::fmin(q.y0, q.y1);
+      const double y_hi = arc ? q.cy + q.r : std::fmax(q.y0, q.y1);
+      const double lo = x_lo - std::fmax(y_lo * k, y_hi * k);
+      const double hi = x_hi - std::fmin(y_lo * k, y_hi * k);
+      scale += std::fabs(y_hi) + (std::isfinite(q.x0) ? std::fabs(q.x0) : 0.0) +
+               (std::isfinite(q.x1) ? std::fabs(q.x1) : 0.0);
+      if (hi < ga || lo > gb) {
+        continue;
+      }
+      g_lo.push_back(lo);
+      g_hi.push_back(hi);
+      top.push_back(y_hi);
+      bottom.push_back(y_lo);
+    }
+    slack = 1e-9 * scale * (1.0 + std::fabs(k));
+  }
+
+  // At or above (t) and at or below (b) every entry height of the lines
+  // from ga to gb (m) within the construction's reach: each line meets the
+  // surface on one of the pieces its band meets. t = +inf and b = -inf
+  // when no piece bounds them.
+  void bounds(double ga, double gb, double &t, double &b) const {
+    t = -HUGE_VAL;
+    b = HUGE_VAL;
+    for (std::size_t i = 0; i < top.size(); ++i) {
+      if (!(g_hi[i] < ga - slack || g_lo[i] > gb + slack)) {
+        t = std::max(t, top[i]);
+        b = std::min(b, bottom[i]);
+      }
+    }
+    t = std::isfinite(t) ? t + slack : HUGE_VAL;
+    b = std::isfinite(b) ? b - slack : -HUGE_VAL;
+  }
+};
+
 }  // namespace
 
 exact_surface_points exact_surface_points_of(const circle_set &c, const exact_points &points,
@@ -312,7 +391,11 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
       }
     }
   }
-  const std::vector<landing_piece> landings = profile_landings(*ground.profile, theta);
+  const std::vector<landing_piece> landings =
+      profile_landings(*ground.profile, theta, out.reach_from, out.reach_to);
+  const double top = entry_ceiling(*ground.surface, p.cot, out.reach_from, out.reach_to);
+  thread_local piece_ceilings ceilings;
+  ceilings.prepare(*ground.surface, p.cot, out.reach_from, out.reach_to);
   for (const landing_piece &l : landings) {
     if (std::isfinite(l.from)) {
       events.push_back(l.from);
@@ -336,8 +419,16 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
     const double mid = from + (to - from) / 2.0;
     double height = 0.0;
     const int w = highest(p, mid, height);
-    if (w < 0 || !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid))) {
+    if (w < 0) {
       continue;
+    }
+    if (!(height >= top)) {
+      double above = 0.0, below = 0.0;
+      ceilings.bounds(from, to, above, below);
+      if (height < below || (!(height >= above) &&
+                             !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid)))) {
+        continue;
+      }
     }
     const int k = w + 1;
     const double factor = landings[landing_at(landings, mid)].factor;

@@ -17,6 +17,7 @@
 // level profile is one piece of factor 1 from -infinity to +infinity.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -30,8 +31,12 @@ struct landing_piece {
 };
 
 // The landing pieces of the profile (which must pass profile_fault) at
-// angle theta, in rising order, from -infinity to +infinity.
-std::vector<landing_piece> profile_landings(const ground_profile &p, double theta);
+// angle theta, in rising order, from -infinity to +infinity. Only the
+// lines from lo to hi (m) are cut apart: a piece reaching beyond either end
+// has the factor of its part within (a line beyond them may get a wrong
+// factor; lo = -inf and hi = +inf cut every line).
+std::vector<landing_piece> profile_landings(const ground_profile &p, double theta,
+                                            double lo = -HUGE_VAL, double hi = HUGE_VAL);
 
 // The index of the piece holding g (from <= g < to); the last for +infinity
 // and NaN.

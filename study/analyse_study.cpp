@@ -95,7 +95,8 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
   thread_local std::vector<landing_piece> pieces;
   thread_local landing_counts landed;
   if (profile != nullptr) {
-    pieces = profile_landings(*profile->profile, theta);
+    pieces = profile_landings(*profile->profile, theta, w.start - w.step,
+                              static_cast<double>(w.count) * w.step + w.start);
     landed.pieces = &pieces;
     landed.count.assign(static_cast<std::size_t>(n) * pieces.size(), 0);
   }
