@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "geometry/profile_landing.h"
+#include "geometry/surface_bands.h"
 
 namespace egm {
 
@@ -259,58 +260,6 @@ double entry_ceiling(const std::vector<surface_piece> &surface, double k, double
   return std::isfinite(bound) ? bound : HUGE_VAL;
 }
 
-// The same bound for the lines of each interval between events, from the
-// pieces within the construction's reach: each piece's band of ground
-// positions and top, found once per angle.
-struct piece_ceilings {
-  std::vector<double> g_lo, g_hi, top, bottom;
-  double slack = 0.0;
-
-  void prepare(const std::vector<surface_piece> &surface, double k, double ga, double gb) {
-    g_lo.clear();
-    g_hi.clear();
-    top.clear();
-    bottom.clear();
-    double scale = std::fabs(ga) + std::fabs(gb);
-    for (const surface_piece &q : surface) {
-      const bool arc = q.kind == piece_kind::arc;
-      const double x_lo = arc ? q.cx - q.r : q.x0;
-      const double x_hi = arc ? q.cx + q.r : q.x1;
-      const double y_lo = std::fmin(q.y0, q.y1);
-      const double y_hi = arc ? q.cy + q.r : std::fmax(q.y0, q.y1);
-      const double lo = x_lo - std::fmax(y_lo * k, y_hi * k);
-      const double hi = x_hi - std::fmin(y_lo * k, y_hi * k);
-      scale += std::fabs(y_hi) + (std::isfinite(q.x0) ? std::fabs(q.x0) : 0.0) +
-               (std::isfinite(q.x1) ? std::fabs(q.x1) : 0.0);
-      if (hi < ga || lo > gb) {
-        continue;
-      }
-      g_lo.push_back(lo);
-      g_hi.push_back(hi);
-      top.push_back(y_hi);
-      bottom.push_back(y_lo);
-    }
-    slack = 1e-9 * scale * (1.0 + std::fabs(k));
-  }
-
-  // At or above (t) and at or below (b) every entry height of the lines
-  // from ga to gb (m) within the construction's reach: each line meets the
-  // surface on one of the pieces its band meets. t = +inf and b = -inf
-  // when no piece bounds them.
-  void bounds(double ga, double gb, double &t, double &b) const {
-    t = -HUGE_VAL;
-    b = HUGE_VAL;
-    for (std::size_t i = 0; i < top.size(); ++i) {
-      if (!(g_hi[i] < ga - slack || g_lo[i] > gb + slack)) {
-        t = std::max(t, top[i]);
-        b = std::min(b, bottom[i]);
-      }
-    }
-    t = std::isfinite(t) ? t + slack : HUGE_VAL;
-    b = std::isfinite(b) ? b - slack : -HUGE_VAL;
-  }
-};
-
 }  // namespace
 
 exact_surface_points exact_surface_points_of(const circle_set &c, const exact_points &points,
@@ -323,10 +272,13 @@ exact_surface_points exact_surface_points_of(const circle_set &c, const exact_po
       out.y.push_back(y);
     }
   };
-  for (std::size_t i = 0; i < surface.size(); ++i) {
+  // Where the surface changes piece: on a continuous surface the entry
+  // height is continuous there (the highest crossing passes from one piece
+  // to the next), so only a surface with gaps needs these.
+  for (std::size_t i = 0; i < surface.size() && !ground.bounded; ++i) {
     const surface_piece &piece = surface[i];
     if (piece.kind != piece_kind::right_ray) {
-      add(piece.x1, piece.y1);  // where the surface changes piece
+      add(piece.x1, piece.y1);
     }
   }
   for (int k : points.circles) {
@@ -379,6 +331,16 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
     events.push_back(ground_position(surface_points.x[e], surface_points.y[e], p.cot));
   }
   for (const surface_piece &piece : *ground.surface) {
+    if (piece.kind == piece_kind::segment) {
+      // A segment along the strokes (a vertical face under vertical
+      // strokes): the entry height jumps at its ends.
+      const double g0 = ground_position(piece.x0, piece.y0, p.cot);
+      const double g1 = ground_position(piece.x1, piece.y1, p.cot);
+      if (std::fabs(g1 - g0) <= 1e-9 * (std::fabs(g0) + std::fabs(g1) + ground.size)) {
+        events.push_back(g0);
+        events.push_back(g1);
+      }
+    }
     if (piece.kind != piece_kind::arc) {
       continue;
     }
@@ -394,8 +356,8 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
   const std::vector<landing_piece> landings =
       profile_landings(*ground.profile, theta, out.reach_from, out.reach_to);
   const double top = entry_ceiling(*ground.surface, p.cot, out.reach_from, out.reach_to);
-  thread_local piece_ceilings ceilings;
-  ceilings.prepare(*ground.surface, p.cot, out.reach_from, out.reach_to);
+  thread_local surface_bands bands;
+  bands.prepare(*ground.surface, ground.bounded, ground.size, p.cot, out.reach_from, out.reach_to);
   for (const landing_piece &l : landings) {
     if (std::isfinite(l.from)) {
       events.push_back(l.from);
@@ -423,10 +385,11 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
       continue;
     }
     if (!(height >= top)) {
-      double above = 0.0, below = 0.0;
-      ceilings.bounds(from, to, above, below);
-      if (height < below || (!(height >= above) &&
-                             !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid)))) {
+      // The entry height from the line's highest crossing with the surface,
+      // worked out in full only when too near to call.
+      const entry_range entry = bands.line(mid);
+      if (height < entry.lo || (!(height >= entry.hi) &&
+                                !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid)))) {
         continue;
       }
     }

@@ -82,13 +82,17 @@ void exact_capture_of(const circle_set &circles, double theta, double ground,
 // below every entry height, so that no change of winner is missed) and
 // those of the profile: where a circle crosses the capture surface (on a
 // level piece by the level construction's own formula, so that level
-// ground through the profile path keeps its bits), where the surface
-// changes piece, where a line touches one of its corner arcs, and where
-// the landing factor changes.
+// ground through the profile path keeps its bits), where a line touches
+// one of its corner arcs, the ends of a piece that lies along the strokes,
+// and where the landing factor changes. Where the surface changes piece the
+// entry height is continuous and no winner changes; those points are
+// events only for a surface with gaps.
 struct exact_ground {
   const ground_profile *profile;
   double rho;                               // m
   const std::vector<surface_piece> *surface;  // capture_surface(*profile, rho)
+  bool bounded;  // the surface is continuous (sweep/sweep_profile.h's profile_ground)
+  double size;   // m, the largest |x|, |z| of the profile plus rho
 };
 
 // The angle-free points of the profile's events for the circles that can

@@ -127,6 +127,11 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
     return;
   }
   const double last = static_cast<double>(w.count - 1) * w.step + w.start;
+  if (profile != nullptr) {
+    // The lowest entry height of the window's lines, at least the lowest of all.
+    const double low = entry_bounds(*profile, std::cos(theta) / std::sin(theta), w.start, last).lo;
+    ground = low > ground ? low : ground;
+  }
   sweep_setup setup{};
   sweep_prepare(circles, theta, ground, std::fmax(std::fabs(w.start), std::fabs(last)), setup);
   line_ranges ranges{};
@@ -235,7 +240,7 @@ current_setup setup_at(const study &s, const layout &l, double current) {
     if (!s.profile.x.empty() && !setup.level_profile && s.construction == construction_kind::exact) {
       const profile_ground &g = setup.grounds.back();
       setup.surface_points.push_back(
-          exact_surface_points_of(circles, setup.points.back(), {g.profile, g.rho, &g.surface}));
+          exact_surface_points_of(circles, setup.points.back(), {g.profile, g.rho, &g.surface, g.bounded, g.magnitude}));
     }
   }
   return setup;
@@ -270,7 +275,7 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
       const circle_set set{circles.x.data(), circles.y.data(), circles.r.data(), n};
       if (!setup.surface_points.empty()) {
         const profile_ground &g = setup.grounds[c];
-        exact_capture_over(set, theta, {g.profile, g.rho, &g.surface}, setup.points[c],
+        exact_capture_over(set, theta, {g.profile, g.rho, &g.surface, g.bounded, g.magnitude}, setup.points[c],
                            setup.surface_points[c], e);
       } else {
         exact_capture_of(set, theta, setup.level_ground[c], setup.points[c], e);

@@ -7,6 +7,7 @@
 #include "geometry/circle_line_crossing.h"
 #include "geometry/first_capture.h"
 #include "sweep/run_bounds.h"
+#include "geometry/surface_bands.h"
 
 namespace egm {
 
@@ -128,196 +129,10 @@ entry_range entry_bounds(const profile_ground &ground, double k, double ga, doub
 
 namespace {
 
-// The surface's pieces at one angle as bands of ground positions, indexed
-// by buckets over the lines of a sweep: entry_bounds's bounds for a band
-// of lines from the pieces of its buckets alone. The slack is that of the
-// largest |g| of the sweep, at least entry_bounds's for any of its bands.
-class band_index {
- public:
-  void prepare(const profile_ground &ground, double k, double lo, double hi) {
-    items_.clear();
-    usable_ = ground.bounded && lo <= hi && std::isfinite(lo) && std::isfinite(hi);
-    if (!usable_) {
-      return;
-    }
-    const double magnitude = std::fmax(std::fabs(lo), std::fabs(hi));
-    slack_ = 1e-9 * (ground.magnitude + 2.0 * magnitude) * (1.0 + std::fabs(k));
-    k_ = k;
-    line_slack_ = 1e-7 * (ground.magnitude + 2.0 * magnitude) * (1.0 + std::fabs(k));
-    lo_ = lo;
-    width_ = (hi - lo) / static_cast<double>(bucket_count) + 1e-300;
-    for (const surface_piece &p : ground.surface) {
-      item it{p.kind, 0.0, 0.0, 0.0, 0.0, p.y0, p.y1, p.cx, p.cy, p.r, p.x0, p.x1};
-      switch (p.kind) {
-        case piece_kind::left_ray:
-          it.g_lo = -HUGE_VAL;
-          it.g_hi = it.g0 = p.x1 - p.y1 * k;
-          break;
-        case piece_kind::right_ray:
-          it.g_lo = it.g0 = p.x0 - p.y0 * k;
-          it.g_hi = HUGE_VAL;
-          break;
-        case piece_kind::segment:
-          it.g0 = p.x0 - p.y0 * k;
-          it.g1 = p.x1 - p.y1 * k;
-          it.g_lo = std::fmin(it.g0, it.g1);
-          it.g_hi = std::fmax(it.g0, it.g1);
-          break;
-        case piece_kind::arc: {
-          const double centre = p.cx - p.cy * k;
-          const double half = p.r * std::sqrt(1.0 + k * k);
-          it.g_lo = centre - half;
-          it.g_hi = centre + half;
-          const bool over_top = p.a1 <= 1.5707963267948966 && p.a0 >= 1.5707963267948966;
-          it.y0 = std::fmin(p.y0, p.y1);
-          it.y1 = over_top ? p.cy + p.r : std::fmax(p.y0, p.y1);
-          break;
-        }
-      }
-      items_.push_back(it);
-    }
-    for (std::size_t b = 0; b < bucket_count; ++b) {
-      buckets_[b].clear();
-    }
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-      const std::size_t a = bucket_of(items_[i].g_lo - slack_);
-      const std::size_t b = bucket_of(items_[i].g_hi + slack_);
-      for (std::size_t j = a; j <= b && items_[i].g_hi + slack_ >= lo_ &&
-                              items_[i].g_lo - slack_ <= lo_ + width_ * bucket_count;
-           ++j) {
-        buckets_[j].push_back(i);
-      }
-    }
-  }
-
-  // The entry height of the one line g, within 1e-7 of the magnitudes:
-  // the highest crossing of the line with the surface (every crossing lies
-  // within rho of the profile, and the entry point is on the surface). NaN
-  // near a tangent of an arc, and without the index.
-  entry_range line(double g) const {
-    if (!usable_ || !(g >= lo_ && g <= lo_ + width_ * bucket_count)) {
-      return {nan, nan};
-    }
-    double top = -HUGE_VAL;
-    for (const std::size_t i : buckets_[bucket_of(g)]) {
-      const item &p = items_[i];
-      if (p.g_hi < g - slack_ || p.g_lo > g + slack_) {
-        continue;
-      }
-      switch (p.kind) {
-        case piece_kind::left_ray:
-        case piece_kind::right_ray:
-          top = p.y0 > top ? p.y0 : top;
-          break;
-        case piece_kind::segment: {
-          if (!(std::fabs(p.g1 - p.g0) > slack_)) {
-            top = std::fmax(top, std::fmax(p.y0, p.y1));
-            break;
-          }
-          double t = (g - p.g0) / (p.g1 - p.g0);
-          t = t < 0.0 ? 0.0 : t > 1.0 ? 1.0 : t;
-          const double y = p.y0 + t * (p.y1 - p.y0);
-          top = y > top ? y : top;
-          break;
-        }
-        case piece_kind::arc: {
-          // (g + y k - cx)^2 + (y - cy)^2 = r^2 in y.
-          const double u = g - p.cx;
-          const double a = 1.0 + k_ * k_;
-          const double b = u * k_ - p.cy;
-          const double c = u * u + p.cy * p.cy - p.r * p.r;
-          const double disc = b * b - a * c;
-          if (disc < 0.0) {
-            if (disc > -1e-6 * (b * b + std::fabs(a * c))) {
-              return {nan, nan};  // near a tangent
-            }
-            break;
-          }
-          const double q = std::sqrt(disc);
-          if (q < 1e-4 * p.r * std::sqrt(a)) {
-            return {nan, nan};
-          }
-          // On the arc (an upper one, its ends at x0 and x1) when on the
-          // upper half between the ends' x, within 1e-9 of the radius.
-          const double tol = 1e-9 * (p.r + std::fabs(p.cx) + std::fabs(p.cy));
-          for (const double y : {(-b + q) / a, (-b - q) / a}) {
-            const double x = g + y * k_;
-            if (y >= p.cy - tol && x >= p.x0 - tol && x <= p.x1 + tol && y > top) {
-              top = y;
-            }
-          }
-          break;
-        }
-      }
-    }
-    if (!std::isfinite(top)) {
-      return {nan, nan};
-    }
-    return {top - line_slack_, top + line_slack_};
-  }
-
-  entry_range bounds(double ga, double gb) const {
-    if (!usable_ || !(ga >= lo_ && gb <= lo_ + width_ * bucket_count)) {
-      return {nan, nan};
-    }
-    const double lo_g = ga - slack_;
-    const double hi_g = gb + slack_;
-    double lo = HUGE_VAL;
-    double hi = -HUGE_VAL;
-    const std::size_t a = bucket_of(lo_g);
-    const std::size_t b = bucket_of(hi_g);
-    for (std::size_t j = a; j <= b; ++j) {
-      for (const std::size_t i : buckets_[j]) {
-        const item &p = items_[i];
-        if (p.g_hi < lo_g || p.g_lo > hi_g) {
-          continue;
-        }
-        double y0 = p.y0;
-        double y1 = p.y1;
-        if (p.kind == piece_kind::segment && std::fabs(p.g1 - p.g0) > slack_) {
-          double ta = (lo_g - p.g0) / (p.g1 - p.g0);
-          double tb = (hi_g - p.g0) / (p.g1 - p.g0);
-          if (ta > tb) {
-            std::swap(ta, tb);
-          }
-          ta = std::fmax(ta, 0.0);
-          tb = std::fmin(tb, 1.0);
-          y0 = p.y0 + ta * (p.y1 - p.y0);
-          y1 = p.y0 + tb * (p.y1 - p.y0);
-        }
-        const double low = y0 < y1 ? y0 : y1;
-        const double high = y0 < y1 ? y1 : y0;
-        lo = low < lo ? low : lo;
-        hi = high > hi ? high : hi;
-      }
-    }
-    if (!(lo <= hi)) {
-      return {nan, nan};
-    }
-    return {lo - slack_, hi + slack_};
-  }
-
- private:
-  static constexpr std::size_t bucket_count = 64;
-  struct item {
-    piece_kind kind;
-    double g_lo, g_hi, g0, g1, y0, y1;
-    double cx, cy, r, x0, x1;  // an arc's centre, radius and ends
-  };
-  std::size_t bucket_of(double g) const {
-    const double at = std::floor((g - lo_) / width_);
-    return !(at > 0.0) ? 0 : at >= static_cast<double>(bucket_count) ? bucket_count - 1 : static_cast<std::size_t>(at);
-  }
-  std::vector<item> items_;
-  std::array<std::vector<std::size_t>, bucket_count> buckets_;
-  bool usable_ = false;
-  double slack_ = 0.0, line_slack_ = 0.0, lo_ = 0.0, width_ = 1.0, k_ = 0.0;
-};
-
 class profile_runs {
  public:
   profile_runs(const sweep_setup &s, double start, double step, const profile_ground &ground,
-               const band_index &bands, std::vector<line_run> &out)
+               const surface_bands &bands, std::vector<line_run> &out)
       : s_(s), bounds_(s, start, step), ground_(ground), bands_(bands), out_(out) {}
 
   void emit(long long a, long long b, double c) {
@@ -372,7 +187,7 @@ class profile_runs {
   const sweep_setup &s_;
   run_bounds bounds_;
   const profile_ground &ground_;
-  const band_index &bands_;
+  const surface_bands &bands_;
   std::vector<line_run> &out_;
 };
 
@@ -381,12 +196,12 @@ class profile_runs {
 void runs_over_profile(const sweep_setup &setup, double start, double step,
                        const profile_ground &ground, std::vector<line_run> &runs) {
   thread_local std::vector<line_run> held;
-  thread_local band_index bands;
+  thread_local surface_bands bands;
   held.clear();
   if (runs.empty()) {
     return;
   }
-  bands.prepare(ground, setup.cos_theta / setup.sin_theta, static_cast<double>(runs.front().first) * step + start,
+  bands.prepare(ground.surface, ground.bounded, ground.magnitude, setup.cos_theta / setup.sin_theta, static_cast<double>(runs.front().first) * step + start,
                 static_cast<double>(runs.back().last) * step + start);
   profile_runs p(setup, start, step, ground, bands, held);
   for (const line_run &r : runs) {

@@ -32,6 +32,7 @@
 
 #include "geometry/circle_set.h"
 #include "geometry/ground_profile.h"
+#include "geometry/surface_bands.h"
 #include "sweep/sweep_capture.h"
 #include "sweep/sweep_runs.h"
 
@@ -57,9 +58,6 @@ double profile_capture_literal(const circle_set &circles, double theta, const pr
 
 // Where the entry height of every line of ground positions ga..gb (m) lies
 // at angle theta (k = cos / sin): lo <= e(g) <= hi; NaN without bounds.
-struct entry_range {
-  double lo, hi;
-};
 entry_range entry_bounds(const profile_ground &ground, double k, double ga, double gb);
 
 // The runs of the level sweep prepared in setup (its ground distance
