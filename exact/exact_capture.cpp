@@ -327,8 +327,15 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
   // The level events, the lowest entry height standing for the ground
   // distance (no reach end is left out for being below it).
   collect_events(c, p, -HUGE_VAL, points, events);
+  // The profile's events, those within the reach of some circle only: no
+  // capture lies beyond it.
+  const auto push = [&](double g) {
+    if (g >= out.reach_from && g <= out.reach_to) {
+      events.push_back(g);
+    }
+  };
   for (std::size_t e = 0; e < surface_points.x.size(); ++e) {
-    events.push_back(ground_position(surface_points.x[e], surface_points.y[e], p.cot));
+    push(ground_position(surface_points.x[e], surface_points.y[e], p.cot));
   }
   for (const surface_piece &piece : *ground.surface) {
     if (piece.kind == piece_kind::segment) {
@@ -337,8 +344,8 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
       const double g0 = ground_position(piece.x0, piece.y0, p.cot);
       const double g1 = ground_position(piece.x1, piece.y1, p.cot);
       if (std::fabs(g1 - g0) <= 1e-9 * (std::fabs(g0) + std::fabs(g1) + ground.size)) {
-        events.push_back(g0);
-        events.push_back(g1);
+        push(g0);
+        push(g1);
       }
     }
     if (piece.kind != piece_kind::arc) {
@@ -349,7 +356,7 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
     for (const double side : {-1.0, 1.0}) {
       const double a = theta + side * 1.5707963267948966;
       if (a >= piece.a1 && a <= piece.a0) {
-        events.push_back(ground_position(piece.cx + piece.r * std::cos(a), piece.cy + piece.r * std::sin(a), p.cot));
+        push(ground_position(piece.cx + piece.r * std::cos(a), piece.cy + piece.r * std::sin(a), p.cot));
       }
     }
   }
@@ -360,7 +367,7 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
   bands.prepare(*ground.surface, ground.bounded, ground.size, p.cot, out.reach_from, out.reach_to);
   for (const landing_piece &l : landings) {
     if (std::isfinite(l.from)) {
-      events.push_back(l.from);
+      push(l.from);
     }
   }
   std::sort(events.begin(), events.end());

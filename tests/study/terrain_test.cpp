@@ -360,3 +360,30 @@ TEST(Terrain, ABumpUnderAPhaseReducesNothingItCannotReach) {
     EXPECT_TRUE(phase_changed);  // the bump takes lines from the phase
   }
 }
+
+// The sweep and the exact construction agree as the lines get closer, over
+// a profile of 50 points with slopes, bumps and a vertical face: with lines
+// 0.01 m apart every exposure within 0.01 m (times the angle weights) of
+// the exact one (a run's ends are off by up to a line each).
+TEST(Terrain, SweepApproachesTheExactConstructionOverAProfile) {
+  egm::study s = small_tower(egm::distance_kind::ieee_1410);
+  s.spacing_m = 0.01;
+  s.angles.step_degrees = 20.0;
+  for (int i = 0; i < 50; ++i) {
+    const double x = -60.0 + 120.0 * i / 49.0;
+    s.profile.x.push_back(i == 30 ? s.profile.x.back() : x);
+    s.profile.z.push_back(0.2 * x + 2.5 * std::sin(x / 3.0) + (i >= 30 ? 4.0 : 0.0));
+  }
+  egm::study exact = s;
+  exact.construction = egm::construction_kind::exact;
+  const egm::study_result a = egm::analyse_study(s, 0);
+  const egm::study_result b = egm::analyse_study(exact, 0);
+  double any = 0.0;
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    for (std::size_t i = 0; i < a.current.size(); ++i) {
+      EXPECT_NEAR(a.exposure[k][i], b.exposure[k][i], 0.01 * total_weight(s)) << k << ", " << i;
+      any += b.exposure[k][i];
+    }
+  }
+  EXPECT_GT(any, 0.0);
+}
