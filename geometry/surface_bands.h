@@ -77,6 +77,8 @@ class surface_bands {
     }
     for (std::size_t b = 0; b < bucket_count; ++b) {
       buckets_[b].clear();
+      top_[b] = -HUGE_VAL;
+      bottom_[b] = HUGE_VAL;
     }
     for (std::size_t i = 0; i < items_.size(); ++i) {
       const std::size_t a = bucket_of(items_[i].g_lo - slack_);
@@ -85,8 +87,30 @@ class surface_bands {
                               items_[i].g_lo - slack_ <= lo_ + width_ * bucket_count;
            ++j) {
         buckets_[j].push_back(i);
+        const double y_lo = items_[i].y0 < items_[i].y1 ? items_[i].y0 : items_[i].y1;
+        const double y_hi = items_[i].y0 < items_[i].y1 ? items_[i].y1 : items_[i].y0;
+        top_[j] = y_hi > top_[j] ? y_hi : top_[j];
+        bottom_[j] = y_lo < bottom_[j] ? y_lo : bottom_[j];
       }
     }
+  }
+
+  // Looser bounds of the same (the whole pieces of the band's buckets),
+  // cheaper: what a proof tries first.
+  entry_range rough(double ga, double gb) const {
+    if (!usable_ || !(ga >= lo_ && gb <= lo_ + width_ * bucket_count)) {
+      return {no_value_here, no_value_here};
+    }
+    double lo = HUGE_VAL;
+    double hi = -HUGE_VAL;
+    for (std::size_t j = bucket_of(ga - slack_); j <= bucket_of(gb + slack_); ++j) {
+      lo = bottom_[j] < lo ? bottom_[j] : lo;
+      hi = top_[j] > hi ? top_[j] : hi;
+    }
+    if (!(lo <= hi)) {
+      return {no_value_here, no_value_here};
+    }
+    return {lo - slack_, hi + slack_};
   }
 
   // The entry height of the one line g, within 1e-7 of the magnitudes:
@@ -212,6 +236,7 @@ class surface_bands {
   }
   std::vector<item> items_;
   std::array<std::vector<std::size_t>, bucket_count> buckets_;
+  std::array<double, bucket_count> top_{}, bottom_{};  // of each bucket's whole pieces
   bool usable_ = false;
   double slack_ = 0.0, line_slack_ = 0.0, lo_ = 0.0, width_ = 1.0, k_ = 0.0;
 };

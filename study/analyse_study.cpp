@@ -127,11 +127,6 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
     return;
   }
   const double last = static_cast<double>(w.count - 1) * w.step + w.start;
-  if (profile != nullptr) {
-    // The lowest entry height of the window's lines, at least the lowest of all.
-    const double low = entry_bounds(*profile, std::cos(theta) / std::sin(theta), w.start, last).lo;
-    ground = low > ground ? low : ground;
-  }
   sweep_setup setup{};
   sweep_prepare(circles, theta, ground, std::fmax(std::fabs(w.start), std::fabs(last)), setup);
   line_ranges ranges{};

@@ -164,12 +164,24 @@ class profile_runs {
   }
 
   void decide(long long a, long long b, double c) {
-    const entry_range e = bands_.bounds(bounds_.line(a), bounds_.line(b));
-    if (bounds_.lowest_height(a, b, c) >= e.hi) {
+    const double ga = bounds_.line(a);
+    const double gb = bounds_.line(b);
+    const double floor = bounds_.lowest_height(a, b, c);
+    const double top = bounds_.highest_height(a, b, c);
+    const entry_range rough = bands_.rough(ga, gb);
+    if (floor >= rough.hi) {
       emit(a, b, c);
       return;
     }
-    if (bounds_.highest_height(a, b, c) < e.lo) {
+    if (top < rough.lo) {
+      return;
+    }
+    const entry_range e = bands_.bounds(ga, gb);
+    if (floor >= e.hi) {
+      emit(a, b, c);
+      return;
+    }
+    if (top < e.lo) {
       return;
     }
     if (b - a + 1 < shortest_held_run || !ground_.bounded) {

@@ -20,7 +20,12 @@
 //    at or above the band's highest point gives every line to W; W's
 //    highest height below the band's lowest point gives every line to the
 //    ground; otherwise the run is split, and short ones are decided line by
-//    line: W's literal height against ground_entry_height.
+//    line: W's literal height against the line's highest crossing with the
+//    surface (within 1e-7 of the magnitudes), and against
+//    ground_entry_height itself when too near to call.
+// The surface's pieces are indexed by buckets of ground positions per
+// angle (geometry/surface_bands.h); a run tries the whole pieces of its
+// buckets before the pieces clipped to its band.
 // The band is widened and the bounds loosened by 1e-9 of the magnitudes
 // involved, far above the rounding of the surface's pieces and of the
 // entry height. A surface that is not continuous (a piece's end not the
