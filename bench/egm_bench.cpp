@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -175,6 +176,30 @@ void BM_Study(benchmark::State &state) {
   }
 }
 
+// The built-in tower over a profile of 50 points (a valley side rising
+// across the line, with bumps: z = 0.15 x + 3 sin(x / 7), x from -120 to
+// 120 m, the foot at 0) against the same tower on level ground, each by the
+// sweep (kind 0) and by the exact construction (kind 1).
+egm::study terrain_study(bool profile, int kind) {
+  egm::study s = egm::study_of_inputs(egm::default_inputs());
+  s.construction = kind == 0 ? egm::construction_kind::sweep : egm::construction_kind::exact;
+  if (profile) {
+    for (int i = 0; i < 50; ++i) {
+      const double x = -120.0 + 240.0 * i / 49.0;
+      s.profile.x.push_back(x);
+      s.profile.z.push_back(0.15 * x + 3.0 * std::sin(x / 7.0));
+    }
+  }
+  return s;
+}
+
+void BM_Terrain(benchmark::State &state) {
+  const egm::study s = terrain_study(state.range(0) != 0, static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(egm::analyse_study(s, 1).rate[0]);
+  }
+}
+
 // The machine's own ceiling: as many complete one-thread runs at once as
 // there are threads, nothing shared between them. Time per iteration is the
 // time for all of them; a machine whose cores slow down under full load
@@ -296,6 +321,35 @@ ratio_printer exact_run() {
   };
 }
 
+// A 50-point profile against level ground, sweep and exact construction.
+ratio_printer terrain() {
+  static const char *const kinds[] = {"sweep", "exact"};
+  for (int kind = 0; kind < 2; ++kind) {
+    for (int profile = 0; profile < 2; ++profile) {
+      const std::string name = std::string("terrain/") + kinds[kind] + (profile != 0 ? "/profile_50" : "/level");
+      benchmark::RegisterBenchmark(name.c_str(), BM_Terrain)
+          ->Args({profile, kind})
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->MinTime(1.0);
+    }
+  }
+  return [](const timings &t) {
+    for (const char *kind : kinds) {
+      const std::string level = std::string("terrain/") + kind + "/level/";
+      const std::string profile = std::string("terrain/") + kind + "/profile_50/";
+      double a = 0.0, b = 0.0;
+      for (const auto &[n, seconds] : t) {
+        a = n.rfind(level, 0) == 0 ? seconds : a;
+        b = n.rfind(profile, 0) == 0 ? seconds : b;
+      }
+      if (a > 0.0 && b > 0.0) {
+        std::printf("built-in tower, %s, 50-point profile / level ground, one thread: %5.2f x\n", kind, b / a);
+      }
+    }
+  };
+}
+
 // The two studies, lines decided by the literal search and in runs.
 ratio_printer studies() {
   static const char *const study_names[] = {"single_circuit", "built_in_love"};
@@ -392,7 +446,8 @@ ratio_printer ceiling(int cores) {
 int main(int argc, char **argv) {
   const int cores = omp_get_max_threads();
   const std::vector<ratio_printer> ratios = {line_search(), default_run(cores), coincident_run(),
-                                             exact_run(),   studies(),          ceiling(cores)};
+                                             exact_run(),   studies(),          terrain(),
+                                             ceiling(cores)};
   benchmark::Initialize(&argc, argv);
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include "geometry/profile_landing.h"
+#include "geometry/surface_bands.h"
+
 namespace egm {
 
 namespace {
@@ -205,6 +208,214 @@ void exact_capture_of(const circle_set &c, double theta, double ground, const ex
   }
   for (const capture_interval &i : out.intervals) {
     out.width[static_cast<std::size_t>(i.conductor) - 1] += i.to - i.from;
+  }
+}
+
+namespace {
+
+// The highest upper crossing at g and its circle's number; -1 and -inf when
+// no circle is met.
+int highest(const prepared &p, double g, double &height) {
+  int best = -1;
+  height = -HUGE_VAL;
+  for (std::size_t j = 0; j < p.n; ++j) {
+    const double d = (g - p.centre[j]) * p.s;
+    const double r = p.r[j];
+    if (!(std::fabs(d) <= r)) {
+      continue;
+    }
+    const double e = p.y[j] - p.co * d + p.s * std::sqrt((r - d) * (r + d));
+    if (e > height) {
+      height = e;
+      best = p.k[j];
+    }
+  }
+  return best;
+}
+
+// A height (m) no line from ga to gb (m) at k = cot(theta) enters the
+// ground's region above: the highest top of the surface's pieces whose
+// bounding boxes the band of those lines meets (every entry point is on the
+// surface), raised by 1e-9 of the magnitudes for the rounding of the
+// pieces and of the entry height. +inf when nothing bounds it.
+double entry_ceiling(const std::vector<surface_piece> &surface, double k, double ga, double gb) {
+  double top = -HUGE_VAL;
+  double scale = std::fabs(ga) + std::fabs(gb);
+  for (const surface_piece &q : surface) {
+    const bool arc = q.kind == piece_kind::arc;
+    const double x_lo = arc ? q.cx - q.r : q.x0;
+    const double x_hi = arc ? q.cx + q.r : q.x1;
+    const double y_lo = std::fmin(q.y0, q.y1);
+    const double y_hi = arc ? q.cy + q.r : std::fmax(q.y0, q.y1);
+    const double g_lo = x_lo - std::fmax(y_lo * k, y_hi * k);
+    const double g_hi = x_hi - std::fmin(y_lo * k, y_hi * k);
+    if (g_hi < ga || g_lo > gb) {
+      continue;
+    }
+    top = std::fmax(top, y_hi);
+    scale += std::fabs(y_hi) + (std::isfinite(q.x0) ? std::fabs(q.x0) : 0.0) +
+             (std::isfinite(q.x1) ? std::fabs(q.x1) : 0.0);
+  }
+  const double bound = top + 1e-9 * scale * (1.0 + std::fabs(k));
+  return std::isfinite(bound) ? bound : HUGE_VAL;
+}
+
+}  // namespace
+
+exact_surface_points exact_surface_points_of(const circle_set &c, const exact_points &points,
+                                             const exact_ground &ground) {
+  exact_surface_points out;
+  const std::vector<surface_piece> &surface = *ground.surface;
+  const auto add = [&](double x, double y) {
+    if (!inside_any(c, points, x, y)) {
+      out.x.push_back(x);
+      out.y.push_back(y);
+    }
+  };
+  // Where the surface changes piece: on a continuous surface the entry
+  // height is continuous there (the highest crossing passes from one piece
+  // to the next), so only a surface with gaps needs these.
+  for (std::size_t i = 0; i < surface.size() && !ground.bounded; ++i) {
+    const surface_piece &piece = surface[i];
+    if (piece.kind != piece_kind::right_ray) {
+      add(piece.x1, piece.y1);
+    }
+  }
+  for (int k : points.circles) {
+    const auto ku = static_cast<std::size_t>(k);
+    const double xi = c.x[ku], yi = c.y[ku], ri = c.r[ku];
+    for (const surface_piece &piece : surface) {
+      if (piece.kind == piece_kind::arc || piece.y0 != piece.y1) {
+        continue;
+      }
+      // A level piece: the level construction's crossing with the line at
+      // the piece's height, kept within the piece.
+      const double dy = piece.y0 - yi;
+      if (std::fabs(dy) <= ri) {
+        const double dx = std::sqrt((ri - dy) * (ri + dy));
+        for (const double x : {xi - dx, xi + dx}) {
+          if (x >= piece.x0 && x <= piece.x1) {
+            add(x, piece.y0);
+          }
+        }
+      }
+    }
+    for (const surface_crossing &x : circle_surface_crossings(surface, xi, yi, ri)) {
+      const surface_piece &piece = surface[x.piece];
+      if (piece.kind == piece_kind::arc || piece.y0 != piece.y1) {
+        add(x.x, x.y);
+      }
+    }
+  }
+  return out;
+}
+
+void exact_capture_over(const circle_set &c, double theta, const exact_ground &ground,
+                        const exact_points &points, const exact_surface_points &surface_points,
+                        exact_capture &out) {
+  out.intervals.clear();
+  out.width.assign(static_cast<std::size_t>(c.n), 0.0);
+  out.reach_from = HUGE_VAL;
+  out.reach_to = -HUGE_VAL;
+  const prepared p = prepare(c, points.circles, theta);
+  for (std::size_t j = 0; j < p.n; ++j) {
+    const double half = p.r[j] / p.s;
+    out.reach_from = std::min(out.reach_from, p.centre[j] - half);
+    out.reach_to = std::max(out.reach_to, p.centre[j] + half);
+  }
+  thread_local std::vector<double> events;
+  // The level events, the lowest entry height standing for the ground
+  // distance (no reach end is left out for being below it).
+  collect_events(c, p, -HUGE_VAL, points, events);
+  // The profile's events, those within the reach of some circle only: no
+  // capture lies beyond it.
+  const auto push = [&](double g) {
+    if (g >= out.reach_from && g <= out.reach_to) {
+      events.push_back(g);
+    }
+  };
+  for (std::size_t e = 0; e < surface_points.x.size(); ++e) {
+    push(ground_position(surface_points.x[e], surface_points.y[e], p.cot));
+  }
+  for (const surface_piece &piece : *ground.surface) {
+    if (piece.kind == piece_kind::segment) {
+      // A segment along the strokes (a vertical face under vertical
+      // strokes): the entry height jumps at its ends.
+      const double g0 = ground_position(piece.x0, piece.y0, p.cot);
+      const double g1 = ground_position(piece.x1, piece.y1, p.cot);
+      if (std::fabs(g1 - g0) <= 1e-9 * (std::fabs(g0) + std::fabs(g1) + ground.size)) {
+        push(g0);
+        push(g1);
+      }
+    }
+    if (piece.kind != piece_kind::arc) {
+      continue;
+    }
+    // The lines touching the arc: at the points of its circle whose
+    // normal is square to the strokes, when on the arc.
+    for (const double side : {-1.0, 1.0}) {
+      const double a = theta + side * 1.5707963267948966;
+      if (a >= piece.a1 && a <= piece.a0) {
+        push(ground_position(piece.cx + piece.r * std::cos(a), piece.cy + piece.r * std::sin(a), p.cot));
+      }
+    }
+  }
+  const std::vector<landing_piece> landings =
+      profile_landings(*ground.profile, theta, out.reach_from, out.reach_to);
+  const double top = entry_ceiling(*ground.surface, p.cot, out.reach_from, out.reach_to);
+  thread_local surface_bands bands;
+  bands.prepare(*ground.surface, ground.bounded, ground.size, p.cot, out.reach_from, out.reach_to);
+  for (const landing_piece &l : landings) {
+    if (std::isfinite(l.from)) {
+      push(l.from);
+    }
+  }
+  std::sort(events.begin(), events.end());
+  events.erase(std::unique(events.begin(), events.end()), events.end());
+  // Only the events within the reach of some circle can bound a capture.
+  struct piece {
+    double from, to, factor;
+    int conductor;
+  };
+  thread_local std::vector<piece> pieces;
+  pieces.clear();
+  for (std::size_t e = 0; e + 1 < events.size(); ++e) {
+    const double from = events[e];
+    const double to = events[e + 1];
+    if (to < out.reach_from || from > out.reach_to) {
+      continue;
+    }
+    const double mid = from + (to - from) / 2.0;
+    double height = 0.0;
+    const int w = highest(p, mid, height);
+    if (w < 0) {
+      continue;
+    }
+    if (!(height >= top)) {
+      // The entry height from the line's highest crossing with the surface,
+      // worked out in full only when too near to call.
+      const entry_range entry = bands.line(mid);
+      if (height < entry.lo || (!(height >= entry.hi) &&
+                                !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid)))) {
+        continue;
+      }
+    }
+    const int k = w + 1;
+    const double factor = landings[landing_at(landings, mid)].factor;
+    if (!pieces.empty() && pieces.back().conductor == k && pieces.back().to == from &&
+        pieces.back().factor == factor) {
+      pieces.back().to = to;
+    } else {
+      pieces.push_back({from, to, factor, k});
+    }
+    if (!out.intervals.empty() && out.intervals.back().conductor == k && out.intervals.back().to == from) {
+      out.intervals.back().to = to;
+    } else {
+      out.intervals.push_back({from, to, k});
+    }
+  }
+  for (const piece &i : pieces) {
+    out.width[static_cast<std::size_t>(i.conductor) - 1] += (i.to - i.from) * i.factor;
   }
 }
 

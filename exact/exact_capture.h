@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "geometry/circle_set.h"
+#include "geometry/ground_profile.h"
 
 namespace egm {
 
@@ -72,5 +73,41 @@ exact_capture exact_capture_of(const circle_set &circles, double theta, double g
                                const exact_points &points);
 void exact_capture_of(const circle_set &circles, double theta, double ground,
                       const exact_points &points, exact_capture &out);
+
+// Over a ground profile: a line goes to the conductor of the highest upper
+// crossing when that height reaches the line's entry into the ground's
+// capture region (ground_entry_height), and each interval counts with the
+// landing factor of the ground below it (geometry/profile_landing.h). The
+// events are the level ones (points found with a ground distance at or
+// below every entry height, so that no change of winner is missed) and
+// those of the profile: where a circle crosses the capture surface (on a
+// level piece by the level construction's own formula, so that level
+// ground through the profile path keeps its bits), where a line touches
+// one of its corner arcs, the ends of a piece that lies along the strokes,
+// and where the landing factor changes. Where the surface changes piece the
+// entry height is continuous and no winner changes; those points are
+// events only for a surface with gaps.
+struct exact_ground {
+  const ground_profile *profile;
+  double rho;                               // m
+  const std::vector<surface_piece> *surface;  // capture_surface(*profile, rho)
+  bool bounded;  // the surface is continuous (sweep/sweep_profile.h's profile_ground)
+  double size;   // m, the largest |x|, |z| of the profile plus rho
+};
+
+// The angle-free points of the profile's events for the circles that can
+// capture (points found for the same circles): crossings with the surface
+// and the surface's corners, m.
+struct exact_surface_points {
+  std::vector<double> x, y;
+};
+exact_surface_points exact_surface_points_of(const circle_set &circles, const exact_points &points,
+                                             const exact_ground &ground);
+
+// The construction at angle theta over the profile; points from
+// exact_points_of with a ground distance at or below every entry height.
+void exact_capture_over(const circle_set &circles, double theta, const exact_ground &ground,
+                        const exact_points &points, const exact_surface_points &surface_points,
+                        exact_capture &out);
 
 }  // namespace egm

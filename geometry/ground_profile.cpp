@@ -62,4 +62,31 @@ double profile_distance(const ground_profile &p, double x, double y) {
   return nan ? std::numeric_limits<double>::quiet_NaN() : best;
 }
 
+double profile_height(const ground_profile &p, double x) {
+  const std::size_t n = p.x.size();
+  if (n < 2 || p.z.size() != n || std::isnan(x)) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  if (x <= p.x[0]) {
+    double top = p.z[0];
+    for (std::size_t i = 1; i < n && p.x[i] == x; ++i) {
+      top = std::fmax(top, p.z[i]);
+    }
+    return top;
+  }
+  double top = -std::numeric_limits<double>::infinity();
+  bool found = false;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (p.x[i] <= x && x <= p.x[i + 1]) {
+      const double dx = p.x[i + 1] - p.x[i];
+      const double z = x == p.x[i + 1] ? p.z[i + 1]
+                       : dx > 0.0      ? p.z[i] + (x - p.x[i]) / dx * (p.z[i + 1] - p.z[i])
+                                       : std::fmax(p.z[i], p.z[i + 1]);
+      top = found ? std::fmax(top, z) : z;
+      found = true;
+    }
+  }
+  return found ? top : p.z[n - 1];
+}
+
 }  // namespace egm

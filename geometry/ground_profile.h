@@ -36,6 +36,11 @@ std::string profile_fault(const ground_profile &p);
 // profile_fault (fewer than two points gives NaN).
 double profile_distance(const ground_profile &p, double x, double y);
 
+// The height (m) of the profile at x: linear between the points, level
+// beyond the ends; on a vertical face at x, its top. NaN for NaN x or a
+// profile of fewer than two points.
+double profile_height(const ground_profile &p, double x);
+
 // The height y (m) of the highest point of the stroke line (theta, g)
 // within rho of the profile: where the descending stroke enters the
 // ground's capture region. Worked exactly from the pieces of the region

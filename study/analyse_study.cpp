@@ -16,7 +16,9 @@
 #include "geometry/run_record.h"
 #include "sweep/sweep_capture.h"
 #include "sweep/sweep_runs.h"
+#include "sweep/sweep_profile.h"
 #include "geometry/turn_points.h"
+#include "geometry/profile_landing.h"
 #include "numeric/guarded_pow.h"
 
 namespace egm {
@@ -29,31 +31,100 @@ struct construction {
   std::array<double, max_conductors> x{}, y{}, r{};
   std::array<double, 2 * max_conductors> bounds{}, flags{};
   std::array<long long, max_conductors> taken{};
+  // Over a profile: the lines taken, each weighted by its landing factor.
+  std::array<double, max_conductors> landed{};
   sweep_window window{};
 };
 
+// The first of the lines a..b (positions i * step + start, m) at or after
+// x, b + 1 for none: from the index, corrected against the lines' own
+// positions.
+long long first_line_from(long long a, long long b, double start, double step, double x) {
+  const auto line = [&](long long i) { return static_cast<double>(i) * step + start; };
+  const double at = std::ceil((x - start) / step);
+  long long i = !(at > static_cast<double>(a)) ? a : at > static_cast<double>(b) ? b + 1 : static_cast<long long>(at);
+  while (i > a && line(i - 1) >= x) {
+    --i;
+  }
+  while (i <= b && line(i) < x) {
+    ++i;
+  }
+  return i;
+}
+
+// The lines of each conductor and landing piece (lines i * step + start of
+// the window), and from them each conductor's lines weighted by the
+// factors: counts are whole numbers, so the weights come out the same
+// whatever runs the lines came in.
+struct landing_counts {
+  const std::vector<landing_piece> *pieces = nullptr;
+  std::vector<long long> count;  // conductor-major
+
+  void add(long long first, long long last, std::size_t k, double start, double step) {
+    const std::size_t m = pieces->size();
+    std::size_t j = landing_at(*pieces, static_cast<double>(first) * step + start);
+    long long from = first;
+    while (from <= last && j < m) {
+      const long long next = j + 1 < m ? first_line_from(from, last, start, step, (*pieces)[j].to) : last + 1;
+      count[k * m + j] += next - from;
+      from = next;
+      ++j;
+    }
+  }
+
+  double weighted(std::size_t k) const {
+    const std::size_t m = pieces->size();
+    double sum = 0.0;
+    for (std::size_t j = 0; j < m; ++j) {
+      sum += static_cast<double>(count[k * m + j]) * (*pieces)[j].factor;
+    }
+    return sum;
+  }
+};
+
 // points: the exact construction's points for the same circles and ground
-// distance, where the runs are looked for.
+// distance, where the runs are looked for. With a profile (profile not
+// null) the lines are decided against it, and ground is its lowest bound.
 void sweep(construction &c, int n, double theta, double ground, double horizontal_pad,
-           double vertical_pad, double spacing, const exact_points &points, line_decision decision) {
+           double vertical_pad, double spacing, const exact_points &points, line_decision decision,
+           const profile_ground *profile) {
   const circle_set circles{c.x.data(), c.y.data(), c.r.data(), n};
   c.window = sweep_window_of(circles, theta, horizontal_pad, vertical_pad, spacing);
   const sweep_window &w = c.window;
   double last_opened = 0.0;
   double last_extended = 0.0;
+  thread_local std::vector<landing_piece> pieces;
+  thread_local landing_counts landed;
+  if (profile != nullptr) {
+    pieces = profile_landings(*profile->profile, theta, w.start - w.step,
+                              static_cast<double>(w.count) * w.step + w.start);
+    landed.pieces = &pieces;
+    landed.count.assign(static_cast<std::size_t>(n) * pieces.size(), 0);
+  }
   const auto credit = [&](long long first, long long last, double k) {
     const auto line = [&](long long i) { return static_cast<double>(i) * w.step + w.start; };
     record_run(c.bounds.data(), c.flags.data(), n, line(first), line(first + 1), line(last),
              last - first + 1, k, 0.0, last_opened, last_extended);
     c.taken[static_cast<std::size_t>(k) - 1] += last - first + 1;
+    if (profile != nullptr) {
+      landed.add(first, last, static_cast<std::size_t>(k) - 1, w.start, w.step);
+    }
+  };
+  const auto weigh_landings = [&] {
+    for (std::size_t k = 0; profile != nullptr && k < static_cast<std::size_t>(n); ++k) {
+      c.landed[k] = landed.weighted(k);
+    }
   };
   if (decision == line_decision::literal) {
     for (long long i = 0; i < w.count; ++i) {
-      const double k = sweep_capture_literal(circles, theta, ground, static_cast<double>(i) * w.step + w.start);
+      const double g = static_cast<double>(i) * w.step + w.start;
+      const double k = profile != nullptr ? profile_capture_literal(circles, theta, *profile, g)
+                                          : sweep_capture_literal(circles, theta, ground, g);
       if (k != 0.0) {
         credit(i, i, k);
       }
     }
+    weigh_landings();
     return;
   }
   const double last = static_cast<double>(w.count - 1) * w.step + w.start;
@@ -63,16 +134,22 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
   const int stretches = sweep_line_ranges(setup, w.start, w.step, w.count, ranges);
   thread_local std::vector<line_run> runs;
   runs_within_reach(setup, w.start, w.step, ranges, stretches, points, runs);
+  if (profile != nullptr) {
+    runs_over_profile(setup, w.start, w.step, *profile, runs);
+  }
   for (const line_run &r : runs) {
     credit(r.first, r.last, r.conductor);
   }
+  weigh_landings();
 }
 
 // The study's fixed shape: who is what, which construction credits whom.
+// Shield wires and objects are not phases: they count in no share, group or
+// phase figure, only in the width of all conductors and their own figures.
 struct layout {
   int n = 0;
-  std::vector<bool> shield;
-  std::vector<int> group;          // -1 for a shield wire
+  std::vector<bool> shield;        // not a phase: a shield wire or an object
+  std::vector<int> group;          // -1 for a shield wire or an object
   std::vector<double> heights;     // ground-factor height of each construction
   std::vector<int> construction;   // per conductor
   double first_shield_height = not_given;
@@ -89,9 +166,10 @@ layout layout_of(const study &s) {
   bool nan_x = false;
   for (const study_conductor &c : s.conductors) {
     const bool is_shield = c.role == conductor_role::shield;
-    l.shield.push_back(is_shield);
+    const bool is_phase = c.role == conductor_role::phase;
+    l.shield.push_back(!is_phase);
     int g = -1;
-    for (std::size_t j = 0; j < s.groups.size() && !is_shield; ++j) {
+    for (std::size_t j = 0; j < s.groups.size() && is_phase; ++j) {
       g = s.groups[j] == c.group ? static_cast<int>(j) : g;
     }
     l.group.push_back(g);
@@ -125,18 +203,41 @@ layout layout_of(const study &s) {
 // What every cell of one current shares: the circles of each construction
 // height and their angle-free event points (the exact construction's, and
 // where the sweep looks for its runs).
+// With a profile, each construction's ground and its lowest bound: the
+// sweep's level stage and its hints work to that bound, and so do the
+// exact construction's level events, with the profile's own beside them. A
+// level profile at z0 is level ground at ground distance z0 + rho for the
+// exact construction (and its points).
 struct current_setup {
   std::vector<study_circles> circles;
   std::vector<exact_points> points;
+  std::vector<profile_ground> grounds;
+  std::vector<exact_surface_points> surface_points;
+  bool level_profile = false;
+  std::vector<double> level_ground;  // per construction, m: the level construction's ground distance
 };
 
 current_setup setup_at(const study &s, const layout &l, double current) {
   current_setup setup;
+  const double foot = foot_height(s);
+  const std::vector<double> &z = s.profile.z;
+  setup.level_profile = !z.empty() && std::all_of(z.begin(), z.end(), [&](double v) { return v == z[0]; });
   for (double h : l.heights) {
-    setup.circles.push_back(circles_of(s, current, h));
+    setup.circles.push_back(circles_of(s, current, h - foot));
     const study_circles &c = setup.circles.back();
-    setup.points.push_back(
-        exact_points_of({c.x.data(), c.y.data(), c.r.data(), l.n}, c.distances.ground));
+    const circle_set circles{c.x.data(), c.y.data(), c.r.data(), l.n};
+    double ground = c.distances.ground;
+    if (!s.profile.x.empty()) {
+      setup.grounds.push_back(profile_ground_of(s.profile, c.distances.ground));
+      ground = setup.level_profile ? z[0] + c.distances.ground : setup.grounds.back().lowest;
+    }
+    setup.level_ground.push_back(ground);
+    setup.points.push_back(exact_points_of(circles, ground));
+    if (!s.profile.x.empty() && !setup.level_profile && s.construction == construction_kind::exact) {
+      const profile_ground &g = setup.grounds.back();
+      setup.surface_points.push_back(
+          exact_surface_points_of(circles, setup.points.back(), {g.profile, g.rho, &g.surface, g.bounded, g.magnitude}));
+    }
   }
   return setup;
 }
@@ -167,8 +268,14 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
     const study_circles &circles = setup.circles[c];
     if (s.construction == construction_kind::exact) {
       thread_local exact_capture e;
-      exact_capture_of({circles.x.data(), circles.y.data(), circles.r.data(), n}, theta,
-                       circles.distances.ground, setup.points[c], e);
+      const circle_set set{circles.x.data(), circles.y.data(), circles.r.data(), n};
+      if (!setup.surface_points.empty()) {
+        const profile_ground &g = setup.grounds[c];
+        exact_capture_over(set, theta, {g.profile, g.rho, &g.surface, g.bounded, g.magnitude}, setup.points[c],
+                           setup.surface_points[c], e);
+      } else {
+        exact_capture_of(set, theta, setup.level_ground[c], setup.points[c], e);
+      }
       cell.step = 1.0;
       for (std::size_t j = 0; j < count; ++j) {
         if (l.construction[j] == static_cast<int>(c)) {
@@ -183,14 +290,16 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
     std::copy(circles.x.begin(), circles.x.end(), k.x.begin());
     std::copy(circles.y.begin(), circles.y.end(), k.y.begin());
     std::copy(circles.r.begin(), circles.r.end(), k.r.begin());
-    sweep(k, n, theta, circles.distances.ground, circles.horizontal_pad, circles.vertical_pad,
-          s.spacing_m, setup.points[c], decision);
+    const profile_ground *ground = setup.grounds.empty() ? nullptr : &setup.grounds[c];
+    sweep(k, n, theta, ground != nullptr ? ground->lowest : circles.distances.ground,
+          circles.horizontal_pad, circles.vertical_pad, s.spacing_m, setup.points[c], decision,
+          ground);
     cell.step = k.window.step;
     for (std::size_t j = 0; j < count; ++j) {
       if (l.construction[j] == static_cast<int>(c)) {
         cell.start[j] = k.bounds[j];
         cell.end[j] = k.bounds[static_cast<std::size_t>(n) + j];
-        cell.taken[j] = static_cast<double>(k.taken[j]);
+        cell.taken[j] = ground != nullptr ? k.landed[j] : static_cast<double>(k.taken[j]);
       }
     }
   }
@@ -382,7 +491,7 @@ std::vector<double> weigh(const study &s, const cell_table &t, study_result &r) 
 void share_rates(const study &s, const layout &l, const std::vector<double> &weighted,
                  study_result &r) {
   for (double w : weighted) {
-    r.rate.push_back(share_rate(w, l.first_shield_height, l.shield_spread, s.rate_multiplier_1,
+    r.rate.push_back(share_rate(w, l.first_shield_height - foot_height(s), l.shield_spread, s.rate_multiplier_1,
                                 s.rate_multiplier_2, s.slope_degrees));
   }
 }
@@ -464,7 +573,7 @@ study_circles circles_of(const study &s, double current, double h) {
   c.y.resize(n);
   turn_points(static_cast<int>(n), x.data(), y.data(), s.slope_degrees, c.x.data(), c.y.data());
   for (const study_conductor &k : s.conductors) {
-    c.r.push_back(k.role == conductor_role::shield ? c.distances.shield : c.distances.phase);
+    c.r.push_back(k.role == conductor_role::phase ? c.distances.phase : c.distances.shield);
   }
   const bool own_laws = s.distances.kind == distance_kind::egmshield;
   const double widest = std::fmax(c.distances.shield, c.distances.phase);
@@ -473,7 +582,7 @@ study_circles circles_of(const study &s, double current, double h) {
   return c;
 }
 
-double first_construction_height(const study &s) { return layout_of(s).heights[0]; }
+double first_construction_height(const study &s) { return layout_of(s).heights[0] - foot_height(s); }
 
 double share_rate(double weighted, double first_shield_height, double shield_spread,
                   double rate_multiplier_1, double rate_multiplier_2, double slope_degrees) {

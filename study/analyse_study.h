@@ -1,7 +1,9 @@
 // The analysis of a tower study over its current-angle grid.
 //
 // For every current I_i = i * step + lowest (kA) and stroke angle of the
-// angle model, each conductor gets the capture radius of its role, the tower
+// angle model, each conductor gets the capture radius of its role (an
+// object the shield wires'; it counts in no phase group, share or phase
+// figure, only in the width of all conductors and its own figures), the tower
 // is turned by the slope (the ground line level in the turned frame), and
 // stroke lines spacing / sin(theta) apart along the ground line sweep a
 // window holding every circle; each line goes to the conductor it meets
@@ -14,6 +16,16 @@
 // ground factor of the phase assessed, one such construction is made per
 // distinct phase height; each phase is credited from its own, the shield
 // wires from the first.
+//
+// Over a ground profile (study::profile; slope 0) the strokes come from the
+// true vertical, a line goes to the ground when it enters the region within
+// rho of the profile (true distance, ground_entry_height) at or above its
+// highest circle crossing, and each line counts with the horizontal width
+// of the ground it would land on (geometry/profile_landing.h: the sloping
+// ground's cos slope for a plane). Heights above the ground (the ground
+// factor's, the surge impedance's, the share rate's) are taken above the
+// tower's foot, the profile's height at x = 0 (foot_height). A level
+// profile at 0 gives the level bits.
 //
 // What comes out, per conductor k, phase group g and for all phases:
 //   exposure D(I)  = sum over angles of n_k * step_g * weight * factor / 180

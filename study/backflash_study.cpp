@@ -17,14 +17,17 @@ backflash_input backflash_input_of(const study &s) {
   backflash_input in;
   const backflash_settings &b = s.backflash;
   in.shield_radius_m = b.shield_radius_m;
+  // Heights above the tower's foot: the surge impedances' images lie under
+  // the ground there. Objects beside the line are not on the tower.
+  const double foot = foot_height(s);
   for (const study_conductor &c : s.conductors) {
     if (c.role == conductor_role::shield) {
-      in.shields.push_back({c.x, c.y});
+      in.shields.push_back({c.x, c.y - foot});
       if (std::isnan(in.shield_radius_m)) {
         in.shield_radius_m = c.radius_m;
       }
-    } else {
-      in.phases.push_back({c.x, c.y, phase_cfo(s, c)});
+    } else if (c.role == conductor_role::phase) {
+      in.phases.push_back({c.x, c.y - foot, phase_cfo(s, c)});
     }
   }
   if (std::isnan(in.shield_radius_m)) {

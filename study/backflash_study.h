@@ -10,8 +10,9 @@
 
 namespace egm {
 
-// The model's input: the shield wires and phases at their positions on level
-// ground (m), each phase's CFO (its own, else the study's; kV), the shield
+// The model's input: the shield wires and phases (not the objects beside
+// the line) at their positions, heights above the tower's foot (m; over a
+// ground profile the ground is taken level at the foot), each phase's CFO (its own, else the study's; kV), the shield
 // radius ([backflash] shield_radius_m, else the first shield wire's radius
 // that is given, else 5.5 mm), Ng of the site and the rest of [backflash].
 backflash_input backflash_input_of(const study &s);

@@ -36,6 +36,10 @@ int phase_without_radius(const study &s) {
   return -1;
 }
 
+double foot_height(const study &s) {
+  return s.profile.x.empty() ? 0.0 : profile_height(s.profile, 0.0);
+}
+
 double critical_current(const study &s, std::size_t k) {
   const study_conductor &c = s.conductors[k];
   if (!std::isnan(c.critical_current_kA)) {
@@ -45,7 +49,7 @@ double critical_current(const study &s, std::size_t k) {
   if (std::isnan(cfo) || std::isnan(c.radius_m)) {
     return not_given;
   }
-  const double z = 60.0 * std::log(2.0 * c.y / c.radius_m);
+  const double z = 60.0 * std::log(2.0 * (c.y - foot_height(s)) / c.radius_m);
   return 2.0 * cfo / z;
 }
 

@@ -132,10 +132,15 @@ int phase_without_radius(const study &s);
 inline constexpr const char *radius_needed =
     "the critical current 2 CFO / Z needs the conductor radius (m)";
 
+// The height (m) of the tower's foot: the profile's height at x = 0, 0
+// without a profile. Heights above the ground (the ground factor's, the
+// surge impedance's, the share rate's) are taken above it.
+double foot_height(const study &s);
+
 // The critical current I_c (kA) of conductor k (0-based): its own
 // critical_current_kA, else 2 CFO / Z with Z = 60 ln(2 y / r) (ohm; y its
-// height, r its radius, m) and CFO its own or the study's (kV); NaN when
-// neither is given.
+// height above the foot, r its radius, m) and CFO its own or the study's
+// (kV); NaN when neither is given.
 double critical_current(const study &s, std::size_t k);
 
 }  // namespace egm

@@ -1,6 +1,7 @@
 #include "sweep/run_bounds.h"
 
 #include <cmath>
+#include <limits>
 
 namespace egm {
 
@@ -355,6 +356,24 @@ bool run_bounds::proved(long long a, long long b, double c) const {
     }
   }
   return true;
+}
+
+double run_bounds::lowest_height(long long a, long long b, double c) const {
+  const auto count = static_cast<std::size_t>(s_.count);
+  const auto number = static_cast<std::size_t>(c);
+  const std::size_t p = c >= 1.0 && number <= static_cast<std::size_t>(max_conductors) ? position_[number - 1] : count;
+  crossing ca{}, cb{};
+  if (p >= count || !crossing_at(p, line(a), ca) || !crossing_at(p, line(b), cb)) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return least(ca.e, cb.e) - error_over(p, ca, cb, line(a), line(b));
+}
+
+double run_bounds::highest_height(long long a, long long b, double c) const {
+  const auto count = static_cast<std::size_t>(s_.count);
+  const auto number = static_cast<std::size_t>(c);
+  const std::size_t p = c >= 1.0 && number <= static_cast<std::size_t>(max_conductors) ? position_[number - 1] : count;
+  return p >= count ? HUGE_VAL : highest(p, a, b);
 }
 
 }  // namespace egm

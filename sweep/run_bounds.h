@@ -26,6 +26,13 @@ class run_bounds {
   // ground) by sweep_capture's decision, as far as the bounds can show it.
   bool proved(long long a, long long b, double c) const;
 
+  // For lines a..b that all meet conductor c's circle (1-based): a lower
+  // bound of its literal height on every one of them (the run proof's
+  // floor), NaN when the bounds cannot tell (near a tangent, c not in the
+  // sweep); and an upper bound of that height (cy + r at worst).
+  double lowest_height(long long a, long long b, double c) const;
+  double highest_height(long long a, long long b, double c) const;
+
  private:
   // A circle's upper crossing on one line as sweep_capture computes it: the
   // height e (m), its slope de/dg = (-cos(theta) - sin(theta) d / q) sin(theta),

@@ -396,6 +396,34 @@ TEST(AnalyseStudy, BackflashNotAvailable) {
   }
 }
 
+// Heights above the tower's foot, objects off the tower: the same tower on
+// a level profile 5 m up (every height 5 m more, the sums exact) and with a
+// mast beside it has the same backflashover figures, to the bit.
+TEST(AnalyseStudy, BackflashAboveTheFootWithoutObjects) {
+  const egm::study s = backflash_study();
+  egm::study raised = s;
+  raised.profile.x = {-100.0, 100.0};
+  raised.profile.z = {5.0, 5.0};
+  for (egm::study_conductor &c : raised.conductors) {
+    c.y += 5.0;
+  }
+  egm::study_conductor mast;
+  mast.name = "mast";
+  mast.role = egm::conductor_role::object;
+  mast.x = 40.0;
+  mast.y = 35.0;
+  raised.conductors.push_back(mast);
+  const egm::study_backflash a = egm::analyse_study(s, 1).backflash;
+  const egm::study_backflash b = egm::analyse_study(raised, 1).backflash;
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    EXPECT_SAME_BITS(b.coupling[k], a.coupling[k]) << k;
+    EXPECT_SAME_BITS(b.critical_current.conductor[k], a.critical_current.conductor[k]) << k;
+  }
+  EXPECT_TRUE(std::isnan(b.coupling[3]));
+  EXPECT_SAME_BITS(b.strokes_to_line, a.strokes_to_line);
+  EXPECT_SAME_BITS(b.bfr, a.bfr);
+}
+
 // The shield radius: [backflash] shield_radius_m, else the first shield
 // wire's radius that is given, else 5.5 mm.
 TEST(AnalyseStudy, BackflashShieldRadius) {
@@ -405,4 +433,48 @@ TEST(AnalyseStudy, BackflashShieldRadius) {
   EXPECT_EQ(egm::backflash_input_of(s).shield_radius_m, 0.007);
   s.backflash.shield_radius_m = 0.009;
   EXPECT_EQ(egm::backflash_input_of(s).shield_radius_m, 0.009);
+}
+
+// An object beside the line takes strokes as a shield wire does and is no
+// phase: the same tower with the object made a second shield wire has the
+// same bits in every conductor's exposure, SFR and I_m and in every group and
+// total figure (the shield wires' spread, which only the share rates use, is
+// all that differs). Egmshield's model gives shield and phase different
+// radii, so an object taken at the phase distance, or counted in a group or
+// in all phases, would show. Both constructions.
+TEST(AnalyseStudy, AnObjectTakesStrokesAsAShieldWireAndCountsInNoPhaseFigure) {
+  for (const egm::construction_kind kind : {egm::construction_kind::sweep, egm::construction_kind::exact}) {
+    egm::study s = two_wires(egm::distance_kind::egmshield, 30.0, 20.0, 6.0, 0.5);
+    s.construction = kind;
+    s.angles.kind = egm::angle_kind::cos_power;
+    s.angles.step_degrees = 15.0;
+    s.cfo_kV = 600.0;
+    egm::study_conductor object;
+    object.name = "mast";
+    object.role = egm::conductor_role::object;
+    object.x = 24.0;
+    object.y = 18.0;
+    s.conductors.push_back(object);
+    egm::study as_shield = s;
+    as_shield.conductors[2].role = egm::conductor_role::shield;
+    const egm::study_result r = egm::analyse_study(s, 0);
+    const egm::study_result e = egm::analyse_study(as_shield, 0);
+    ASSERT_GT(r.sfr.conductor[2], 0.0);  // the object takes strokes
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_SAME_BITS(r.sfr.conductor[k], e.sfr.conductor[k]) << k;
+      EXPECT_SAME_BITS(r.max_current.conductor[k], e.max_current.conductor[k]) << k;
+      for (std::size_t i = 0; i < r.current.size(); ++i) {
+        EXPECT_SAME_BITS(r.exposure[k][i], e.exposure[k][i]) << k << ", " << i;
+      }
+    }
+    EXPECT_SAME_BITS(r.sfr.total, e.sfr.total);
+    EXPECT_SAME_BITS(r.sfr.group[0], e.sfr.group[0]);
+    EXPECT_SAME_BITS(r.sffor.total, e.sffor.total);
+    EXPECT_SAME_BITS(r.max_current.total, e.max_current.total);
+    EXPECT_SAME_BITS(r.sfr.total, r.sfr.conductor[1]);  // the phase alone
+    for (std::size_t i = 0; i < r.current.size(); ++i) {
+      EXPECT_SAME_BITS(r.total_exposure[i], r.exposure[1][i]) << i;
+      EXPECT_SAME_BITS(r.share[0][i], e.share[0][i]) << i;
+    }
+  }
 }

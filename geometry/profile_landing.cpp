@@ -1,0 +1,114 @@
+#include "geometry/profile_landing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace egm {
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+}  // namespace
+
+std::vector<landing_piece> profile_landings(const ground_profile &p, double theta, double lo,
+                                            double hi) {
+  const double k = std::cos(theta) / std::sin(theta);
+  const std::size_t n = p.x.size();
+  std::vector<double> at(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    at[i] = p.x[i] - p.z[i] * k;
+  }
+  std::vector<double> cuts;
+  for (const double g : at) {
+    if (g > lo && g < hi) {
+      cuts.push_back(g);
+    }
+  }
+  if (lo > -inf) {
+    cuts.push_back(lo);
+  }
+  if (hi < inf) {
+    cuts.push_back(hi);
+  }
+  if (cuts.empty()) {
+    cuts.push_back(at[0]);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  // The factor of the piece the line g lands on: the highest crossing of
+  // the line with a segment or ray; a ray's when it is higher, the lower
+  // segment's of equal ones. Asked for rising g: the segments whose bands
+  // hold g are kept as an active list.
+  std::vector<double> g_lo(n - 1), g_hi(n - 1);
+  std::vector<std::size_t> order(n - 1);
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    g_lo[i] = at[i] < at[i + 1] ? at[i] : at[i + 1];
+    g_hi[i] = at[i] < at[i + 1] ? at[i + 1] : at[i];
+    order[i] = i;
+  }
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return g_lo[a] < g_lo[b]; });
+  std::vector<std::size_t> active;
+  std::size_t next = 0;
+  const auto factor_at = [&](double g) {
+    while (next < order.size() && g_lo[order[next]] <= g) {
+      active.push_back(order[next++]);
+    }
+    active.erase(std::remove_if(active.begin(), active.end(), [&](std::size_t i) { return g_hi[i] < g; }),
+                 active.end());
+    double best = -inf;
+    std::size_t best_i = n;
+    double factor = 1.0;
+    if (g <= at[0]) {  // the left ray, level at z_0
+      best = p.z[0];
+    }
+    if (g >= at[n - 1] && p.z[n - 1] > best) {
+      best = p.z[n - 1];
+    }
+    for (const std::size_t i : active) {
+      if (g_lo[i] == g_hi[i]) {
+        continue;
+      }
+      const double t = (g - at[i]) / (at[i + 1] - at[i]);
+      const double y = p.z[i] + t * (p.z[i + 1] - p.z[i]);
+      if (y > best || (y == best && best_i < n && i < best_i)) {
+        best = y;
+        best_i = i;
+        const double dx = p.x[i + 1] - p.x[i];
+        factor = p.z[i] == p.z[i + 1] ? 1.0 : dx == 0.0 ? 0.0 : dx / (at[i + 1] - at[i]);
+      }
+    }
+    return factor;
+  };
+  std::vector<landing_piece> pieces;
+  const auto add = [&](double from, double to, double f) {
+    if (!pieces.empty() && pieces.back().factor == f) {
+      pieces.back().to = to;
+    } else {
+      pieces.push_back({from, to, f});
+    }
+  };
+  add(-inf, cuts[0], factor_at(cuts[0] - 1.0 - std::fabs(cuts[0])));
+  for (std::size_t j = 0; j + 1 < cuts.size(); ++j) {
+    add(cuts[j], cuts[j + 1], factor_at(cuts[j] + (cuts[j + 1] - cuts[j]) / 2.0));
+  }
+  add(cuts.back(), inf, factor_at(cuts.back() + 1.0 + std::fabs(cuts.back())));
+  return pieces;
+}
+
+std::size_t landing_at(const std::vector<landing_piece> &pieces, double g) {
+  std::size_t lo = 0;
+  std::size_t hi = pieces.size() - 1;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (g < pieces[mid].to) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+}  // namespace egm

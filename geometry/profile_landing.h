@@ -1,0 +1,45 @@
+// Where stroke lines land on a ground profile, and how wide their landing
+// is across the ground's horizontal: at angle theta (radians, 0 < theta <
+// pi) the line named by ground position g (m, where it meets height 0)
+// first meets the profile at some x_land(g); the horizontal width of the
+// ground that a band of lines dg wide lands on is dg times
+//     factor = dx_land / dg = 1 / (1 - s cot(theta))
+// with s the slope dz/dx of the piece landed on: 1 on level ground and on
+// the rays, 0 on a vertical face. A line always lands on a piece that faces
+// it (1 - s cot(theta) > 0). This is the width that sloping ground made
+// horizontal (times cos slope) gives for a sloping plane.
+//
+// The ground line is cut into landing pieces: between the ground positions
+// of the profile's points the piece landed on does not change (no two
+// pieces of the profile cross), so each stretch is decided once at its
+// middle by the highest crossing of the line with the profile, and
+// neighbouring stretches of the same factor (to the bit) are joined. A
+// level profile is one piece of factor 1 from -infinity to +infinity.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "geometry/ground_profile.h"
+
+namespace egm {
+
+struct landing_piece {
+  double from, to;  // ground positions, m: from <= g < to
+  double factor;    // dx_land / dg, no unit
+};
+
+// The landing pieces of the profile (which must pass profile_fault) at
+// angle theta, in rising order, from -infinity to +infinity. Only the
+// lines from lo to hi (m) are cut apart: a piece reaching beyond either end
+// has the factor of its part within (a line beyond them may get a wrong
+// factor; lo = -inf and hi = +inf cut every line).
+std::vector<landing_piece> profile_landings(const ground_profile &p, double theta,
+                                            double lo = -HUGE_VAL, double hi = HUGE_VAL);
+
+// The index of the piece holding g (from <= g < to); the last for +infinity
+// and NaN.
+std::size_t landing_at(const std::vector<landing_piece> &pieces, double g);
+
+}  // namespace egm

@@ -1,0 +1,244 @@
+// The pieces of a capture surface (geometry/ground_profile.h) at one stroke
+// angle as bands of ground positions (m), indexed by buckets over the lines
+// from lo to hi:
+//  * bounds(ga, gb): every line from ga to gb meets the surface, all of
+//    whose points lie within rho of the profile, and enters the region at
+//    a point of the surface: its entry height lies between the lowest and
+//    the highest point of the pieces within the band (a segment clipped to
+//    the band, an arc or a ray whole), widened by 1e-9 of the magnitudes;
+//  * line(g): the entry height of one line is its highest crossing with
+//    the surface, given within 1e-7 of the magnitudes (NaN near a tangent
+//    of an arc).
+// Both are NaN when the surface is not known to be continuous (bounded
+// false), outside lo..hi, or when nothing bounds them. size is the
+// largest |x|, |z| of the profile plus rho (m); k = cot(theta).
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "geometry/ground_profile.h"
+
+namespace egm {
+
+struct entry_range {
+  double lo, hi;  // m
+};
+
+inline constexpr double no_value_here = std::numeric_limits<double>::quiet_NaN();
+
+class surface_bands {
+ public:
+  void prepare(const std::vector<surface_piece> &surface, bool bounded, double size, double k,
+               double lo, double hi) {
+    items_.clear();
+    usable_ = bounded && lo <= hi && std::isfinite(lo) && std::isfinite(hi);
+    if (!usable_) {
+      return;
+    }
+    const double magnitude = std::fmax(std::fabs(lo), std::fabs(hi));
+    slack_ = 1e-9 * (size + 2.0 * magnitude) * (1.0 + std::fabs(k));
+    k_ = k;
+    line_slack_ = 1e-7 * (size + 2.0 * magnitude) * (1.0 + std::fabs(k));
+    lo_ = lo;
+    width_ = (hi - lo) / static_cast<double>(bucket_count) + 1e-300;
+    for (const surface_piece &p : surface) {
+      item it{p.kind, 0.0, 0.0, 0.0, 0.0, p.y0, p.y1, p.cx, p.cy, p.r, p.x0, p.x1};
+      switch (p.kind) {
+        case piece_kind::left_ray:
+          it.g_lo = -HUGE_VAL;
+          it.g_hi = it.g0 = p.x1 - p.y1 * k;
+          break;
+        case piece_kind::right_ray:
+          it.g_lo = it.g0 = p.x0 - p.y0 * k;
+          it.g_hi = HUGE_VAL;
+          break;
+        case piece_kind::segment:
+          it.g0 = p.x0 - p.y0 * k;
+          it.g1 = p.x1 - p.y1 * k;
+          it.g_lo = std::fmin(it.g0, it.g1);
+          it.g_hi = std::fmax(it.g0, it.g1);
+          break;
+        case piece_kind::arc: {
+          const double centre = p.cx - p.cy * k;
+          const double half = p.r * std::sqrt(1.0 + k * k);
+          it.g_lo = centre - half;
+          it.g_hi = centre + half;
+          const bool over_top = p.a1 <= 1.5707963267948966 && p.a0 >= 1.5707963267948966;
+          it.y0 = std::fmin(p.y0, p.y1);
+          it.y1 = over_top ? p.cy + p.r : std::fmax(p.y0, p.y1);
+          break;
+        }
+      }
+      items_.push_back(it);
+    }
+    for (std::size_t b = 0; b < bucket_count; ++b) {
+      buckets_[b].clear();
+      top_[b] = -HUGE_VAL;
+      bottom_[b] = HUGE_VAL;
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      const std::size_t a = bucket_of(items_[i].g_lo - slack_);
+      const std::size_t b = bucket_of(items_[i].g_hi + slack_);
+      for (std::size_t j = a; j <= b && items_[i].g_hi + slack_ >= lo_ &&
+                              items_[i].g_lo - slack_ <= lo_ + width_ * bucket_count;
+           ++j) {
+        buckets_[j].push_back(i);
+        const double y_lo = items_[i].y0 < items_[i].y1 ? items_[i].y0 : items_[i].y1;
+        const double y_hi = items_[i].y0 < items_[i].y1 ? items_[i].y1 : items_[i].y0;
+        top_[j] = y_hi > top_[j] ? y_hi : top_[j];
+        bottom_[j] = y_lo < bottom_[j] ? y_lo : bottom_[j];
+      }
+    }
+  }
+
+  // Looser bounds of the same (the whole pieces of the band's buckets),
+  // cheaper: what a proof tries first.
+  entry_range rough(double ga, double gb) const {
+    if (!usable_ || !(ga >= lo_ && gb <= lo_ + width_ * bucket_count)) {
+      return {no_value_here, no_value_here};
+    }
+    double lo = HUGE_VAL;
+    double hi = -HUGE_VAL;
+    for (std::size_t j = bucket_of(ga - slack_); j <= bucket_of(gb + slack_); ++j) {
+      lo = bottom_[j] < lo ? bottom_[j] : lo;
+      hi = top_[j] > hi ? top_[j] : hi;
+    }
+    if (!(lo <= hi)) {
+      return {no_value_here, no_value_here};
+    }
+    return {lo - slack_, hi + slack_};
+  }
+
+  // The entry height of the one line g, within 1e-7 of the magnitudes:
+  // the highest crossing of the line with the surface (every crossing lies
+  // within rho of the profile, and the entry point is on the surface). NaN
+  // near a tangent of an arc, and without the index.
+  entry_range line(double g) const {
+    if (!usable_ || !(g >= lo_ && g <= lo_ + width_ * bucket_count)) {
+      return {no_value_here, no_value_here};
+    }
+    double top = -HUGE_VAL;
+    for (const std::size_t i : buckets_[bucket_of(g)]) {
+      const item &p = items_[i];
+      if (p.g_hi < g - slack_ || p.g_lo > g + slack_) {
+        continue;
+      }
+      switch (p.kind) {
+        case piece_kind::left_ray:
+        case piece_kind::right_ray:
+          top = p.y0 > top ? p.y0 : top;
+          break;
+        case piece_kind::segment: {
+          if (!(std::fabs(p.g1 - p.g0) > slack_)) {
+            top = std::fmax(top, std::fmax(p.y0, p.y1));
+            break;
+          }
+          double t = (g - p.g0) / (p.g1 - p.g0);
+          t = t < 0.0 ? 0.0 : t > 1.0 ? 1.0 : t;
+          const double y = p.y0 + t * (p.y1 - p.y0);
+          top = y > top ? y : top;
+          break;
+        }
+        case piece_kind::arc: {
+          // (g + y k - cx)^2 + (y - cy)^2 = r^2 in y.
+          const double u = g - p.cx;
+          const double a = 1.0 + k_ * k_;
+          const double b = u * k_ - p.cy;
+          const double c = u * u + p.cy * p.cy - p.r * p.r;
+          const double disc = b * b - a * c;
+          if (disc < 0.0) {
+            if (disc > -1e-6 * (b * b + std::fabs(a * c))) {
+              return {no_value_here, no_value_here};  // near a tangent
+            }
+            break;
+          }
+          const double q = std::sqrt(disc);
+          if (q < 1e-4 * p.r * std::sqrt(a)) {
+            return {no_value_here, no_value_here};
+          }
+          // On the arc (an upper one, its ends at x0 and x1) when on the
+          // upper half between the ends' x, within 1e-9 of the radius.
+          const double tol = 1e-9 * (p.r + std::fabs(p.cx) + std::fabs(p.cy));
+          for (const double y : {(-b + q) / a, (-b - q) / a}) {
+            const double x = g + y * k_;
+            if (y >= p.cy - tol && x >= p.x0 - tol && x <= p.x1 + tol && y > top) {
+              top = y;
+            }
+          }
+          break;
+        }
+      }
+    }
+    if (!std::isfinite(top)) {
+      return {no_value_here, no_value_here};
+    }
+    return {top - line_slack_, top + line_slack_};
+  }
+
+  entry_range bounds(double ga, double gb) const {
+    if (!usable_ || !(ga >= lo_ && gb <= lo_ + width_ * bucket_count)) {
+      return {no_value_here, no_value_here};
+    }
+    const double lo_g = ga - slack_;
+    const double hi_g = gb + slack_;
+    double lo = HUGE_VAL;
+    double hi = -HUGE_VAL;
+    const std::size_t a = bucket_of(lo_g);
+    const std::size_t b = bucket_of(hi_g);
+    // A wide band looks at every piece once rather than at its buckets'.
+    const bool all = b - a > 4;
+    for (std::size_t j = all ? 0 : a; j <= (all ? 0 : b); ++j) {
+      const std::size_t count = all ? items_.size() : buckets_[j].size();
+      for (std::size_t m = 0; m < count; ++m) {
+        const item &p = items_[all ? m : buckets_[j][m]];
+        if (p.g_hi < lo_g || p.g_lo > hi_g) {
+          continue;
+        }
+        double y0 = p.y0;
+        double y1 = p.y1;
+        if (p.kind == piece_kind::segment && std::fabs(p.g1 - p.g0) > slack_) {
+          double ta = (lo_g - p.g0) / (p.g1 - p.g0);
+          double tb = (hi_g - p.g0) / (p.g1 - p.g0);
+          if (ta > tb) {
+            std::swap(ta, tb);
+          }
+          ta = std::fmax(ta, 0.0);
+          tb = std::fmin(tb, 1.0);
+          y0 = p.y0 + ta * (p.y1 - p.y0);
+          y1 = p.y0 + tb * (p.y1 - p.y0);
+        }
+        const double low = y0 < y1 ? y0 : y1;
+        const double high = y0 < y1 ? y1 : y0;
+        lo = low < lo ? low : lo;
+        hi = high > hi ? high : hi;
+      }
+    }
+    if (!(lo <= hi)) {
+      return {no_value_here, no_value_here};
+    }
+    return {lo - slack_, hi + slack_};
+  }
+
+ private:
+  static constexpr std::size_t bucket_count = 32;
+  struct item {
+    piece_kind kind;
+    double g_lo, g_hi, g0, g1, y0, y1;
+    double cx, cy, r, x0, x1;  // an arc's centre, radius and ends
+  };
+  std::size_t bucket_of(double g) const {
+    const double at = std::floor((g - lo_) / width_);
+    return !(at > 0.0) ? 0 : at >= static_cast<double>(bucket_count) ? bucket_count - 1 : static_cast<std::size_t>(at);
+  }
+  std::vector<item> items_;
+  std::array<std::vector<std::size_t>, bucket_count> buckets_;
+  std::array<double, bucket_count> top_{}, bottom_{};  // of each bucket's whole pieces
+  bool usable_ = false;
+  double slack_ = 0.0, line_slack_ = 0.0, lo_ = 0.0, width_ = 1.0, k_ = 0.0;
+};
+
+}  // namespace egm

@@ -1,0 +1,225 @@
+#include "sweep/sweep_profile.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "geometry/circle_line_crossing.h"
+#include "geometry/first_capture.h"
+#include "sweep/run_bounds.h"
+#include "geometry/surface_bands.h"
+
+namespace egm {
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Runs this short are decided line by line.
+constexpr long long shortest_held_run = 4;
+
+// Whether b is a's value within the slack (m).
+bool near(double a, double b, double slack) { return std::fabs(a - b) <= slack; }
+
+}  // namespace
+
+profile_ground profile_ground_of(const ground_profile &p, double rho) {
+  profile_ground g;
+  g.profile = &p;
+  g.rho = rho;
+  double lowest_z = HUGE_VAL;
+  double big = 0.0;
+  for (std::size_t i = 0; i < p.x.size(); ++i) {
+    lowest_z = std::fmin(lowest_z, p.z[i]);
+    big = std::fmax(big, std::fmax(std::fabs(p.x[i]), std::fabs(p.z[i])));
+  }
+  g.magnitude = big + std::fabs(rho);
+  const double slack = 1e-9 * g.magnitude;
+  g.surface = capture_surface(p, rho);
+  const std::vector<surface_piece> &s = g.surface;
+  g.bounded = s.size() >= 2 && s.front().kind == piece_kind::left_ray &&
+              s.back().kind == piece_kind::right_ray;
+  double lowest = HUGE_VAL;
+  for (std::size_t i = 0; i < s.size() && g.bounded; ++i) {
+    if (i + 1 < s.size() && !(near(s[i].x1, s[i + 1].x0, slack) && near(s[i].y1, s[i + 1].y0, slack))) {
+      g.bounded = false;
+    }
+    lowest = std::fmin(lowest, std::fmin(s[i].y0, s[i].y1));
+  }
+  g.lowest = (g.bounded ? lowest : lowest_z) - slack;
+  if (!std::isfinite(g.lowest)) {
+    g.bounded = false;
+    g.lowest = -HUGE_VAL;
+  }
+  return g;
+}
+
+double profile_capture_literal(const circle_set &circles, double theta, const profile_ground &ground,
+                               double g) {
+  double c = 0.0;
+  double h = 0.0;
+  first_capture(circles, theta, g, c, h);
+  return c != 0.0 && h >= ground_entry_height(*ground.profile, ground.rho, theta, g) ? c : 0.0;
+}
+
+entry_range entry_bounds(const profile_ground &ground, double k, double ga, double gb) {
+  if (!ground.bounded) {
+    return {nan, nan};
+  }
+  const double scale = (ground.magnitude + std::fabs(ga) + std::fabs(gb)) * (1.0 + std::fabs(k));
+  const double slack = 1e-9 * scale;
+  const double lo_g = ga - slack;
+  const double hi_g = gb + slack;
+  double lo = HUGE_VAL;
+  double hi = -HUGE_VAL;
+  const auto take = [&](double y0, double y1) {
+    lo = std::fmin(lo, std::fmin(y0, y1));
+    hi = std::fmax(hi, std::fmax(y0, y1));
+  };
+  for (const surface_piece &p : ground.surface) {
+    switch (p.kind) {
+      case piece_kind::left_ray:
+        if (p.x1 - p.y1 * k >= lo_g) {
+          take(p.y1, p.y1);
+        }
+        break;
+      case piece_kind::right_ray:
+        if (p.x0 - p.y0 * k <= hi_g) {
+          take(p.y0, p.y0);
+        }
+        break;
+      case piece_kind::segment: {
+        const double g0 = p.x0 - p.y0 * k;
+        const double g1 = p.x1 - p.y1 * k;
+        if (std::fmax(g0, g1) < lo_g || std::fmin(g0, g1) > hi_g) {
+          break;
+        }
+        if (std::fabs(g1 - g0) <= slack) {
+          take(p.y0, p.y1);
+          break;
+        }
+        // The part of the segment within the band, by its parameter t.
+        double ta = (lo_g - g0) / (g1 - g0);
+        double tb = (hi_g - g0) / (g1 - g0);
+        if (ta > tb) {
+          std::swap(ta, tb);
+        }
+        ta = std::fmax(ta, 0.0);
+        tb = std::fmin(tb, 1.0);
+        take(p.y0 + ta * (p.y1 - p.y0), p.y0 + tb * (p.y1 - p.y0));
+        break;
+      }
+      case piece_kind::arc: {
+        const double centre = p.cx - p.cy * k;
+        const double half = p.r * std::sqrt(1.0 + k * k);
+        if (centre + half < lo_g || centre - half > hi_g) {
+          break;
+        }
+        const bool over_top = p.a1 <= 1.5707963267948966 && p.a0 >= 1.5707963267948966;
+        take(std::fmin(p.y0, p.y1), over_top ? p.cy + p.r : std::fmax(p.y0, p.y1));
+        break;
+      }
+    }
+  }
+  if (!(lo <= hi)) {
+    return {nan, nan};
+  }
+  return {lo - slack, hi + slack};
+}
+
+namespace {
+
+class profile_runs {
+ public:
+  profile_runs(const sweep_setup &s, double start, double step, const profile_ground &ground,
+               const surface_bands &bands, std::vector<line_run> &out)
+      : s_(s), bounds_(s, start, step), ground_(ground), bands_(bands), out_(out) {}
+
+  void emit(long long a, long long b, double c) {
+    if (c == 0.0) {
+      return;
+    }
+    if (!out_.empty() && out_.back().conductor == c && out_.back().last + 1 == a) {
+      out_.back().last = b;
+    } else {
+      out_.push_back({a, b, c});
+    }
+  }
+
+  // Line i, which stage one gave to c: c's literal height (first_capture's
+  // height, its circle's higher crossing) against the entry height.
+  double decide_line(long long i, double c) const {
+    const double g = bounds_.line(i);
+    const auto k = static_cast<std::size_t>(c) - 1;
+    const line_crossing x = circle_line_crossing(s_.circles.x[k], s_.circles.y[k], s_.circles.r[k], s_.theta, g);
+    const double h = std::fmax(x.y1, x.y2);
+    const entry_range e = bands_.line(g);
+    if (h >= e.hi) {
+      return c;
+    }
+    if (h < e.lo) {
+      return 0.0;
+    }
+    return h >= ground_entry_height(*ground_.profile, ground_.rho, s_.theta, g) ? c : 0.0;
+  }
+
+  void decide(long long a, long long b, double c) {
+    const double ga = bounds_.line(a);
+    const double gb = bounds_.line(b);
+    const double floor = bounds_.lowest_height(a, b, c);
+    const double top = bounds_.highest_height(a, b, c);
+    const entry_range rough = bands_.rough(ga, gb);
+    if (floor >= rough.hi) {
+      emit(a, b, c);
+      return;
+    }
+    if (top < rough.lo) {
+      return;
+    }
+    const entry_range e = bands_.bounds(ga, gb);
+    if (floor >= e.hi) {
+      emit(a, b, c);
+      return;
+    }
+    if (top < e.lo) {
+      return;
+    }
+    if (b - a + 1 < shortest_held_run || !ground_.bounded) {
+      for (long long i = a; i <= b; ++i) {
+        emit(i, i, decide_line(i, c));
+      }
+      return;
+    }
+    const long long m = a + (b - a) / 2;
+    decide(a, m, c);
+    decide(m + 1, b, c);
+  }
+
+ private:
+  const sweep_setup &s_;
+  run_bounds bounds_;
+  const profile_ground &ground_;
+  const surface_bands &bands_;
+  std::vector<line_run> &out_;
+};
+
+}  // namespace
+
+void runs_over_profile(const sweep_setup &setup, double start, double step,
+                       const profile_ground &ground, std::vector<line_run> &runs) {
+  thread_local std::vector<line_run> held;
+  thread_local surface_bands bands;
+  held.clear();
+  if (runs.empty()) {
+    return;
+  }
+  bands.prepare(ground.surface, ground.bounded, ground.magnitude, setup.cos_theta / setup.sin_theta, static_cast<double>(runs.front().first) * step + start,
+                static_cast<double>(runs.back().last) * step + start);
+  profile_runs p(setup, start, step, ground, bands, held);
+  for (const line_run &r : runs) {
+    p.decide(r.first, r.last, r.conductor);
+  }
+  runs.swap(held);
+}
+
+}  // namespace egm

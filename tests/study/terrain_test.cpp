@@ -1,0 +1,389 @@
+// Studies over a ground profile: the fast decisions against the literal
+// ones to the bit, the level cases reached through the profile against the
+// level ones to the bit, and the physics (true distances to the profile,
+// strokes from the true vertical, horizontal widths) against a brute-force
+// search written here: each line walked down in small steps, its highest
+// crossing with every circle found from the circle's equation and its entry
+// into the ground's capture region by sampling profile_distance.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "geometry/ground_profile.h"
+#include "models/striking_distance.h"
+#include "models/stroke_distributions.h"
+#include "study/analyse_study.h"
+#include "tests/support/bits.h"
+#include "tests/support/built_in_case.h"
+
+namespace {
+
+constexpr egm::construction_kind both[] = {egm::construction_kind::sweep,
+                                           egm::construction_kind::exact};
+
+const char *name_of(egm::construction_kind k) {
+  return k == egm::construction_kind::exact ? "exact" : "sweep";
+}
+
+egm::study_conductor wire(const std::string &name, egm::conductor_role role, double x, double y) {
+  egm::study_conductor c;
+  c.name = name;
+  c.role = role;
+  c.group = role == egm::conductor_role::phase ? "phases" : "";
+  c.x = x;
+  c.y = y;
+  c.radius_m = 0.015;
+  return c;
+}
+
+// A shield wire over two phases, a cos^m angle grid of 30 degree steps, a
+// few currents.
+egm::study small_tower(egm::distance_kind kind) {
+  egm::study s;
+  s.conductors = {wire("S", egm::conductor_role::shield, 0.0, 32.0),
+                  wire("A", egm::conductor_role::phase, -5.0, 22.0),
+                  wire("B", egm::conductor_role::phase, 6.0, 20.0)};
+  s.groups = {"phases"};
+  s.distances.kind = kind;
+  s.angles.kind = egm::angle_kind::cos_power;
+  s.angles.step_degrees = 30.0;
+  s.lowest_kA = 4.0;
+  s.step_kA = 9.0;
+  s.count = 3;
+  s.spacing_m = 0.05;
+  s.cfo_kV = 600.0;
+  return s;
+}
+
+egm::ground_profile profile(std::vector<double> x, std::vector<double> z) {
+  egm::ground_profile p;
+  p.x = std::move(x);
+  p.z = std::move(z);
+  return p;
+}
+
+// The highest point of the line (points (g + y c, y), c = cot theta) on the
+// circle (cx, cy, r), from the circle's equation solved for y; -inf at a miss.
+double circle_top(double g, double c, double cx, double cy, double r) {
+  // (g + y c - cx)^2 + (y - cy)^2 = r^2: (1 + c^2) y^2 + 2 (u c - cy) y + u^2 + cy^2 - r^2 = 0.
+  const double u = g - cx;
+  const double a = 1.0 + c * c;
+  const double b = 2.0 * (u * c - cy);
+  const double d = b * b - 4.0 * a * (u * u + cy * cy - r * r);
+  return d < 0.0 ? -HUGE_VAL : (-b + std::sqrt(d)) / (2.0 * a);
+}
+
+// Whether the line enters the ground's capture region (within rho of the
+// profile) anywhere above height h: walked down from the region's top, each
+// step the distance still to go to the region (the line cannot come nearer
+// the profile by more than it moves), at least a millimetre.
+bool ground_above(const egm::ground_profile &p, double rho, double g, double c, double h) {
+  const auto distance = [&](double y) { return egm::profile_distance(p, g + y * c, y); };
+  for (double y = *std::max_element(p.z.begin(), p.z.end()) + rho; y > h;) {
+    const double d = distance(y);
+    if (d <= rho) {
+      return true;
+    }
+    y -= std::fmax(d - rho, 1e-3);
+  }
+  return distance(h + 1e-9) <= rho;
+}
+
+// Where the line (points (g + y c, y)) first meets the profile, coming down
+// from height y0 above it: sampled in 5 cm steps, then halved to 1e-12 m.
+double landing_x(const egm::ground_profile &p, double g, double c, double y0) {
+  const auto below = [&](double y) { return y <= egm::profile_height(p, g + y * c); };
+  double hi = y0;
+  double lo = y0 - 0.05;
+  while (!below(lo)) {
+    hi = lo;
+    lo -= 0.05;
+  }
+  for (int i = 0; i < 60; ++i) {
+    const double mid = lo + (hi - lo) / 2.0;
+    (below(mid) ? lo : hi) = mid;
+  }
+  return g + hi * c;
+}
+
+// Each conductor's exposure D at one current (m; the angle grid's weights)
+// by brute force over lines dg apart at height z = 0 of the true frame: a
+// line goes to the circle it meets highest unless it enters the ground's
+// region above that point, and counts with the horizontal width of the
+// ground it would land on, dg dx_land/dg by a central difference. The circles stand where the conductors do, their
+// radii from the model at the height above the foot.
+std::vector<double> brute_exposure(const egm::study &s, const egm::ground_profile &ground,
+                                   double current, double dg) {
+  const double foot = egm::profile_height(ground, 0.0);
+  const std::size_t n = s.conductors.size();
+  // The ground-factor heights: each phase's own for ieee-1243, the first
+  // phase's crediting the rest; else the first shield wire's for all.
+  std::vector<double> at(n, s.conductors[0].y);
+  if (egm::ground_depends_on_phase(s.distances)) {
+    double first = NAN;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (s.conductors[k].role == egm::conductor_role::phase && std::isnan(first)) {
+        first = s.conductors[k].y;
+      }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      at[k] = s.conductors[k].role == egm::conductor_role::phase ? s.conductors[k].y : first;
+    }
+  }
+  std::vector<double> d(n, 0.0);
+  for (const egm::stroke_angle &a : egm::angle_grid(s.angles)) {
+    const double c = std::cos(a.theta) / std::sin(a.theta);
+    std::vector<double> taken(n, 0.0);
+    for (std::size_t credited = 0; credited < n; ++credited) {
+      const egm::striking_distances m = egm::model_distances(s.distances, current, at[credited] - foot);
+      std::vector<double> x(n), y(n), r(n);
+      double lo = HUGE_VAL, hi = -HUGE_VAL;
+      for (std::size_t k = 0; k < n; ++k) {
+        x[k] = s.conductors[k].x;
+        y[k] = s.conductors[k].y;
+        r[k] = s.conductors[k].role == egm::conductor_role::phase ? m.phase : m.shield;
+      }
+      const std::size_t k = credited;
+      lo = x[k] - y[k] * c - r[k] * std::sqrt(1.0 + c * c);
+      hi = x[k] - y[k] * c + r[k] * std::sqrt(1.0 + c * c);
+      for (double g = lo; g <= hi; g += dg) {
+        std::size_t best = n;
+        double top = -HUGE_VAL;
+        for (std::size_t j = 0; j < n; ++j) {
+          const double t = circle_top(g, c, x[j], y[j], r[j]);
+          if (t > top) {
+            top = t;
+            best = j;
+          }
+        }
+        if (best == credited && !ground_above(ground, m.ground, g, c, top)) {
+          const double e = 1e-3;
+          taken[credited] += dg * (landing_x(ground, g + e, c, top) - landing_x(ground, g - e, c, top)) / (2.0 * e);
+        }
+      }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      d[k] += taken[k] * a.weight * a.factor / 180.0;
+    }
+  }
+  return d;
+}
+
+// The angle grid's total weight, sum of weight * factor / 180: a width
+// error of w on every cell makes an error of w times this in D.
+double total_weight(const egm::study &s) {
+  double t = 0.0;
+  for (const egm::stroke_angle &a : egm::angle_grid(s.angles)) {
+    t += a.weight * a.factor / 180.0;
+  }
+  return t;
+}
+
+void expect_near_brute(const egm::study &s, const egm::ground_profile &ground, double tolerance,
+                       const std::string &what) {
+  const egm::study_result r = egm::analyse_study(s, 0);
+  for (std::size_t i = 0; i < r.current.size(); ++i) {
+    const std::vector<double> brute = brute_exposure(s, ground, r.current[i], 0.04);
+    for (std::size_t k = 0; k < brute.size(); ++k) {
+      EXPECT_NEAR(r.exposure[k][i], brute[k], tolerance * total_weight(s))
+          << what << ", " << name_of(s.construction) << ", conductor " << k << ", " << r.current[i]
+          << " kA";
+    }
+  }
+}
+
+}  // namespace
+
+// Lines decided in proved runs against every line decided by the literal
+// search over profiles of 2 to 50 points (hills, valleys, vertical faces,
+// level runs), random towers and every striking-distance model: the same
+// bits in every exposure and rate.
+TEST(Terrain, RunsOfLinesGiveTheLiteralBitsOverAProfile) {
+  std::mt19937_64 rng(2718);
+  std::uniform_real_distribution<double> pos(-15.0, 15.0), height(8.0, 45.0), z(-12.0, 14.0),
+      unit(0.0, 1.0);
+  const egm::distance_kind models[] = {egm::distance_kind::egmshield, egm::distance_kind::love,
+                                       egm::distance_kind::ieee_1243, egm::distance_kind::ieee_1410,
+                                       egm::distance_kind::brown_whitehead,
+                                       egm::distance_kind::armstrong_whitehead};
+  for (int trial = 0; trial < 12; ++trial) {
+    egm::study s = small_tower(models[trial % 6]);
+    s.spacing_m = trial % 3 == 0 ? 0.2 : 1.0;
+    s.angles.step_degrees = 10.0;
+    const int extra = trial % 4;
+    for (int k = 0; k < extra; ++k) {
+      s.conductors.push_back(wire("P" + std::to_string(k), egm::conductor_role::phase, pos(rng), height(rng)));
+    }
+    if (trial % 5 == 2) {
+      s.conductors.push_back(wire("O", egm::conductor_role::object, pos(rng) * 2.0, height(rng)));
+    }
+    const int points = trial % 2 == 0 ? 50 : 2 + trial;
+    double x = -90.0;
+    for (int p = 0; p < points; ++p) {
+      s.profile.x.push_back(x);
+      const double u = unit(rng);
+      // Some level runs and some vertical faces.
+      s.profile.z.push_back(u < 0.2 && p > 0 ? s.profile.z.back() : z(rng));
+      x += u > 0.85 ? 0.0 : 180.0 / points * (0.5 + unit(rng));
+    }
+    const egm::study_result runs = egm::analyse_study(s, 0);
+    const egm::study_result literal = egm::analyse_study(s, 0, nullptr, egm::line_decision::literal);
+    double any = 0.0;
+    for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+      for (std::size_t i = 0; i < runs.current.size(); ++i) {
+        EXPECT_SAME_BITS(runs.exposure[k][i], literal.exposure[k][i]) << "trial " << trial << ", " << k << ", " << i;
+        any += runs.exposure[k][i];
+      }
+    }
+    EXPECT_GT(any, 0.0) << "trial " << trial;
+    for (std::size_t v = 0; v < runs.rate.size(); ++v) {
+      EXPECT_SAME_BITS(runs.rate[v], literal.rate[v]) << "trial " << trial << ", rate " << v;
+    }
+  }
+}
+
+// A level profile at height 0 gives rho as the entry height to the bit:
+// the same bits as level ground in every figure, both constructions, the
+// ground factor at each phase's height (ieee-1243) included; and so does a
+// step up or down beyond every circle's reach (the lines that meet a
+// circle enter the ground long before they come near it).
+TEST(Terrain, LevelProfileAndAFarStepGiveTheLevelBits) {
+  for (const egm::construction_kind kind : both) {
+    for (const egm::distance_kind model : {egm::distance_kind::egmshield, egm::distance_kind::ieee_1243}) {
+      egm::study level = small_tower(model);
+      level.construction = kind;
+      level.spacing_m = 0.5;
+      level.angles.step_degrees = 15.0;
+      for (const egm::ground_profile &p :
+           {profile({-50.0, 50.0}, {0.0, 0.0}), profile({-3.0, 0.0, 2.0, 7.0}, {0.0, 0.0, 0.0, 0.0}),
+            profile({-2000.0, -2000.0, 3000.0, 3000.0}, {40.0, 0.0, 0.0, -30.0})}) {
+        egm::study s = level;
+        s.profile = p;
+        const egm::study_result a = egm::analyse_study(s, 0);
+        const egm::study_result b = egm::analyse_study(level, 0);
+        for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+          EXPECT_SAME_BITS(a.sfr.conductor[k], b.sfr.conductor[k]) << name_of(kind) << ", " << k;
+          EXPECT_SAME_BITS(a.sffor.conductor[k], b.sffor.conductor[k]) << name_of(kind) << ", " << k;
+          EXPECT_SAME_BITS(a.max_current.conductor[k], b.max_current.conductor[k]) << name_of(kind) << ", " << k;
+        }
+        for (std::size_t v = 0; v < a.rate.size(); ++v) {
+          EXPECT_SAME_BITS(a.rate[v], b.rate[v]) << name_of(kind) << ", rate " << v;
+        }
+      }
+    }
+  }
+}
+
+// A two-point profile through the foot is the sloping ground of
+// slope_degrees with strokes from the true vertical (a positive slope turns
+// the tower counter-clockwise on level ground: the ground falls to the
+// right, z = -x tan(slope)): both studies against
+// the brute force over that profile (the brute force's profile reaches far
+// beyond every line that meets a circle). The slope study's widths along
+// its ground made horizontal, the profile's horizontal as they are.
+TEST(Terrain, TwoPointProfileIsTheSlopeWithStrokesFromTheVertical) {
+  for (const egm::construction_kind kind : both) {
+    for (const double degrees : {12.0, -20.0}) {
+      const double t = -std::tan(degrees / 180.0 * egm_test::pi);
+      const egm::ground_profile line = profile({-3000.0, 3000.0}, {-3000.0 * t, 3000.0 * t});
+      egm::study slope = small_tower(egm::distance_kind::love);
+      slope.construction = kind;
+      slope.slope_degrees = degrees;
+      slope.slope_mode = egm::slope_treatment::vertical;
+      egm::study terrain = small_tower(egm::distance_kind::love);
+      terrain.construction = kind;
+      terrain.profile = line;
+      const double tolerance = kind == egm::construction_kind::exact ? 0.04 : 0.2;
+      expect_near_brute(slope, line, tolerance, "slope " + std::to_string(degrees));
+      expect_near_brute(terrain, line, tolerance, "profile " + std::to_string(degrees));
+    }
+  }
+}
+
+// A level profile at z0 is level ground with every conductor lowered by z0:
+// both against the brute force, and the two within the brute force's
+// resolution of each other.
+TEST(Terrain, LevelProfileAtAHeightIsTheTowerLowered) {
+  for (const egm::construction_kind kind : both) {
+    const double z0 = -7.5;
+    egm::study terrain = small_tower(egm::distance_kind::ieee_1243);
+    terrain.construction = kind;
+    for (egm::study_conductor &c : terrain.conductors) {
+      c.y += z0;
+    }
+    terrain.profile = profile({-40.0, 10.0, 60.0}, {z0, z0, z0});
+    egm::study level = small_tower(egm::distance_kind::ieee_1243);
+    level.construction = kind;
+    const double tolerance = kind == egm::construction_kind::exact ? 0.04 : 0.2;
+    expect_near_brute(terrain, terrain.profile, tolerance, "profile at z0");
+    expect_near_brute(level, profile({-1.0, 1.0}, {0.0, 0.0}), tolerance, "level");
+    const egm::study_result a = egm::analyse_study(terrain, 0);
+    const egm::study_result b = egm::analyse_study(level, 0);
+    for (std::size_t k = 0; k < terrain.conductors.size(); ++k) {
+      EXPECT_NEAR(a.sfr.conductor[k], b.sfr.conductor[k], 1e-6 + 1e-6 * b.sfr.conductor[k]) << k;
+      EXPECT_NEAR(a.sffor.conductor[k], b.sffor.conductor[k], 1e-6 + 1e-6 * b.sffor.conductor[k]) << k;
+    }
+  }
+}
+
+// A bump under a phase: against the brute force; it takes lines from the
+// phase (its run changes), and it reaches none of the shield wire's lines: the shield wire's
+// run on every cell has the level ground's bits (widths may still change,
+// the lines landing on the bump's slopes).
+TEST(Terrain, ABumpUnderAPhaseReducesNothingItCannotReach) {
+  for (const egm::construction_kind kind : both) {
+    egm::study level = small_tower(egm::distance_kind::love);
+    level.construction = kind;
+    egm::study bump = level;
+    bump.profile = profile({-50.0, 4.0, 14.0, 24.0, 50.0}, {0.0, 0.0, 12.0, 0.0, 0.0});
+    const double tolerance = kind == egm::construction_kind::exact ? 0.04 : 0.2;
+    expect_near_brute(bump, bump.profile, tolerance, "bump");
+    const egm::study_result a = egm::analyse_study(bump, 0);
+    const egm::study_result b = egm::analyse_study(level, 0);
+    EXPECT_NE(a.sfr.conductor[2], b.sfr.conductor[2]) << name_of(kind);
+    if (kind != egm::construction_kind::sweep) {
+      continue;
+    }
+    bool phase_changed = false;
+    for (const double current : a.current) {
+      for (const egm::stroke_angle &angle : egm::angle_grid(bump.angles)) {
+        const egm::study_cell x = egm::study_cell_runs(bump, current, angle.theta);
+        const egm::study_cell y = egm::study_cell_runs(level, current, angle.theta);
+        EXPECT_SAME_BITS(x.start[0], y.start[0]) << current << ", " << angle.theta;
+        EXPECT_SAME_BITS(x.end[0], y.end[0]) << current << ", " << angle.theta;
+        phase_changed = phase_changed || x.start[2] != y.start[2] || x.end[2] != y.end[2];
+      }
+    }
+    EXPECT_TRUE(phase_changed);  // the bump takes lines from the phase
+  }
+}
+
+// The sweep and the exact construction agree as the lines get closer, over
+// a profile of 50 points with slopes, bumps and a vertical face: with lines
+// 0.01 m apart every exposure within 0.01 m (times the angle weights) of
+// the exact one (a run's ends are off by up to a line each).
+TEST(Terrain, SweepApproachesTheExactConstructionOverAProfile) {
+  egm::study s = small_tower(egm::distance_kind::ieee_1410);
+  s.spacing_m = 0.01;
+  s.angles.step_degrees = 20.0;
+  for (int i = 0; i < 50; ++i) {
+    const double x = -60.0 + 120.0 * i / 49.0;
+    s.profile.x.push_back(i == 30 ? s.profile.x.back() : x);
+    s.profile.z.push_back(0.2 * x + 2.5 * std::sin(x / 3.0) + (i >= 30 ? 4.0 : 0.0));
+  }
+  egm::study exact = s;
+  exact.construction = egm::construction_kind::exact;
+  const egm::study_result a = egm::analyse_study(s, 0);
+  const egm::study_result b = egm::analyse_study(exact, 0);
+  double any = 0.0;
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    for (std::size_t i = 0; i < a.current.size(); ++i) {
+      EXPECT_NEAR(a.exposure[k][i], b.exposure[k][i], 0.01 * total_weight(s)) << k << ", " << i;
+      any += b.exposure[k][i];
+    }
+  }
+  EXPECT_GT(any, 0.0);
+}
