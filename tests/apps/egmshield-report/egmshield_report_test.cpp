@@ -2,6 +2,7 @@
 // analysis to the bit, its pictures by their pixels and their XML, its
 // options by their messages.
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1022,6 +1023,10 @@ TEST(Report, DiagramOfAProfileAndAnObject) {
   EXPECT_TRUE(near(colour_at(18.0, 26.55), object.r * 255, object.g * 255, object.b * 255));
   EXPECT_TRUE(near(colour_at(0.0, 32.0), 0.09 * 255, 0.31 * 255, 0.80 * 255));  // the shield wire
   cairo_surface_destroy(png);
+  // The fonts' caches, as the programs release them at their end (else
+  // the leak checker counts them).
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 }  // namespace
