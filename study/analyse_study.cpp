@@ -91,8 +91,8 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
   const circle_set circles{c.x.data(), c.y.data(), c.r.data(), n};
   c.window = sweep_window_of(circles, theta, horizontal_pad, vertical_pad, spacing);
   const sweep_window &w = c.window;
-  double last_opened = 0.0;
-  double last_extended = 0.0;
+  int last_opened = 0;
+  int last_extended = 0;
   thread_local std::vector<landing_piece> pieces;
   thread_local landing_counts landed;
   if (profile != nullptr) {
@@ -104,7 +104,7 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
   const auto credit = [&](long long first, long long last, double k) {
     const auto line = [&](long long i) { return static_cast<double>(i) * w.step + w.start; };
     record_run(c.bounds.data(), c.flags.data(), n, line(first), line(first + 1), line(last),
-             last - first + 1, k, 0.0, last_opened, last_extended);
+             last - first + 1, static_cast<int>(k), 0.0, last_opened, last_extended);
     c.taken[static_cast<std::size_t>(k) - 1] += last - first + 1;
     if (profile != nullptr) {
       landed.add(first, last, static_cast<std::size_t>(k) - 1, w.start, w.step);

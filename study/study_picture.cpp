@@ -28,10 +28,10 @@ void sweep_picture_lines(sweep_picture &p, double theta, double ground, double h
       break;
     }
     const double g = static_cast<double>(i) * p.window.step + p.window.start;
-    double c = 0.0;
+    int c = 0;
     double h = 0.0;
     first_capture(circles, theta, g, c, h);
-    const double counted = counted_capture(c, h, ground);
+    const double counted = static_cast<double>(counted_capture(c, h, ground));
     p.lines.push_back({g, counted, counted != 0.0 ? h : 0.0});
     record_line(bounds.data(), flags.data(), static_cast<int>(n), g, counted, 0.0, last_opened,
                last_extended);

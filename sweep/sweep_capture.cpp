@@ -120,10 +120,10 @@ void place_circle(sweep_setup &s, int p, const prepared_circle &c) {
 }  // namespace
 
 double sweep_capture_literal(const circle_set &rotated, double theta, double ground, double g) {
-  double c = 0.0;
+  int c = 0;
   double h = 0.0;
   first_capture(rotated, theta, g, c, h);
-  return counted_capture(c, h, ground);
+  return static_cast<double>(counted_capture(c, h, ground));
 }
 
 int sweep_line_ranges(const sweep_setup &s, double start, double step, long long count,

@@ -56,10 +56,10 @@ profile_ground profile_ground_of(const ground_profile &p, double rho) {
 
 double profile_capture_literal(const circle_set &circles, double theta, const profile_ground &ground,
                                double g) {
-  double c = 0.0;
+  int c = 0;
   double h = 0.0;
   first_capture(circles, theta, g, c, h);
-  return c != 0.0 && h >= ground_entry_height(*ground.profile, ground.rho, theta, g) ? c : 0.0;
+  return c != 0 && h >= ground_entry_height(*ground.profile, ground.rho, theta, g) ? static_cast<double>(c) : 0.0;
 }
 
 entry_range entry_bounds(const profile_ground &ground, double k, double ga, double gb) {
