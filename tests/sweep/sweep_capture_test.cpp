@@ -24,7 +24,7 @@ struct tally {
 };
 
 // Decide every position of gs both ways, carrying the hint as a sweep does,
-// and once more with a random hint: the decisions must be the same doubles.
+// and once more with a random hint: the decisions must be the same conductors.
 void expect_same_decisions(const egm::conductor_table &t, double theta, double ground,
                            const std::vector<double> &gs, double g_magnitude, std::mt19937_64 &rng,
                            tally &count, const char *what, int trial) {
