@@ -64,7 +64,7 @@ long long default_run_lines() {
 void BM_LineSearchLiteral(benchmark::State &state) {
   const line_set &s = lines_at_31kA();
   for (auto _ : state) {
-    double sum = 0.0;
+    long long sum = 0;
     for (const auto &plan : s.plans) {
       for (int i = 0; i < plan->window.count; ++i) {
         sum += egm::sweep_capture_literal(egm::circles_of(plan->rotated), plan->theta, plan->distances.ground,
@@ -79,7 +79,7 @@ void BM_LineSearchLiteral(benchmark::State &state) {
 void BM_LineSearchFast(benchmark::State &state) {
   const line_set &s = lines_at_31kA();
   for (auto _ : state) {
-    double sum = 0.0;
+    long long sum = 0;
     for (const auto &plan : s.plans) {
       int hint = -1;
       for (int i = 0; i < plan->window.count; ++i) {

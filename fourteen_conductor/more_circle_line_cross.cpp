@@ -16,7 +16,9 @@ void more_circle_line_cross(const conductor_table &table, double n, const stroke
   }
   circle_set circles = circles_of(table);
   circles.n = static_cast<int>(n);
-  first_capture(circles, line[0], line[1], capture, height);
+  int k = 0;
+  first_capture(circles, line[0], line[1], k, height);
+  capture = static_cast<double>(k);  // 0..14: exact
 }
 
 }  // namespace egm

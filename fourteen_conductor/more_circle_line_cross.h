@@ -13,7 +13,8 @@
 // n (a double) must be a whole number from 1 to 14; anything else is a
 // caller's bug and ends the program with a message. No heap is touched.
 // The search is first_capture's (geometry/first_capture.h) over the first
-// n circles of the table.
+// n circles of the table; its conductor number (an int) is handed on as
+// this record's double.
 #pragma once
 
 #include "fourteen_conductor/records.h"

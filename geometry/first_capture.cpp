@@ -9,7 +9,7 @@
 
 namespace egm {
 
-void first_capture(const circle_set &circles, double theta, double g, double &capture,
+void first_capture(const circle_set &circles, double theta, double g, int &capture,
                    double &height) {
   const int n = circles.n;
   if (n < 1 || n > max_conductors) {
@@ -44,7 +44,7 @@ void first_capture(const circle_set &circles, double theta, double g, double &ca
   }
   const int k = position < n ? position : position - n;
   const line_crossing &row = crossing[static_cast<std::size_t>(k)];
-  capture = row.x1 == miss_marker && row.y1 == miss_marker ? 0.0 : static_cast<double>(k + 1);
+  capture = row.x1 == miss_marker && row.y1 == miss_marker ? 0 : k + 1;
   height = best;
 }
 

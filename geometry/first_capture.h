@@ -13,7 +13,7 @@
 
 namespace egm {
 
-void first_capture(const circle_set &circles, double theta, double g, double &capture,
+void first_capture(const circle_set &circles, double theta, double g, int &capture,
                    double &height);
 
 }  // namespace egm

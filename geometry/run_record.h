@@ -12,13 +12,18 @@
 //   closing  : then, if last_opened != last_extended and last_extended != 0,
 //              last_extended is closed
 // The carried conductor numbers are read from and written to last_opened
-// and last_extended (doubles, 0 for none).
+// and last_extended (0 for none).
+//
+// Conductor numbers are whole numbers: the engine carries them as int, the
+// fourteen-conductor program's records as double (Number is one of the
+// two). A whole number of either type takes the same branches and indices.
 #pragma once
 
 namespace egm {
 
-void record_line(double *bounds, double *flags, int n, double g, double c, double mode,
-                 double &last_opened, double &last_extended);
+template <typename Number>
+void record_line(double *bounds, double *flags, int n, double g, Number c, double mode,
+                 Number &last_opened, Number &last_extended);
 
 // The same for a run of lines all taken by conductor c (1-based, not 0), at
 // ground positions first, second, ..., last (m; second unused for a run of
@@ -27,13 +32,14 @@ void record_line(double *bounds, double *flags, int n, double g, double c, doubl
 // closed), and each later line only moves c's end: the first, second and
 // last lines leave what all of them would.
 void record_run(double *bounds, double *flags, int n, double first, double second, double last,
-                long long lines, double c, double mode, double &last_opened, double &last_extended);
+                long long lines, int c, double mode, int &last_opened, int &last_extended);
 
 // The ground test: conductor c counts when its capture height h (m) reaches
 // the ground striking distance (m); NaN never does. Returns c, or 0 when the
 // line goes to the ground or misses every circle.
-inline double counted_capture(double c, double h, double ground) {
-  return h >= ground && c != 0.0 ? c : 0.0;
+template <typename Number>
+Number counted_capture(Number c, double h, double ground) {
+  return h >= ground && c != Number{0} ? c : Number{0};
 }
 
 }  // namespace egm

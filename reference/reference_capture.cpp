@@ -34,9 +34,9 @@ capture reference_capture(const egm::conductor_table &table, int n,
     }
   }
   std::size_t k = best < static_cast<std::size_t>(n) ? best : best - static_cast<std::size_t>(n);
-  capture c{static_cast<double>(k + 1), heights[best]};
+  capture c{static_cast<int>(k) + 1, heights[best]};
   if (points[k][0] == -1000.0 && points[k][1] == -1000.0) {
-    c.conductor = 0.0;
+    c.conductor = 0;
   }
   return c;
 }

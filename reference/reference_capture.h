@@ -10,7 +10,7 @@
 namespace egm_reference {
 
 struct capture {
-  double conductor;
+  int conductor;  // 1-based, 0 for none
   double height;
 };
 

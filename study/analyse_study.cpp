@@ -91,8 +91,8 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
   const circle_set circles{c.x.data(), c.y.data(), c.r.data(), n};
   c.window = sweep_window_of(circles, theta, horizontal_pad, vertical_pad, spacing);
   const sweep_window &w = c.window;
-  double last_opened = 0.0;
-  double last_extended = 0.0;
+  int last_opened = 0;
+  int last_extended = 0;
   thread_local std::vector<landing_piece> pieces;
   thread_local landing_counts landed;
   if (profile != nullptr) {
@@ -101,7 +101,7 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
     landed.pieces = &pieces;
     landed.count.assign(static_cast<std::size_t>(n) * pieces.size(), 0);
   }
-  const auto credit = [&](long long first, long long last, double k) {
+  const auto credit = [&](long long first, long long last, int k) {
     const auto line = [&](long long i) { return static_cast<double>(i) * w.step + w.start; };
     record_run(c.bounds.data(), c.flags.data(), n, line(first), line(first + 1), line(last),
              last - first + 1, k, 0.0, last_opened, last_extended);
@@ -118,9 +118,9 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
   if (decision == line_decision::literal) {
     for (long long i = 0; i < w.count; ++i) {
       const double g = static_cast<double>(i) * w.step + w.start;
-      const double k = profile != nullptr ? profile_capture_literal(circles, theta, *profile, g)
-                                          : sweep_capture_literal(circles, theta, ground, g);
-      if (k != 0.0) {
+      const int k = profile != nullptr ? profile_capture_literal(circles, theta, *profile, g)
+                                       : sweep_capture_literal(circles, theta, ground, g);
+      if (k != 0) {
         credit(i, i, k);
       }
     }

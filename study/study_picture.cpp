@@ -21,18 +21,18 @@ void sweep_picture_lines(sweep_picture &p, double theta, double ground, double h
   p.theta = theta;
   p.window = sweep_window_of(circles, theta, horizontal_pad, vertical_pad, spacing);
   std::vector<double> bounds(2 * n), flags(2 * n);
-  double last_opened = 0.0;
-  double last_extended = 0.0;
+  int last_opened = 0;
+  int last_extended = 0;
   for (int i = 0; i < p.window.count; ++i) {
     if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
       break;
     }
     const double g = static_cast<double>(i) * p.window.step + p.window.start;
-    double c = 0.0;
+    int c = 0;
     double h = 0.0;
     first_capture(circles, theta, g, c, h);
-    const double counted = counted_capture(c, h, ground);
-    p.lines.push_back({g, counted, counted != 0.0 ? h : 0.0});
+    const int counted = counted_capture(c, h, ground);
+    p.lines.push_back({g, counted, counted != 0 ? h : 0.0});
     record_line(bounds.data(), flags.data(), static_cast<int>(n), g, counted, 0.0, last_opened,
                last_extended);
   }

@@ -16,7 +16,7 @@ namespace egm {
 
 struct line_capture {
   double g;          // ground position of the line in the turned frame, m
-  double conductor;  // 1..n when that conductor takes the line, 0 for the ground
+  int conductor;     // 1..n when that conductor takes the line, 0 for the ground
   double height;     // capture height in the turned frame, m (0 for the ground)
 };
 

@@ -24,6 +24,11 @@ run_bounds::run_bounds(const sweep_setup &s, double start, double step)
   }
 }
 
+std::size_t run_bounds::position_of(int c) const {
+  return c >= 1 && c <= max_conductors ? position_[static_cast<std::size_t>(c) - 1]
+                                       : static_cast<std::size_t>(s_.count);
+}
+
 // The first line of a..b at or after x, b + 1 for none; the last line at
 // or before x, a - 1 for none. Found from the index, then corrected by
 // whole lines against the lines' own positions. A NaN x gives a (b):
@@ -299,14 +304,14 @@ bool run_bounds::below_winner(std::size_t p, long long a, long long b, const win
          mixed(chord - p1.slope, chord - p2.slope) > needed || highest(p, i1, i2) < w.floor;
 }
 
-bool run_bounds::proved(long long a, long long b, double c) const {
+bool run_bounds::proved(long long a, long long b, int c) const {
   const double ga = line(a);
   const double gb = line(b);
   if (!(std::fabs(ga) <= s_.g_magnitude && std::fabs(gb) <= s_.g_magnitude && ga < gb)) {
     return false;  // the reach intervals hold only within the promised range
   }
   const auto count = static_cast<std::size_t>(s_.count);
-  if (c == 0.0) {
+  if (c == 0) {
     for (std::size_t p = 0; p < count; ++p) {
       if (s_.bound[p] < s_.ground) {
         break;  // in descending order of bound: no later one reaches it
@@ -323,8 +328,7 @@ bool run_bounds::proved(long long a, long long b, double c) const {
     return true;
   }
   winner_ends w{};
-  const auto number = static_cast<std::size_t>(c);
-  w.position = c >= 1.0 && number <= static_cast<std::size_t>(max_conductors) ? position_[number - 1] : count;
+  w.position = position_of(c);
   w.ga = ga;
   w.gb = gb;
   if (w.position >= count || !crossing_at(w.position, ga, w.a) ||
@@ -358,10 +362,9 @@ bool run_bounds::proved(long long a, long long b, double c) const {
   return true;
 }
 
-double run_bounds::lowest_height(long long a, long long b, double c) const {
+double run_bounds::lowest_height(long long a, long long b, int c) const {
   const auto count = static_cast<std::size_t>(s_.count);
-  const auto number = static_cast<std::size_t>(c);
-  const std::size_t p = c >= 1.0 && number <= static_cast<std::size_t>(max_conductors) ? position_[number - 1] : count;
+  const std::size_t p = position_of(c);
   crossing ca{}, cb{};
   if (p >= count || !crossing_at(p, line(a), ca) || !crossing_at(p, line(b), cb)) {
     return std::numeric_limits<double>::quiet_NaN();
@@ -369,10 +372,9 @@ double run_bounds::lowest_height(long long a, long long b, double c) const {
   return least(ca.e, cb.e) - error_over(p, ca, cb, line(a), line(b));
 }
 
-double run_bounds::highest_height(long long a, long long b, double c) const {
+double run_bounds::highest_height(long long a, long long b, int c) const {
   const auto count = static_cast<std::size_t>(s_.count);
-  const auto number = static_cast<std::size_t>(c);
-  const std::size_t p = c >= 1.0 && number <= static_cast<std::size_t>(max_conductors) ? position_[number - 1] : count;
+  const std::size_t p = position_of(c);
   return p >= count ? HUGE_VAL : highest(p, a, b);
 }
 

@@ -24,14 +24,14 @@ class run_bounds {
 
   // Whether every line of a..b goes to conductor c (1-based; 0 for the
   // ground) by sweep_capture's decision, as far as the bounds can show it.
-  bool proved(long long a, long long b, double c) const;
+  bool proved(long long a, long long b, int c) const;
 
   // For lines a..b that all meet conductor c's circle (1-based): a lower
   // bound of its literal height on every one of them (the run proof's
   // floor), NaN when the bounds cannot tell (near a tangent, c not in the
   // sweep); and an upper bound of that height (cy + r at worst).
-  double lowest_height(long long a, long long b, double c) const;
-  double highest_height(long long a, long long b, double c) const;
+  double lowest_height(long long a, long long b, int c) const;
+  double highest_height(long long a, long long b, int c) const;
 
  private:
   // A circle's upper crossing on one line as sweep_capture computes it: the
@@ -49,6 +49,9 @@ class run_bounds {
     double margin, floor;
   };
 
+  // Conductor c's position in the setup (1-based c); s_.count or more when
+  // it is not in the sweep.
+  std::size_t position_of(int c) const;
   bool crossing_at(std::size_t p, double g, crossing &c) const;
   double error_over(std::size_t p, const crossing &c1, const crossing &c2, double g1, double g2) const;
   double ceiling(std::size_t p, double ga, double gb) const;

@@ -119,8 +119,8 @@ void place_circle(sweep_setup &s, int p, const prepared_circle &c) {
 
 }  // namespace
 
-double sweep_capture_literal(const circle_set &rotated, double theta, double ground, double g) {
-  double c = 0.0;
+int sweep_capture_literal(const circle_set &rotated, double theta, double ground, double g) {
+  int c = 0;
   double h = 0.0;
   first_capture(rotated, theta, g, c, h);
   return counted_capture(c, h, ground);
@@ -217,7 +217,7 @@ void sweep_prepare(const circle_set &rotated, double theta, double ground, doubl
   setup.count = count;
 }
 
-double sweep_capture(const sweep_setup &s, double g, int &hint, bool *literal) {
+int sweep_capture(const sweep_setup &s, double g, int &hint, bool *literal) {
   if (literal != nullptr) {
     *literal = false;
   }
@@ -306,7 +306,7 @@ double sweep_capture(const sweep_setup &s, double g, int &hint, bool *literal) {
   }
   if (!any) {
     hint = -1;
-    return 0.0;
+    return 0;
   }
   hint = static_cast<int>(best);
   if (best_lo >= s.ground) {
@@ -315,7 +315,7 @@ double sweep_capture(const sweep_setup &s, double g, int &hint, bool *literal) {
   // The winner is settled but its height straddles the ground distance:
   // its two literal heights decide.
   const line_crossing points = circle_line_crossing(s.cx[best], s.cy[best], s.r[best], s.theta, g);
-  return points.y1 >= s.ground || points.y2 >= s.ground ? s.conductor[best] : 0.0;
+  return points.y1 >= s.ground || points.y2 >= s.ground ? s.conductor[best] : 0;
 }
 
 }  // namespace egm

@@ -105,7 +105,7 @@ void sweep_prepare(const circle_set &rotated, double theta, double ground, doubl
 // of scan). hint carries the position (in the setup's order) of the
 // conductor that took the previous line, -1 for none; it is updated. When
 // literal is given, it is set to whether the literal search decided.
-double sweep_capture(const sweep_setup &setup, double g, int &hint, bool *literal = nullptr);
+int sweep_capture(const sweep_setup &setup, double g, int &hint, bool *literal = nullptr);
 
 // The stretches of a sweep whose lines can be captured at all: lines
 // i = 0 .. count-1 at ground positions i * step + start (m). Every line
@@ -123,7 +123,7 @@ int sweep_line_ranges(const sweep_setup &setup, double start, double step, long 
                       line_ranges &ranges);
 
 // The literal decision for the same line: the first-capture search over all
-// the circles, then the ground test.
-double sweep_capture_literal(const circle_set &rotated, double theta, double ground, double g);
+// the circles, then the ground test. The conductor (1-based) or 0.
+int sweep_capture_literal(const circle_set &rotated, double theta, double ground, double g);
 
 }  // namespace egm

@@ -8,7 +8,7 @@ void expected_pieces(const circle_set &circles, double theta, double ground,
   exact_capture_of(circles, theta, ground, points, capture);
   pieces.clear();
   for (const capture_interval &i : capture.intervals) {
-    pieces.push_back({i.from, i.to, static_cast<double>(i.conductor)});
+    pieces.push_back({i.from, i.to, i.conductor});
   }
 }
 

@@ -54,12 +54,12 @@ profile_ground profile_ground_of(const ground_profile &p, double rho) {
   return g;
 }
 
-double profile_capture_literal(const circle_set &circles, double theta, const profile_ground &ground,
+int profile_capture_literal(const circle_set &circles, double theta, const profile_ground &ground,
                                double g) {
-  double c = 0.0;
+  int c = 0;
   double h = 0.0;
   first_capture(circles, theta, g, c, h);
-  return c != 0.0 && h >= ground_entry_height(*ground.profile, ground.rho, theta, g) ? c : 0.0;
+  return c != 0 && h >= ground_entry_height(*ground.profile, ground.rho, theta, g) ? c : 0;
 }
 
 entry_range entry_bounds(const profile_ground &ground, double k, double ga, double gb) {
@@ -135,8 +135,8 @@ class profile_runs {
                const surface_bands &bands, std::vector<line_run> &out)
       : s_(s), bounds_(s, start, step), ground_(ground), bands_(bands), out_(out) {}
 
-  void emit(long long a, long long b, double c) {
-    if (c == 0.0) {
+  void emit(long long a, long long b, int c) {
+    if (c == 0) {
       return;
     }
     if (!out_.empty() && out_.back().conductor == c && out_.back().last + 1 == a) {
@@ -148,7 +148,7 @@ class profile_runs {
 
   // Line i, which stage one gave to c: c's literal height (first_capture's
   // height, its circle's higher crossing) against the entry height.
-  double decide_line(long long i, double c) const {
+  int decide_line(long long i, int c) const {
     const double g = bounds_.line(i);
     const auto k = static_cast<std::size_t>(c) - 1;
     const line_crossing x = circle_line_crossing(s_.circles.x[k], s_.circles.y[k], s_.circles.r[k], s_.theta, g);
@@ -158,12 +158,12 @@ class profile_runs {
       return c;
     }
     if (h < e.lo) {
-      return 0.0;
+      return 0;
     }
-    return h >= ground_entry_height(*ground_.profile, ground_.rho, s_.theta, g) ? c : 0.0;
+    return h >= ground_entry_height(*ground_.profile, ground_.rho, s_.theta, g) ? c : 0;
   }
 
-  void decide(long long a, long long b, double c) {
+  void decide(long long a, long long b, int c) {
     const double ga = bounds_.line(a);
     const double gb = bounds_.line(b);
     const double floor = bounds_.lowest_height(a, b, c);

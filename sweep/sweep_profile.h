@@ -58,8 +58,8 @@ profile_ground profile_ground_of(const ground_profile &p, double rho);
 // The literal decision for one line (theta radians, g m): first_capture
 // over the circles, then its height against ground_entry_height. Returns
 // the conductor (1-based) or 0.
-double profile_capture_literal(const circle_set &circles, double theta, const profile_ground &ground,
-                               double g);
+int profile_capture_literal(const circle_set &circles, double theta, const profile_ground &ground,
+                            double g);
 
 // Where the entry height of every line of ground positions ga..gb (m) lies
 // at angle theta (k = cos / sin): lo <= e(g) <= hi; NaN without bounds.

@@ -29,10 +29,10 @@ class run_decider {
 
   const run_bounds &bounds() const { return bounds_; }
 
-  double decide_line(long long i) { return sweep_capture(s_, bounds_.line(i), hint_); }
+  int decide_line(long long i) { return sweep_capture(s_, bounds_.line(i), hint_); }
 
-  void emit(long long a, long long b, double c) {
-    if (c == 0.0) {
+  void emit(long long a, long long b, int c) {
+    if (c == 0) {
       return;
     }
     if (!out_.empty() && out_.back().conductor == c && out_.back().last + 1 == a) {
@@ -45,7 +45,7 @@ class run_decider {
   // Lines a..b, whose conductor is likely c; known tells whether c is line
   // a's own decision. A proof holds whatever c came from; after a failed
   // one the halves start from their first lines' decisions.
-  void decide(long long a, long long b, double c, bool known) {
+  void decide(long long a, long long b, int c, bool known) {
     if (b - a + 1 < shortest_proved_run) {
       emit(a, a, known ? c : decide_line(a));
       for (long long i = a + 1; i <= b; ++i) {
@@ -61,7 +61,7 @@ class run_decider {
       // Mostly an end line next to a change of winner spoils the proof:
       // those two are decided on their own and the rest tried again.
       emit(a, a, known ? c : decide_line(a));
-      const double cb = decide_line(b);
+      const int cb = decide_line(b);
       if (bounds_.proved(a + 1, b - 1, c)) {
         emit(a + 1, b - 1, c);
         emit(b, b, cb);
@@ -110,13 +110,13 @@ void sweep_runs(const sweep_setup &setup, double start, double step, long long f
       continue;  // no line of the sweep falls in it
     }
     if (lo > a) {
-      runs.decide(a, lo - 1, 0.0, false);
+      runs.decide(a, lo - 1, 0, false);
     }
     runs.decide(lo, hi, piece.conductor, false);
     a = hi + 1;
   }
   if (a <= last) {
-    runs.decide(a, last, 0.0, false);
+    runs.decide(a, last, 0, false);
   }
 }
 

@@ -49,12 +49,12 @@ namespace egm {
 
 struct line_run {
   long long first, last;  // line indices, first <= last
-  double conductor;       // 1-based, 0 for none
+  int conductor;          // 1-based, 0 for none
 };
 
 struct expected_piece {
-  double from, to;   // ground positions, m
-  double conductor;  // 1-based
+  double from, to;  // ground positions, m
+  int conductor;    // 1-based
 };
 
 // Appends to out the runs of lines first..last (ground positions

@@ -126,8 +126,8 @@ TEST(ExactCapture, SweepConvergesToTheExactWidths) {
       const double step = spacing / std::sin(theta);
       std::vector<double> swept(x.size(), 0.0);
       for (double g = e.reach_from - 1.0; g <= e.reach_to + 1.0; g += step) {
-        const double k = egm::sweep_capture_literal(c, theta, ground, g);
-        if (k != 0.0) {
+        const int k = egm::sweep_capture_literal(c, theta, ground, g);
+        if (k != 0) {
           swept[static_cast<std::size_t>(k) - 1] += step;
         }
       }

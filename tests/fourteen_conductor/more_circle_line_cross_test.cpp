@@ -135,12 +135,12 @@ TEST(MoreCircleLineCross, RandomTowersAgreeWithTheReference) {
     double h = 0.0;
     egm::more_circle_line_cross(t, n, line, conductor, h);
     const egm_reference::capture ref = egm_reference::reference_capture(t, n, line);
-    ASSERT_TRUE(egm_reference::same_bits(conductor, ref.conductor)) << "trial " << trial;
+    ASSERT_TRUE(egm_reference::same_bits(conductor, static_cast<double>(ref.conductor))) << "trial " << trial;
     // The search for towers of any size gives the same on the same circles.
-    double any_conductor = 0.0;
+    int any_conductor = -1;
     double any_h = 0.0;
     egm::first_capture({t.data(), t.data() + 14, t.data() + 28, n}, line[0], line[1], any_conductor, any_h);
-    ASSERT_TRUE(egm_reference::same_bits(any_conductor, conductor)) << "trial " << trial;
+    ASSERT_EQ(any_conductor, ref.conductor) << "trial " << trial;
     ASSERT_TRUE(egm_reference::same_bits(any_h, h)) << "trial " << trial;
     ASSERT_TRUE(egm_reference::same_bits(h, ref.height)) << "trial " << trial;
 

@@ -1,6 +1,7 @@
 #include "geometry/run_record.h"
 #include "fourteen_conductor/scan.h"
 
+#include <array>
 #include <limits>
 #include <vector>
 
@@ -69,6 +70,32 @@ TEST(ScanRules, CaptureSequences) {
     }
     EXPECT_SAME_BITS(last_opened, c.last_opened) << c.name;
     EXPECT_SAME_BITS(last_extended, c.last_extended) << c.name;
+  }
+}
+
+// The engine's record carries the conductor numbers as int: the same
+// sequences leave the same runs and the same carried numbers.
+TEST(ScanRules, WholeNumberConductorsLeaveTheSameRecord) {
+  for (const SweepCase &c : sweep_cases) {
+    std::array<double, 28> bounds{};
+    std::array<double, 28> flags{};
+    int last_opened = 0;
+    int last_extended = 0;
+    for (std::size_t s = 0; s < c.captures.size(); ++s) {
+      const double g = 10.0 * static_cast<double>(s + 1);
+      const double h = c.heights.empty() ? 60.0 : c.heights[s];
+      const int k = egm::counted_capture(static_cast<int>(c.captures[s]), h, ground_distance);
+      egm::record_line(bounds.data(), flags.data(), 14, g, k, c.mode, last_opened, last_extended);
+    }
+    for (std::size_t k = 0; k < 14; ++k) {
+      const ConductorRun r = k < c.runs.size() ? c.runs[k] : ConductorRun{0, 0, 0, 0};
+      EXPECT_SAME_BITS(bounds[k], r.start) << c.name << ", conductor " << k + 1;
+      EXPECT_SAME_BITS(bounds[14 + k], r.end) << c.name << ", conductor " << k + 1;
+      EXPECT_SAME_BITS(flags[k], r.opened) << c.name << ", conductor " << k + 1;
+      EXPECT_SAME_BITS(flags[14 + k], r.closed) << c.name << ", conductor " << k + 1;
+    }
+    EXPECT_EQ(last_opened, static_cast<int>(c.last_opened)) << c.name;
+    EXPECT_EQ(last_extended, static_cast<int>(c.last_extended)) << c.name;
   }
 }
 

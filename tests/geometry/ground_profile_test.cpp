@@ -251,7 +251,7 @@ TEST(GroundProfile, LevelGroundGivesRhoToTheBit) {
         EXPECT_SAME_BITS(entry, rho)
             << describe(p) << " theta " << theta << " g " << g << " rho " << rho;
         for (const double h : {std::nextafter(rho, -inf), rho, std::nextafter(rho, inf)}) {
-          EXPECT_EQ(egm::counted_capture(3.0, h, entry), egm::counted_capture(3.0, h, rho));
+          EXPECT_EQ(egm::counted_capture(3, h, entry), egm::counted_capture(3, h, rho));
         }
       }
     }

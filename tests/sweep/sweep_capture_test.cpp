@@ -24,7 +24,7 @@ struct tally {
 };
 
 // Decide every position of gs both ways, carrying the hint as a sweep does,
-// and once more with a random hint: the decisions must be the same doubles.
+// and once more with a random hint: the decisions must be the same conductors.
 void expect_same_decisions(const egm::conductor_table &t, double theta, double ground,
                            const std::vector<double> &gs, double g_magnitude, std::mt19937_64 &rng,
                            tally &count, const char *what, int trial) {
@@ -33,14 +33,14 @@ void expect_same_decisions(const egm::conductor_table &t, double theta, double g
   std::uniform_int_distribution<int> any_hint(-3, 16);
   int hint = -1;
   for (double g : gs) {
-    const double expected = egm::sweep_capture_literal(egm::circles_of(t), theta, ground, g);
+    const int expected = egm::sweep_capture_literal(egm::circles_of(t), theta, ground, g);
     bool literal = false;
-    const double got = egm::sweep_capture(setup, g, hint, &literal);
-    ASSERT_TRUE(egm_reference::same_bits(got, expected))
+    const int got = egm::sweep_capture(setup, g, hint, &literal);
+    ASSERT_EQ(got, expected)
         << what << ", trial " << trial << ", g " << egm_test::describe(g) << ": got " << got
         << ", literal " << expected;
     int other_hint = any_hint(rng);
-    ASSERT_TRUE(egm_reference::same_bits(egm::sweep_capture(setup, g, other_hint), expected))
+    ASSERT_EQ(egm::sweep_capture(setup, g, other_hint), expected)
         << what << ", trial " << trial << " with hint " << other_hint;
     ++count.lines;
     count.literal += literal ? 1 : 0;
@@ -195,7 +195,7 @@ TEST(SweepLineRanges, LinesLeftOutGoToNoConductor) {
       ASSERT_LE(ranges[static_cast<std::size_t>(r)].first, ranges[static_cast<std::size_t>(r)].last);
       for (long long i = next; i < ranges[static_cast<std::size_t>(r)].first; ++i) {
         const double g = static_cast<double>(i) * step + start;
-        ASSERT_TRUE(egm_reference::same_bits(egm::sweep_capture_literal(egm::circles_of(t), theta, ground, g), 0.0))
+        ASSERT_EQ(egm::sweep_capture_literal(egm::circles_of(t), theta, ground, g), 0)
             << "trial " << trial << ", line " << i;
         ++left_out;
       }
@@ -204,7 +204,7 @@ TEST(SweepLineRanges, LinesLeftOutGoToNoConductor) {
     ASSERT_LE(next, count);
     for (long long i = next; i < count; ++i) {
       const double g = static_cast<double>(i) * step + start;
-      ASSERT_TRUE(egm_reference::same_bits(egm::sweep_capture_literal(egm::circles_of(t), theta, ground, g), 0.0))
+      ASSERT_EQ(egm::sweep_capture_literal(egm::circles_of(t), theta, ground, g), 0)
           << "trial " << trial << ", line " << i;
       ++left_out;
     }
@@ -246,8 +246,8 @@ TEST(SweepCapture, TowersOfOneToSixtyFourConductors) {
     egm::sweep_prepare(circles, theta, ground, 1e4, setup);
     int hint = -1;
     for (double g : sweep_positions(rng, 150, 300.0)) {
-      const double expected = egm::sweep_capture_literal(circles, theta, ground, g);
-      ASSERT_TRUE(egm_reference::same_bits(egm::sweep_capture(setup, g, hint), expected))
+      const int expected = egm::sweep_capture_literal(circles, theta, ground, g);
+      ASSERT_EQ(egm::sweep_capture(setup, g, hint), expected)
           << n << " conductors, trial " << trial << ", g " << g;
     }
   }

@@ -33,20 +33,20 @@ void expect_literal_decisions(const egm::circle_set &c, double theta, double gro
   if (kind == hints::exact) {
     const egm::exact_capture e = egm::exact_capture_of(c, theta, ground);
     for (const egm::capture_interval &i : e.intervals) {
-      expected.push_back({i.from, i.to, static_cast<double>(i.conductor)});
+      expected.push_back({i.from, i.to, i.conductor});
     }
   } else if (kind == hints::wrong) {
     std::uniform_int_distribution<int> conductor(0, c.n);
     double from = start;
     while (from < last_g) {
       const double to = from + std::uniform_real_distribution<double>(0.5, 40.0)(rng) * step;
-      expected.push_back({from, to, static_cast<double>(conductor(rng))});
+      expected.push_back({from, to, conductor(rng)});
       from = to + step;
     }
   }
   std::vector<egm::line_run> runs;
   egm::sweep_runs(setup, start, step, 0, count - 1, expected, runs);
-  std::vector<double> got(static_cast<std::size_t>(count), 0.0);
+  std::vector<int> got(static_cast<std::size_t>(count), 0);
   long long previous = -1;
   for (const egm::line_run &r : runs) {
     ASSERT_LE(r.first, r.last);
@@ -58,8 +58,8 @@ void expect_literal_decisions(const egm::circle_set &c, double theta, double gro
   }
   for (long long i = 0; i < count; ++i) {
     const double g = static_cast<double>(i) * step + start;
-    const double literal = egm::sweep_capture_literal(c, theta, ground, g);
-    ASSERT_TRUE(egm_reference::same_bits(got[static_cast<std::size_t>(i)], literal))
+    const int literal = egm::sweep_capture_literal(c, theta, ground, g);
+    ASSERT_EQ(got[static_cast<std::size_t>(i)], literal)
         << what << ", trial " << trial << ", line " << i << " (g " << egm_test::describe(g)
         << "): " << got[static_cast<std::size_t>(i)] << ", literal " << literal;
   }
