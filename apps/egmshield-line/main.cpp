@@ -262,7 +262,7 @@ void compute(route_tasks &t, const std::vector<egm::route_tower> &towers, const 
       finished_task(k);
       ++finished;
       if (progress) {
-        egm::show_progress("towers", static_cast<long long>(finished),
+        egm::show_progress("computations", static_cast<long long>(finished),
                            static_cast<long long>(mine.size()), start);
       }
     }

@@ -1085,7 +1085,7 @@ namespace {
 TEST(Line, ProgressOnATerminal) {
   egm_test::temp_dir dir;
   const std::string route = examples + "route.csv";
-  const std::regex last("\\rtowers 12 of 12, [0-9]+\\.[0-9] s, about 0 s left +\r?\n");
+  const std::regex last("\\rcomputations 12 of 12, [0-9]+\\.[0-9] s, about 0 s left +\r?\n");
   const egm_test::program_result shown =
       egm_test::run_on_terminal(line_program, {route, "--out", "r.csv"}, dir.path());
   ASSERT_EQ(shown.status, 0) << shown.err;
