@@ -28,4 +28,8 @@ program_result run_program(const std::string &program, const std::vector<std::st
 program_result run_on_terminal(const std::string &program, const std::vector<std::string> &args,
                                const std::string &working_dir);
 
+// In a forked child: replace it by program with args (argv[0] the
+// program's path); exit status 127 when it cannot be started.
+[[noreturn]] void exec_program(const std::string &program, const std::vector<std::string> &args);
+
 }  // namespace egm_test

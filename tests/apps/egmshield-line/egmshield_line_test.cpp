@@ -395,13 +395,7 @@ stopped stop_part_way(const egm_test::temp_dir &dir, const std::vector<std::stri
     if (chdir(dir.path().c_str()) != 0) {
       _exit(126);
     }
-    std::vector<char *> argv{const_cast<char *>(line_program.c_str())};
-    for (const std::string &a : args) {
-      argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    execv(line_program.c_str(), argv.data());
-    _exit(127);
+    egm_test::exec_program(line_program, args);
   }
   stopped s;
   int status = 0;
@@ -826,13 +820,7 @@ stopped signal_part_way(const egm_test::temp_dir &dir, const std::vector<std::st
     if (e < 0 || out < 0 || dup2(e, 2) < 0 || dup2(out, 1) < 0 || chdir(dir.path().c_str()) != 0) {
       _exit(126);
     }
-    std::vector<char *> argv{const_cast<char *>(line_program.c_str())};
-    for (const std::string &a : args) {
-      argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    execv(line_program.c_str(), argv.data());
-    _exit(127);
+    egm_test::exec_program(line_program, args);
   }
   stopped s;
   int status = 0;

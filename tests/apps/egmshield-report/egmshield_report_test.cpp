@@ -733,13 +733,7 @@ int run_into_closed_pipe(const std::vector<std::string> &args, const std::string
       _exit(126);
     }
     close(ends[0]);
-    std::vector<char *> argv{const_cast<char *>(report.c_str())};
-    for (const std::string &a : args) {
-      argv.push_back(const_cast<char *>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    execv(report.c_str(), argv.data());
-    _exit(127);
+    egm_test::exec_program(report, args);
   }
   close(ends[0]);
   close(ends[1]);
