@@ -360,8 +360,10 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
       }
     }
   }
-  const std::vector<landing_piece> landings =
-      profile_landings(*ground.profile, theta, out.reach_from, out.reach_to);
+  thread_local landing_table table;
+  thread_local std::vector<landing_piece> landings;
+  table.hold(*ground.profile, theta);
+  table.pieces(out.reach_from, out.reach_to, landings);
   const double top = entry_ceiling(*ground.surface, p.cot, out.reach_from, out.reach_to);
   thread_local surface_bands bands;
   bands.prepare(*ground.surface, ground.bounded, ground.size, p.cot, out.reach_from, out.reach_to);

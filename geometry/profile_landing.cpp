@@ -97,6 +97,106 @@ std::vector<landing_piece> profile_landings(const ground_profile &p, double thet
   return pieces;
 }
 
+void landing_table::hold(const ground_profile &p, double theta) {
+  if (built_ && theta_ == theta && profile_.x == p.x && profile_.z == p.z) {
+    return;
+  }
+  profile_ = p;
+  theta_ = theta;
+  built_ = true;
+  const double k = std::cos(theta) / std::sin(theta);
+  const std::size_t n = p.x.size();
+  at_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    at_[i] = p.x[i] - p.z[i] * k;
+  }
+  cut_ = at_;
+  std::sort(cut_.begin(), cut_.end());
+  cut_.erase(std::unique(cut_.begin(), cut_.end()), cut_.end());
+  between_.clear();
+  for (std::size_t j = 0; j + 1 < cut_.size(); ++j) {
+    between_.push_back(factor_at(cut_[j] + (cut_[j + 1] - cut_[j]) / 2.0));
+  }
+}
+
+// profile_landings' factor of the line g: the highest crossing with a
+// segment whose band holds g (the lower-numbered of equals) or with a ray,
+// a ray's when equal.
+double landing_table::factor_at(double g) const {
+  const std::vector<double> &x = profile_.x, &z = profile_.z;
+  const std::size_t n = x.size();
+  double best = -inf;
+  std::size_t best_i = n;
+  double factor = 1.0;
+  if (g <= at_[0]) {
+    best = z[0];
+  }
+  if (g >= at_[n - 1] && z[n - 1] > best) {
+    best = z[n - 1];
+  }
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const double lo = at_[i] < at_[i + 1] ? at_[i] : at_[i + 1];
+    const double hi = at_[i] < at_[i + 1] ? at_[i + 1] : at_[i];
+    if (!(lo <= g) || hi < g || lo == hi) {
+      continue;
+    }
+    const double t = (g - at_[i]) / (at_[i + 1] - at_[i]);
+    const double y = z[i] + t * (z[i + 1] - z[i]);
+    if (y > best || (y == best && best_i < n && i < best_i)) {
+      best = y;
+      best_i = i;
+      const double dx = x[i + 1] - x[i];
+      factor = z[i] == z[i + 1] ? 1.0 : dx == 0.0 ? 0.0 : dx / (at_[i + 1] - at_[i]);
+    }
+  }
+  return factor;
+}
+
+void landing_table::pieces(double lo, double hi, std::vector<landing_piece> &out) const {
+  out.clear();
+  const auto add = [&](double from, double to, double f) {
+    if (!out.empty() && out.back().factor == f) {
+      out.back().to = to;
+    } else {
+      out.push_back({from, to, f});
+    }
+  };
+  // The cuts of profile_landings: the points' positions within lo..hi,
+  // and lo and hi when finite (the first point's position for none); each
+  // with its index in cut_ when it is one of the points' positions.
+  const auto first = static_cast<std::size_t>(std::upper_bound(cut_.begin(), cut_.end(), lo) - cut_.begin());
+  const auto end = static_cast<std::size_t>(std::lower_bound(cut_.begin(), cut_.end(), hi) - cut_.begin());
+  thread_local std::vector<std::pair<double, std::size_t>> cuts;
+  cuts.clear();
+  const std::size_t none = cut_.size();
+  if (lo > -inf) {
+    cuts.push_back({lo, none});
+  }
+  for (std::size_t j = first; j < end; ++j) {
+    cuts.push_back({cut_[j], j});
+  }
+  if (hi < inf) {
+    cuts.push_back({hi, none});
+  }
+  if (cuts.empty()) {
+    cuts.push_back({at_[0], none});
+  }
+  if (!(lo < hi)) {
+    std::sort(cuts.begin(), cuts.end(), [](const auto &u, const auto &v) { return u.first < v.first; });
+    cuts.erase(std::unique(cuts.begin(), cuts.end(), [](const auto &u, const auto &v) { return u.first == v.first; }),
+               cuts.end());
+  }
+  const double c0 = cuts.front().first;
+  add(-inf, c0, factor_at(c0 - 1.0 - std::fabs(c0)));
+  for (std::size_t j = 0; j + 1 < cuts.size(); ++j) {
+    const double a = cuts[j].first, b = cuts[j + 1].first;
+    const bool stored = cuts[j + 1].second != none && cuts[j + 1].second == cuts[j].second + 1;
+    add(a, b, stored ? between_[cuts[j].second] : factor_at(a + (b - a) / 2.0));
+  }
+  const double c1 = cuts.back().first;
+  add(c1, inf, factor_at(c1 + 1.0 + std::fabs(c1)));
+}
+
 std::size_t landing_at(const std::vector<landing_piece> &pieces, double g) {
   std::size_t lo = 0;
   std::size_t hi = pieces.size() - 1;

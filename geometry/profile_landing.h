@@ -38,6 +38,27 @@ struct landing_piece {
 std::vector<landing_piece> profile_landings(const ground_profile &p, double theta,
                                             double lo = -HUGE_VAL, double hi = HUGE_VAL);
 
+// profile_landings for many lines' ranges at one angle, its pieces the
+// same to the bit: the profile's points' ground positions sorted once, and
+// the factor of every stretch between two of them (found, as there, at the
+// stretch's middle); a call works out afresh only the stretches that lo and
+// hi cut. hold() keeps the table when it was built for the same profile
+// (by its points) and angle.
+class landing_table {
+ public:
+  void hold(const ground_profile &p, double theta);
+  void pieces(double lo, double hi, std::vector<landing_piece> &out) const;
+
+ private:
+  double factor_at(double g) const;
+  ground_profile profile_;
+  double theta_ = 0.0;
+  bool built_ = false;
+  std::vector<double> at_;       // per point: x - z cot(theta), m
+  std::vector<double> cut_;      // at_ sorted, without repeats
+  std::vector<double> between_;  // factor from cut_[j] to cut_[j + 1]
+};
+
 // The index of the piece holding g (from <= g < to); the last for +infinity
 // and NaN.
 std::size_t landing_at(const std::vector<landing_piece> &pieces, double g);

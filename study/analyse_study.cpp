@@ -96,8 +96,9 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
   thread_local std::vector<landing_piece> pieces;
   thread_local landing_counts landed;
   if (profile != nullptr) {
-    pieces = profile_landings(*profile->profile, theta, w.start - w.step,
-                              static_cast<double>(w.count) * w.step + w.start);
+    thread_local landing_table table;
+    table.hold(*profile->profile, theta);
+    table.pieces(w.start - w.step, static_cast<double>(w.count) * w.step + w.start, pieces);
     landed.pieces = &pieces;
     landed.count.assign(static_cast<std::size_t>(n) * pieces.size(), 0);
   }
