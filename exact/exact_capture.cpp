@@ -213,19 +213,46 @@ void exact_capture_of(const circle_set &c, double theta, double ground, const ex
 
 namespace {
 
-// The highest upper crossing at g and its circle's number; -1 and -inf when
-// no circle is met.
-int highest(const prepared &p, double g, double &height) {
+// The circles of p by their tops, highest first, each with a ceiling (m)
+// its upper crossing cannot pass: cy + r, raised by 1e-9 of the
+// magnitudes for the rounding of the crossing.
+struct by_top {
+  std::size_t n = 0;
+  std::array<std::size_t, max_conductors> order;
+  std::array<double, max_conductors> ceiling;
+};
+
+by_top tops_of(const prepared &p) {
+  by_top t;
+  t.n = p.n;
+  for (std::size_t j = 0; j < p.n; ++j) {
+    t.order[j] = j;
+  }
+  const auto ceiling = [&](std::size_t j) { return (p.y[j] + p.r[j]) + 1e-9 * (std::fabs(p.y[j]) + p.r[j]); };
+  std::stable_sort(t.order.begin(), t.order.begin() + static_cast<std::ptrdiff_t>(p.n),
+                   [&](std::size_t a, std::size_t b) { return ceiling(a) > ceiling(b); });
+  for (std::size_t j = 0; j < p.n; ++j) {
+    t.ceiling[j] = ceiling(t.order[j]);
+  }
+  return t;
+}
+
+// The highest upper crossing at g and its circle's number (the lower-
+// numbered of equals, as winner has it); -1 and -inf when no circle is
+// met. The circles are tried highest top first, and those whose ceiling is
+// below the best so far are not worked out.
+int highest(const prepared &p, const by_top &t, double g, double &height) {
   int best = -1;
   height = -HUGE_VAL;
-  for (std::size_t j = 0; j < p.n; ++j) {
+  for (std::size_t m = 0; m < t.n && !(t.ceiling[m] < height); ++m) {
+    const std::size_t j = t.order[m];
     const double d = (g - p.centre[j]) * p.s;
     const double r = p.r[j];
     if (!(std::fabs(d) <= r)) {
       continue;
     }
     const double e = p.y[j] - p.co * d + p.s * std::sqrt((r - d) * (r + d));
-    if (e > height) {
+    if (e > height || (e == height && p.k[j] < best)) {
       height = e;
       best = p.k[j];
     }
@@ -323,6 +350,7 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
     out.reach_from = std::min(out.reach_from, p.centre[j] - half);
     out.reach_to = std::max(out.reach_to, p.centre[j] + half);
   }
+  const by_top tops = tops_of(p);
   thread_local std::vector<double> events;
   // The level events, the lowest entry height standing for the ground
   // distance (no reach end is left out for being below it).
@@ -337,6 +365,10 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
   for (std::size_t e = 0; e < surface_points.x.size(); ++e) {
     push(ground_position(surface_points.x[e], surface_points.y[e], p.cot));
   }
+  // The normals square to the strokes, the same at every arc.
+  const std::array<double, 2> normal{theta + -1.0 * 1.5707963267948966, theta + 1.0 * 1.5707963267948966};
+  const std::array<double, 2> normal_cos{std::cos(normal[0]), std::cos(normal[1])};
+  const std::array<double, 2> normal_sin{std::sin(normal[0]), std::sin(normal[1])};
   for (const surface_piece &piece : *ground.surface) {
     if (piece.kind == piece_kind::segment) {
       // A segment along the strokes (a vertical face under vertical
@@ -353,10 +385,10 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
     }
     // The lines touching the arc: at the points of its circle whose
     // normal is square to the strokes, when on the arc.
-    for (const double side : {-1.0, 1.0}) {
-      const double a = theta + side * 1.5707963267948966;
+    for (std::size_t side = 0; side < 2; ++side) {
+      const double a = normal[side];
       if (a >= piece.a1 && a <= piece.a0) {
-        push(ground_position(piece.cx + piece.r * std::cos(a), piece.cy + piece.r * std::sin(a), p.cot));
+        push(ground_position(piece.cx + piece.r * normal_cos[side], piece.cy + piece.r * normal_sin[side], p.cot));
       }
     }
   }
@@ -389,14 +421,19 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
     }
     const double mid = from + (to - from) / 2.0;
     double height = 0.0;
-    const int w = highest(p, mid, height);
+    const int w = highest(p, tops, mid, height);
     if (w < 0) {
       continue;
     }
     if (!(height >= top)) {
-      // The entry height from the line's highest crossing with the surface,
-      // worked out in full only when too near to call.
-      const entry_range entry = bands.line(mid);
+      // The entry height between the bounds of the surface's pieces in
+      // mid's buckets, else from the line's highest crossing with the
+      // surface, worked out in full only when too near to call.
+      const entry_range near = bands.rough(mid, mid);
+      if (height < near.lo) {
+        continue;
+      }
+      const entry_range entry = height >= near.hi ? entry_range{-HUGE_VAL, -HUGE_VAL} : bands.line(mid);
       if (height < entry.lo || (!(height >= entry.hi) &&
                                 !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid)))) {
         continue;

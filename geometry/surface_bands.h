@@ -45,6 +45,7 @@ class surface_bands {
     line_slack_ = 1e-7 * (size + 2.0 * magnitude) * (1.0 + std::fabs(k));
     lo_ = lo;
     width_ = (hi - lo) / static_cast<double>(bucket_count) + 1e-300;
+    const double spread = std::sqrt(1.0 + k * k);  // an arc's reach per unit radius
     for (const surface_piece &p : surface) {
       item it{p.kind, 0.0, 0.0, 0.0, 0.0, p.y0, p.y1, p.cx, p.cy, p.r, p.x0, p.x1};
       switch (p.kind) {
@@ -64,7 +65,7 @@ class surface_bands {
           break;
         case piece_kind::arc: {
           const double centre = p.cx - p.cy * k;
-          const double half = p.r * std::sqrt(1.0 + k * k);
+          const double half = p.r * spread;
           it.g_lo = centre - half;
           it.g_hi = centre + half;
           const bool over_top = p.a1 <= 1.5707963267948966 && p.a0 >= 1.5707963267948966;
