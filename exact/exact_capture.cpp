@@ -239,24 +239,36 @@ by_top tops_of(const prepared &p) {
 
 // The highest upper crossing at g and its circle's number (the lower-
 // numbered of equals, as winner has it); -1 and -inf when no circle is
-// met. The circles are tried highest top first, and those whose ceiling is
-// below the best so far are not worked out.
-int highest(const prepared &p, const by_top &t, double g, double &height) {
+// met. The circle at place first of p (the last winner, likely to win
+// again) is tried first, then the others highest top first; those whose
+// ceiling is below the best so far are not worked out. first is set to
+// the winner's place.
+int highest(const prepared &p, const by_top &t, double g, std::size_t &first, double &height) {
   int best = -1;
   height = -HUGE_VAL;
-  for (std::size_t m = 0; m < t.n && !(t.ceiling[m] < height); ++m) {
-    const std::size_t j = t.order[m];
+  std::size_t won = first;
+  const auto offer = [&](std::size_t j) {
     const double d = (g - p.centre[j]) * p.s;
     const double r = p.r[j];
     if (!(std::fabs(d) <= r)) {
-      continue;
+      return;
     }
     const double e = p.y[j] - p.co * d + p.s * std::sqrt((r - d) * (r + d));
     if (e > height || (e == height && p.k[j] < best)) {
       height = e;
       best = p.k[j];
+      won = j;
+    }
+  };
+  if (first < p.n) {
+    offer(first);
+  }
+  for (std::size_t m = 0; m < t.n && !(t.ceiling[m] < height); ++m) {
+    if (t.order[m] != first) {
+      offer(t.order[m]);
     }
   }
+  first = won;
   return best;
 }
 
@@ -351,6 +363,7 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
     out.reach_to = std::max(out.reach_to, p.centre[j] + half);
   }
   const by_top tops = tops_of(p);
+  std::size_t last_winner = p.n;
   thread_local std::vector<double> events;
   // The level events, the lowest entry height standing for the ground
   // distance (no reach end is left out for being below it).
@@ -421,7 +434,7 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
     }
     const double mid = from + (to - from) / 2.0;
     double height = 0.0;
-    const int w = highest(p, tops, mid, height);
+    const int w = highest(p, tops, mid, last_winner, height);
     if (w < 0) {
       continue;
     }

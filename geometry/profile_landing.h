@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 #include "geometry/ground_profile.h"
@@ -38,25 +39,29 @@ struct landing_piece {
 std::vector<landing_piece> profile_landings(const ground_profile &p, double theta,
                                             double lo = -HUGE_VAL, double hi = HUGE_VAL);
 
-// profile_landings for many lines' ranges at one angle, its pieces the
-// same to the bit: the profile's points' ground positions sorted once, and
-// the factor of every stretch between two of them (found, as there, at the
-// stretch's middle); a call works out afresh only the stretches that lo and
-// hi cut. hold() keeps the table when it was built for the same profile
-// (by its points) and angle.
+// profile_landings for many lines' ranges, its pieces the same to the bit:
+// per angle, the profile's points' ground positions sorted once, and for
+// every stretch between two of them the segments whose bands hold it and
+// its factor (found, as there, at the stretch's middle); a call works out
+// afresh only the stretches that lo and hi cut. hold() selects the angle,
+// kept from an earlier call for the same profile (by its points).
 class landing_table {
  public:
   void hold(const ground_profile &p, double theta);
   void pieces(double lo, double hi, std::vector<landing_piece> &out) const;
 
  private:
-  double factor_at(double g) const;
+  struct angle {
+    std::vector<double> at;            // per point: x - z cot(theta), m
+    std::vector<double> cut;           // at sorted, without repeats
+    std::vector<double> between;       // factor from cut[j] to cut[j + 1]
+    std::vector<std::size_t> holding;  // the segments over each stretch, by number
+    std::vector<std::size_t> from;     // stretch j's in holding[from[j]] .. holding[from[j + 1]]
+  };
+  double factor_at(const angle &a, double g) const;
   ground_profile profile_;
-  double theta_ = 0.0;
-  bool built_ = false;
-  std::vector<double> at_;       // per point: x - z cot(theta), m
-  std::vector<double> cut_;      // at_ sorted, without repeats
-  std::vector<double> between_;  // factor from cut_[j] to cut_[j + 1]
+  std::unordered_map<double, angle> angles_;
+  const angle *now_ = nullptr;
 };
 
 // The index of the piece holding g (from <= g < to); the last for +infinity
