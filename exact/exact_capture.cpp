@@ -272,33 +272,6 @@ int highest(const prepared &p, const by_top &t, double g, std::size_t &first, do
   return best;
 }
 
-// A height (m) no line from ga to gb (m) at k = cot(theta) enters the
-// ground's region above: the highest top of the surface's pieces whose
-// bounding boxes the band of those lines meets (every entry point is on the
-// surface), raised by 1e-9 of the magnitudes for the rounding of the
-// pieces and of the entry height. +inf when nothing bounds it.
-double entry_ceiling(const std::vector<surface_piece> &surface, double k, double ga, double gb) {
-  double top = -HUGE_VAL;
-  double scale = std::fabs(ga) + std::fabs(gb);
-  for (const surface_piece &q : surface) {
-    const bool arc = q.kind == piece_kind::arc;
-    const double x_lo = arc ? q.cx - q.r : q.x0;
-    const double x_hi = arc ? q.cx + q.r : q.x1;
-    const double y_lo = std::fmin(q.y0, q.y1);
-    const double y_hi = arc ? q.cy + q.r : std::fmax(q.y0, q.y1);
-    const double g_lo = x_lo - std::fmax(y_lo * k, y_hi * k);
-    const double g_hi = x_hi - std::fmin(y_lo * k, y_hi * k);
-    if (g_hi < ga || g_lo > gb) {
-      continue;
-    }
-    top = std::fmax(top, y_hi);
-    scale += std::fabs(y_hi) + (std::isfinite(q.x0) ? std::fabs(q.x0) : 0.0) +
-             (std::isfinite(q.x1) ? std::fabs(q.x1) : 0.0);
-  }
-  const double bound = top + 1e-9 * scale * (1.0 + std::fabs(k));
-  return std::isfinite(bound) ? bound : HUGE_VAL;
-}
-
 }  // namespace
 
 exact_surface_points exact_surface_points_of(const circle_set &c, const exact_points &points,
@@ -409,7 +382,6 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
   thread_local std::vector<landing_piece> landings;
   table.hold(*ground.profile, theta);
   table.pieces(out.reach_from, out.reach_to, landings);
-  const double top = entry_ceiling(*ground.surface, p.cot, out.reach_from, out.reach_to);
   thread_local surface_bands bands;
   bands.prepare(*ground.surface, ground.bounded, ground.size, p.cot, out.reach_from, out.reach_to);
   for (const landing_piece &l : landings) {
@@ -438,15 +410,15 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
     if (w < 0) {
       continue;
     }
-    if (!(height >= top)) {
-      // The entry height between the bounds of the surface's pieces in
-      // mid's buckets, else from the line's highest crossing with the
-      // surface, worked out in full only when too near to call.
-      const entry_range near = bands.rough(mid, mid);
-      if (height < near.lo) {
-        continue;
-      }
-      const entry_range entry = height >= near.hi ? entry_range{-HUGE_VAL, -HUGE_VAL} : bands.line(mid);
+    // The entry height between the bounds of the surface's pieces in mid's
+    // buckets, else from the line's highest crossing with the surface,
+    // worked out in full only when too near to call.
+    const entry_range near = bands.rough(mid, mid);
+    if (height < near.lo) {
+      continue;
+    }
+    if (!(height >= near.hi)) {
+      const entry_range entry = bands.line(mid);
       if (height < entry.lo || (!(height >= entry.hi) &&
                                 !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid)))) {
         continue;

@@ -129,14 +129,23 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
     return;
   }
   const double last = static_cast<double>(w.count - 1) * w.step + w.start;
+  // Over a profile, stage one's ground distance is the surface's lowest
+  // point within the band of the window's lines.
+  thread_local surface_bands bands;
+  double floor = ground;
+  if (profile != nullptr) {
+    bands.prepare(profile->surface, profile->bounded, profile->magnitude, std::cos(theta) / std::sin(theta),
+                  w.start, last);
+    floor = window_floor(*profile, bands, w.start, last);
+  }
   sweep_setup setup{};
-  sweep_prepare(circles, theta, ground, std::fmax(std::fabs(w.start), std::fabs(last)), setup);
+  sweep_prepare(circles, theta, floor, std::fmax(std::fabs(w.start), std::fabs(last)), setup);
   line_ranges ranges{};
   const int stretches = sweep_line_ranges(setup, w.start, w.step, w.count, ranges);
   thread_local std::vector<line_run> runs;
   runs_within_reach(setup, w.start, w.step, ranges, stretches, points, runs);
   if (profile != nullptr) {
-    runs_over_profile(setup, w.start, w.step, *profile, runs);
+    runs_over_profile(setup, w.start, w.step, *profile, bands, runs);
   }
   for (const line_run &r : runs) {
     credit(r.first, r.last, r.conductor);
