@@ -98,6 +98,7 @@ class surface_bands {
     }
     a_ = 1.0 + k_ * k_;
     root_a_ = std::sqrt(a_);
+    inverse_a_ = 1.0 / a_;
   }
 
   // Looser bounds of the same (the whole pieces of the band's buckets),
@@ -167,12 +168,19 @@ class surface_bands {
           }
           // On the arc (an upper one, its ends at x0 and x1) when on the
           // upper half between the ends' x, within 1e-9 of the radius.
+          // The lower root only when the upper is off the arc (the last
+          // bit of either is far within the answer's 1e-7).
           const double tol = p.tol;
-          for (const double y : {(-b + q) / a, (-b - q) / a}) {
+          const auto on_arc = [&](double y) {
             const double x = g + y * k_;
-            if (y >= p.cy - tol && x >= p.x0 - tol && x <= p.x1 + tol && y > top) {
-              top = y;
-            }
+            return y >= p.cy - tol && x >= p.x0 - tol && x <= p.x1 + tol;
+          };
+          const double upper = (-b + q) * inverse_a_;
+          if (on_arc(upper)) {
+            top = upper > top ? upper : top;
+          } else {
+            const double lower = (-b - q) * inverse_a_;
+            top = on_arc(lower) && lower > top ? lower : top;
           }
           break;
         }
@@ -245,7 +253,7 @@ class surface_bands {
   std::array<double, bucket_count> top_{}, bottom_{};  // of each bucket's whole pieces
   bool usable_ = false;
   double slack_ = 0.0, line_slack_ = 0.0, lo_ = 0.0, width_ = 1.0, k_ = 0.0;
-  double a_ = 1.0, root_a_ = 1.0;  // 1 + k^2 and its root
+  double a_ = 1.0, root_a_ = 1.0, inverse_a_ = 1.0;  // 1 + k^2, its root and its inverse
 };
 
 }  // namespace egm
