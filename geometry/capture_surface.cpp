@@ -249,10 +249,18 @@ void point_at(const candidate &c, double rho, double u, double &x, double &y) {
 // +/- rho. The curves c touches by construction are left out (an offset
 // edge's end circles, an arc's neighbouring offset lines): a tangent gives
 // a crossing only to the square root of the rounding.
-std::vector<double> splits_of(const candidate &c, const std::vector<edge> &edges, double rho) {
+std::vector<double> splits_of(const candidate &c, const std::vector<edge> &edges, const edge_span &span,
+                              double rho) {
   std::vector<double> raw;
   std::vector<double> u;
+  // An arc's circle meets nothing of an edge (its offset lines within its
+  // range, the circle round its end) farther across x than 2 rho from the
+  // arc's centre, with room for rounding and the tangents let in.
+  const double reach = 2.0 * rho * (1.0 + 1e-6) + 1e-9 * (std::fabs(c.cx) + 1.0);
   for (std::size_t i = 0; i < edges.size(); ++i) {
+    if (c.is_arc && (span.x_lo[i] > c.cx + reach || span.x_hi[i] < c.cx - reach)) {
+      continue;
+    }
     const edge &e = edges[i];
     const bool own_lines = c.is_arc ? i == c.edge_a || i == c.edge_b : i == c.edge_a;
     const bool own_circle = !c.is_arc && (i == c.edge_a || i + 1 == c.edge_a);
@@ -307,7 +315,7 @@ std::vector<surface_piece> capture_surface(const ground_profile &p, double rho) 
     const double lo = c.is_arc ? 0.0 : c.t0;
     const double hi = c.is_arc ? c.a0 - c.a1 : c.t1;
     std::vector<double> cuts{lo};
-    for (const double u : splits_of(c, edges, rho)) {
+    for (const double u : splits_of(c, edges, span, rho)) {
       if (u > lo && u < hi) {
         cuts.push_back(u);
       }
