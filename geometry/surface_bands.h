@@ -45,6 +45,7 @@ class surface_bands {
     line_slack_ = 1e-7 * (size + 2.0 * magnitude) * (1.0 + std::fabs(k));
     lo_ = lo;
     width_ = (hi - lo) / static_cast<double>(bucket_count) + 1e-300;
+    per_width_ = 1.0 / width_;
     const double spread = std::sqrt(1.0 + k * k);  // an arc's reach per unit radius
     for (const surface_piece &p : surface) {
       item it{p.kind, 0.0, 0.0, 0.0, 0.0, p.y0, p.y1, p.cx, p.cy, p.r, p.x0, p.x1, 0.0};
@@ -244,8 +245,9 @@ class surface_bands {
     double cx, cy, r, x0, x1;  // an arc's centre, radius and ends
     double tol;                // m, how far off the arc a crossing may be
   };
+  // Never decreasing in g, which is all the bounds need of it.
   std::size_t bucket_of(double g) const {
-    const double at = std::floor((g - lo_) / width_);
+    const double at = (g - lo_) * per_width_;
     return !(at > 0.0) ? 0 : at >= static_cast<double>(bucket_count) ? bucket_count - 1 : static_cast<std::size_t>(at);
   }
   std::vector<item> items_;
@@ -253,6 +255,7 @@ class surface_bands {
   std::array<double, bucket_count> top_{}, bottom_{};  // of each bucket's whole pieces
   bool usable_ = false;
   double slack_ = 0.0, line_slack_ = 0.0, lo_ = 0.0, width_ = 1.0, k_ = 0.0;
+  double per_width_ = 1.0;
   double a_ = 1.0, root_a_ = 1.0, inverse_a_ = 1.0;  // 1 + k^2, its root and its inverse
 };
 
