@@ -322,9 +322,49 @@ exact_surface_points exact_surface_points_of(const circle_set &c, const exact_po
   return out;
 }
 
+namespace {
+
+// The highest upper crossing at g, every circle in turn (the lower-numbered
+// of equals): the form highest is held to.
+int plain_highest(const prepared &p, double g, double &height) {
+  int best = -1;
+  height = -HUGE_VAL;
+  for (std::size_t j = 0; j < p.n; ++j) {
+    const double d = (g - p.centre[j]) * p.s;
+    const double r = p.r[j];
+    if (!(std::fabs(d) <= r)) {
+      continue;
+    }
+    const double e = p.y[j] - p.co * d + p.s * std::sqrt((r - d) * (r + d));
+    if (e > height) {
+      height = e;
+      best = p.k[j];
+    }
+  }
+  return best;
+}
+
+void capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
+                  const exact_surface_points &surface_points, bool literal, exact_capture &out);
+
+}  // namespace
+
 void exact_capture_over(const circle_set &c, double theta, const exact_ground &ground,
                         const exact_points &points, const exact_surface_points &surface_points,
                         exact_capture &out) {
+  capture_over(c, theta, ground, points, surface_points, false, out);
+}
+
+void exact_capture_over_literal(const circle_set &c, double theta, const exact_ground &ground,
+                                const exact_points &points, const exact_surface_points &surface_points,
+                                exact_capture &out) {
+  capture_over(c, theta, ground, points, surface_points, true, out);
+}
+
+namespace {
+
+void capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
+                  const exact_surface_points &surface_points, bool literal, exact_capture &out) {
   out.intervals.clear();
   out.width.assign(static_cast<std::size_t>(c.n), 0.0);
   out.reach_from = HUGE_VAL;
@@ -380,8 +420,12 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
   }
   thread_local landing_table table;
   thread_local std::vector<landing_piece> landings;
-  table.hold(*ground.profile, theta);
-  table.pieces(out.reach_from, out.reach_to, landings);
+  if (literal) {
+    landings = profile_landings(*ground.profile, theta, out.reach_from, out.reach_to);
+  } else {
+    table.hold(*ground.profile, theta);
+    table.pieces(out.reach_from, out.reach_to, landings);
+  }
   thread_local surface_bands bands;
   bands.prepare(*ground.surface, ground.bounded, ground.size, p.cot, out.reach_from, out.reach_to);
   for (const landing_piece &l : landings) {
@@ -406,14 +450,17 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
     }
     const double mid = from + (to - from) / 2.0;
     double height = 0.0;
-    const int w = highest(p, tops, mid, last_winner, height);
+    const int w = literal ? plain_highest(p, mid, height) : highest(p, tops, mid, last_winner, height);
     if (w < 0) {
+      continue;
+    }
+    if (literal && !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid))) {
       continue;
     }
     // The entry height between the bounds of the surface's pieces in mid's
     // buckets, else from the line's highest crossing with the surface,
     // worked out in full only when too near to call.
-    const entry_range near = bands.rough(mid, mid);
+    const entry_range near = literal ? entry_range{-HUGE_VAL, -HUGE_VAL} : bands.rough(mid, mid);
     if (height < near.lo) {
       continue;
     }
@@ -442,5 +489,7 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
     out.width[static_cast<std::size_t>(i.conductor) - 1] += (i.to - i.from) * i.factor;
   }
 }
+
+}  // namespace
 
 }  // namespace egm

@@ -547,8 +547,9 @@ TEST(GroundProfile, CircleCrossingsLieOnBothAndNoneIsMissed) {
 namespace {
 
 // The table's pieces against profile_landings' own, to the bit: random
-// profiles (vertical faces and level runs among them), angles, and line
-// ranges whose ends fall anywhere, on a point's position, or make no range.
+// profiles (vertical faces and level runs among them), two angles held in
+// turn, and line ranges whose ends fall anywhere, on a point's position, or
+// make no range.
 TEST(GroundProfile, LandingTableGivesProfileLandingsBits) {
   std::mt19937_64 rng(20261218);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -566,10 +567,12 @@ TEST(GroundProfile, LandingTableGivesProfileLandingsBits) {
       x += kind < 0.15 ? 0.0 : 20.0 * unit(rng);
       z = kind < 0.3 && kind >= 0.15 ? z : z + 16.0 * (unit(rng) - 0.5);
     }
-    const double theta = 0.05 + (pi - 0.1) * unit(rng);
-    table.hold(p, theta);
-    const double k = std::cos(theta) / std::sin(theta);
+    // Two angles held in turn: each kept from the first time.
+    const double angles[2] = {0.05 + (pi - 0.1) * unit(rng), 0.05 + (pi - 0.1) * unit(rng)};
     for (int range = 0; range < 12; ++range) {
+      const double theta = angles[range % 2];
+      table.hold(p, theta);
+      const double k = std::cos(theta) / std::sin(theta);
       double lo = -200.0 + 400.0 * unit(rng);
       double hi = lo + 200.0 * unit(rng);
       const std::size_t at = static_cast<std::size_t>(unit(rng) * static_cast<double>(n));
