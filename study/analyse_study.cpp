@@ -75,8 +75,13 @@ struct landing_counts {
   double weighted(std::size_t k) const {
     const std::size_t m = pieces->size();
     double sum = 0.0;
+    // A piece of no lines adds +-0, which changes no sum begun at +0,
+    // unless its factor is not finite.
     for (std::size_t j = 0; j < m; ++j) {
-      sum += static_cast<double>(count[k * m + j]) * (*pieces)[j].factor;
+      const double factor = (*pieces)[j].factor;
+      if (count[k * m + j] != 0 || !std::isfinite(factor)) {
+        sum += static_cast<double>(count[k * m + j]) * factor;
+      }
     }
     return sum;
   }
