@@ -442,6 +442,7 @@ void capture_over(const circle_set &c, double theta, const exact_ground &ground,
   };
   thread_local std::vector<piece> pieces;
   pieces.clear();
+  std::size_t landed = 0;
   for (std::size_t e = 0; e + 1 < events.size(); ++e) {
     const double from = events[e];
     const double to = events[e + 1];
@@ -472,7 +473,14 @@ void capture_over(const circle_set &c, double theta, const exact_ground &ground,
       }
     }
     const int k = w + 1;
-    const double factor = landings[landing_at(landings, mid)].factor;
+    // landing_at's piece, found on from the last one: the middles rise.
+    if (!(landed == 0 || mid >= landings[landed - 1].to)) {
+      landed = landing_at(landings, mid);
+    }
+    while (landed + 1 < landings.size() && !(mid < landings[landed].to)) {
+      ++landed;
+    }
+    const double factor = landings[landed].factor;
     if (!pieces.empty() && pieces.back().conductor == k && pieces.back().to == from &&
         pieces.back().factor == factor) {
       pieces.back().to = to;
