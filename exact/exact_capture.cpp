@@ -220,6 +220,7 @@ struct by_top {
   std::size_t n = 0;
   std::array<std::size_t, max_conductors> order;
   std::array<double, max_conductors> ceiling;
+  std::array<double, max_conductors> half_inverse, slack;  // by place in p: 1 / (2 r), m^-1; m
 };
 
 by_top tops_of(const prepared &p) {
@@ -233,6 +234,8 @@ by_top tops_of(const prepared &p) {
                    [&](std::size_t a, std::size_t b) { return ceiling(a) > ceiling(b); });
   for (std::size_t j = 0; j < p.n; ++j) {
     t.ceiling[j] = ceiling(t.order[j]);
+    t.half_inverse[j] = 0.5 / p.r[j];
+    t.slack[j] = 1e-9 * (std::fabs(p.y[j]) + 2.0 * p.r[j]);
   }
   return t;
 }
@@ -251,6 +254,11 @@ int highest(const prepared &p, const by_top &t, double g, std::size_t &first, do
     const double d = (g - p.centre[j]) * p.s;
     const double r = p.r[j];
     if (!(std::fabs(d) <= r)) {
+      return;
+    }
+    // sqrt(r^2 - d^2) <= r - d^2 / (2 r): a ceiling of the crossing
+    // without its root, raised by 1e-9 of the magnitudes for rounding.
+    if (p.y[j] - p.co * d + p.s * (r - d * d * t.half_inverse[j]) + t.slack[j] < height) {
       return;
     }
     const double e = p.y[j] - p.co * d + p.s * std::sqrt((r - d) * (r + d));
