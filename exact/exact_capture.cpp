@@ -213,51 +213,71 @@ void exact_capture_of(const circle_set &c, double theta, double ground, const ex
 
 namespace {
 
-// The highest upper crossing at g and its circle's number; -1 and -inf when
-// no circle is met.
-int highest(const prepared &p, double g, double &height) {
+// The circles of p by their tops, highest first, each with a ceiling (m)
+// its upper crossing cannot pass: cy + r, raised by 1e-9 of the
+// magnitudes for the rounding of the crossing.
+struct by_top {
+  std::size_t n = 0;
+  std::array<std::size_t, max_conductors> order;
+  std::array<double, max_conductors> ceiling;
+  std::array<double, max_conductors> half_inverse, slack;  // by place in p: 1 / (2 r), m^-1; m
+};
+
+by_top tops_of(const prepared &p) {
+  by_top t;
+  t.n = p.n;
+  for (std::size_t j = 0; j < p.n; ++j) {
+    t.order[j] = j;
+  }
+  const auto ceiling = [&](std::size_t j) { return (p.y[j] + p.r[j]) + 1e-9 * (std::fabs(p.y[j]) + p.r[j]); };
+  std::stable_sort(t.order.begin(), t.order.begin() + static_cast<std::ptrdiff_t>(p.n),
+                   [&](std::size_t a, std::size_t b) { return ceiling(a) > ceiling(b); });
+  for (std::size_t j = 0; j < p.n; ++j) {
+    t.ceiling[j] = ceiling(t.order[j]);
+    t.half_inverse[j] = 0.5 / p.r[j];
+    t.slack[j] = 1e-9 * (std::fabs(p.y[j]) + 2.0 * p.r[j]);
+  }
+  return t;
+}
+
+// The highest upper crossing at g and its circle's number (the lower-
+// numbered of equals, as winner has it); -1 and -inf when no circle is
+// met. The circle at place first of p (the last winner, likely to win
+// again) is tried first, then the others highest top first; those whose
+// ceiling is below the best so far are not worked out. first is set to
+// the winner's place.
+int highest(const prepared &p, const by_top &t, double g, std::size_t &first, double &height) {
   int best = -1;
   height = -HUGE_VAL;
-  for (std::size_t j = 0; j < p.n; ++j) {
+  std::size_t won = first;
+  const auto offer = [&](std::size_t j) {
     const double d = (g - p.centre[j]) * p.s;
     const double r = p.r[j];
     if (!(std::fabs(d) <= r)) {
-      continue;
+      return;
+    }
+    // sqrt(r^2 - d^2) <= r - d^2 / (2 r): a ceiling of the crossing
+    // without its root, raised by 1e-9 of the magnitudes for rounding.
+    if (p.y[j] - p.co * d + p.s * (r - d * d * t.half_inverse[j]) + t.slack[j] < height) {
+      return;
     }
     const double e = p.y[j] - p.co * d + p.s * std::sqrt((r - d) * (r + d));
-    if (e > height) {
+    if (e > height || (e == height && p.k[j] < best)) {
       height = e;
       best = p.k[j];
+      won = j;
+    }
+  };
+  if (first < p.n) {
+    offer(first);
+  }
+  for (std::size_t m = 0; m < t.n && !(t.ceiling[m] < height); ++m) {
+    if (t.order[m] != first) {
+      offer(t.order[m]);
     }
   }
+  first = won;
   return best;
-}
-
-// A height (m) no line from ga to gb (m) at k = cot(theta) enters the
-// ground's region above: the highest top of the surface's pieces whose
-// bounding boxes the band of those lines meets (every entry point is on the
-// surface), raised by 1e-9 of the magnitudes for the rounding of the
-// pieces and of the entry height. +inf when nothing bounds it.
-double entry_ceiling(const std::vector<surface_piece> &surface, double k, double ga, double gb) {
-  double top = -HUGE_VAL;
-  double scale = std::fabs(ga) + std::fabs(gb);
-  for (const surface_piece &q : surface) {
-    const bool arc = q.kind == piece_kind::arc;
-    const double x_lo = arc ? q.cx - q.r : q.x0;
-    const double x_hi = arc ? q.cx + q.r : q.x1;
-    const double y_lo = std::fmin(q.y0, q.y1);
-    const double y_hi = arc ? q.cy + q.r : std::fmax(q.y0, q.y1);
-    const double g_lo = x_lo - std::fmax(y_lo * k, y_hi * k);
-    const double g_hi = x_hi - std::fmin(y_lo * k, y_hi * k);
-    if (g_hi < ga || g_lo > gb) {
-      continue;
-    }
-    top = std::fmax(top, y_hi);
-    scale += std::fabs(y_hi) + (std::isfinite(q.x0) ? std::fabs(q.x0) : 0.0) +
-             (std::isfinite(q.x1) ? std::fabs(q.x1) : 0.0);
-  }
-  const double bound = top + 1e-9 * scale * (1.0 + std::fabs(k));
-  return std::isfinite(bound) ? bound : HUGE_VAL;
 }
 
 }  // namespace
@@ -310,9 +330,49 @@ exact_surface_points exact_surface_points_of(const circle_set &c, const exact_po
   return out;
 }
 
+namespace {
+
+// The highest upper crossing at g, every circle in turn (the lower-numbered
+// of equals): the form highest is held to.
+int plain_highest(const prepared &p, double g, double &height) {
+  int best = -1;
+  height = -HUGE_VAL;
+  for (std::size_t j = 0; j < p.n; ++j) {
+    const double d = (g - p.centre[j]) * p.s;
+    const double r = p.r[j];
+    if (!(std::fabs(d) <= r)) {
+      continue;
+    }
+    const double e = p.y[j] - p.co * d + p.s * std::sqrt((r - d) * (r + d));
+    if (e > height) {
+      height = e;
+      best = p.k[j];
+    }
+  }
+  return best;
+}
+
+void capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
+                  const exact_surface_points &surface_points, bool literal, exact_capture &out);
+
+}  // namespace
+
 void exact_capture_over(const circle_set &c, double theta, const exact_ground &ground,
                         const exact_points &points, const exact_surface_points &surface_points,
                         exact_capture &out) {
+  capture_over(c, theta, ground, points, surface_points, false, out);
+}
+
+void exact_capture_over_literal(const circle_set &c, double theta, const exact_ground &ground,
+                                const exact_points &points, const exact_surface_points &surface_points,
+                                exact_capture &out) {
+  capture_over(c, theta, ground, points, surface_points, true, out);
+}
+
+namespace {
+
+void capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
+                  const exact_surface_points &surface_points, bool literal, exact_capture &out) {
   out.intervals.clear();
   out.width.assign(static_cast<std::size_t>(c.n), 0.0);
   out.reach_from = HUGE_VAL;
@@ -323,6 +383,8 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
     out.reach_from = std::min(out.reach_from, p.centre[j] - half);
     out.reach_to = std::max(out.reach_to, p.centre[j] + half);
   }
+  const by_top tops = tops_of(p);
+  std::size_t last_winner = p.n;
   thread_local std::vector<double> events;
   // The level events, the lowest entry height standing for the ground
   // distance (no reach end is left out for being below it).
@@ -337,6 +399,10 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
   for (std::size_t e = 0; e < surface_points.x.size(); ++e) {
     push(ground_position(surface_points.x[e], surface_points.y[e], p.cot));
   }
+  // The normals square to the strokes, the same at every arc.
+  const std::array<double, 2> normal{theta + -1.0 * 1.5707963267948966, theta + 1.0 * 1.5707963267948966};
+  const std::array<double, 2> normal_cos{std::cos(normal[0]), std::cos(normal[1])};
+  const std::array<double, 2> normal_sin{std::sin(normal[0]), std::sin(normal[1])};
   for (const surface_piece &piece : *ground.surface) {
     if (piece.kind == piece_kind::segment) {
       // A segment along the strokes (a vertical face under vertical
@@ -353,16 +419,21 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
     }
     // The lines touching the arc: at the points of its circle whose
     // normal is square to the strokes, when on the arc.
-    for (const double side : {-1.0, 1.0}) {
-      const double a = theta + side * 1.5707963267948966;
+    for (std::size_t side = 0; side < 2; ++side) {
+      const double a = normal[side];
       if (a >= piece.a1 && a <= piece.a0) {
-        push(ground_position(piece.cx + piece.r * std::cos(a), piece.cy + piece.r * std::sin(a), p.cot));
+        push(ground_position(piece.cx + piece.r * normal_cos[side], piece.cy + piece.r * normal_sin[side], p.cot));
       }
     }
   }
-  const std::vector<landing_piece> landings =
-      profile_landings(*ground.profile, theta, out.reach_from, out.reach_to);
-  const double top = entry_ceiling(*ground.surface, p.cot, out.reach_from, out.reach_to);
+  thread_local landing_table table;
+  thread_local std::vector<landing_piece> landings;
+  if (literal) {
+    landings = profile_landings(*ground.profile, theta, out.reach_from, out.reach_to);
+  } else {
+    table.hold(*ground.profile, theta);
+    table.pieces(out.reach_from, out.reach_to, landings);
+  }
   thread_local surface_bands bands;
   bands.prepare(*ground.surface, ground.bounded, ground.size, p.cot, out.reach_from, out.reach_to);
   for (const landing_piece &l : landings) {
@@ -379,6 +450,7 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
   };
   thread_local std::vector<piece> pieces;
   pieces.clear();
+  std::size_t landed = 0;
   for (std::size_t e = 0; e + 1 < events.size(); ++e) {
     const double from = events[e];
     const double to = events[e + 1];
@@ -387,13 +459,21 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
     }
     const double mid = from + (to - from) / 2.0;
     double height = 0.0;
-    const int w = highest(p, mid, height);
+    const int w = literal ? plain_highest(p, mid, height) : highest(p, tops, mid, last_winner, height);
     if (w < 0) {
       continue;
     }
-    if (!(height >= top)) {
-      // The entry height from the line's highest crossing with the surface,
-      // worked out in full only when too near to call.
+    if (literal && !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid))) {
+      continue;
+    }
+    // The entry height between the bounds of the surface's pieces in mid's
+    // buckets, else from the line's highest crossing with the surface,
+    // worked out in full only when too near to call.
+    const entry_range near = literal ? entry_range{-HUGE_VAL, -HUGE_VAL} : bands.rough(mid, mid);
+    if (height < near.lo) {
+      continue;
+    }
+    if (!(height >= near.hi)) {
       const entry_range entry = bands.line(mid);
       if (height < entry.lo || (!(height >= entry.hi) &&
                                 !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid)))) {
@@ -401,7 +481,14 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
       }
     }
     const int k = w + 1;
-    const double factor = landings[landing_at(landings, mid)].factor;
+    // landing_at's piece, found on from the last one: the middles rise.
+    if (!(landed == 0 || mid >= landings[landed - 1].to)) {
+      landed = landing_at(landings, mid);
+    }
+    while (landed + 1 < landings.size() && !(mid < landings[landed].to)) {
+      ++landed;
+    }
+    const double factor = landings[landed].factor;
     if (!pieces.empty() && pieces.back().conductor == k && pieces.back().to == from &&
         pieces.back().factor == factor) {
       pieces.back().to = to;
@@ -418,5 +505,7 @@ void exact_capture_over(const circle_set &c, double theta, const exact_ground &g
     out.width[static_cast<std::size_t>(i.conductor) - 1] += (i.to - i.from) * i.factor;
   }
 }
+
+}  // namespace
 
 }  // namespace egm

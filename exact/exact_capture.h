@@ -110,4 +110,11 @@ void exact_capture_over(const circle_set &circles, double theta, const exact_gro
                         const exact_points &points, const exact_surface_points &surface_points,
                         exact_capture &out);
 
+// The same with every piece decided literally: every circle in turn,
+// ground_entry_height itself, the landing factors of profile_landings. The
+// form exact_capture_over is held to, to the bit.
+void exact_capture_over_literal(const circle_set &circles, double theta, const exact_ground &ground,
+                                const exact_points &points, const exact_surface_points &surface_points,
+                                exact_capture &out);
+
 }  // namespace egm

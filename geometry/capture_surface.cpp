@@ -51,14 +51,46 @@ double edge_distance(const edge &e, double x, double y) {
   return std::hypot(x - (e.ax + t * e.ex), y - (e.az + t * e.ez));
 }
 
+// The edges' reach across x (m), both never decreasing along the edges:
+// x_lo[i] at or below the least x of edge i and of every edge after it,
+// x_hi[i] at or above the greatest x of edge i and of every edge before it,
+// with room for the rounding of an end's x.
+struct edge_span {
+  std::vector<double> x_lo, x_hi;
+};
+
+edge_span span_of(const std::vector<edge> &edges) {
+  edge_span s;
+  double reach = -inf;
+  for (const edge &e : edges) {
+    const double a = e.t0 == -inf ? -inf : e.ax + e.t0 * e.ex;
+    const double b = e.t1 == inf ? inf : e.ax + e.t1 * e.ex;
+    const double lo = std::fmin(a, b), hi = std::fmax(a, b);
+    reach = std::fmax(reach, hi + 1e-9 * (std::fabs(hi) + 1.0));
+    s.x_lo.push_back(lo - 1e-9 * (std::fabs(lo) + 1.0));
+    s.x_hi.push_back(reach);
+  }
+  for (std::size_t i = s.x_lo.size(); i-- > 1;) {
+    s.x_lo[i - 1] = std::fmin(s.x_lo[i - 1], s.x_lo[i]);
+  }
+  return s;
+}
+
 // Whether (x, y) lies inside the capsule of an edge other than first..last
 // (m): closer than rho - tie to one, or, for an earlier edge, within
 // rho + tie on its upward side, so that where the offsets of two faces
 // overlap (a vertical face turned back on itself and up again) the earlier
-// keeps the shared part.
-bool inside_other(const std::vector<edge> &edges, double x, double y, std::size_t first,
-                  std::size_t last, double rho, double tie) {
-  for (std::size_t i = 0; i < edges.size(); ++i) {
+// keeps the shared part. Edges whose reach across x is farther than
+// rho + tie from x (with room for rounding) cannot hold the point and are
+// not tried.
+bool inside_other(const std::vector<edge> &edges, const edge_span &span, double x, double y,
+                  std::size_t first, std::size_t last, double rho, double tie) {
+  const double far = (rho + tie) * (1.0 + 1e-9) + 1e-9;
+  const auto from = static_cast<std::size_t>(
+      std::lower_bound(span.x_hi.begin(), span.x_hi.end(), x - far) - span.x_hi.begin());
+  const auto to = static_cast<std::size_t>(
+      std::upper_bound(span.x_lo.begin(), span.x_lo.end(), x + far) - span.x_lo.begin());
+  for (std::size_t i = from; i < to; ++i) {
     if (i >= first && i <= last) {
       continue;
     }
@@ -217,10 +249,18 @@ void point_at(const candidate &c, double rho, double u, double &x, double &y) {
 // +/- rho. The curves c touches by construction are left out (an offset
 // edge's end circles, an arc's neighbouring offset lines): a tangent gives
 // a crossing only to the square root of the rounding.
-std::vector<double> splits_of(const candidate &c, const std::vector<edge> &edges, double rho) {
+std::vector<double> splits_of(const candidate &c, const std::vector<edge> &edges, const edge_span &span,
+                              double rho) {
   std::vector<double> raw;
   std::vector<double> u;
+  // An arc's circle meets nothing of an edge (its offset lines within its
+  // range, the circle round its end) farther across x than 2 rho from the
+  // arc's centre, with room for rounding and the tangents let in.
+  const double reach = 2.0 * rho * (1.0 + 1e-6) + 1e-9 * (std::fabs(c.cx) + 1.0);
   for (std::size_t i = 0; i < edges.size(); ++i) {
+    if (c.is_arc && (span.x_lo[i] > c.cx + reach || span.x_hi[i] < c.cx - reach)) {
+      continue;
+    }
     const edge &e = edges[i];
     const bool own_lines = c.is_arc ? i == c.edge_a || i == c.edge_b : i == c.edge_a;
     const bool own_circle = !c.is_arc && (i == c.edge_a || i + 1 == c.edge_a);
@@ -268,13 +308,14 @@ std::vector<surface_piece> capture_surface(const ground_profile &p, double rho) 
     return out;
   }
   const std::vector<edge> edges = edges_of(p);
+  const edge_span span = span_of(edges);
   const double tie = 1e-12 * (rho + 1.0);
   const double step = 1e-9 * (rho + 1.0);
   for (const candidate &c : candidates_of(edges, rho)) {
     const double lo = c.is_arc ? 0.0 : c.t0;
     const double hi = c.is_arc ? c.a0 - c.a1 : c.t1;
     std::vector<double> cuts{lo};
-    for (const double u : splits_of(c, edges, rho)) {
+    for (const double u : splits_of(c, edges, span, rho)) {
       if (u > lo && u < hi) {
         cuts.push_back(u);
       }
@@ -302,8 +343,8 @@ std::vector<surface_piece> capture_surface(const ground_profile &p, double rho) 
       const double nx = c.is_arc ? (x - c.cx) / rho : -c.ey;
       const double ny = c.is_arc ? (y - c.cy) / rho : c.ex;
       const bool outside =
-          !inside_other(edges, x, y, c.edge_a, c.edge_b, rho, tie) &&
-          !inside_other(edges, x + step * nx, y + step * ny, c.edge_a, c.edge_b, rho, tie) &&
+          !inside_other(edges, span, x, y, c.edge_a, c.edge_b, rho, tie) &&
+          !inside_other(edges, span, x + step * nx, y + step * ny, c.edge_a, c.edge_b, rho, tie) &&
           !(y < ground_low(edges, x));
       if (outside && !keeping) {
         kept_from = a;

@@ -97,6 +97,149 @@ std::vector<landing_piece> profile_landings(const ground_profile &p, double thet
   return pieces;
 }
 
+void landing_table::hold(const ground_profile &p, double theta) {
+  if (!(profile_.x == p.x && profile_.z == p.z)) {
+    profile_ = p;
+    angles_.clear();
+  }
+  const auto found = angles_.find(theta);
+  if (found != angles_.end()) {
+    now_ = &found->second;
+    return;
+  }
+  angle &a = angles_[theta];
+  const double k = std::cos(theta) / std::sin(theta);
+  const std::size_t n = p.x.size();
+  a.at.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    a.at[i] = p.x[i] - p.z[i] * k;
+  }
+  a.cut = a.at;
+  std::sort(a.cut.begin(), a.cut.end());
+  a.cut.erase(std::unique(a.cut.begin(), a.cut.end()), a.cut.end());
+  // Segment i's band runs over the stretches from its lower end's cut to
+  // its upper end's; a segment of no band holds none.
+  const std::size_t stretches = a.cut.size() > 0 ? a.cut.size() - 1 : 0;
+  a.from.assign(stretches + 1, 0);
+  const auto index = [&](double g) {
+    return static_cast<std::size_t>(std::lower_bound(a.cut.begin(), a.cut.end(), g) - a.cut.begin());
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<std::size_t> fill(a.from.begin(), a.from.end());
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const double lo = a.at[i] < a.at[i + 1] ? a.at[i] : a.at[i + 1];
+      const double hi = a.at[i] < a.at[i + 1] ? a.at[i + 1] : a.at[i];
+      for (std::size_t j = index(lo); j < index(hi); ++j) {
+        if (pass == 0) {
+          ++a.from[j + 1];
+        } else {
+          a.holding[fill[j]++] = i;
+        }
+      }
+    }
+    if (pass == 0) {
+      for (std::size_t j = 0; j < stretches; ++j) {
+        a.from[j + 1] += a.from[j];
+      }
+      a.holding.assign(a.from[stretches], 0);
+    }
+  }
+  a.between.clear();
+  for (std::size_t j = 0; j < stretches; ++j) {
+    a.between.push_back(factor_at(a, a.cut[j] + (a.cut[j + 1] - a.cut[j]) / 2.0));
+  }
+  now_ = &a;
+}
+
+// profile_landings' factor of the line g: the highest crossing with a
+// segment whose band holds g (the lower-numbered of equals) or with a ray,
+// a ray's when equal. Strictly within a stretch, the segments over it;
+// elsewhere every segment.
+double landing_table::factor_at(const angle &a, double g) const {
+  const std::vector<double> &x = profile_.x, &z = profile_.z, &at = a.at;
+  const std::size_t n = x.size();
+  double best = -inf;
+  std::size_t best_i = n;
+  double factor = 1.0;
+  if (g <= at[0]) {
+    best = z[0];
+  }
+  if (g >= at[n - 1] && z[n - 1] > best) {
+    best = z[n - 1];
+  }
+  const auto offer = [&](std::size_t i) {
+    const double lo = at[i] < at[i + 1] ? at[i] : at[i + 1];
+    const double hi = at[i] < at[i + 1] ? at[i + 1] : at[i];
+    if (!(lo <= g) || hi < g || lo == hi) {
+      return;
+    }
+    const double t = (g - at[i]) / (at[i + 1] - at[i]);
+    const double y = z[i] + t * (z[i + 1] - z[i]);
+    if (y > best || (y == best && best_i < n && i < best_i)) {
+      best = y;
+      best_i = i;
+      const double dx = x[i + 1] - x[i];
+      factor = z[i] == z[i + 1] ? 1.0 : dx == 0.0 ? 0.0 : dx / (at[i + 1] - at[i]);
+    }
+  };
+  const auto upper = static_cast<std::size_t>(std::upper_bound(a.cut.begin(), a.cut.end(), g) - a.cut.begin());
+  if (upper > 0 && upper < a.cut.size() && a.cut[upper - 1] < g && a.from.size() == a.cut.size()) {
+    for (std::size_t m = a.from[upper - 1]; m < a.from[upper]; ++m) {
+      offer(a.holding[m]);
+    }
+    return factor;
+  }
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    offer(i);
+  }
+  return factor;
+}
+
+void landing_table::pieces(double lo, double hi, std::vector<landing_piece> &out) const {
+  out.clear();
+  const auto add = [&](double from, double to, double f) {
+    if (!out.empty() && out.back().factor == f) {
+      out.back().to = to;
+    } else {
+      out.push_back({from, to, f});
+    }
+  };
+  // The cuts of profile_landings: the points' positions within lo..hi,
+  // and lo and hi when finite (the first point's position for none); each
+  // with its index among the sorted positions when it is one of them.
+  const auto first = static_cast<std::size_t>(std::upper_bound(now_->cut.begin(), now_->cut.end(), lo) - now_->cut.begin());
+  const auto end = static_cast<std::size_t>(std::lower_bound(now_->cut.begin(), now_->cut.end(), hi) - now_->cut.begin());
+  thread_local std::vector<std::pair<double, std::size_t>> cuts;
+  cuts.clear();
+  const std::size_t none = now_->cut.size();
+  if (lo > -inf) {
+    cuts.push_back({lo, none});
+  }
+  for (std::size_t j = first; j < end; ++j) {
+    cuts.push_back({now_->cut[j], j});
+  }
+  if (hi < inf) {
+    cuts.push_back({hi, none});
+  }
+  if (cuts.empty()) {
+    cuts.push_back({now_->at[0], none});
+  }
+  if (!(lo < hi)) {
+    std::sort(cuts.begin(), cuts.end(), [](const auto &u, const auto &v) { return u.first < v.first; });
+    cuts.erase(std::unique(cuts.begin(), cuts.end(), [](const auto &u, const auto &v) { return u.first == v.first; }),
+               cuts.end());
+  }
+  const double c0 = cuts.front().first;
+  add(-inf, c0, factor_at(*now_, c0 - 1.0 - std::fabs(c0)));
+  for (std::size_t j = 0; j + 1 < cuts.size(); ++j) {
+    const double a = cuts[j].first, b = cuts[j + 1].first;
+    const bool stored = cuts[j + 1].second != none && cuts[j + 1].second == cuts[j].second + 1;
+    add(a, b, stored ? now_->between[cuts[j].second] : factor_at(*now_, a + (b - a) / 2.0));
+  }
+  const double c1 = cuts.back().first;
+  add(c1, inf, factor_at(*now_, c1 + 1.0 + std::fabs(c1)));
+}
+
 std::size_t landing_at(const std::vector<landing_piece> &pieces, double g) {
   std::size_t lo = 0;
   std::size_t hi = pieces.size() - 1;

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 #include "geometry/ground_profile.h"
@@ -37,6 +38,31 @@ struct landing_piece {
 // factor; lo = -inf and hi = +inf cut every line).
 std::vector<landing_piece> profile_landings(const ground_profile &p, double theta,
                                             double lo = -HUGE_VAL, double hi = HUGE_VAL);
+
+// profile_landings for many lines' ranges, its pieces the same to the bit:
+// per angle, the profile's points' ground positions sorted once, and for
+// every stretch between two of them the segments whose bands hold it and
+// its factor (found, as there, at the stretch's middle); a call works out
+// afresh only the stretches that lo and hi cut. hold() selects the angle,
+// kept from an earlier call for the same profile (by its points).
+class landing_table {
+ public:
+  void hold(const ground_profile &p, double theta);
+  void pieces(double lo, double hi, std::vector<landing_piece> &out) const;
+
+ private:
+  struct angle {
+    std::vector<double> at;            // per point: x - z cot(theta), m
+    std::vector<double> cut;           // at sorted, without repeats
+    std::vector<double> between;       // factor from cut[j] to cut[j + 1]
+    std::vector<std::size_t> holding;  // the segments over each stretch, by number
+    std::vector<std::size_t> from;     // stretch j's in holding[from[j]] .. holding[from[j + 1]]
+  };
+  double factor_at(const angle &a, double g) const;
+  ground_profile profile_;
+  std::unordered_map<double, angle> angles_;
+  const angle *now_ = nullptr;
+};
 
 // The index of the piece holding g (from <= g < to); the last for +infinity
 // and NaN.

@@ -45,8 +45,10 @@ class surface_bands {
     line_slack_ = 1e-7 * (size + 2.0 * magnitude) * (1.0 + std::fabs(k));
     lo_ = lo;
     width_ = (hi - lo) / static_cast<double>(bucket_count) + 1e-300;
+    per_width_ = 1.0 / width_;
+    const double spread = std::sqrt(1.0 + k * k);  // an arc's reach per unit radius
     for (const surface_piece &p : surface) {
-      item it{p.kind, 0.0, 0.0, 0.0, 0.0, p.y0, p.y1, p.cx, p.cy, p.r, p.x0, p.x1};
+      item it{p.kind, 0.0, 0.0, 0.0, 0.0, p.y0, p.y1, p.cx, p.cy, p.r, p.x0, p.x1, 0.0};
       switch (p.kind) {
         case piece_kind::left_ray:
           it.g_lo = -HUGE_VAL;
@@ -64,7 +66,7 @@ class surface_bands {
           break;
         case piece_kind::arc: {
           const double centre = p.cx - p.cy * k;
-          const double half = p.r * std::sqrt(1.0 + k * k);
+          const double half = p.r * spread;
           it.g_lo = centre - half;
           it.g_hi = centre + half;
           const bool over_top = p.a1 <= 1.5707963267948966 && p.a0 >= 1.5707963267948966;
@@ -73,7 +75,11 @@ class surface_bands {
           break;
         }
       }
-      items_.push_back(it);
+      // A piece wholly beyond the lines lo..hi bounds none of them.
+      if (it.g_hi + slack_ >= lo_ && it.g_lo - slack_ <= lo_ + width_ * bucket_count) {
+        it.tol = 1e-9 * (p.r + std::fabs(p.cx) + std::fabs(p.cy));
+        items_.push_back(it);
+      }
     }
     for (std::size_t b = 0; b < bucket_count; ++b) {
       buckets_[b].clear();
@@ -83,16 +89,17 @@ class surface_bands {
     for (std::size_t i = 0; i < items_.size(); ++i) {
       const std::size_t a = bucket_of(items_[i].g_lo - slack_);
       const std::size_t b = bucket_of(items_[i].g_hi + slack_);
-      for (std::size_t j = a; j <= b && items_[i].g_hi + slack_ >= lo_ &&
-                              items_[i].g_lo - slack_ <= lo_ + width_ * bucket_count;
-           ++j) {
+      const double y_lo = items_[i].y0 < items_[i].y1 ? items_[i].y0 : items_[i].y1;
+      const double y_hi = items_[i].y0 < items_[i].y1 ? items_[i].y1 : items_[i].y0;
+      for (std::size_t j = a; j <= b; ++j) {
         buckets_[j].push_back(i);
-        const double y_lo = items_[i].y0 < items_[i].y1 ? items_[i].y0 : items_[i].y1;
-        const double y_hi = items_[i].y0 < items_[i].y1 ? items_[i].y1 : items_[i].y0;
         top_[j] = y_hi > top_[j] ? y_hi : top_[j];
         bottom_[j] = y_lo < bottom_[j] ? y_lo : bottom_[j];
       }
     }
+    a_ = 1.0 + k_ * k_;
+    root_a_ = std::sqrt(a_);
+    inverse_a_ = 1.0 / a_;
   }
 
   // Looser bounds of the same (the whole pieces of the band's buckets),
@@ -146,7 +153,7 @@ class surface_bands {
         case piece_kind::arc: {
           // (g + y k - cx)^2 + (y - cy)^2 = r^2 in y.
           const double u = g - p.cx;
-          const double a = 1.0 + k_ * k_;
+          const double a = a_;
           const double b = u * k_ - p.cy;
           const double c = u * u + p.cy * p.cy - p.r * p.r;
           const double disc = b * b - a * c;
@@ -157,17 +164,24 @@ class surface_bands {
             break;
           }
           const double q = std::sqrt(disc);
-          if (q < 1e-4 * p.r * std::sqrt(a)) {
+          if (q < 1e-4 * p.r * root_a_) {
             return {no_value_here, no_value_here};
           }
           // On the arc (an upper one, its ends at x0 and x1) when on the
           // upper half between the ends' x, within 1e-9 of the radius.
-          const double tol = 1e-9 * (p.r + std::fabs(p.cx) + std::fabs(p.cy));
-          for (const double y : {(-b + q) / a, (-b - q) / a}) {
+          // The lower root only when the upper is off the arc (the last
+          // bit of either is far within the answer's 1e-7).
+          const double tol = p.tol;
+          const auto on_arc = [&](double y) {
             const double x = g + y * k_;
-            if (y >= p.cy - tol && x >= p.x0 - tol && x <= p.x1 + tol && y > top) {
-              top = y;
-            }
+            return y >= p.cy - tol && x >= p.x0 - tol && x <= p.x1 + tol;
+          };
+          const double upper = (-b + q) * inverse_a_;
+          if (on_arc(upper)) {
+            top = upper > top ? upper : top;
+          } else {
+            const double lower = (-b - q) * inverse_a_;
+            top = on_arc(lower) && lower > top ? lower : top;
           }
           break;
         }
@@ -229,9 +243,11 @@ class surface_bands {
     piece_kind kind;
     double g_lo, g_hi, g0, g1, y0, y1;
     double cx, cy, r, x0, x1;  // an arc's centre, radius and ends
+    double tol;                // m, how far off the arc a crossing may be
   };
+  // Never decreasing in g, which is all the bounds need of it.
   std::size_t bucket_of(double g) const {
-    const double at = std::floor((g - lo_) / width_);
+    const double at = (g - lo_) * per_width_;
     return !(at > 0.0) ? 0 : at >= static_cast<double>(bucket_count) ? bucket_count - 1 : static_cast<std::size_t>(at);
   }
   std::vector<item> items_;
@@ -239,6 +255,8 @@ class surface_bands {
   std::array<double, bucket_count> top_{}, bottom_{};  // of each bucket's whole pieces
   bool usable_ = false;
   double slack_ = 0.0, line_slack_ = 0.0, lo_ = 0.0, width_ = 1.0, k_ = 0.0;
+  double per_width_ = 1.0;
+  double a_ = 1.0, root_a_ = 1.0, inverse_a_ = 1.0;  // 1 + k^2, its root and its inverse
 };
 
 }  // namespace egm

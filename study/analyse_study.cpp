@@ -75,8 +75,13 @@ struct landing_counts {
   double weighted(std::size_t k) const {
     const std::size_t m = pieces->size();
     double sum = 0.0;
+    // A piece of no lines adds +-0, which changes no sum begun at +0,
+    // unless its factor is not finite.
     for (std::size_t j = 0; j < m; ++j) {
-      sum += static_cast<double>(count[k * m + j]) * (*pieces)[j].factor;
+      const double factor = (*pieces)[j].factor;
+      if (count[k * m + j] != 0 || !std::isfinite(factor)) {
+        sum += static_cast<double>(count[k * m + j]) * factor;
+      }
     }
     return sum;
   }
@@ -96,8 +101,9 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
   thread_local std::vector<landing_piece> pieces;
   thread_local landing_counts landed;
   if (profile != nullptr) {
-    pieces = profile_landings(*profile->profile, theta, w.start - w.step,
-                              static_cast<double>(w.count) * w.step + w.start);
+    thread_local landing_table table;
+    table.hold(*profile->profile, theta);
+    table.pieces(w.start - w.step, static_cast<double>(w.count) * w.step + w.start, pieces);
     landed.pieces = &pieces;
     landed.count.assign(static_cast<std::size_t>(n) * pieces.size(), 0);
   }
@@ -128,14 +134,23 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
     return;
   }
   const double last = static_cast<double>(w.count - 1) * w.step + w.start;
+  // Over a profile, stage one's ground distance is the surface's lowest
+  // point within the band of the window's lines.
+  thread_local surface_bands bands;
+  double floor = ground;
+  if (profile != nullptr) {
+    bands.prepare(profile->surface, profile->bounded, profile->magnitude, std::cos(theta) / std::sin(theta),
+                  w.start, last);
+    floor = window_floor(*profile, bands, w.start, last);
+  }
   sweep_setup setup{};
-  sweep_prepare(circles, theta, ground, std::fmax(std::fabs(w.start), std::fabs(last)), setup);
+  sweep_prepare(circles, theta, floor, std::fmax(std::fabs(w.start), std::fabs(last)), setup);
   line_ranges ranges{};
   const int stretches = sweep_line_ranges(setup, w.start, w.step, w.count, ranges);
   thread_local std::vector<line_run> runs;
   runs_within_reach(setup, w.start, w.step, ranges, stretches, points, runs);
   if (profile != nullptr) {
-    runs_over_profile(setup, w.start, w.step, *profile, runs);
+    runs_over_profile(setup, w.start, w.step, *profile, bands, runs);
   }
   for (const line_run &r : runs) {
     credit(r.first, r.last, r.conductor);

@@ -207,14 +207,28 @@ class profile_runs {
 
 void runs_over_profile(const sweep_setup &setup, double start, double step,
                        const profile_ground &ground, std::vector<line_run> &runs) {
-  thread_local std::vector<line_run> held;
   thread_local surface_bands bands;
-  held.clear();
   if (runs.empty()) {
     return;
   }
   bands.prepare(ground.surface, ground.bounded, ground.magnitude, setup.cos_theta / setup.sin_theta, static_cast<double>(runs.front().first) * step + start,
                 static_cast<double>(runs.back().last) * step + start);
+  runs_over_profile(setup, start, step, ground, bands, runs);
+}
+
+double window_floor(const profile_ground &ground, const surface_bands &bands, double ga, double gb) {
+  const double lo = bands.bounds(ga, gb).lo;
+  return lo > ground.lowest ? lo : ground.lowest;
+}
+
+void runs_over_profile(const sweep_setup &setup, double start, double step,
+                       const profile_ground &ground, const surface_bands &bands,
+                       std::vector<line_run> &runs) {
+  thread_local std::vector<line_run> held;
+  held.clear();
+  if (runs.empty()) {
+    return;
+  }
   profile_runs p(setup, start, step, ground, bands, held);
   for (const line_run &r : runs) {
     p.decide(r.first, r.last, r.conductor);

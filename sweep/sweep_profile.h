@@ -8,8 +8,9 @@
 //
 // Lines are decided fast in two stages, each exact:
 //  * the level sweep (sweep_runs) with a ground distance L below every
-//    line's entry height: the lowest point of the capture surface. Every
-//    line meets the surface, a continuous curve from the left ray to the
+//    line's entry height: the lowest point of the capture surface within
+//    the band of the sweep's lines (window_floor), else its lowest point.
+//    Every line meets the surface, a continuous curve from the left ray to the
 //    right one, all of whose points lie within rho of the profile, so e(g)
 //    is at least the height of that crossing. A line this stage gives to
 //    no conductor has h < L <= e: it goes to the ground.
@@ -71,5 +72,17 @@ entry_range entry_bounds(const profile_ground &ground, double k, double ga, doub
 // order, each line exactly as profile_capture_literal decides it.
 void runs_over_profile(const sweep_setup &setup, double start, double step,
                        const profile_ground &ground, std::vector<line_run> &runs);
+
+// The same with bands already prepared for the setup's angle over lines
+// that hold every run.
+void runs_over_profile(const sweep_setup &setup, double start, double step,
+                       const profile_ground &ground, const surface_bands &bands,
+                       std::vector<line_run> &runs);
+
+// A ground distance for stage one on the lines ga..gb (m): the lowest
+// entry height the bands (prepared for the lines' angle over them) allow
+// there, at or below every one of those lines' entry heights;
+// ground.lowest when they give none, or when it is higher.
+double window_floor(const profile_ground &ground, const surface_bands &bands, double ga, double gb);
 
 }  // namespace egm

@@ -6,13 +6,17 @@
 // crossing with every circle found from the circle's equation and its entry
 // into the ground's capture region by sampling profile_distance.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "exact/exact_capture.h"
+#include "geometry/circle_set.h"
 #include "geometry/ground_profile.h"
+#include "sweep/sweep_profile.h"
 #include "models/striking_distance.h"
 #include "models/stroke_distributions.h"
 #include "study/analyse_study.h"
@@ -387,3 +391,56 @@ TEST(Terrain, SweepApproachesTheExactConstructionOverAProfile) {
   }
   EXPECT_GT(any, 0.0);
 }
+
+namespace {
+
+// The exact construction over a profile against its literal form, to the
+// bit: random circles over random profiles (vertical faces, level runs and
+// valleys among them), at angles across the whole range.
+TEST(Terrain, ExactConstructionOverAProfileGivesTheLiteralBits) {
+  std::mt19937_64 rng(20261218);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  egm::exact_capture fast, literal;
+  for (int trial = 0; trial < 60; ++trial) {
+    egm::ground_profile p;
+    double x = -80.0 - 40.0 * unit(rng);
+    double z = 4.0 * (unit(rng) - 0.5);
+    const int points = 2 + static_cast<int>(unit(rng) * 40.0);
+    for (int i = 0; i < points; ++i) {
+      p.x.push_back(x);
+      p.z.push_back(z);
+      const double kind = unit(rng);
+      x += kind < 0.1 ? 0.0 : 12.0 * unit(rng);
+      z = kind >= 0.1 && kind < 0.25 ? z : z + 10.0 * (unit(rng) - 0.5);
+    }
+    const int n = 2 + static_cast<int>(unit(rng) * 6.0);
+    std::array<double, egm::max_conductors> cx{}, cy{}, cr{};
+    for (int k = 0; k < n; ++k) {
+      cx[static_cast<std::size_t>(k)] = 30.0 * (unit(rng) - 0.5);
+      cy[static_cast<std::size_t>(k)] = 10.0 + 30.0 * unit(rng);
+      cr[static_cast<std::size_t>(k)] = 8.0 + 50.0 * unit(rng);
+    }
+    const egm::circle_set circles{cx.data(), cy.data(), cr.data(), n};
+    const double rho = 5.0 + 50.0 * unit(rng);
+    const egm::profile_ground g = egm::profile_ground_of(p, rho);
+    const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
+    const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude};
+    const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
+    for (int a = 1; a < 36; ++a) {
+      const double theta = 3.141592653589793 * a / 36.0;
+      egm::exact_capture_over(circles, theta, ground, at, surface, fast);
+      egm::exact_capture_over_literal(circles, theta, ground, at, surface, literal);
+      ASSERT_EQ(fast.intervals.size(), literal.intervals.size()) << trial << " " << a;
+      for (std::size_t i = 0; i < fast.intervals.size(); ++i) {
+        EXPECT_SAME_BITS(fast.intervals[i].from, literal.intervals[i].from);
+        EXPECT_SAME_BITS(fast.intervals[i].to, literal.intervals[i].to);
+        EXPECT_EQ(fast.intervals[i].conductor, literal.intervals[i].conductor);
+      }
+      for (int k = 0; k < n; ++k) {
+        EXPECT_SAME_BITS(fast.width[static_cast<std::size_t>(k)], literal.width[static_cast<std::size_t>(k)]);
+      }
+    }
+  }
+}
+
+}  // namespace
