@@ -135,16 +135,7 @@ class profile_runs {
                const surface_bands &bands, std::vector<line_run> &out)
       : s_(s), bounds_(s, start, step), ground_(ground), bands_(bands), out_(out) {}
 
-  void emit(long long a, long long b, int c) {
-    if (c == 0) {
-      return;
-    }
-    if (!out_.empty() && out_.back().conductor == c && out_.back().last + 1 == a) {
-      out_.back().last = b;
-    } else {
-      out_.push_back({a, b, c});
-    }
-  }
+  void emit(long long a, long long b, int c) { append_run(out_, a, b, c); }
 
   // Line i, which stage one gave to c: c's literal height (first_capture's
   // height, its circle's higher crossing) against the entry height.

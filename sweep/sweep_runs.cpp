@@ -31,16 +31,7 @@ class run_decider {
 
   int decide_line(long long i) { return sweep_capture(s_, bounds_.line(i), hint_); }
 
-  void emit(long long a, long long b, int c) {
-    if (c == 0) {
-      return;
-    }
-    if (!out_.empty() && out_.back().conductor == c && out_.back().last + 1 == a) {
-      out_.back().last = b;
-    } else {
-      out_.push_back({a, b, c});
-    }
-  }
+  void emit(long long a, long long b, int c) { append_run(out_, a, b, c); }
 
   // Lines a..b, whose conductor is likely c; known tells whether c is line
   // a's own decision. A proof holds whatever c came from; after a failed

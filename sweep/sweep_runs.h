@@ -52,6 +52,19 @@ struct line_run {
   int conductor;          // 1-based, 0 for none
 };
 
+// Lines a..b taken by conductor c appended to the runs out, merged into the
+// last run when it is c's and ends at line a - 1; nothing for c = 0.
+inline void append_run(std::vector<line_run> &out, long long a, long long b, int c) {
+  if (c == 0) {
+    return;
+  }
+  if (!out.empty() && out.back().conductor == c && out.back().last + 1 == a) {
+    out.back().last = b;
+  } else {
+    out.push_back({a, b, c});
+  }
+}
+
 struct expected_piece {
   double from, to;  // ground positions, m
   int conductor;    // 1-based
