@@ -61,9 +61,11 @@ prepared prepare(const circle_set &c, const std::vector<int> &in, double theta) 
   return p;
 }
 
-int winner(const prepared &p, double ground, double g) {
+// The highest upper crossing at g, every circle in turn (the lower-numbered
+// of equals): the form highest is held to.
+int plain_highest(const prepared &p, double g, double &height) {
   int best = -1;
-  double height = -HUGE_VAL;
+  height = -HUGE_VAL;
   for (std::size_t j = 0; j < p.n; ++j) {
     const double d = (g - p.centre[j]) * p.s;
     const double r = p.r[j];
@@ -76,6 +78,12 @@ int winner(const prepared &p, double ground, double g) {
       best = p.k[j];
     }
   }
+  return best;
+}
+
+int winner(const prepared &p, double ground, double g) {
+  double height = -HUGE_VAL;
+  const int best = plain_highest(p, g, height);
   return best >= 0 && height >= ground ? best : -1;
 }
 
@@ -331,26 +339,6 @@ exact_surface_points exact_surface_points_of(const circle_set &c, const exact_po
 }
 
 namespace {
-
-// The highest upper crossing at g, every circle in turn (the lower-numbered
-// of equals): the form highest is held to.
-int plain_highest(const prepared &p, double g, double &height) {
-  int best = -1;
-  height = -HUGE_VAL;
-  for (std::size_t j = 0; j < p.n; ++j) {
-    const double d = (g - p.centre[j]) * p.s;
-    const double r = p.r[j];
-    if (!(std::fabs(d) <= r)) {
-      continue;
-    }
-    const double e = p.y[j] - p.co * d + p.s * std::sqrt((r - d) * (r + d));
-    if (e > height) {
-      height = e;
-      best = p.k[j];
-    }
-  }
-  return best;
-}
 
 void capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
                   const exact_surface_points &surface_points, bool literal, exact_capture &out);
