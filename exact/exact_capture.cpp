@@ -61,6 +61,24 @@ prepared prepare(const circle_set &c, const std::vector<int> &in, double theta) 
   return p;
 }
 
+// The circles of c prepared for the angle theta, and out emptied for a
+// construction: no intervals, widths 0, the reach that of every usable
+// circle's shadow on the ground line.
+prepared started(const circle_set &c, double theta, const exact_points &points,
+                 exact_capture &out) {
+  out.intervals.clear();
+  out.width.assign(static_cast<std::size_t>(c.n), 0.0);
+  out.reach_from = HUGE_VAL;
+  out.reach_to = -HUGE_VAL;
+  prepared p = prepare(c, points.circles, theta);
+  for (std::size_t j = 0; j < p.n; ++j) {
+    const double half = p.r[j] / p.s;
+    out.reach_from = std::min(out.reach_from, p.centre[j] - half);
+    out.reach_to = std::max(out.reach_to, p.centre[j] + half);
+  }
+  return p;
+}
+
 // The highest upper crossing at g, every circle in turn (the lower-numbered
 // of equals): the form highest is held to.
 int plain_highest(const prepared &p, double g, double &height) {
@@ -186,16 +204,7 @@ exact_capture exact_capture_of(const circle_set &c, double theta, double ground,
 
 void exact_capture_of(const circle_set &c, double theta, double ground, const exact_points &points,
                       exact_capture &out) {
-  out.intervals.clear();
-  out.width.assign(static_cast<std::size_t>(c.n), 0.0);
-  out.reach_from = HUGE_VAL;
-  out.reach_to = -HUGE_VAL;
-  const prepared p = prepare(c, points.circles, theta);
-  for (std::size_t j = 0; j < p.n; ++j) {
-    const double half = p.r[j] / p.s;
-    out.reach_from = std::min(out.reach_from, p.centre[j] - half);
-    out.reach_to = std::max(out.reach_to, p.centre[j] + half);
-  }
+  const prepared p = started(c, theta, points, out);
   // Kept per thread: a study builds tens of thousands of constructions.
   thread_local std::vector<double> events;
   collect_events(c, p, ground, points, events);
@@ -361,16 +370,7 @@ namespace {
 
 void capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
                   const exact_surface_points &surface_points, bool literal, exact_capture &out) {
-  out.intervals.clear();
-  out.width.assign(static_cast<std::size_t>(c.n), 0.0);
-  out.reach_from = HUGE_VAL;
-  out.reach_to = -HUGE_VAL;
-  const prepared p = prepare(c, points.circles, theta);
-  for (std::size_t j = 0; j < p.n; ++j) {
-    const double half = p.r[j] / p.s;
-    out.reach_from = std::min(out.reach_from, p.centre[j] - half);
-    out.reach_to = std::max(out.reach_to, p.centre[j] + half);
-  }
+  const prepared p = started(c, theta, points, out);
   const by_top tops = tops_of(p);
   std::size_t last_winner = p.n;
   thread_local std::vector<double> events;
