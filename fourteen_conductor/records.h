@@ -6,6 +6,7 @@
 #include <array>
 
 #include "geometry/circle_set.h"
+#include "geometry/plane_point.h"
 #include "geometry/constants.h"
 
 namespace egm {
@@ -43,9 +44,6 @@ using exposure_bounds = std::array<double, 28>;
 
 // Opened (elements 1-14) and closed (15-28) flag of each conductor, 0 or 1.
 using capture_flags = std::array<double, 28>;
-
-// A point: horizontal position, height (m).
-using plane_point = std::array<double, 2>;
 
 // The table's circles as a set of circles of the engine.
 inline circle_set circles_of(const conductor_table &t) {

@@ -537,6 +537,17 @@ study study_of_inputs(const run_inputs &in) {
                                   p[parameter::median_current], p[parameter::current_exponent]);
 }
 
+parameter_set parameters_of_study(const study &s) {
+  parameter_set p{};
+  p[parameter::rate_multiplier_1] = s.rate_multiplier_1;
+  p[parameter::slope_degrees] = s.slope_degrees;
+  p[parameter::lowest_current] = s.lowest_kA;
+  p[parameter::rate_multiplier_2] = s.rate_multiplier_2;
+  p[parameter::median_current] = s.currents.median_kA;
+  p[parameter::current_exponent] = s.currents.exponent;
+  return p;
+}
+
 int read_study_file(const std::string &path, study &s) {
   return read_study(nullptr, path, s);
 }

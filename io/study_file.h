@@ -58,4 +58,8 @@ int read_study_text(const std::string &text, const std::string &name, study &s);
 // parameters (the first rate multiplier also as the ground flash density).
 study study_of_inputs(const run_inputs &inputs);
 
+// The six parameters of a study, in the parameter file's order: what
+// study_of_inputs was given, read back as the same doubles.
+parameter_set parameters_of_study(const study &s);
+
 }  // namespace egm

@@ -6,9 +6,7 @@
 
 #include "io/profile_file.h"
 #include "pictures/picture.h"
-#include "report/report_data.h"
 #include "geometry/constants.h"
-#include "fourteen_conductor/tower.h"
 
 namespace egm {
 

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "fourteen_conductor/sweep_lines.h"
+#include "study/study_picture.h"
 #include "geometry/ground_profile.h"
+#include "geometry/plane_point.h"
 #include "study/study.h"
 
 namespace egm {

@@ -7,7 +7,6 @@
 
 #include "pictures/picture.h"
 #include "geometry/constants.h"
-#include "fourteen_conductor/tower.h"
 
 namespace egm {
 
@@ -108,7 +107,7 @@ void draw_curves(const plot_frame &f, double full) {
   if (std::isfinite(full) && full > f.x_lo) {
     const double dots[2] = {2.0, 4.0};
     cairo_set_dash(cr, dots, 2, 0.0);
-    set_colour(cr, conductor_colour(1));
+    set_colour(cr, group_colour(-1));
     cairo_set_line_width(cr, 1.8);
     cairo_move_to(cr, f.px(full), f.top);
     cairo_line_to(cr, f.px(full), f.bottom);
@@ -190,26 +189,55 @@ void draw_legend(const plot_frame &f, int width) {
 
 }  // namespace
 
-plot_data plot_of(const report_data &d) {
-  plot_data p;
-  p.current = d.shares.current;
-  p.weight = d.shares.weight;
-  p.curves.push_back({"all phase conductors (3 to 14)", {0, 0, 0}, d.shares.share[all_phases], 2.8});
-  for (const phase_group &g : phase_groups) {
-    p.curves.push_back({"phase group " + std::to_string(g.number) + " (" + group_conductors(g) + ")",
-                        group_colour(g.number - 1),
-                        d.shares.share[static_cast<std::size_t>(g.number)], 2.2});
+namespace {
+
+// The lowest current of the grid from which every later current has a zero
+// share of all phase conductors (kA): from there on the shield wires take
+// every stroke. NaN when the last current still has an exposed phase.
+double full_shielding_current(const study_result &r) {
+  double from = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> &total = r.share[0];
+  for (std::size_t i = r.current.size(); i-- > 0;) {
+    if (total[i] != 0.0) {
+      break;
+    }
+    from = r.current[i];
   }
-  p.full_shielding = full_shielding_current(d.shares);
+  return from;
+}
+
+// "3, 6, 9, 12": the names of the conductors of group g (0-based).
+std::string group_members(const study &s, std::size_t g) {
+  std::string text;
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    if (group_number(s, k) == static_cast<int>(g + 1)) {
+      text += (text.empty() ? "" : ", ") + s.conductors[k].name;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+plot_data share_plot_of(const study_report &r) {
+  plot_data p;
+  p.current = r.result.current;
+  p.weight = r.result.weight;
+  p.curves.push_back({"all phase conductors (3 to 14)", {0, 0, 0}, r.result.share[0], 2.8});
+  for (std::size_t g = 0; g < r.input.groups.size(); ++g) {
+    p.curves.push_back({"phase group " + std::to_string(g + 1) + " (" + group_members(r.input, g) + ")",
+                        group_colour(static_cast<int>(g)), r.result.share[1 + g], 2.2});
+  }
+  p.full_shielding = full_shielding_current(r.result);
   p.title = "Exposed share of the phase conductors against lightning current";
   char rate[40];
-  std::snprintf(rate, sizeof rate, "; total rate %.6f; ", d.rates[all_phases]);
-  p.subtitle = d.source + rate + shielding_text(p.current, p.full_shielding);
+  std::snprintf(rate, sizeof rate, "; total rate %.6f; ", r.result.rate[0]);
+  p.subtitle = r.source + rate + shielding_text(p.current, p.full_shielding);
   p.axis = "angle-weighted share of the exposed width";
   return p;
 }
 
-plot_data plot_of(const study_report &r) {
+plot_data exposure_plot_of(const study_report &r) {
   plot_data p;
   p.current = r.result.current;
   p.weight = r.result.weight;

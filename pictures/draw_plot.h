@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "pictures/picture.h"
-#include "report/report_data.h"
 #include "report/study_report.h"
 
 namespace egm {
@@ -29,9 +28,10 @@ struct plot_data {
   double full_shielding;              // kA, NaN when none
 };
 
-// The shares of egmshield's tower, or the exposures of a study.
-plot_data plot_of(const report_data &data);
-plot_data plot_of(const study_report &report);
+// The angle-weighted shares of the fourteen-conductor program's tower (its
+// report), or the exposed widths of a study.
+plot_data share_plot_of(const study_report &report);
+plot_data exposure_plot_of(const study_report &report);
 
 // Draw to path (.png or .svg). Returns 0, or 1 after a message.
 int draw_plot(const std::string &path, const plot_data &data, int width, int height);

@@ -10,7 +10,6 @@
 
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
-#include "fourteen_conductor/tower.h"
 
 namespace egm {
 
@@ -30,10 +29,6 @@ rgb group_colour(int group) {
 rgb ground_colour() { return {0.62, 0.62, 0.62}; }
 
 rgb object_colour() { return {0.42, 0.45, 0.12}; }
-
-rgb conductor_colour(int k) {
-  return k <= 0 ? ground_colour() : group_colour(conductor_group(k) - 1);
-}
 
 namespace {
 

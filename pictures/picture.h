@@ -22,10 +22,6 @@ rgb ground_colour();
 // Objects beside the line (masts, trees, another line's wires): olive.
 rgb object_colour();
 
-// The colour of conductor k (1-based) of egmshield's tower by its group;
-// k = 0 is the ground.
-rgb conductor_colour(int k);
-
 struct picture {
   cairo_surface_t *surface = nullptr;
   cairo_t *cr = nullptr;

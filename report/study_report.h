@@ -14,8 +14,12 @@
 
 namespace egm {
 
+// The one data model of every report: what was analysed and the
+// analysis. A study file's report and the fourteen-conductor program's
+// (report/fourteen_conductor_report.h) are two layouts of it, and the
+// plots are drawn from it.
 struct study_report {
-  std::string source;  // "study file \"...\""
+  std::string source;  // for the reader: "study file \"...\"", or the input files
   study input;
   study_result result;
 };

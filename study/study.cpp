@@ -1,5 +1,6 @@
 #include "study/study.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "numeric/guarded_trunc.h"
@@ -22,6 +23,15 @@ int first_shield(const study &s) {
     }
   }
   return -1;
+}
+
+int group_number(const study &s, std::size_t k) {
+  const study_conductor &c = s.conductors[k];
+  if (c.role != conductor_role::phase) {
+    return 0;
+  }
+  return static_cast<int>(std::find(s.groups.begin(), s.groups.end(), c.group) - s.groups.begin()) +
+         1;
 }
 
 int phase_without_radius(const study &s) {

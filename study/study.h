@@ -123,6 +123,10 @@ double share_rate_slope_factor(double slope_degrees);
 // Index (0-based) of the first shield wire, -1 when the tower has none.
 int first_shield(const study &s);
 
+// The phase group of conductor k (0-based) as a number: 1 + its group's
+// index in s.groups, 0 for a shield wire or an object.
+int group_number(const study &s, std::size_t k);
+
 // Index (0-based) of the first phase that is given a CFO (its own or the
 // study's) without a critical current or a radius, -1 when there is none:
 // its critical current cannot be worked out.

@@ -23,12 +23,9 @@
 #include "pictures/draw_plot.h"
 #include "command_line/command_line.h"
 #include "command_line/progress.h"
-#include "report/report_data.h"
+#include "report/fourteen_conductor_report.h"
 #include "report/study_report.h"
 #include "study/study_picture.h"
-#include "report/write_csv_report.h"
-#include "report/write_json_report.h"
-#include "report/write_text_report.h"
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
 #include "diagnostics/run_main.h"
@@ -273,16 +270,17 @@ int run_report(const report_request &r) {
   egm::warn_meaningless_inputs(in);
   egm::warn_thread_request(r.threads);
   egm::warn_run_size(in.parameters[pm::slope_degrees], in.parameters[pm::lowest_current], in.xy);
-  const egm::report_data data = egm::collect_report(in, source, r.threads);
-  egm::warn_meaningless_rate("the total rate", data.rates[egm::all_phases]);
-  egm::write_text_report(stdout, data);
+  egm::study_report report{source, egm::study_of_inputs(in), {}};
+  report.result = egm::analyse_study(report.input, r.threads);
+  egm::warn_meaningless_rate("the total rate", report.result.rate[0]);
+  egm::write_fourteen_conductor_text(stdout, report);
   const int shown = flush_report();
   return shown | write_outputs(outputs, [&](egm::output_file &o) {
            if (o.path == r.json) {
-             return egm::write_output(o, egm::json_report_text(data));
+             return egm::write_output(o, egm::fourteen_conductor_json_text(report));
            }
            if (o.path == r.csv) {
-             return egm::write_output(o, egm::csv_report_text(data));
+             return egm::write_output(o, egm::fourteen_conductor_csv_text(report));
            }
            if (o.path == r.diagram) {
              const egm::sweep_picture sweep = egm::sweep_lines(
@@ -292,7 +290,7 @@ int run_report(const report_request &r) {
              });
            }
            return egm::write_output_with(o, [&](const std::string &path) {
-             return egm::draw_plot(path, egm::plot_of(data), r.width, r.height);
+             return egm::draw_plot(path, egm::share_plot_of(report), r.width, r.height);
            });
          });
 }
@@ -371,7 +369,7 @@ int run_study_report(const report_request &r) {
              });
            }
            return egm::write_output_with(o, [&](const std::string &path) {
-             return egm::draw_plot(path, egm::plot_of(report), r.width, r.height);
+             return egm::draw_plot(path, egm::exposure_plot_of(report), r.width, r.height);
            });
          });
 }

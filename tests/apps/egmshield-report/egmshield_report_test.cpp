@@ -169,7 +169,7 @@ TEST(Report, DiagramPng) {
       egm::sweep_lines(31.0, 60.0, 0.0, in.xy);
   const egm::diagram_view view = egm::diagram_view_of(sweep, 900, 640);
   const egm::plane_point at = egm::diagram_pixel(view, in.xy[0], in.xy[14]);
-  const egm::rgb shield = egm::conductor_colour(1);
+  const egm::rgb shield = egm::group_colour(-1);
   const auto near_shield = [&](std::uint32_t v) {
     const double r8 = (v >> 16) & 0xFF, g8 = (v >> 8) & 0xFF, b8 = v & 0xFF;
     return std::fabs(r8 - shield.r * 255) < 12 && std::fabs(g8 - shield.g * 255) < 12 &&
