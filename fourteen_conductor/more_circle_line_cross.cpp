@@ -17,7 +17,7 @@ void more_circle_line_cross(const conductor_table &table, double n, const stroke
   circle_set circles = circles_of(table);
   circles.n = static_cast<int>(n);
   int k = 0;
-  first_capture(circles, line[0], line[1], k, height);
+  first_capture(circles, line[stroke_field::angle], line[stroke_field::ground_position], k, height);
   capture = static_cast<double>(k);  // 0..14: exact
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "geometry/circle_set.h"
 #include "geometry/plane_point.h"
@@ -29,6 +30,9 @@ using capture_circle = std::array<double, 3>;
 // Stroke angle theta (radians, 0 < theta < pi, from the positive ground
 // direction) and ground position g (m). The line is (g + y cos/sin, y).
 using stroke_line = std::array<double, 2>;
+namespace stroke_field {
+enum : std::size_t { angle, ground_position };
+}  // namespace stroke_field
 
 // First point (x, y), second point (x, y) of a circle and a line;
 // -1000 in all four on a miss.
@@ -37,6 +41,9 @@ using crossing_points = std::array<double, 4>;
 // Conductor count, ground striking distance (m), last opened, last extended,
 // mode value (1.0: an opening sets the start only).
 using scan_control = std::array<double, 5>;
+namespace control_field {
+enum : std::size_t { count, ground_distance, last_opened, last_extended, mode };
+}  // namespace control_field
 
 // Start (elements 1-14) and end (15-28) of each conductor's run of captured
 // stroke lines, as ground positions (m); 0 for a conductor that took none.

@@ -15,10 +15,12 @@ void scan(exposure_bounds &bounds, capture_flags &flags, const conductor_table &
           double &last_extended) {
   double c = 0.0;
   double h = 0.0;
-  more_circle_line_cross(table, control[0], line, c, h);
-  last_opened = control[2];
-  last_extended = control[3];
-  scan_rules(bounds, flags, line[1], counted_capture(c, h, control[1]), control[4], last_opened,
+  namespace f = control_field;
+  more_circle_line_cross(table, control[f::count], line, c, h);
+  last_opened = control[f::last_opened];
+  last_extended = control[f::last_extended];
+  scan_rules(bounds, flags, line[stroke_field::ground_position],
+             counted_capture(c, h, control[f::ground_distance]), control[f::mode], last_opened,
              last_extended);
 }
 

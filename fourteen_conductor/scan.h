@@ -1,10 +1,11 @@
 // One position of a sweep: who takes the stroke along this line, and the
 // bookkeeping of each conductor's run of captured lines.
 //
-// The control record, indexed from 0 as in the code: control[0] conductor
-// count, control[1] ground striking distance (m), control[2] and control[3]
-// the carried last opened and last extended conductor, control[4] the mode
-// (1.0: an opening sets the start only).
+// The control record, indexed from 0 as in the code (control_field names
+// the places): control[0] conductor count, control[1] ground striking
+// distance (m), control[2] and control[3] the carried last opened and last
+// extended conductor, control[4] the mode (1.0: an opening sets the start
+// only).
 //
 // With c, h from more_circle_line_cross(table, control[0], line) and g the
 // line's ground position:
