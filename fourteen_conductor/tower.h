@@ -35,12 +35,17 @@ constexpr int conductor_group(int k) {
   return k <= shield_wire_count ? 0 : (k - shield_wire_count - 1) % phase_group_count + 1;
 }
 
+// The fourteen positions, then the fourteen heights (m), as the geometry
+// file holds them: the tower as the files and programs outside this folder
+// name it.
+using tower_coordinates = conductor_xy;
+
 // Horizontal position and height (m) of conductor k (1-based) in the
 // geometry input's frame.
-constexpr double position_of(const conductor_xy &xy, int k) {
+constexpr double position_of(const tower_coordinates &xy, int k) {
   return xy[static_cast<std::size_t>(k - 1)];
 }
-constexpr double height_of(const conductor_xy &xy, int k) {
+constexpr double height_of(const tower_coordinates &xy, int k) {
   return xy[static_cast<std::size_t>(conductor_count + k - 1)];
 }
 

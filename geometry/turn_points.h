@@ -1,7 +1,7 @@
-// Dqtrans for points of any number: a = (degrees / 180) * pi, and each point
-// (x, y) becomes (x*cos(a) - sin(a)*y, x*sin(a) + cos(a)*y), the same
-// operations in the same order, so the same doubles. Counter-clockwise for
-// a positive angle; NaN and infinities propagate.
+// Points of any number turned by an angle a = (degrees / 180) * pi: each
+// point (x, y) becomes (x*cos(a) - sin(a)*y, x*sin(a) + cos(a)*y), evaluated
+// in exactly that order, so every caller gets the same doubles.
+// Counter-clockwise for a positive angle; NaN and infinities propagate.
 #pragma once
 
 namespace egm {

@@ -95,12 +95,12 @@ run_inputs default_inputs() {
   in.parameters = built_in_parameters();
   in.xy = {-4.6, 4.6,  -6.1, -8.5, -6.5, 6.1,  8.5,  6.5,  -9.0, -7.0, -9.0, 9.0,  7.0,  9.0,
            75.7, 75.7, 70.7, 61.8, 53.3, 70.7, 61.8, 53.3, 44.4, 35.9, 27.0, 44.4, 35.9, 27.0};
-  in.config_found = 0;
+  in.configuration_read = 0;
   return in;
 }
 
 int load_configuration(const std::string &config, bool named, run_inputs &inputs) {
-  inputs.config_found = 0;
+  inputs.configuration_read = 0;
   std::FILE *f = open_input_stream(config);
   if (f == nullptr) {
     const int err = errno;
@@ -117,7 +117,7 @@ int load_configuration(const std::string &config, bool named, run_inputs &inputs
                  err == ENOENT ? " (a symbolic link whose target is missing)" : "");
     return 1;
   }
-  inputs.config_found = 1;
+  inputs.configuration_read = 1;
   inputs.config_name = config;
   std::string names[3];
   name_read_stop stop;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fourteen_conductor/records.h"
+#include "fourteen_conductor/tower.h"
 #include "io/parameters.h"
 
 namespace egm {
@@ -22,8 +22,8 @@ inline constexpr const char *default_configuration_name = "name_egm3.txt";
 
 struct run_inputs {
   parameter_set parameters;
-  conductor_xy xy;
-  int config_found;         // 1 when the configuration file was read
+  tower_coordinates xy;
+  int configuration_read;   // 1 when the configuration file was read
   std::string output_name;  // third name of the configuration file
   // The files read, as named ("" for none).
   std::string config_name, geometry_name, parameter_name;

@@ -584,7 +584,7 @@ py::dict fourteen_conductor(const py::object &geometry_arg, const py::object &pa
               "and 6 parameters, not " + std::to_string(geometry.size()) + " and " +
               std::to_string(parameters.size()));
   }
-  egm::conductor_xy xy{};
+  egm::tower_coordinates xy{};
   std::copy(geometry.begin(), geometry.end(), xy.begin());
   const egm::study s = egm::fourteen_conductor_study(xy, parameters[0], parameters[1], parameters[2],
                                                      parameters[3], parameters[4], parameters[5]);

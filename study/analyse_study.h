@@ -47,8 +47,8 @@
 // weighted by w(I), and rate = width_term * (((m2 * m1 * W) / 1000) * 100)
 // * slope_factor with width_term = y1^0.6 * 28 + spread, y1 the first shield
 // wire's height and spread the horizontal spread of the shield wires. For
-// the built-in tower and egmshield's model these are the four rates of
-// EGM_double_x to the bit.
+// the built-in tower and egmshield's model these are the four rates
+// egmshield prints, to the bit.
 #pragma once
 
 #include <atomic>

@@ -1,7 +1,7 @@
 // The first-capture decision of a sweep, made without the arc cosine and
 // sines wherever a cheap bound settles it, and always equal to the decision
-// the literal search (more_circle_line_cross, then the ground test of scan)
-// makes for the same line.
+// the literal search (geometry/first_capture.h, then the ground test) makes
+// for the same line.
 //
 // What a stroke line needs is only which conductor's crossing point is
 // highest and whether that height reaches the ground striking distance.

@@ -173,7 +173,7 @@ int load_request(const report_request &r, egm::run_inputs &in, std::string &sour
   if (egm::load_configuration(config, named, in) != 0) {
     return 1;
   }
-  source = in.config_found == 1 ? "configuration file " + egm::display_name(config)
+  source = in.configuration_read == 1 ? "configuration file " + egm::display_name(config)
                                 : std::string("built-in tower and parameters");
   return 0;
 }

@@ -58,7 +58,7 @@ int run(int argc, char **argv) {
                     p[pm::current_exponent], group1_rate, group2_rate, group3_rate, total_rate);
   // The three group rates are computed with the total and not reported here.
   egm::warn_meaningless_rate("the total rate", total_rate);
-  return egm::report_result(total_rate, in.config_found, in.output_name);
+  return egm::report_result(total_rate, in.configuration_read, in.output_name);
 }
 
 }  // namespace

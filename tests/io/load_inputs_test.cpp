@@ -28,7 +28,7 @@ TEST(LoadInputs, Cases) {
       });
     });
     EXPECT_EQ(status, c.status) << c.name;
-    EXPECT_EQ(in.config_found, c.config_found) << c.name;
+    EXPECT_EQ(in.configuration_read, c.config_found) << c.name;
     EXPECT_EQ(io.out, "") << c.name;
     EXPECT_EQ(in.output_name, c.output_name) << c.name;
     for (std::size_t e = 0; e < 6; ++e) {
@@ -55,7 +55,7 @@ TEST(LoadInputs, BuiltInValues) {
   EXPECT_SAME_BITS(in.xy[0], -4.6);
   EXPECT_SAME_BITS(in.xy[14], 75.7);
   EXPECT_SAME_BITS(in.xy[27], 27.0);
-  EXPECT_EQ(in.config_found, 0);
+  EXPECT_EQ(in.configuration_read, 0);
 }
 
 
