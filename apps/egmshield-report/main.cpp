@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -226,14 +227,29 @@ int flush_report() {
   return 0;
 }
 
-// Start each output asked for and have write fill its temporary file (0,
-// or 1 after a message), then replace them together. Returns 0, or 1 after
-// a message.
-template <typename Write>
-int write_outputs(std::vector<egm::output_file> &outputs, Write write) {
+// What each file asked for holds: the JSON and the CSV text, the diagram
+// and the plot drawn to a path (0, or 1 after a message).
+struct report_files {
+  std::function<std::string()> json, csv;
+  std::function<int(const std::string &)> diagram, plot;
+};
+
+// Start each output asked for and fill its temporary file, then replace
+// them together. Returns 0, or 1 after a message.
+int write_outputs(const report_request &r, std::vector<egm::output_file> &outputs,
+                  const report_files &files) {
   int staged = 0;
   for (std::size_t k = 0; k < outputs.size() && staged == 0; ++k) {
-    staged = egm::start_output(outputs[k]) != 0 ? 1 : write(outputs[k]);
+    egm::output_file &o = outputs[k];
+    if (egm::start_output(o) != 0) {
+      staged = 1;
+    } else if (o.path == r.json) {
+      staged = egm::write_output(o, files.json());
+    } else if (o.path == r.csv) {
+      staged = egm::write_output(o, files.csv());
+    } else {
+      staged = egm::write_output_with(o, o.path == r.diagram ? files.diagram : files.plot);
+    }
   }
   return egm::replace_outputs(outputs, staged);
 }
@@ -275,24 +291,20 @@ int run_report(const report_request &r) {
   egm::warn_meaningless_rate("the total rate", report.result.rate[0]);
   egm::write_fourteen_conductor_text(stdout, report);
   const int shown = flush_report();
-  return shown | write_outputs(outputs, [&](egm::output_file &o) {
-           if (o.path == r.json) {
-             return egm::write_output(o, egm::fourteen_conductor_json_text(report));
-           }
-           if (o.path == r.csv) {
-             return egm::write_output(o, egm::fourteen_conductor_csv_text(report));
-           }
-           if (o.path == r.diagram) {
-             const egm::sweep_picture sweep = egm::sweep_lines(
-                 diagram_current(r, in), r.angle, in.parameters[pm::slope_degrees], in.xy);
-             return egm::write_output_with(o, [&](const std::string &path) {
-               return egm::draw_diagram(path, sweep, r.width, r.height);
-             });
-           }
-           return egm::write_output_with(o, [&](const std::string &path) {
-             return egm::draw_plot(path, egm::share_plot_of(report), r.width, r.height);
-           });
-         });
+  return shown |
+         write_outputs(r, outputs,
+                       {[&] { return egm::fourteen_conductor_json_text(report); },
+                        [&] { return egm::fourteen_conductor_csv_text(report); },
+                        [&](const std::string &path) {
+                          const egm::sweep_picture sweep =
+                              egm::sweep_lines(diagram_current(r, in), r.angle,
+                                               in.parameters[pm::slope_degrees], in.xy);
+                          return egm::draw_diagram(path, sweep, r.width, r.height);
+                        },
+                        [&](const std::string &path) {
+                          return egm::draw_plot(path, egm::share_plot_of(report), r.width,
+                                                r.height);
+                        }});
 }
 
 // The analysis of a study, its progress on standard error when wanted.
@@ -354,24 +366,19 @@ int run_study_report(const report_request &r) {
                                        exact_first ? report.result : second);
   }
   const int shown = flush_report();
-  return shown | write_outputs(outputs, [&](egm::output_file &o) {
-           if (o.path == r.json) {
-             return egm::write_output(o, egm::study_json_text(report));
-           }
-           if (o.path == r.csv) {
-             return egm::write_output(o, egm::study_csv_text(report));
-           }
-           if (o.path == r.diagram) {
-             return egm::write_output_with(o, [&](const std::string &path) {
-               return egm::draw_diagram(path,
-                                        egm::study_sweep_lines(report.input, current, r.angle),
-                                        r.width, r.height, egm::diagram_ground_of(report.input));
-             });
-           }
-           return egm::write_output_with(o, [&](const std::string &path) {
-             return egm::draw_plot(path, egm::exposure_plot_of(report), r.width, r.height);
-           });
-         });
+  return shown |
+         write_outputs(r, outputs,
+                       {[&] { return egm::study_json_text(report); },
+                        [&] { return egm::study_csv_text(report); },
+                        [&](const std::string &path) {
+                          return egm::draw_diagram(
+                              path, egm::study_sweep_lines(report.input, current, r.angle),
+                              r.width, r.height, egm::diagram_ground_of(report.input));
+                        },
+                        [&](const std::string &path) {
+                          return egm::draw_plot(path, egm::exposure_plot_of(report), r.width,
+                                                r.height);
+                        }});
 }
 
 // The program itself: status 0, or 1 after a message.
