@@ -366,4 +366,13 @@ int replace_outputs(std::vector<output_file> &outputs, int staged) {
   return status;
 }
 
+int stage_and_replace(std::vector<output_file> &outputs,
+                      const std::function<int(output_file &)> &fill) {
+  int staged = 0;
+  for (std::size_t k = 0; k < outputs.size() && staged == 0; ++k) {
+    staged = start_output(outputs[k]) != 0 ? 1 : fill(outputs[k]);
+  }
+  return replace_outputs(outputs, staged);
+}
+
 }  // namespace egm

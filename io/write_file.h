@@ -72,4 +72,10 @@ void discard_output(output_file &o);
 // and were not replaced. Returns 0, or 1 after a message.
 int replace_outputs(std::vector<output_file> &outputs, int staged);
 
+// Start each output in turn and have fill write its temporary file (0, or
+// 1 after a message), up to the first that fails; then replace them
+// together (replace_outputs). Returns 0, or 1 after a message.
+int stage_and_replace(std::vector<output_file> &outputs,
+                      const std::function<int(output_file &)> &fill);
+
 }  // namespace egm

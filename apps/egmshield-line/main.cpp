@@ -534,34 +534,31 @@ std::vector<egm::output_file> outputs_of(const line_request &r) {
 int write_results(std::vector<egm::output_file> &outputs, const line_request &r,
                   const std::vector<egm::route_tower> &towers,
                   const std::vector<egm::tower_figures> &figures, const egm::line_summary &summary) {
-  int staged = 0;
-  for (std::size_t k = 0; k < outputs.size() && staged == 0; ++k) {
-    egm::output_file &o = outputs[k];
-    if (egm::start_output(o) != 0) {
-      staged = 1;
-    } else if (o.path == r.out) {
-      staged = egm::write_output(
+  const int written = egm::stage_and_replace(outputs, [&](egm::output_file &o) {
+    if (o.path == r.out) {
+      return egm::write_output(
           o, [&](std::FILE *f) { egm::write_results_csv(f, towers, figures); });
-    } else if (o.path == r.json) {
-      staged = egm::write_output(o, [&](std::FILE *f) {
+    }
+    if (o.path == r.json) {
+      return egm::write_output(o, [&](std::FILE *f) {
         egm::write_results_json(f, towers, figures, summary, r.target, r.tfr_target);
       });
-    } else if (o.path == r.geojson) {
-      staged = egm::write_output(o, [&](std::FILE *f) {
+    }
+    if (o.path == r.geojson) {
+      return egm::write_output(o, [&](std::FILE *f) {
         egm::write_results_geojson(f, towers, figures, summary, r.target);
       });
-    } else {
-      staged = egm::write_output_with(o, [&](const std::string &path) {
-        return o.path == r.map ? egm::draw_route_map(path, towers, figures, r.target)
-                               : egm::draw_route(path, towers, figures, r.target, r.tfr_target);
-      });
     }
-  }
+    return egm::write_output_with(o, [&](const std::string &path) {
+      return o.path == r.map ? egm::draw_route_map(path, towers, figures, r.target)
+                             : egm::draw_route(path, towers, figures, r.target, r.tfr_target);
+    });
+  });
   if (!r.plot.empty() || !r.map.empty()) {
     cairo_debug_reset_static_data();
     FcFini();
   }
-  return egm::replace_outputs(outputs, staged);
+  return written;
 }
 
 // Before any work: no output may replace an input (the route, each row's

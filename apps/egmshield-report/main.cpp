@@ -234,24 +234,19 @@ struct report_files {
   std::function<int(const std::string &)> diagram, plot;
 };
 
-// Start each output asked for and fill its temporary file, then replace
-// them together. Returns 0, or 1 after a message.
+// Fill each output asked for, then replace them together. Returns 0, or 1
+// after a message.
 int write_outputs(const report_request &r, std::vector<egm::output_file> &outputs,
                   const report_files &files) {
-  int staged = 0;
-  for (std::size_t k = 0; k < outputs.size() && staged == 0; ++k) {
-    egm::output_file &o = outputs[k];
-    if (egm::start_output(o) != 0) {
-      staged = 1;
-    } else if (o.path == r.json) {
-      staged = egm::write_output(o, files.json());
-    } else if (o.path == r.csv) {
-      staged = egm::write_output(o, files.csv());
-    } else {
-      staged = egm::write_output_with(o, o.path == r.diagram ? files.diagram : files.plot);
+  return egm::stage_and_replace(outputs, [&](egm::output_file &o) {
+    if (o.path == r.json) {
+      return egm::write_output(o, files.json());
     }
-  }
-  return egm::replace_outputs(outputs, staged);
+    if (o.path == r.csv) {
+      return egm::write_output(o, files.csv());
+    }
+    return egm::write_output_with(o, o.path == r.diagram ? files.diagram : files.plot);
+  });
 }
 
 // Before any work: the outputs are sound, and the diagram holds no more
