@@ -34,7 +34,7 @@
 #include "geometry/constants.h"
 #include "io/study_file.h"
 #include "route/route_study.h"
-#include "route/route_csv.h"
+#include "io/csv.h"
 #include "study/analyse_study.h"
 #include "study/study_picture.h"
 

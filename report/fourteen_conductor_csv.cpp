@@ -1,6 +1,6 @@
 #include "io/number_text.h"
 #include "report/fourteen_conductor_report.h"
-#include "route/route_csv.h"
+#include "io/csv.h"
 
 namespace egm {
 

@@ -9,7 +9,7 @@
 #include "diagnostics/display_name.h"
 #include "io/number_text.h"
 #include "report/json_text.h"
-#include "route/route_csv.h"
+#include "io/csv.h"
 #include "study/backflash_study.h"
 
 namespace egm {

@@ -15,7 +15,7 @@
 #include "pictures/picture.h"
 #include "report/study_report.h"
 #include "diagnostics/display_name.h"
-#include "route/route_csv.h"
+#include "io/csv.h"
 #include "numeric/fnv1a.h"
 #include "diagnostics/messages.h"
 

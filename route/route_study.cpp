@@ -14,7 +14,7 @@
 #include "io/read_file.h"
 #include "io/same_file.h"
 #include "io/study_file.h"
-#include "route/route_csv.h"
+#include "io/csv.h"
 #include "study/backflash_study.h"
 #include "numeric/fnv1a.h"
 

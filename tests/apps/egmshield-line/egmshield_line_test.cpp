@@ -28,7 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "report/json_text.h"
-#include "route/route_csv.h"
+#include "io/csv.h"
 #include "route/route_files.h"
 #include "route/route_study.h"
 #include "numeric/fnv1a.h"

@@ -30,7 +30,7 @@
 #include "geometry/constants.h"
 #include "report/study_report.h"
 #include "study/backflash_study.h"
-#include "route/route_csv.h"
+#include "io/csv.h"
 #include "pictures/picture.h"
 #include "tests/support/bits.h"
 #include "tests/support/run_program.h"

@@ -1,4 +1,4 @@
-#include "route/route_csv.h"
+#include "io/csv.h"
 
 namespace egm {
 
