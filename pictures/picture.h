@@ -1,6 +1,6 @@
 // A picture file drawn with cairo: PNG or SVG, chosen by the file's ending
 // (".png" or ".svg", any case), plus the small drawing helpers the diagram
-// and the plot share (colours, text, axis ticks).
+// and the charts share (colours, text, axis ticks).
 #pragma once
 
 #include <cairo.h>
