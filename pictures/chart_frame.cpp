@@ -15,10 +15,7 @@ double scale(double value, double low, double high, double from, double to) {
 void draw_tick(cairo_t *cr, const chart_axis &a, const std::string &label, double x0, double y0,
                double x1, double y1, double x, double y, double align) {
   if (a.grid) {
-    cairo_set_source_rgb(cr, 0.92, 0.92, 0.92);
-    cairo_move_to(cr, x0, y0);
-    cairo_line_to(cr, x1, y1);
-    cairo_stroke(cr);
+    draw_line(cr, x0, y0, x1, y1, {0.92, 0.92, 0.92}, 1.0);
   }
   set_colour(cr, a.colour);
   draw_text(cr, x, y, label, a.label_size, align);
@@ -42,8 +39,6 @@ std::vector<chart_tick> round_ticks(double low, double high, int target, const s
 
 void draw_chart_axes(const picture &p, const chart_frame &f) {
   cairo_t *cr = p.cr;
-  cairo_set_dash(cr, nullptr, 0, 0.0);
-  cairo_set_line_width(cr, 1.0);
   for (const chart_tick &t : f.x.ticks) {
     const double q = f.px(t.value);
     draw_tick(cr, f.x, t.label, q, f.top, q, f.bottom, q, f.bottom + 16.0, 0.5);

@@ -150,11 +150,8 @@ int draw_map(const std::string &path, const std::vector<map_point> &points, doub
   const double km_per_pixel = km_per_degree / scale;
   const double bar_km = scale_length(km_per_pixel * (f.right - f.left) / 4.0);
   const double bar = bar_km / km_per_pixel;
-  set_colour(cr, {0.0, 0.0, 0.0});
-  cairo_set_line_width(cr, 2.0);
-  cairo_move_to(cr, f.left + 16.0, f.bottom - 16.0);
-  cairo_line_to(cr, f.left + 16.0 + bar, f.bottom - 16.0);
-  cairo_stroke(cr);
+  draw_line(cr, f.left + 16.0, f.bottom - 16.0, f.left + 16.0 + bar, f.bottom - 16.0,
+            {0.0, 0.0, 0.0}, 2.0);
   char length[40];
   if (bar_km < 1.0) {
     std::snprintf(length, sizeof length, "%g m", bar_km * 1000.0);

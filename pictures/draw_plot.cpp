@@ -67,13 +67,7 @@ void draw_curves(cairo_t *cr, const chart_frame &f, const plot_data &s) {
   const double full = s.full_shielding;
   if (std::isfinite(full) && full > f.x.low) {
     const double dots[2] = {2.0, 4.0};
-    cairo_set_dash(cr, dots, 2, 0.0);
-    set_colour(cr, conductor_colour(1));
-    cairo_set_line_width(cr, 1.8);
-    cairo_move_to(cr, f.px(full), f.top);
-    cairo_line_to(cr, f.px(full), f.bottom);
-    cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0.0);
+    draw_line(cr, f.px(full), f.top, f.px(full), f.bottom, conductor_colour(1), 1.8, dots, 2);
     char text[96];
     std::snprintf(text, sizeof text, "shield wires take every stroke from %g kA", full);
     draw_text(cr, f.px(full) + 6.0, f.top + 18.0, text, 12.0);
@@ -121,15 +115,8 @@ void draw_legend(cairo_t *cr, const chart_frame &f, const plot_data &s, int widt
       lx = f.left;
       ly += 20.0;
     }
-    if (e.dashed) {
-      cairo_set_dash(cr, weight_dashes, 2, 0.0);
-    }
-    set_colour(cr, e.colour);
-    cairo_set_line_width(cr, 2.5);
-    cairo_move_to(cr, lx, ly - 4.0);
-    cairo_line_to(cr, lx + 24.0, ly - 4.0);
-    cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0.0);
+    draw_line(cr, lx, ly - 4.0, lx + 24.0, ly - 4.0, e.colour, 2.5,
+              e.dashed ? weight_dashes : nullptr, e.dashed ? 2 : 0);
     cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
     draw_text(cr, lx + 30.0, ly, e.text, 11.5);
     lx += span + 24.0;

@@ -52,6 +52,12 @@ int picture_close(picture &p);
 
 void set_colour(cairo_t *cr, const rgb &c, double alpha = 1.0);
 
+// A straight line from (x0, y0) to (x1, y1) in pixels, width px wide,
+// dashed by the `count` lengths of `dashes` (none: solid); the lines drawn
+// after it are solid again.
+void draw_line(cairo_t *cr, double x0, double y0, double x1, double y1, const rgb &colour,
+               double width, const double *dashes = nullptr, int count = 0);
+
 // Text at (x, y) in pixels; align 0 left, 0.5 centre, 1 right of x, with y
 // the baseline.
 void draw_text(cairo_t *cr, double x, double y, const std::string &text, double size,

@@ -569,12 +569,8 @@ void draw_route_legend(cairo_t *cr, double x, double y, double target, bool back
       cairo_fill(cr);
     } else {
       const double dashes[2] = {8.0, 5.0}, dots[2] = {2.0, 4.0};
-      cairo_set_dash(cr, e.kind == mark::dashed ? dashes : dots, 2, 0.0);
-      cairo_set_line_width(cr, 1.5);
-      cairo_move_to(cr, x, y - 4.0);
-      cairo_line_to(cr, x + 26.0, y - 4.0);
-      cairo_stroke(cr);
-      cairo_set_dash(cr, nullptr, 0, 0.0);
+      draw_line(cr, x, y - 4.0, x + 26.0, y - 4.0, e.colour, 1.5,
+                e.kind == mark::dashed ? dashes : dots, 2);
     }
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     draw_text(cr, x + 32.0, y, e.text, 12.0);
@@ -654,21 +650,13 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
     }
   }
   const double dashes[2] = {8.0, 5.0};
-  cairo_set_dash(cr, dashes, 2, 0.0);
-  set_colour(cr, {0.0, 0.0, 0.0});
-  cairo_set_line_width(cr, 1.5);
-  cairo_move_to(cr, chart.left, chart.py(target));
-  cairo_line_to(cr, chart.right, chart.py(target));
-  cairo_stroke(cr);
+  draw_line(cr, chart.left, chart.py(target), chart.right, chart.py(target), {0.0, 0.0, 0.0},
+            1.5, dashes, 2);
   if (backflash) {
     const double dots[2] = {2.0, 4.0};
-    cairo_set_dash(cr, dots, 2, 0.0);
-    set_colour(cr, {0.45, 0.20, 0.60});
-    cairo_move_to(cr, chart.left, chart.py(tfr_target));
-    cairo_line_to(cr, chart.right, chart.py(tfr_target));
-    cairo_stroke(cr);
+    draw_line(cr, chart.left, chart.py(tfr_target), chart.right, chart.py(tfr_target),
+              {0.45, 0.20, 0.60}, 1.5, dots, 2);
   }
-  cairo_set_dash(cr, nullptr, 0, 0.0);
   const char *const hatched = lacking ? "; hatched: no SFFOR (no insulation given)" : "";
   char sub[240];
   if (backflash) {
