@@ -6,6 +6,7 @@ namespace egm {
 
 namespace {
 
+// The pixel of value on a scale with low at pixel `from` and high at `to`.
 double scale(double value, double low, double high, double from, double to) {
   return from + (value - low) / (high - low) * (to - from);
 }
