@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "pictures/chart_frame.h"
 #include "pictures/picture.h"
 
 namespace egm {
@@ -83,7 +84,6 @@ int draw_map(const std::string &path, const std::vector<map_point> &points, doub
     return 1;
   }
   cairo_t *cr = pic.cr;
-  const double left = 90, top = 70, right = width - 40.0, bottom = height - 110.0;
   double lon0 = HUGE_VAL, lon1 = -HUGE_VAL, lat0 = HUGE_VAL, lat1 = -HUGE_VAL;
   for (const map_point &p : points) {
     if (!std::isnan(p.longitude)) {
@@ -96,45 +96,37 @@ int draw_map(const std::string &path, const std::vector<map_point> &points, doub
   if (!(lon0 <= lon1)) {
     lon0 = lon1 = lat0 = lat1 = 0.0;
   }
+  chart_frame f{90.0, 70.0, width - 40.0, height - 110.0, {}, {}, {}, title, {}};
   // East scaled by the cosine of the middle latitude; the extent padded,
-  // never below about 200 m.
+  // never below about 200 m, and centred in the area at one scale both ways.
   const double east = std::max(std::cos((lat0 + lat1) / 2.0 * pi / 180.0), 0.01);
   const double pad = std::max({(lon1 - lon0) * east, lat1 - lat0, 0.002}) * 0.08;
   const double x0 = lon0 * east - pad, x1 = lon1 * east + pad;
   const double y0 = lat0 - pad, y1 = lat1 + pad;
-  const double scale = std::min((right - left) / (x1 - x0), (bottom - top) / (y1 - y0));
-  const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
-  const auto px = [&](double lon) { return cx + (lon * east - (x0 + x1) / 2.0) * scale; };
-  const auto py = [&](double lat) { return cy - (lat - (y0 + y1) / 2.0) * scale; };
-  // The visible degrees, for the grid.
-  const double lon_low = (x0 + x1) / 2.0 / east - (cx - left) / scale / east;
-  const double lon_high = (x0 + x1) / 2.0 / east + (right - cx) / scale / east;
-  const double lat_low = (y0 + y1) / 2.0 - (bottom - cy) / scale;
-  const double lat_high = (y0 + y1) / 2.0 + (cy - top) / scale;
-  cairo_set_line_width(cr, 1.0);
-  for (double t : axis_ticks(lon_low, lon_high, 6)) {
-    cairo_set_source_rgb(cr, 0.90, 0.90, 0.90);
-    cairo_move_to(cr, px(t), top);
-    cairo_line_to(cr, px(t), bottom);
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-    draw_text(cr, px(t), bottom + 16.0, tick_label(t) + "\u00B0", 10.5, 0.5);
+  const double scale =
+      std::min((f.right - f.left) / (x1 - x0), (f.bottom - f.top) / (y1 - y0));
+  const double cx = (f.left + f.right) / 2.0, cy = (f.top + f.bottom) / 2.0;
+  // The degrees at the area's edges.
+  f.x.low = (x0 + x1) / 2.0 / east - (cx - f.left) / scale / east;
+  f.x.high = (x0 + x1) / 2.0 / east + (f.right - cx) / scale / east;
+  f.y.low = (y0 + y1) / 2.0 - (f.bottom - cy) / scale;
+  f.y.high = (y0 + y1) / 2.0 + (cy - f.top) / scale;
+  for (chart_axis *a : {&f.x, &f.y}) {
+    a->ticks = round_ticks(a->low, a->high, 6, "\u00B0");
+    a->label_size = 10.5;
   }
-  for (double t : axis_ticks(lat_low, lat_high, 6)) {
-    cairo_set_source_rgb(cr, 0.90, 0.90, 0.90);
-    cairo_move_to(cr, left, py(t));
-    cairo_line_to(cr, right, py(t));
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-    draw_text(cr, left - 6.0, py(t) + 4.0, tick_label(t) + "\u00B0", 10.5, 1.0);
-  }
+  char sub[160];
+  std::snprintf(sub, sizeof sub, "%s per 100 km and year against the target %g; longitude and "
+                "latitude in WGS84 degrees", figure.c_str(), target);
+  f.subtitle = {sub};
+  draw_chart_axes(pic, f);
   // The route, through the placed points in order.
   set_colour(cr, {0.55, 0.55, 0.55});
   cairo_set_line_width(cr, 2.0);
   bool drawing = false;
   for (const map_point &p : points) {
     if (!std::isnan(p.longitude)) {
-      (drawing ? cairo_line_to : cairo_move_to)(cr, px(p.longitude), py(p.latitude));
+      (drawing ? cairo_line_to : cairo_move_to)(cr, f.px(p.longitude), f.py(p.latitude));
       drawing = true;
     }
   }
@@ -143,59 +135,47 @@ int draw_map(const std::string &path, const std::vector<map_point> &points, doub
   const double radius = points.size() > 100 ? 3.5 : 6.5;
   for (const map_point &p : points) {
     if (!std::isnan(p.longitude)) {
-      draw_mark(cr, px(p.longitude), py(p.latitude), p, target, radius);
+      draw_mark(cr, f.px(p.longitude), f.py(p.latitude), p, target, radius);
     }
   }
   if (points.size() <= 40) {
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     for (const map_point &p : points) {
       if (!std::isnan(p.longitude)) {
-        draw_text(cr, px(p.longitude) + 9.0, py(p.latitude) - 8.0, p.label, 10.0);
+        draw_text(cr, f.px(p.longitude) + 9.0, f.py(p.latitude) - 8.0, p.label, 10.0);
       }
     }
   }
   // The scale bar, at the lower left of the map.
   const double km_per_pixel = km_per_degree / scale;
-  const double bar_km = scale_length(km_per_pixel * (right - left) / 4.0);
+  const double bar_km = scale_length(km_per_pixel * (f.right - f.left) / 4.0);
   const double bar = bar_km / km_per_pixel;
-  set_colour(cr, {0.0, 0.0, 0.0});
-  cairo_set_line_width(cr, 2.0);
-  cairo_move_to(cr, left + 16.0, bottom - 16.0);
-  cairo_line_to(cr, left + 16.0 + bar, bottom - 16.0);
-  cairo_stroke(cr);
+  draw_line(cr, f.left + 16.0, f.bottom - 16.0, f.left + 16.0 + bar, f.bottom - 16.0,
+            {0.0, 0.0, 0.0}, 2.0);
   char length[40];
   if (bar_km < 1.0) {
     std::snprintf(length, sizeof length, "%g m", bar_km * 1000.0);
   } else {
     std::snprintf(length, sizeof length, "%g km", bar_km);
   }
-  draw_text(cr, left + 16.0 + bar / 2.0, bottom - 22.0, length, 10.5, 0.5);
-  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-  cairo_set_line_width(cr, 1.0);
-  cairo_rectangle(cr, left, top, right - left, bottom - top);
-  cairo_stroke(cr);
-  // Title and legend.
-  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-  draw_text(cr, left, 28.0, title, 17.0);
-  char sub[160];
-  std::snprintf(sub, sizeof sub, "%s per 100 km and year against the target %g; longitude and "
-                "latitude in WGS84 degrees", figure.c_str(), target);
-  draw_text(cr, left, 48.0, sub, 11.5);
+  draw_text(cr, f.left + 16.0 + bar / 2.0, f.bottom - 22.0, length, 10.5, 0.5);
+  draw_chart_outline(pic, f);
+  // The legend: a mark of each kind.
   char within[80], above[80];
   std::snprintf(within, sizeof within, "%s at or below %g", figure.c_str(), target);
   std::snprintf(above, sizeof above, "%s above %g", figure.c_str(), target);
   const double values[4] = {0.0, HUGE_VAL, std::nan(""), 0.0};
   const std::string texts[4] = {within, above, "no " + figure + " (" + lacking + ")",
                                 "not computed"};
-  double x = left + 8.0;
+  double x = f.left + 8.0;
   for (int k = 0; k < 4; ++k) {
     map_point mark;
     mark.longitude = mark.latitude = 0.0;
     mark.value = values[k];
     mark.failed = k == 3;
-    draw_mark(cr, x, bottom + 50.0, mark, target, 6.5);
+    draw_mark(cr, x, f.bottom + 50.0, mark, target, 6.5);
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    draw_text(cr, x + 12.0, bottom + 54.0, texts[k], 11.0);
+    draw_text(cr, x + 12.0, f.bottom + 54.0, texts[k], 11.0);
     cairo_text_extents_t e;
     cairo_set_font_size(cr, 11.0);
     cairo_text_extents(cr, texts[k].c_str(), &e);

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "pictures/chart_frame.h"
 #include "pictures/picture.h"
-#include "geometry/constants.h"
 
 namespace egm {
 
@@ -25,110 +25,53 @@ double finite_max(const std::vector<double> &v) {
 const rgb weight_grey{0.55, 0.55, 0.55};
 const double weight_dashes[2] = {7.0, 5.0};
 
-// The plot area in pixels and the scales of its three axes.
-struct plot_frame {
-  cairo_t *cr;
-  const plot_data &s;
-  double left, top, right, bottom;  // pixels
-  double x_lo, x_hi;                // kA
-  double share_top, weight_top;     // top of the left and right axis
-
-  double px(double x) const { return left + (x - x_lo) / (x_hi - x_lo) * (right - left); }
-  double py(double y, double top_value) const { return bottom - y / top_value * (bottom - top); }
-};
-
-void draw_axes(const plot_frame &f, int width) {
-  cairo_t *cr = f.cr;
-  cairo_set_line_width(cr, 1.0);
-  for (double t : axis_ticks(f.x_lo, f.x_hi, 10)) {
-    cairo_set_source_rgb(cr, 0.92, 0.92, 0.92);
-    cairo_move_to(cr, f.px(t), f.top);
-    cairo_line_to(cr, f.px(t), f.bottom);
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-    draw_text(cr, f.px(t), f.bottom + 16.0, tick_label(t), 11.0, 0.5);
-  }
-  for (double t : axis_ticks(0.0, f.share_top, 6)) {
-    cairo_set_source_rgb(cr, 0.92, 0.92, 0.92);
-    cairo_move_to(cr, f.left, f.py(t, f.share_top));
-    cairo_line_to(cr, f.right, f.py(t, f.share_top));
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-    draw_text(cr, f.left - 6.0, f.py(t, f.share_top) + 4.0, tick_label(t), 11.0, 1.0);
-  }
-  cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
-  for (double t : axis_ticks(0.0, f.weight_top, 6)) {
-    draw_text(cr, f.right + 6.0, f.py(t, f.weight_top) + 4.0, tick_label(t), 11.0, 0.0);
-  }
-  cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-  draw_text(cr, (f.left + f.right) / 2.0, f.bottom + 36.0, "lightning current (kA)", 12.0, 0.5);
-  draw_text_turned(cr, 24.0, (f.top + f.bottom) / 2.0, f.s.axis, 12.0, -half_pi);
-  cairo_set_source_rgb(cr, 0.45, 0.45, 0.45);
-  draw_text_turned(cr, width - 24.0, (f.top + f.bottom) / 2.0, "current weight (per kA)", 12.0,
-                   half_pi);
-}
-
-// One curve against current; a value that is not finite breaks it.
-void draw_curve(const plot_frame &f, const std::vector<double> &y, double top_value) {
+// One curve against current, on the left axis or the right one; a value
+// that is not finite breaks it.
+void draw_curve(cairo_t *cr, const chart_frame &f, const std::vector<double> &current,
+                const std::vector<double> &y, bool right_axis) {
   bool drawing = false;
-  for (std::size_t i = 0; i < f.s.current.size(); ++i) {
+  for (std::size_t i = 0; i < current.size(); ++i) {
     if (!std::isfinite(y[i])) {
       drawing = false;
       continue;
     }
+    const double x_pixel = f.px(current[i]), y_pixel = right_axis ? f.py2(y[i]) : f.py(y[i]);
     if (drawing) {
-      cairo_line_to(f.cr, f.px(f.s.current[i]), f.py(y[i], top_value));
+      cairo_line_to(cr, x_pixel, y_pixel);
     } else {
-      cairo_move_to(f.cr, f.px(f.s.current[i]), f.py(y[i], top_value));
+      cairo_move_to(cr, x_pixel, y_pixel);
       drawing = true;
     }
   }
-  cairo_stroke(f.cr);
+  cairo_stroke(cr);
 }
 
 // The curves within the plot area, and the full-shielding current dotted.
-void draw_curves(const plot_frame &f, double full) {
-  cairo_t *cr = f.cr;
+void draw_curves(cairo_t *cr, const chart_frame &f, const plot_data &s) {
   cairo_save(cr);
   cairo_rectangle(cr, f.left, f.top, f.right - f.left, f.bottom - f.top);
   cairo_clip(cr);
   cairo_set_dash(cr, weight_dashes, 2, 0.0);
   set_colour(cr, weight_grey);
   cairo_set_line_width(cr, 2.0);
-  draw_curve(f, f.s.weight, f.weight_top);
+  draw_curve(cr, f, s.current, s.weight, true);
   cairo_set_dash(cr, nullptr, 0, 0.0);
   // The first curve (all phases) last, on top.
-  for (std::size_t c = f.s.curves.size(); c-- > 0;) {
-    set_colour(cr, f.s.curves[c].colour);
-    cairo_set_line_width(cr, f.s.curves[c].line_width);
-    draw_curve(f, f.s.curves[c].y, f.share_top);
+  for (std::size_t c = s.curves.size(); c-- > 0;) {
+    set_colour(cr, s.curves[c].colour);
+    cairo_set_line_width(cr, s.curves[c].line_width);
+    draw_curve(cr, f, s.current, s.curves[c].y, false);
   }
 
-  if (std::isfinite(full) && full > f.x_lo) {
+  const double full = s.full_shielding;
+  if (std::isfinite(full) && full > f.x.low) {
     const double dots[2] = {2.0, 4.0};
-    cairo_set_dash(cr, dots, 2, 0.0);
-    set_colour(cr, group_colour(-1));
-    cairo_set_line_width(cr, 1.8);
-    cairo_move_to(cr, f.px(full), f.top);
-    cairo_line_to(cr, f.px(full), f.bottom);
-    cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0.0);
+    draw_line(cr, f.px(full), f.top, f.px(full), f.bottom, group_colour(-1), 1.8, dots, 2);
     char text[96];
     std::snprintf(text, sizeof text, "shield wires take every stroke from %g kA", full);
     draw_text(cr, f.px(full) + 6.0, f.top + 18.0, text, 12.0);
   }
   cairo_restore(cr);
-  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-  cairo_set_line_width(cr, 1.0);
-  cairo_rectangle(cr, f.left, f.top, f.right - f.left, f.bottom - f.top);
-  cairo_stroke(cr);
-}
-
-void draw_title(const plot_frame &f) {
-  cairo_t *cr = f.cr;
-  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-  draw_text(cr, f.left, 28.0, f.s.title, 17.0);
-  draw_text(cr, f.left, 48.0, f.s.subtitle, 11.5);
 }
 
 // "shield wires take every stroke from 25 kA", or why they do not.
@@ -147,15 +90,14 @@ std::string shielding_text(const std::vector<double> &current, double full) {
 
 // The legend below the axis, entry after entry, on a new row where the
 // next entry would pass the right edge of the picture.
-void draw_legend(const plot_frame &f, int width) {
-  cairo_t *cr = f.cr;
+void draw_legend(cairo_t *cr, const chart_frame &f, const plot_data &s, int width) {
   struct entry {
     rgb colour;
     std::string text;
     bool dashed;
   };
   std::vector<entry> entries;
-  for (const plot_curve &c : f.s.curves) {
+  for (const plot_curve &c : s.curves) {
     entries.push_back({c.colour, c.label, false});
   }
   entries.push_back({weight_grey, "current weight (right axis)", true});
@@ -172,15 +114,8 @@ void draw_legend(const plot_frame &f, int width) {
       lx = f.left;
       ly += 20.0;
     }
-    if (e.dashed) {
-      cairo_set_dash(cr, weight_dashes, 2, 0.0);
-    }
-    set_colour(cr, e.colour);
-    cairo_set_line_width(cr, 2.5);
-    cairo_move_to(cr, lx, ly - 4.0);
-    cairo_line_to(cr, lx + 24.0, ly - 4.0);
-    cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0.0);
+    draw_line(cr, lx, ly - 4.0, lx + 24.0, ly - 4.0, e.colour, 2.5,
+              e.dashed ? weight_dashes : nullptr, e.dashed ? 2 : 0);
     cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
     draw_text(cr, lx + 30.0, ly, e.text, 11.5);
     lx += span + 24.0;
@@ -265,21 +200,23 @@ int draw_plot(const std::string &path, const plot_data &s, int width, int height
   for (const plot_curve &c : s.curves) {
     share_top = std::max(share_top, finite_max(c.y));
   }
-  const double x_lo = s.current.empty() ? 0.0 : s.current.front();
-  const plot_frame f{pic.cr,
-                     s,
-                     80.0,
-                     64.0,
-                     width - 90.0,
-                     height - 120.0,
-                     x_lo,
-                     s.current.empty() ? 1.0 : std::max(s.current.back(), x_lo + 1.0),
-                     share_top * 1.1,
-                     std::max(finite_max(s.weight), 1e-12) * 1.1};
-  draw_axes(f, width);
-  draw_curves(f, s.full_shielding);
-  draw_title(f);
-  draw_legend(f, width);
+  chart_frame f{80.0, 64.0, width - 90.0, height - 120.0, {}, {}, {}, s.title, {s.subtitle}};
+  f.x.low = s.current.empty() ? 0.0 : s.current.front();
+  f.x.high = s.current.empty() ? 1.0 : std::max(s.current.back(), f.x.low + 1.0);
+  f.x.ticks = round_ticks(f.x.low, f.x.high, 10);
+  f.x.title = "lightning current (kA)";
+  f.y.high = share_top * 1.1;
+  f.y.ticks = round_ticks(0.0, f.y.high, 6);
+  f.y.title = s.axis;
+  f.y2.high = std::max(finite_max(s.weight), 1e-12) * 1.1;
+  f.y2.ticks = round_ticks(0.0, f.y2.high, 6);
+  f.y2.title = "current weight (per kA)";
+  f.y2.grid = false;
+  f.y2.colour = {0.45, 0.45, 0.45};
+  draw_chart_axes(pic, f);
+  draw_curves(pic.cr, f, s);
+  draw_chart_outline(pic, f);
+  draw_legend(pic.cr, f, s, width);
   return picture_close(pic);
 }
 

@@ -156,6 +156,17 @@ void set_colour(cairo_t *cr, const rgb &c, double alpha) {
   cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
 }
 
+void draw_line(cairo_t *cr, double x0, double y0, double x1, double y1, const rgb &colour,
+               double width, const double *dashes, int count) {
+  cairo_set_dash(cr, dashes, count, 0.0);
+  set_colour(cr, colour);
+  cairo_set_line_width(cr, width);
+  cairo_move_to(cr, x0, y0);
+  cairo_line_to(cr, x1, y1);
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0.0);
+}
+
 void draw_text(cairo_t *cr, double x, double y, const std::string &text, double size,
                double align) {
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);

@@ -1,6 +1,6 @@
 // A picture file drawn with cairo: PNG or SVG, chosen by the file's ending
 // (".png" or ".svg", any case), plus the small drawing helpers the diagram
-// and the plot share (colours, text, axis ticks).
+// and the charts share (colours, text, axis ticks).
 #pragma once
 
 #include <cairo.h>
@@ -47,6 +47,12 @@ int picture_open(picture &p, const std::string &path, int width, int height);
 int picture_close(picture &p);
 
 void set_colour(cairo_t *cr, const rgb &c, double alpha = 1.0);
+
+// A straight line from (x0, y0) to (x1, y1) in pixels, width px wide,
+// dashed by the `count` lengths of `dashes` (none: solid); the lines drawn
+// after it are solid again.
+void draw_line(cairo_t *cr, double x0, double y0, double x1, double y1, const rgb &colour,
+               double width, const double *dashes = nullptr, int count = 0);
 
 // Text at (x, y) in pixels; align 0 left, 0.5 centre, 1 right of x, with y
 // the baseline.

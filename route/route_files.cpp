@@ -11,6 +11,7 @@
 
 #include "io/number_text.h"
 #include "report/json_text.h"
+#include "pictures/chart_frame.h"
 #include "pictures/draw_map.h"
 #include "pictures/picture.h"
 #include "report/study_report.h"
@@ -568,12 +569,8 @@ void draw_route_legend(cairo_t *cr, double x, double y, double target, bool back
       cairo_fill(cr);
     } else {
       const double dashes[2] = {8.0, 5.0}, dots[2] = {2.0, 4.0};
-      cairo_set_dash(cr, e.kind == mark::dashed ? dashes : dots, 2, 0.0);
-      cairo_set_line_width(cr, 1.5);
-      cairo_move_to(cr, x, y - 4.0);
-      cairo_line_to(cr, x + 26.0, y - 4.0);
-      cairo_stroke(cr);
-      cairo_set_dash(cr, nullptr, 0, 0.0);
+      draw_line(cr, x, y - 4.0, x + 26.0, y - 4.0, e.colour, 1.5,
+                e.kind == mark::dashed ? dashes : dots, 2);
     }
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     draw_text(cr, x + 32.0, y, e.text, 12.0);
@@ -593,7 +590,6 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
     return 1;
   }
   cairo_t *cr = pic.cr;
-  const double left = 80, top = 64, right = width - 40.0, bottom = height - 110.0;
   bool backflash = false;
   for (const tower_figures &f : figures) {
     backflash = backflash || (f.status == "ok" && std::isfinite(f.bfr));
@@ -606,91 +602,76 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
       }
     }
   }
-  const double n = static_cast<double>(std::max<std::size_t>(towers.size(), 1));
-  const auto px = [&](double i) { return left + (i + 0.5) / n * (right - left); };
-  const auto py = [&](double v) { return bottom - v / top_value * (bottom - top); };
-  cairo_set_line_width(cr, 1.0);
-  for (double t : axis_ticks(0.0, top_value, 6)) {
-    cairo_set_source_rgb(cr, 0.92, 0.92, 0.92);
-    cairo_move_to(cr, left, py(t));
-    cairo_line_to(cr, right, py(t));
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-    draw_text(cr, left - 6.0, py(t) + 4.0, tick_label(t), 11.0, 1.0);
+  chart_frame chart{80.0, 64.0, width - 40.0, height - 110.0, {}, {}, {},
+                    backflash ? "Flashovers along the route, tower by tower"
+                              : "Shielding failures along the route, tower by tower",
+                    {}};
+  // Tower i stands at i + 0.5 of an axis from 0 to the number of towers,
+  // named below it when there are 40 or fewer and it was computed.
+  chart.x.high = static_cast<double>(std::max<std::size_t>(towers.size(), 1));
+  for (std::size_t i = 0; i < towers.size() && towers.size() <= 40; ++i) {
+    if (figures[i].status == "ok") {
+      chart.x.ticks.push_back({static_cast<double>(i) + 0.5, towers[i].id});
+    }
   }
-  const double bar = std::max(1.0, (right - left) / n * 0.4);
+  chart.x.grid = false;
+  chart.x.label_size = 10.0;
+  chart.x.title = "tower, in route order";
+  chart.y.high = top_value;
+  chart.y.ticks = round_ticks(0.0, top_value, 6);
+  chart.y.title = "per 100 km and year";
+  draw_chart_axes(pic, chart);
+  const double bar = std::max(1.0, (chart.right - chart.left) / chart.x.high * 0.4);
   bool lacking = false;  // some computed tower has no SFFOR
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const tower_figures &f = figures[i];
-    const double x = px(static_cast<double>(i));
+    const double x = chart.px(static_cast<double>(i) + 0.5);
     if (f.status != "ok") {
       set_colour(cr, {0.6, 0.6, 0.6});
-      draw_text(cr, x, bottom - 4.0, "x", 11.0, 0.5);
+      draw_text(cr, x, chart.bottom - 4.0, "x", 11.0, 0.5);
       continue;
     }
     set_colour(cr, {0.55, 0.70, 0.90});
-    cairo_rectangle(cr, x - bar, py(f.sfr[0]), bar, bottom - py(f.sfr[0]));
+    cairo_rectangle(cr, x - bar, chart.py(f.sfr[0]), bar, chart.bottom - chart.py(f.sfr[0]));
     cairo_fill(cr);
     set_colour(cr, f.sffor[0] > target ? rgb{0.84, 0.13, 0.13} : rgb{0.10, 0.45, 0.20});
     if (std::isfinite(f.sffor[0])) {
-      cairo_rectangle(cr, x, py(f.sffor[0]), bar, bottom - py(f.sffor[0]));
+      cairo_rectangle(cr, x, chart.py(f.sffor[0]), bar, chart.bottom - chart.py(f.sffor[0]));
       cairo_fill(cr);
     } else {
-      draw_hatched(cr, x, py(f.sfr[0]), bar, bottom - py(f.sfr[0]));
+      draw_hatched(cr, x, chart.py(f.sfr[0]), bar, chart.bottom - chart.py(f.sfr[0]));
       lacking = true;
     }
     if (std::isfinite(f.bfr) && std::isfinite(f.tfr)) {
       // The BFR stacked on the SFFOR: the bar's top is the TFR.
       set_colour(cr, f.tfr > tfr_target ? rgb{0.45, 0.20, 0.60} : rgb{0.95, 0.60, 0.15});
-      cairo_rectangle(cr, x, py(f.tfr), bar, py(f.sffor[0]) - py(f.tfr));
+      cairo_rectangle(cr, x, chart.py(f.tfr), bar, chart.py(f.sffor[0]) - chart.py(f.tfr));
       cairo_fill(cr);
-    }
-    if (towers.size() <= 40) {
-      cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-      draw_text(cr, x, bottom + 16.0, towers[i].id, 10.0, 0.5);
     }
   }
   const double dashes[2] = {8.0, 5.0};
-  cairo_set_dash(cr, dashes, 2, 0.0);
-  set_colour(cr, {0.0, 0.0, 0.0});
-  cairo_set_line_width(cr, 1.5);
-  cairo_move_to(cr, left, py(target));
-  cairo_line_to(cr, right, py(target));
-  cairo_stroke(cr);
+  draw_line(cr, chart.left, chart.py(target), chart.right, chart.py(target), {0.0, 0.0, 0.0},
+            1.5, dashes, 2);
   if (backflash) {
     const double dots[2] = {2.0, 4.0};
-    cairo_set_dash(cr, dots, 2, 0.0);
-    set_colour(cr, {0.45, 0.20, 0.60});
-    cairo_move_to(cr, left, py(tfr_target));
-    cairo_line_to(cr, right, py(tfr_target));
-    cairo_stroke(cr);
+    draw_line(cr, chart.left, chart.py(tfr_target), chart.right, chart.py(tfr_target),
+              {0.45, 0.20, 0.60}, 1.5, dots, 2);
   }
-  cairo_set_dash(cr, nullptr, 0, 0.0);
-  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-  cairo_rectangle(cr, left, top, right - left, bottom - top);
-  cairo_stroke(cr);
-  cairo_set_source_rgb(cr, 0.0, 0.0, 0.0);
-  draw_text(cr, left, 28.0,
-            backflash ? "Flashovers along the route, tower by tower"
-                      : "Shielding failures along the route, tower by tower",
-            17.0);
   const char *const hatched = lacking ? "; hatched: no SFFOR (no insulation given)" : "";
   char sub[240];
   if (backflash) {
-    std::snprintf(sub, sizeof sub, "SFR (blue); SFFOR (green, red above its target) with the BFR "
-                  "on top (orange, purple where the TFR exceeds its target), per 100 km and year");
-    draw_text(cr, left, 44.0, sub, 11.5);
+    chart.subtitle.push_back("SFR (blue); SFFOR (green, red above its target) with the BFR on "
+                             "top (orange, purple where the TFR exceeds its target), per 100 km "
+                             "and year");
     std::snprintf(sub, sizeof sub, "dashed: SFFOR target %g; dotted: TFR target %g%s", target,
                   tfr_target, hatched);
-    draw_text(cr, left, 58.5, sub, 11.5);
   } else {
     std::snprintf(sub, sizeof sub, "SFFOR (green, red above the target) and SFR (blue) per 100 km "
                   "and year; dashed: target %g%s", target, hatched);
-    draw_text(cr, left, 48.0, sub, 11.5);
   }
-  draw_text(cr, (left + right) / 2.0, bottom + 40.0, "tower, in route order", 12.0, 0.5);
-  draw_text_turned(cr, 24.0, (top + bottom) / 2.0, "per 100 km and year", 12.0, -1.5707963267948966);
-  draw_route_legend(cr, left, bottom + 76.0, target, backflash, tfr_target);
+  chart.subtitle.push_back(sub);
+  draw_chart_outline(pic, chart);
+  draw_route_legend(cr, chart.left, chart.bottom + 76.0, target, backflash, tfr_target);
   return picture_close(pic);
 }
 
