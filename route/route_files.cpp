@@ -607,12 +607,11 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
                               : "Shielding failures along the route, tower by tower",
                     {}};
   // Tower i stands at i + 0.5 of an axis from 0 to the number of towers,
-  // named below it when there are 40 or fewer and it was computed.
+  // named below it when there are 40 or fewer, a tower that failed too (an
+  // x marks it), so that the engineer sees which one to look at.
   chart.x.high = static_cast<double>(std::max<std::size_t>(towers.size(), 1));
   for (std::size_t i = 0; i < towers.size() && towers.size() <= 40; ++i) {
-    if (figures[i].status == "ok") {
-      chart.x.ticks.push_back({static_cast<double>(i) + 0.5, towers[i].id});
-    }
+    chart.x.ticks.push_back({static_cast<double>(i) + 0.5, name_text(towers[i].id)});
   }
   chart.x.grid = false;
   chart.x.label_size = 10.0;
@@ -657,8 +656,14 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
     draw_line(cr, chart.left, chart.py(tfr_target), chart.right, chart.py(tfr_target),
               {0.45, 0.20, 0.60}, 1.5, dots, 2);
   }
-  const char *const hatched = lacking ? "; hatched: no SFFOR (no insulation given)" : "";
-  char sub[240];
+  bool failed = false;
+  for (const tower_figures &f : figures) {
+    failed = failed || f.status != "ok";
+  }
+  const std::string marks = std::string(lacking ? "; hatched: no SFFOR (no insulation given)" : "") +
+                            (failed ? "; x: not computed (its status in the results)" : "");
+  const char *const hatched = marks.c_str();
+  char sub[300];
   if (backflash) {
     chart.subtitle.push_back("SFR (blue); SFFOR (green, red above its target) with the BFR on "
                              "top (orange, purple where the TFR exceeds its target), per 100 km "
