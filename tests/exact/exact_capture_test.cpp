@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "reference/reference_exact.h"
-#include "reference/same_bits.h"
+#include "tests/reference/reference_exact.h"
+#include "tests/reference/same_bits.h"
 #include "study/analyse_study.h"
 #include "sweep/sweep_capture.h"
 #include "tests/support/built_in_case.h"

@@ -11,7 +11,7 @@
 #include "fourteen_conductor/sweep_lines.h"
 #include "fourteen_conductor/sweep_plan.h"
 #include "io/load_inputs.h"
-#include "reference/reference_section.h"
+#include "tests/reference/reference_section.h"
 #include "tests/support/bits.h"
 #include "tests/support/built_in_case.h"
 #include "tests/support/random_towers.h"

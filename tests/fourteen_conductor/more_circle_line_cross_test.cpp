@@ -8,7 +8,7 @@
 
 #include "geometry/first_capture.h"
 #include "fourteen_conductor/single_circle_line_crosspoint.h"
-#include "reference/reference_capture.h"
+#include "tests/reference/reference_capture.h"
 #include "tests/support/bits.h"
 #include "tests/support/random_towers.h"
 

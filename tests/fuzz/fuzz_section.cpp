@@ -13,7 +13,7 @@
 #include "fourteen_conductor/sweep_plan.h"
 #include "geometry/constants.h"
 #include "io/load_inputs.h"
-#include "reference/reference_section.h"
+#include "tests/reference/reference_section.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   static const bool ready = (egm::Dqtrans_initialize(), true);

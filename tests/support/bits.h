@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "reference/same_bits.h"
+#include "tests/reference/same_bits.h"
 
 namespace egm_test {
 

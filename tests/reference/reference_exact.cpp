@@ -1,4 +1,4 @@
-#include "reference/reference_exact.h"
+#include "tests/reference/reference_exact.h"
 
 #include <algorithm>
 #include <cmath>

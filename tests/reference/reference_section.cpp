@@ -1,9 +1,9 @@
-#include "reference/reference_section.h"
+#include "tests/reference/reference_section.h"
 
 #include "fourteen_conductor/get_EGM_expose_arc_section.h"
 #include "fourteen_conductor/sweep_plan.h"
 #include "fourteen_conductor/scan.h"
-#include "reference/same_bits.h"
+#include "tests/reference/same_bits.h"
 
 namespace egm_reference {
 

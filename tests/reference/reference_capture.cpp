@@ -1,4 +1,4 @@
-#include "reference/reference_capture.h"
+#include "tests/reference/reference_capture.h"
 
 #include <cmath>
 #include <vector>
