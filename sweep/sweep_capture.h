@@ -101,8 +101,8 @@ void sweep_prepare(const circle_set &rotated, double theta, double ground, doubl
 
 // The conductor that takes the stroke line at ground position g (m) at or
 // above the ground striking distance, 0 when none does: exactly the literal
-// decision (first_capture over the setup's circles, then the ground test
-// of scan). hint carries the position (in the setup's order) of the
+// decision (first_capture over the setup's circles, then the ground test,
+// counted_capture). hint carries the position (in the setup's order) of the
 // conductor that took the previous line, -1 for none; it is updated. When
 // literal is given, it is set to whether the literal search decided.
 int sweep_capture(const sweep_setup &setup, double g, int &hint, bool *literal = nullptr);
