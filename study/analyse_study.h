@@ -8,9 +8,9 @@
 // stroke lines spacing / sin(theta) apart along the ground line sweep a
 // window holding every circle; each line goes to the conductor it meets
 // first at or above the ground striking distance (the fast decision, equal
-// to the literal search to the bit), and the run record (geometry/run_record.h)
-// keeps each conductor's run. With the "vertical" slope treatment the stroke angles are taken from
-// the true vertical (theta + slope in the turned frame; angles that would
+// to the literal search to the bit), and the run record
+// (geometry/run_record.h) keeps each conductor's run. With the "vertical"
+// slope treatment the stroke angles are taken from the true vertical (theta + slope in the turned frame; angles that would
 // come from below the ground are left out) and widths along the sloping
 // ground are made horizontal (times cos slope). For ieee-1243 with the
 // ground factor of the phase assessed, one such construction is made per
