@@ -10,9 +10,10 @@
 // first at or above the ground striking distance (the fast decision, equal
 // to the literal search to the bit), and the run record
 // (geometry/run_record.h) keeps each conductor's run. With the "vertical"
-// slope treatment the stroke angles are taken from the true vertical (theta + slope in the turned frame; angles that would
-// come from below the ground are left out) and widths along the sloping
-// ground are made horizontal (times cos slope). For ieee-1243 with the
+// slope treatment the stroke angles are taken from the true vertical
+// (theta + slope in the turned frame; angles that would come from below the
+// ground are left out) and widths along the sloping ground are made
+// horizontal (times cos slope). For ieee-1243 with the
 // ground factor of the phase assessed, one such construction is made per
 // distinct phase height; each phase is credited from its own, the shield
 // wires from the first.
