@@ -215,19 +215,27 @@ void landing_table::pieces(double lo, double hi, std::vector<landing_piece> &out
   const auto end = static_cast<std::size_t>(std::lower_bound(now_->cut.begin(), now_->cut.end(), hi) - now_->cut.begin());
   thread_local std::vector<std::pair<double, std::size_t>> held_cuts;
   std::vector<std::pair<double, std::size_t>> &cuts = held_cuts;
-  cuts.clear();
   const std::size_t none = now_->cut.size();
+  // Written member by member into place: a pair built aside and copied
+  // in stalls on every point.
+  cuts.resize(std::max<std::size_t>(1, (lo > -inf ? 1 : 0) + (end > first ? end - first : 0) + (hi < inf ? 1 : 0)));
+  std::size_t filled = 0;
+  const auto put = [&](double at, std::size_t index) {
+    cuts[filled].first = at;
+    cuts[filled].second = index;
+    ++filled;
+  };
   if (lo > -inf) {
-    cuts.push_back({lo, none});
+    put(lo, none);
   }
   for (std::size_t j = first; j < end; ++j) {
-    cuts.push_back({now_->cut[j], j});
+    put(now_->cut[j], j);
   }
   if (hi < inf) {
-    cuts.push_back({hi, none});
+    put(hi, none);
   }
-  if (cuts.empty()) {
-    cuts.push_back({now_->at[0], none});
+  if (filled == 0) {
+    put(now_->at[0], none);
   }
   if (!(lo < hi)) {
     std::sort(cuts.begin(), cuts.end(), [](const auto &u, const auto &v) { return u.first < v.first; });

@@ -54,7 +54,10 @@ class surface_bands {
     // change monotonically but at that one.
     const double touch = k >= 0.0 ? 3.141592653589793 - std::atan(k) : -std::atan(k);
     for (const surface_piece &p : surface) {
-      item it{p.kind, 0.0, 0.0, 0.0, 0.0, p.y0, p.y1, p.cx, p.cy, p.r, p.x0, p.x1, 0.0};
+      // Built in place: an item built aside and copied in stalls on every
+      // piece.
+      item &it = items_.emplace_back();
+      it = item{p.kind, 0.0, 0.0, 0.0, 0.0, p.y0, p.y1, p.cx, p.cy, p.r, p.x0, p.x1, 0.0};
       switch (p.kind) {
         case piece_kind::left_ray:
           it.g_lo = -HUGE_VAL;
@@ -93,7 +96,8 @@ class surface_bands {
       // A piece wholly beyond the lines lo..hi bounds none of them.
       if (it.g_hi + slack_ >= lo_ && it.g_lo - slack_ <= lo_ + width_ * bucket_count) {
         it.tol = 1e-9 * (p.r + std::fabs(p.cx) + std::fabs(p.cy));
-        items_.push_back(it);
+      } else {
+        items_.pop_back();
       }
     }
     for (std::size_t b = 0; b < bucket_count; ++b) {
