@@ -8,7 +8,7 @@
 //    the band, an arc or a ray whole), widened by 1e-9 of the magnitudes;
 //  * line(g): the entry height of one line is its highest crossing with
 //    the surface, given within 1e-7 of the magnitudes (NaN near a tangent
-//    of an arc).
+//    of an arc, and where the line may pass a higher piece by at its end).
 // Both are NaN when the surface is not known to be continuous (bounded
 // false), outside lo..hi, or when nothing bounds them. size is the
 // largest |x|, |z| of the profile plus rho (m); k = cot(theta).

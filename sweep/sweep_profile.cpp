@@ -165,6 +165,9 @@ class profile_runs {
     return h >= ground_entry_height(*ground_.profile, ground_.rho, s_.theta, g) ? c : 0;
   }
 
+  // Lines a..b, all of which stage one gave to c: at once when the
+  // surface's buckets settle them, else in two halves; short runs, and
+  // every run over a surface without bounds, line by line.
   void decide(long long a, long long b, int c) {
     if (b - a + 1 < shortest_held_run || !ground_.bounded) {
       for (long long i = a; i <= b; ++i) {
