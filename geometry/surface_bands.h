@@ -54,8 +54,8 @@ class surface_bands {
     // change monotonically but at that one.
     const double touch = k >= 0.0 ? 3.141592653589793 - std::atan(k) : -std::atan(k);
     for (const surface_piece &p : surface) {
-      // Built in place: an item built aside and copied in stalls on every
-      // piece.
+      // Filled where it is kept: an item built aside and pushed stalls on
+      // every piece.
       item &it = items_.emplace_back();
       it = item{p.kind, 0.0, 0.0, 0.0, 0.0, p.y0, p.y1, p.cx, p.cy, p.r, p.x0, p.x1, 0.0};
       switch (p.kind) {
