@@ -154,8 +154,12 @@ void landing_table::hold(const ground_profile &p, double theta) {
 // profile_landings' factor of the line g: the highest crossing with a
 // segment whose band holds g (the lower-numbered of equals) or with a ray,
 // a ray's when equal. Strictly within a stretch, the segments over it;
-// elsewhere every segment.
+// beyond the points' positions (or NaN) none, so a ray's 1; elsewhere
+// every segment.
 double landing_table::factor_at(const angle &a, double g) const {
+  if (!(g >= a.cut.front() && g <= a.cut.back())) {
+    return 1.0;  // every segment's band lies within the cuts
+  }
   const std::vector<double> &x = profile_.x, &z = profile_.z, &at = a.at;
   const std::size_t n = x.size();
   double best = -inf;
@@ -209,20 +213,29 @@ void landing_table::pieces(double lo, double hi, std::vector<landing_piece> &out
   // with its index among the sorted positions when it is one of them.
   const auto first = static_cast<std::size_t>(std::upper_bound(now_->cut.begin(), now_->cut.end(), lo) - now_->cut.begin());
   const auto end = static_cast<std::size_t>(std::lower_bound(now_->cut.begin(), now_->cut.end(), hi) - now_->cut.begin());
-  thread_local std::vector<std::pair<double, std::size_t>> cuts;
-  cuts.clear();
+  thread_local std::vector<std::pair<double, std::size_t>> held_cuts;
+  std::vector<std::pair<double, std::size_t>> &cuts = held_cuts;
   const std::size_t none = now_->cut.size();
+  // Written member by member into place: a pair built aside and copied
+  // in stalls on every point.
+  cuts.resize(std::max<std::size_t>(1, (lo > -inf ? 1 : 0) + (end > first ? end - first : 0) + (hi < inf ? 1 : 0)));
+  std::size_t filled = 0;
+  const auto put = [&](double at, std::size_t index) {
+    cuts[filled].first = at;
+    cuts[filled].second = index;
+    ++filled;
+  };
   if (lo > -inf) {
-    cuts.push_back({lo, none});
+    put(lo, none);
   }
   for (std::size_t j = first; j < end; ++j) {
-    cuts.push_back({now_->cut[j], j});
+    put(now_->cut[j], j);
   }
   if (hi < inf) {
-    cuts.push_back({hi, none});
+    put(hi, none);
   }
-  if (cuts.empty()) {
-    cuts.push_back({now_->at[0], none});
+  if (filled == 0) {
+    put(now_->at[0], none);
   }
   if (!(lo < hi)) {
     std::sort(cuts.begin(), cuts.end(), [](const auto &u, const auto &v) { return u.first < v.first; });

@@ -8,7 +8,7 @@
 //    the band, an arc or a ray whole), widened by 1e-9 of the magnitudes;
 //  * line(g): the entry height of one line is its highest crossing with
 //    the surface, given within 1e-7 of the magnitudes (NaN near a tangent
-//    of an arc).
+//    of an arc, and where the line may pass a higher piece by at its end).
 // Both are NaN when the surface is not known to be continuous (bounded
 // false), outside lo..hi, or when nothing bounds them. size is the
 // largest |x|, |z| of the profile plus rho (m); k = cot(theta).
@@ -47,8 +47,17 @@ class surface_bands {
     width_ = (hi - lo) / static_cast<double>(bucket_count) + 1e-300;
     per_width_ = 1.0 / width_;
     const double spread = std::sqrt(1.0 + k * k);  // an arc's reach per unit radius
+    // Where on an upper arc a line touches its circle (radians): the
+    // normal (-1, k) / spread, the least ground position, for k >= 0; (1,
+    // -k) / spread, the greatest, for k < 0. The other touching point is
+    // on the lower half, so between its ends an arc's ground positions
+    // change monotonically but at that one.
+    const double touch = k >= 0.0 ? 3.141592653589793 - std::atan(k) : -std::atan(k);
     for (const surface_piece &p : surface) {
-      item it{p.kind, 0.0, 0.0, 0.0, 0.0, p.y0, p.y1, p.cx, p.cy, p.r, p.x0, p.x1, 0.0};
+      // Filled where it is kept: an item built aside and pushed stalls on
+      // every piece.
+      item &it = items_.emplace_back();
+      it = item{p.kind, 0.0, 0.0, 0.0, 0.0, p.y0, p.y1, p.cx, p.cy, p.r, p.x0, p.x1, 0.0};
       switch (p.kind) {
         case piece_kind::left_ray:
           it.g_lo = -HUGE_VAL;
@@ -65,10 +74,19 @@ class surface_bands {
           it.g_hi = std::fmax(it.g0, it.g1);
           break;
         case piece_kind::arc: {
+          // The lines that meet the arc: from its ends' to, when the arc
+          // holds the point where a line touches its circle (angle touch),
+          // that line's.
           const double centre = p.cx - p.cy * k;
           const double half = p.r * spread;
-          it.g_lo = centre - half;
-          it.g_hi = centre + half;
+          const double g0 = p.x0 - p.y0 * k;
+          const double g1 = p.x1 - p.y1 * k;
+          it.g_lo = std::fmin(g0, g1);
+          it.g_hi = std::fmax(g0, g1);
+          if (touch >= p.a1 - 1e-9 && touch <= p.a0 + 1e-9) {
+            it.g_lo = k >= 0.0 ? std::fmin(it.g_lo, centre - half) : it.g_lo;
+            it.g_hi = k >= 0.0 ? it.g_hi : std::fmax(it.g_hi, centre + half);
+          }
           const bool over_top = p.a1 <= 1.5707963267948966 && p.a0 >= 1.5707963267948966;
           it.y0 = std::fmin(p.y0, p.y1);
           it.y1 = over_top ? p.cy + p.r : std::fmax(p.y0, p.y1);
@@ -78,7 +96,8 @@ class surface_bands {
       // A piece wholly beyond the lines lo..hi bounds none of them.
       if (it.g_hi + slack_ >= lo_ && it.g_lo - slack_ <= lo_ + width_ * bucket_count) {
         it.tol = 1e-9 * (p.r + std::fabs(p.cx) + std::fabs(p.cy));
-        items_.push_back(it);
+      } else {
+        items_.pop_back();
       }
     }
     for (std::size_t b = 0; b < bucket_count; ++b) {
@@ -123,25 +142,35 @@ class surface_bands {
   // The entry height of the one line g, within 1e-7 of the magnitudes:
   // the highest crossing of the line with the surface (every crossing lies
   // within rho of the profile, and the entry point is on the surface). NaN
-  // near a tangent of an arc, and without the index.
+  // near a tangent of an arc, and without the index. A line within the
+  // slack of a ray's or segment's end (or along a segment) may pass it by:
+  // the line goes on down beside it, and its end's height is no bound.
+  // Such a piece counts only when it is lower than the highest crossing,
+  // and makes the answer NaN otherwise.
   entry_range line(double g) const {
     if (!usable_ || !(g >= lo_ && g <= lo_ + width_ * bucket_count)) {
       return {no_value_here, no_value_here};
     }
     double top = -HUGE_VAL;
+    double edge = -HUGE_VAL;  // the highest of the pieces met at an end
     for (const std::size_t i : buckets_[bucket_of(g)]) {
       const item &p = items_[i];
       if (p.g_hi < g - slack_ || p.g_lo > g + slack_) {
         continue;
       }
+      const bool within = g >= p.g_lo + slack_ && g <= p.g_hi - slack_;
       switch (p.kind) {
         case piece_kind::left_ray:
         case piece_kind::right_ray:
+          if (!within) {
+            edge = p.y0 > edge ? p.y0 : edge;
+            break;
+          }
           top = p.y0 > top ? p.y0 : top;
           break;
         case piece_kind::segment: {
-          if (!(std::fabs(p.g1 - p.g0) > slack_)) {
-            top = std::fmax(top, std::fmax(p.y0, p.y1));
+          if (!within) {
+            edge = std::fmax(edge, std::fmax(p.y0, p.y1));
             break;
           }
           double t = (g - p.g0) / (p.g1 - p.g0);
@@ -187,7 +216,7 @@ class surface_bands {
         }
       }
     }
-    if (!std::isfinite(top)) {
+    if (!std::isfinite(top) || edge > top) {
       return {no_value_here, no_value_here};
     }
     return {top - line_slack_, top + line_slack_};

@@ -19,6 +19,7 @@
 #include "sweep/sweep_profile.h"
 #include "geometry/turn_points.h"
 #include "geometry/profile_landing.h"
+#include "study/landing_counts.h"
 #include "numeric/guarded_pow.h"
 
 namespace egm {
@@ -34,57 +35,6 @@ struct construction {
   // Over a profile: the lines taken, each weighted by its landing factor.
   std::array<double, max_conductors> landed{};
   sweep_window window{};
-};
-
-// The first of the lines a..b (positions i * step + start, m) at or after
-// x, b + 1 for none: from the index, corrected against the lines' own
-// positions.
-long long first_line_from(long long a, long long b, double start, double step, double x) {
-  const auto line = [&](long long i) { return static_cast<double>(i) * step + start; };
-  const double at = std::ceil((x - start) / step);
-  long long i = !(at > static_cast<double>(a)) ? a : at > static_cast<double>(b) ? b + 1 : static_cast<long long>(at);
-  while (i > a && line(i - 1) >= x) {
-    --i;
-  }
-  while (i <= b && line(i) < x) {
-    ++i;
-  }
-  return i;
-}
-
-// The lines of each conductor and landing piece (lines i * step + start of
-// the window), and from them each conductor's lines weighted by the
-// factors: counts are whole numbers, so the weights come out the same
-// whatever runs the lines came in.
-struct landing_counts {
-  const std::vector<landing_piece> *pieces = nullptr;
-  std::vector<long long> count;  // conductor-major
-
-  void add(long long first, long long last, std::size_t k, double start, double step) {
-    const std::size_t m = pieces->size();
-    std::size_t j = landing_at(*pieces, static_cast<double>(first) * step + start);
-    long long from = first;
-    while (from <= last && j < m) {
-      const long long next = j + 1 < m ? first_line_from(from, last, start, step, (*pieces)[j].to) : last + 1;
-      count[k * m + j] += next - from;
-      from = next;
-      ++j;
-    }
-  }
-
-  double weighted(std::size_t k) const {
-    const std::size_t m = pieces->size();
-    double sum = 0.0;
-    // A piece of no lines adds +-0, which changes no sum begun at +0,
-    // unless its factor is not finite.
-    for (std::size_t j = 0; j < m; ++j) {
-      const double factor = (*pieces)[j].factor;
-      if (count[k * m + j] != 0 || !std::isfinite(factor)) {
-        sum += static_cast<double>(count[k * m + j]) * factor;
-      }
-    }
-    return sum;
-  }
 };
 
 // points: the exact construction's points for the same circles and ground
@@ -104,8 +54,7 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
     thread_local landing_table table;
     table.hold(*profile->profile, theta);
     table.pieces(w.start - w.step, static_cast<double>(w.count) * w.step + w.start, pieces);
-    landed.pieces = &pieces;
-    landed.count.assign(static_cast<std::size_t>(n) * pieces.size(), 0);
+    landed.start(pieces, n);
   }
   const auto credit = [&](long long first, long long last, int k) {
     const auto line = [&](long long i) { return static_cast<double>(i) * w.step + w.start; };

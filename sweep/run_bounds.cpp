@@ -132,6 +132,12 @@ double run_bounds::highest(std::size_t p, long long i1, long long i2) const {
   if (!crossing_at(p, line(i1), c1) || !crossing_at(p, line(i2), c2)) {
     return s_.bound[p];
   }
+  return highest_from(p, i1, i2, c1, c2);
+}
+
+// highest with the crossings c1 and c2 of the lines i1 and i2 found.
+double run_bounds::highest_from(std::size_t p, long long i1, long long i2, const crossing &c1,
+                                const crossing &c2) const {
   const double apex = s_.centre[p] - s_.r[p] * k_;
   const double slack = 1e-9 * (std::fabs(s_.centre[p]) + std::fabs(s_.r[p] * k_) +
                                std::fabs(line(i1)) + std::fabs(line(i2)) + step_);
@@ -376,6 +382,37 @@ double run_bounds::highest_height(long long a, long long b, int c) const {
   const auto count = static_cast<std::size_t>(s_.count);
   const std::size_t p = position_of(c);
   return p >= count ? HUGE_VAL : highest(p, a, b);
+}
+
+void run_bounds::height_range(long long a, long long b, int c, double &low, double &high) const {
+  const auto count = static_cast<std::size_t>(s_.count);
+  const std::size_t p = position_of(c);
+  low = std::numeric_limits<double>::quiet_NaN();
+  if (p >= count) {
+    high = HUGE_VAL;
+    return;
+  }
+  crossing ca{}, cb{};
+  if (!crossing_at(p, line(a), ca) || !crossing_at(p, line(b), cb)) {
+    high = s_.bound[p];
+    return;
+  }
+  low = least(ca.e, cb.e) - error_over(p, ca, cb, line(a), line(b));
+  high = highest_from(p, a, b, ca, cb);
+}
+
+void run_bounds::line_height(long long i, int c, double &low, double &high) const {
+  const auto count = static_cast<std::size_t>(s_.count);
+  const std::size_t p = position_of(c);
+  const double g = line(i);
+  crossing x{};
+  if (p >= count || !crossing_at(p, g, x)) {
+    low = high = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
+  const double margin = error_over(p, x, x, g, g);
+  low = x.e - margin;
+  high = least(s_.bound[p], x.e + margin);
 }
 
 }  // namespace egm

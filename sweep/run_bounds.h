@@ -32,6 +32,12 @@ class run_bounds {
   // sweep); and an upper bound of that height (cy + r at worst).
   double lowest_height(long long a, long long b, int c) const;
   double highest_height(long long a, long long b, int c) const;
+  // Both at once, from the same end crossings: the same values.
+  void height_range(long long a, long long b, int c, double &low, double &high) const;
+  // For the one line i, which meets c's circle: its computed height less
+  // and plus the margin, bounds of the literal height (the higher crossing
+  // of circle_line_crossing); both NaN when the bounds cannot tell.
+  void line_height(long long i, int c, double &low, double &high) const;
 
  private:
   // A circle's upper crossing on one line as sweep_capture computes it: the
@@ -56,6 +62,8 @@ class run_bounds {
   double error_over(std::size_t p, const crossing &c1, const crossing &c2, double g1, double g2) const;
   double ceiling(std::size_t p, double ga, double gb) const;
   double highest(std::size_t p, long long i1, long long i2) const;
+  double highest_from(std::size_t p, long long i1, long long i2, const crossing &c1,
+                      const crossing &c2) const;
   bool chord_clears(std::size_t p, double ga, double gb, const winner_ends &w) const;
   double near_radii(std::size_t p, std::size_t w, const crossing &p1, const crossing &p2,
                     const crossing &w1, const crossing &w2) const;

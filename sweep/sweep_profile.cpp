@@ -137,14 +137,25 @@ class profile_runs {
 
   void emit(long long a, long long b, int c) { append_run(out_, a, b, c); }
 
-  // Line i, which stage one gave to c: c's literal height (first_capture's
-  // height, its circle's higher crossing) against the entry height.
+  // Line i, which stage one gave to c: c's height against the entry
+  // height, each within its bounds (run_bounds::line_height, the surface's
+  // line); when those overlap, c's literal height (first_capture's height,
+  // its circle's higher crossing), and ground_entry_height itself when
+  // that is still too near to call.
   int decide_line(long long i, int c) const {
     const double g = bounds_.line(i);
+    const entry_range e = bands_.line(g);
+    double low = 0.0, high = 0.0;
+    bounds_.line_height(i, c, low, high);
+    if (low >= e.hi) {
+      return c;
+    }
+    if (high < e.lo) {
+      return 0;
+    }
     const auto k = static_cast<std::size_t>(c) - 1;
     const line_crossing x = circle_line_crossing(s_.circles.x[k], s_.circles.y[k], s_.circles.r[k], s_.theta, g);
     const double h = std::fmax(x.y1, x.y2);
-    const entry_range e = bands_.line(g);
     if (h >= e.hi) {
       return c;
     }
@@ -154,31 +165,26 @@ class profile_runs {
     return h >= ground_entry_height(*ground_.profile, ground_.rho, s_.theta, g) ? c : 0;
   }
 
+  // Lines a..b, all of which stage one gave to c: at once when the
+  // surface's buckets settle them, else in two halves; short runs, and
+  // every run over a surface without bounds, line by line.
   void decide(long long a, long long b, int c) {
+    if (b - a + 1 < shortest_held_run || !ground_.bounded) {
+      for (long long i = a; i <= b; ++i) {
+        emit(i, i, decide_line(i, c));
+      }
+      return;
+    }
     const double ga = bounds_.line(a);
     const double gb = bounds_.line(b);
-    const double floor = bounds_.lowest_height(a, b, c);
-    const double top = bounds_.highest_height(a, b, c);
+    double floor = 0.0, top = 0.0;
+    bounds_.height_range(a, b, c, floor, top);
     const entry_range rough = bands_.rough(ga, gb);
     if (floor >= rough.hi) {
       emit(a, b, c);
       return;
     }
     if (top < rough.lo) {
-      return;
-    }
-    const entry_range e = bands_.bounds(ga, gb);
-    if (floor >= e.hi) {
-      emit(a, b, c);
-      return;
-    }
-    if (top < e.lo) {
-      return;
-    }
-    if (b - a + 1 < shortest_held_run || !ground_.bounded) {
-      for (long long i = a; i <= b; ++i) {
-        emit(i, i, decide_line(i, c));
-      }
       return;
     }
     const long long m = a + (b - a) / 2;

@@ -15,18 +15,19 @@
 //    is at least the height of that crossing. A line this stage gives to
 //    no conductor has h < L <= e: it goes to the ground.
 //  * each run of winner W is held against the surface: on lines a..b, e
-//    lies between the lowest and the highest point of the surface within
-//    the band of those lines (the highest point of the line within rho is
-//    on the surface). W's lowest height on the run (the run proof's floor)
-//    at or above the band's highest point gives every line to W; W's
-//    highest height below the band's lowest point gives every line to the
-//    ground; otherwise the run is split, and short ones are decided line by
-//    line: W's literal height against the line's highest crossing with the
-//    surface (within 1e-7 of the magnitudes), and against
-//    ground_entry_height itself when too near to call.
-// The surface's pieces are indexed by buckets of ground positions per
-// angle (geometry/surface_bands.h); a run tries the whole pieces of its
-// buckets before the pieces clipped to its band.
+//    lies between the lowest and the highest point of the whole pieces
+//    that the band of those lines reaches (the highest point of the line
+//    within rho is on the surface), found from the buckets of ground
+//    positions the surface's pieces are indexed by per angle
+//    (geometry/surface_bands.h). W's lowest height on the run (the run
+//    proof's floor) at or above the highest of them gives every line to
+//    W; W's highest height below the lowest of them gives every line to
+//    the ground; otherwise the run is split, and short ones are decided
+//    line by line: W's height computed within the run proof's margin
+//    (run_bounds::line_height) against the line's highest crossing with
+//    the surface (within 1e-7 of the magnitudes); where the two overlap,
+//    W's literal height, and ground_entry_height itself when that is still
+//    too near to call.
 // The band is widened and the bounds loosened by 1e-9 of the magnitudes
 // involved, far above the rounding of the surface's pieces and of the
 // entry height. A surface that is not continuous (a piece's end not the

@@ -12,6 +12,7 @@
 
 #include "geometry/profile_landing.h"
 #include "geometry/run_record.h"
+#include "geometry/surface_bands.h"
 #include "tests/support/bits.h"
 
 namespace {
@@ -431,6 +432,73 @@ TEST(GroundProfile, SurfaceIsContinuousAtRhoAndItsEnvelopeIsTheEntryHeight) {
       const double x = left + (right - left) * unit(rng);
       EXPECT_NEAR(surface_height(surface, x), egm::ground_entry_height(p, rho, half_pi, x), 1e-9)
           << describe(p) << " rho " << rho << " x " << x;
+    }
+  }
+}
+
+// The bands' bounds of the entry height hold ground_entry_height itself:
+// one line's (within 1e-7 of the magnitudes) and those of a few lines
+// round it, on random lines and on the lines next to each piece's ends and
+// to the points where a line touches an arc, at angles across the range.
+TEST(GroundProfile, SurfaceBandsHoldTheEntryHeight) {
+  std::mt19937_64 rng(1219);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> power(-12, -2);
+  const int fixed = static_cast<int>(std::size(fixed_profiles));
+  egm::surface_bands bands;
+  for (int trial = -fixed; trial < 60; ++trial) {
+    const ground_profile p =
+        trial < 0 ? fixed_profiles[trial + fixed].p : random_profile(rng, trial);
+    const double rho = trial < 0 ? fixed_profiles[trial + fixed].rho : 2.0 + 80.0 * unit(rng);
+    const std::vector<surface_piece> surface = egm::capture_surface(p, rho);
+    double size = rho;
+    for (std::size_t i = 0; i < p.x.size(); ++i) {
+      size = std::fmax(size, std::fmax(std::fabs(p.x[i]), std::fabs(p.z[i])) + rho);
+    }
+    for (const double theta : {0.1 + 0.3 * unit(rng), 0.5 + 1.0 * unit(rng), half_pi, 1.6 + 1.0 * unit(rng),
+                               2.7 + 0.3 * unit(rng)}) {
+      const double k = std::cos(theta) / std::sin(theta);
+      const double lo = p.x.front() - 2.0 * rho - 50.0 * std::fabs(k) - 30.0;
+      const double hi = p.x.back() + 2.0 * rho + 50.0 * std::fabs(k) + 30.0;
+      bands.prepare(surface, true, size, k, lo, hi);
+      std::vector<double> lines;
+      for (int q = 0; q < 60; ++q) {
+        lines.push_back(lo + (hi - lo) * unit(rng));
+      }
+      const double spread = std::sqrt(1.0 + k * k);
+      for (const surface_piece &s : surface) {
+        std::vector<double> at;
+        if (s.kind != piece_kind::left_ray) {
+          at.push_back(s.x0 - s.y0 * k);
+        }
+        if (s.kind != piece_kind::right_ray) {
+          at.push_back(s.x1 - s.y1 * k);
+        }
+        if (s.kind == piece_kind::arc) {
+          at.push_back(s.cx - s.cy * k - s.r * spread);
+          at.push_back(s.cx - s.cy * k + s.r * spread);
+        }
+        for (const double g : at) {
+          for (const double side : {-1.0, 1.0}) {
+            lines.push_back(g + side * std::pow(10.0, power(rng)) * (1.0 + std::fabs(g)));
+          }
+        }
+      }
+      for (const double g : lines) {
+        const double e = egm::ground_entry_height(p, rho, theta, g);
+        const egm::entry_range one = bands.line(g);
+        if (!std::isnan(one.lo)) {
+          EXPECT_LE(one.lo, e) << describe(p) << " rho " << rho << " theta " << theta << " g " << g;
+          EXPECT_GE(one.hi, e) << describe(p) << " rho " << rho << " theta " << theta << " g " << g;
+        }
+        const double w = (hi - lo) * 0.01 * unit(rng);
+        for (const egm::entry_range band : {bands.rough(g - w, g + w), bands.bounds(g - w, g + w)}) {
+          if (!std::isnan(band.lo)) {
+            EXPECT_LE(band.lo, e) << describe(p) << " rho " << rho << " theta " << theta << " g " << g;
+            EXPECT_GE(band.hi, e) << describe(p) << " rho " << rho << " theta " << theta << " g " << g;
+          }
+        }
+      }
     }
   }
 }

@@ -203,8 +203,9 @@ void expect_near_brute(const egm::study &s, const egm::ground_profile &ground, d
 
 // Lines decided in proved runs against every line decided by the literal
 // search over profiles of 2 to 50 points (hills, valleys, vertical faces,
-// level runs), random towers and every striking-distance model: the same
-// bits in every exposure and rate.
+// level runs), random towers, every striking-distance model, currents up
+// to 40 kA and angles 5 or 10 degrees apart: the same bits in every
+// exposure and rate.
 TEST(Terrain, RunsOfLinesGiveTheLiteralBitsOverAProfile) {
   std::mt19937_64 rng(2718);
   std::uniform_real_distribution<double> pos(-15.0, 15.0), height(8.0, 45.0), z(-12.0, 14.0),
@@ -213,10 +214,11 @@ TEST(Terrain, RunsOfLinesGiveTheLiteralBitsOverAProfile) {
                                        egm::distance_kind::ieee_1243, egm::distance_kind::ieee_1410,
                                        egm::distance_kind::brown_whitehead,
                                        egm::distance_kind::armstrong_whitehead};
-  for (int trial = 0; trial < 12; ++trial) {
+  for (int trial = 0; trial < 48; ++trial) {
     egm::study s = small_tower(models[trial % 6]);
     s.spacing_m = trial % 3 == 0 ? 0.2 : 1.0;
-    s.angles.step_degrees = 10.0;
+    s.angles.step_degrees = trial % 4 == 1 ? 5.0 : 10.0;
+    s.count = 3 + trial % 3;
     const int extra = trial % 4;
     for (int k = 0; k < extra; ++k) {
       s.conductors.push_back(wire("P" + std::to_string(k), egm::conductor_role::phase, pos(rng), height(rng)));

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "exact/exact_capture.h"
+#include "geometry/circle_line_crossing.h"
+#include "geometry/constants.h"
+#include "sweep/run_bounds.h"
 #include "tests/support/bits.h"
 #include "tests/support/built_in_case.h"
 #include "tests/support/random_towers.h"
@@ -138,6 +141,59 @@ TEST(SweepRuns, OneToSixtyFourConductors) {
     const double reach = 400.0 / std::sin(theta);
     expect_literal_decisions(c, theta, 0.6 * radius(rng), -reach, step,
                              static_cast<long long>(2.0 * reach / step), hints::exact, rng, "n circles", trial);
+  }
+}
+
+// The bounds of one line's height hold its literal height (the higher
+// crossing of circle_line_crossing) on random lines, lines near the
+// circles' tangents among them; height_range gives lowest_height's and
+// highest_height's bits.
+TEST(RunBounds, LineHeightHoldsTheLiteralHeight) {
+  std::mt19937_64 rng(3141);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> power(-14, -3);
+  for (int trial = 0; trial < 60; ++trial) {
+    tower_circles w;
+    w.t = egm_test::random_capture_table(rng, w.ground);
+    const egm::circle_set c = w.circles();
+    const double theta = (trial % 6 == 0 ? 90.0 : 1.0 + 178.0 * unit(rng)) / 180.0 * pi;
+    const double step = (0.01 + 2.0 * unit(rng)) / std::sin(theta);
+    const double start = -400.0 / std::sin(theta);
+    egm::sweep_setup setup{};
+    egm::sweep_prepare(c, theta, -50.0, -start + 2000.0 * step, setup);
+    const egm::run_bounds bounds(setup, start, step);
+    const double k = 1.0 / std::tan(theta);
+    const double sq = std::sqrt(k * k + 1.0);
+    for (int j = 0; j < c.n; ++j) {
+      const auto u = static_cast<std::size_t>(j);
+      // Lines across the circle, and the lines nearest its two tangents
+      // (d = +-r: g = cx - cy k +- r sq) moved in by 1e-14 to 1e-3 of r.
+      std::vector<long long> lines;
+      for (int i = 0; i < 40; ++i) {
+        lines.push_back(static_cast<long long>(unit(rng) * 2000.0));
+      }
+      for (const double side : {-1.0, 1.0}) {
+        const double g = c.x[u] - c.y[u] * k + side * c.r[u] * sq * (1.0 - std::pow(10.0, power(rng)));
+        lines.push_back(static_cast<long long>(std::floor((g - start) / step)));
+        lines.push_back(lines.back() + 1);
+      }
+      for (const long long i : lines) {
+        const double g = static_cast<double>(i) * step + start;
+        const egm::line_crossing x = egm::circle_line_crossing(c.x[u], c.y[u], c.r[u], theta, g);
+        const double literal = std::fmax(x.y1, x.y2);
+        double low = 0.0, high = 0.0;
+        bounds.line_height(i, j + 1, low, high);
+        if (!std::isnan(low) || !std::isnan(high)) {
+          ASSERT_NE(x.y1, egm::miss_marker) << "trial " << trial << ": bounds for a line that misses";
+          EXPECT_LE(low, literal) << "trial " << trial << ", conductor " << j + 1 << ", line " << i;
+          EXPECT_GE(high, literal) << "trial " << trial << ", conductor " << j + 1 << ", line " << i;
+        }
+        double lowest = 0.0, highest = 0.0;
+        bounds.height_range(i, i + 7, j + 1, lowest, highest);
+        EXPECT_SAME_BITS(lowest, bounds.lowest_height(i, i + 7, j + 1));
+        EXPECT_SAME_BITS(highest, bounds.highest_height(i, i + 7, j + 1));
+      }
+    }
   }
 }
 
