@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -300,9 +301,78 @@ std::vector<double> splits_of(const candidate &c, const std::vector<edge> &edges
   return u;
 }
 
+// Whether candidate c lies wholly inside the capsule of one edge other
+// than its own, deeper than rounding can explain, so that every stretch of
+// it is inside another capsule and it gives no piece. The capsule (the
+// points within rho - tie of the edge, less a margin of 1e-9 of the
+// magnitudes) is convex: an offset segment lies in it when both its ends
+// do, an arc of at most about 115 degrees when its ends and the meeting
+// point of its end tangents do (the arc lies within their triangle). Rays
+// are never found inside.
+bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span &span, double rho, double tie) {
+  std::array<double, 3> x{}, y{};
+  std::size_t points = 2;
+  if (c.is_arc) {
+    const double turn = c.a0 - c.a1;
+    if (!(turn > 0.0 && turn < 2.0)) {
+      return false;
+    }
+    point_at(c, rho, 0.0, x[0], y[0]);
+    point_at(c, rho, turn, x[1], y[1]);
+    const double out = rho / std::cos(0.5 * turn);
+    x[2] = c.cx + out * std::cos(c.a0 - 0.5 * turn);
+    y[2] = c.cy + out * std::sin(c.a0 - 0.5 * turn);
+    points = 3;
+  } else {
+    if (!std::isfinite(c.t0) || !std::isfinite(c.t1)) {
+      return false;
+    }
+    point_at(c, rho, c.t0, x[0], y[0]);
+    point_at(c, rho, c.t1, x[1], y[1]);
+  }
+  double lo = x[0], hi = x[0], big = 0.0;
+  for (std::size_t m = 0; m < points; ++m) {
+    lo = std::fmin(lo, x[m]);
+    hi = std::fmax(hi, x[m]);
+    big = std::fmax(big, std::fmax(std::fabs(x[m]), std::fabs(y[m])));
+  }
+  const double deep = rho - tie - 1e-9 * (rho + big + 1.0);
+  // Only an edge whose reach across x comes within rho of every point can
+  // hold them all.
+  const auto from = static_cast<std::size_t>(
+      std::lower_bound(span.x_hi.begin(), span.x_hi.end(), hi - rho) - span.x_hi.begin());
+  const auto to = static_cast<std::size_t>(
+      std::upper_bound(span.x_lo.begin(), span.x_lo.end(), lo + rho) - span.x_lo.begin());
+  for (std::size_t i = from; i < to; ++i) {
+    if (i >= c.edge_a && i <= c.edge_b) {
+      continue;
+    }
+    bool all = true;
+    for (std::size_t m = 0; m < points && all; ++m) {
+      all = edge_distance(edges[i], x[m], y[m]) < deep;
+    }
+    if (all) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool literal);
+
 }  // namespace
 
 std::vector<surface_piece> capture_surface(const ground_profile &p, double rho) {
+  return surface_of(p, rho, false);
+}
+
+std::vector<surface_piece> capture_surface_literal(const ground_profile &p, double rho) {
+  return surface_of(p, rho, true);
+}
+
+namespace {
+
+std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool literal) {
   std::vector<surface_piece> out;
   if (!(rho > 0.0) || !std::isfinite(rho) || !profile_fault(p).empty()) {
     return out;
@@ -312,6 +382,9 @@ std::vector<surface_piece> capture_surface(const ground_profile &p, double rho) 
   const double tie = 1e-12 * (rho + 1.0);
   const double step = 1e-9 * (rho + 1.0);
   for (const candidate &c : candidates_of(edges, rho)) {
+    if (!literal && hidden(c, edges, span, rho, tie)) {
+      continue;
+    }
     const double lo = c.is_arc ? 0.0 : c.t0;
     const double hi = c.is_arc ? c.a0 - c.a1 : c.t1;
     std::vector<double> cuts{lo};
@@ -394,6 +467,8 @@ std::vector<surface_piece> capture_surface(const ground_profile &p, double rho) 
   }
   return out;
 }
+
+}  // namespace
 
 std::vector<surface_crossing> circle_surface_crossings(const std::vector<surface_piece> &surface,
                                                        double cx, double cy, double r) {
