@@ -299,9 +299,114 @@ int highest(const prepared &p, const by_top &t, double g, std::size_t &first, do
 
 }  // namespace
 
+namespace {
+
+surface_index index_of(const std::vector<surface_piece> &surface, bool bounded) {
+  surface_index s;
+  const std::size_t n = surface.size();
+  s.usable = bounded && n > 0;
+  if (!s.usable) {
+    return s;
+  }
+  s.x_from.resize(n);
+  s.x_to.resize(n);
+  std::vector<double> low(n), high(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const surface_piece &p = surface[i];
+    const bool over_top = p.kind == piece_kind::arc && p.a1 <= 1.5707963267948966 && p.a0 >= 1.5707963267948966;
+    low[i] = std::fmin(p.y0, p.y1);
+    high[i] = over_top ? p.cy + p.r : std::fmax(p.y0, p.y1);
+    s.x_from[i] = std::fmin(p.x0, p.x1);
+    s.x_to[i] = std::fmax(p.x0, p.x1);
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    s.x_to[i] = std::fmax(s.x_to[i], s.x_to[i - 1]);
+  }
+  for (std::size_t i = n - 1; i-- > 0;) {
+    s.x_from[i] = std::fmin(s.x_from[i], s.x_from[i + 1]);
+  }
+  s.y_min = *std::min_element(low.begin(), low.end());
+  s.y_max = *std::max_element(high.begin(), high.end());
+  s.usable = std::isfinite(s.y_min) && std::isfinite(s.y_max);
+  s.low.push_back(std::move(low));
+  s.high.push_back(std::move(high));
+  for (std::size_t w = 1; 2 * w <= n; w *= 2) {
+    const std::vector<double> &a = s.low.back(), &b = s.high.back();
+    std::vector<double> lo(n + 1 - 2 * w), hi(n + 1 - 2 * w);
+    for (std::size_t i = 0; i < lo.size(); ++i) {
+      lo[i] = std::fmin(a[i], a[i + w]);
+      hi[i] = std::fmax(b[i], b[i + w]);
+    }
+    s.low.push_back(std::move(lo));
+    s.high.push_back(std::move(hi));
+  }
+  return s;
+}
+
+// The first index of the rising v whose value is at least x (at_least) or
+// above x (above): std::lower_bound and std::upper_bound, walked from the
+// last answer, since the lines asked for rise.
+std::size_t walked(const std::vector<double> &v, double x, bool above, std::size_t &hint) {
+  std::size_t i = hint < v.size() ? hint : v.size();
+  const auto before = [&](double value) { return above ? !(x < value) : value < x; };
+  while (i > 0 && !before(v[i - 1])) {
+    --i;
+  }
+  while (i < v.size() && before(v[i])) {
+    ++i;
+  }
+  hint = i;
+  return i;
+}
+
+// Where the searches of each round of indexed_entry last ended.
+struct index_hints {
+  std::array<std::size_t, 6> at{};
+};
+
+// Bounds of the entry height of the line g at k = cot(theta) from the
+// index: three rounds of heights to x-range to the pieces reaching into it
+// to their heights, each widened by slack (m) for rounding; NaN when the
+// index is not usable or no piece reaches the range.
+entry_range indexed_entry(const surface_index &s, double k, double g, double slack, index_hints &hints) {
+  if (!s.usable) {
+    return {no_value_here, no_value_here};
+  }
+  double lo = s.y_min - slack, hi = s.y_max + slack;
+  for (std::size_t round = 0; round < 3; ++round) {
+    double xa = g + lo * k, xb = g + hi * k;
+    if (xa > xb) {
+      std::swap(xa, xb);
+    }
+    const std::size_t a = walked(s.x_to, xa - slack, false, hints.at[2 * round]);
+    const std::size_t b = walked(s.x_from, xb + slack, true, hints.at[2 * round + 1]);
+    if (!(a < b)) {
+      return {no_value_here, no_value_here};
+    }
+    std::size_t level = 0;
+    while ((std::size_t{2} << level) <= b - a) {
+      ++level;
+    }
+    const std::size_t other = b - (std::size_t{1} << level);
+    const double la = s.low[level][a], lb = s.low[level][other];
+    const double ha = s.high[level][a], hb = s.high[level][other];
+    const double new_lo = (la < lb ? la : lb) - slack;
+    const double new_hi = (ha > hb ? ha : hb) + slack;
+    if (!(new_lo > lo) && !(new_hi < hi)) {
+      break;
+    }
+    lo = new_lo > lo ? new_lo : lo;
+    hi = new_hi < hi ? new_hi : hi;
+  }
+  return {lo, hi};
+}
+
+}  // namespace
+
 exact_surface_points exact_surface_points_of(const circle_set &c, const exact_points &points,
                                              const exact_ground &ground) {
   exact_surface_points out;
+  out.index = index_of(*ground.surface, ground.bounded);
   const std::vector<surface_piece> &surface = *ground.surface;
   const auto add = [&](double x, double y) {
     if (!inside_any(c, points, x, y)) {
@@ -368,6 +473,30 @@ void exact_capture_over_literal(const circle_set &c, double theta, const exact_g
 
 namespace {
 
+// events sorted as std::sort would, when its three runs (the level events
+// before level_end, already sorted; the surface's to landing_begin; the
+// landing pieces' starts, rising) allow a merge to: the misc run sorted,
+// then all merged. A sequence of distinct values, or of equal values with
+// the same bits, has one sorted order; only a 0 (+0 and -0 are equal
+// unlike bits, and std::sort leaves their order open) or landing starts
+// out of order are left to std::sort itself: false, events untouched.
+bool merged_in_order(std::vector<double> &events, std::size_t level_end, std::size_t landing_begin) {
+  const auto first = events.begin();
+  const auto level = first + static_cast<std::ptrdiff_t>(level_end);
+  const auto landing = first + static_cast<std::ptrdiff_t>(landing_begin);
+  if (std::find(first, events.end(), 0.0) != events.end() || !std::is_sorted(landing, events.end())) {
+    return false;
+  }
+  std::sort(level, landing);
+  thread_local std::vector<double> once, twice;
+  once.resize(landing_begin);
+  std::merge(first, level, level, landing, once.begin());
+  twice.resize(events.size());
+  std::merge(once.begin(), once.end(), landing, events.end(), twice.begin());
+  events.swap(twice);
+  return true;
+}
+
 void capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
                   const exact_surface_points &surface_points, bool literal, exact_capture &out) {
   const prepared p = started(c, theta, points, out);
@@ -377,6 +506,7 @@ void capture_over(const circle_set &c, double theta, const exact_ground &ground,
   // The level events, the lowest entry height standing for the ground
   // distance (no reach end is left out for being below it).
   collect_events(c, p, -HUGE_VAL, points, events);
+  const std::size_t level_end = events.size();
   // The profile's events, those within the reach of some circle only: no
   // capture lies beyond it.
   const auto push = [&](double g) {
@@ -423,13 +553,23 @@ void capture_over(const circle_set &c, double theta, const exact_ground &ground,
     table.pieces(out.reach_from, out.reach_to, landings);
   }
   thread_local surface_bands bands;
-  bands.prepare(*ground.surface, ground.bounded, ground.size, p.cot, out.reach_from, out.reach_to);
+  bool laid = literal;
+  index_hints hints;
+  if (literal) {
+    bands.prepare(*ground.surface, ground.bounded, ground.size, p.cot, out.reach_from, out.reach_to);
+  }
+  // The index's rounding room: that of the buckets.
+  const double slack = 1e-9 * (ground.size + 2.0 * std::fmax(std::fabs(out.reach_from), std::fabs(out.reach_to))) *
+                       (1.0 + std::fabs(p.cot));
+  const std::size_t landing_begin = events.size();
   for (const landing_piece &l : landings) {
     if (std::isfinite(l.from)) {
       push(l.from);
     }
   }
-  std::sort(events.begin(), events.end());
+  if (literal || !merged_in_order(events, level_end, landing_begin)) {
+    std::sort(events.begin(), events.end());
+  }
   events.erase(std::unique(events.begin(), events.end()), events.end());
   // Only the events within the reach of some circle can bound a capture.
   struct piece {
@@ -454,14 +594,25 @@ void capture_over(const circle_set &c, double theta, const exact_ground &ground,
     if (literal && !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid))) {
       continue;
     }
-    // The entry height between the bounds of the surface's pieces in mid's
-    // buckets, else from the line's highest crossing with the surface,
-    // worked out in full only when too near to call.
-    const entry_range near = literal ? entry_range{-HUGE_VAL, -HUGE_VAL} : bands.rough(mid, mid);
+    // The entry height between the bounds of the index, else between those
+    // of the surface's pieces in mid's buckets, else from the line's
+    // highest crossing with the surface, worked out in full only when too
+    // near to call. The buckets are laid only when first wanted.
+    const entry_range known =
+        literal ? entry_range{-HUGE_VAL, -HUGE_VAL} : indexed_entry(surface_points.index, p.cot, mid, slack, hints);
+    if (height < known.lo) {
+      continue;
+    }
+    if (!literal && !(height >= known.hi) && !laid) {
+      bands.prepare(*ground.surface, ground.bounded, ground.size, p.cot, out.reach_from, out.reach_to);
+      laid = true;
+    }
+    const entry_range near =
+        literal || height >= known.hi ? entry_range{-HUGE_VAL, -HUGE_VAL} : bands.rough(mid, mid);
     if (height < near.lo) {
       continue;
     }
-    if (!(height >= near.hi)) {
+    if (!(height >= known.hi) && !(height >= near.hi)) {
       const entry_range entry = bands.line(mid);
       if (height < entry.lo || (!(height >= entry.hi) &&
                                 !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid)))) {

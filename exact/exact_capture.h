@@ -95,11 +95,30 @@ struct exact_ground {
   double size;   // m, the largest |x|, |z| of the profile plus rho
 };
 
+// The pieces of a continuous capture surface by x, for bounds of the entry
+// height at every angle: a line's entry point lies on the surface, so its
+// height e lies within the heights of the surface, and its x within
+// g + e cot(theta) over them; the pieces reaching into that x-range bound e
+// again, more tightly. Along a continuous surface x never decreases (offset
+// segments of a profile whose x never decreases, arcs turned clockwise
+// within [0, pi]); the reaches are kept monotone all the same: x_from[i]
+// at or below the start of piece i and of every later piece, x_to[i] at or
+// above the end of piece i and of every earlier one. low[j][i], high[j][i]:
+// the lowest and highest height of pieces i .. i + 2^j - 1 (an arc over its
+// top at its circle's top), m.
+struct surface_index {
+  bool usable = false;  // the surface is continuous and has pieces
+  double y_min = 0.0, y_max = 0.0;
+  std::vector<double> x_from, x_to;
+  std::vector<std::vector<double>> low, high;
+};
+
 // The angle-free points of the profile's events for the circles that can
 // capture (points found for the same circles): crossings with the surface
-// and the surface's corners, m.
+// and the surface's corners, m; and the surface's index.
 struct exact_surface_points {
   std::vector<double> x, y;
+  surface_index index;
 };
 exact_surface_points exact_surface_points_of(const circle_set &circles, const exact_points &points,
                                              const exact_ground &ground);
