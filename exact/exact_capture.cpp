@@ -365,15 +365,17 @@ struct index_hints {
 };
 
 // Bounds of the entry height of the line g at k = cot(theta) from the
-// index: three rounds of heights to x-range to the pieces reaching into it
-// to their heights, each widened by slack (m) for rounding; NaN when the
-// index is not usable or no piece reaches the range.
-entry_range indexed_entry(const surface_index &s, double k, double g, double slack, index_hints &hints) {
+// index: the surface's heights, then up to three rounds of heights to
+// x-range to the pieces reaching into it to their heights, each widened by
+// slack (m) for rounding, ended as soon as height (m) lies outside them;
+// NaN when the index is not usable or no piece reaches the range.
+entry_range indexed_entry(const surface_index &s, double k, double g, double slack, double height,
+                          index_hints &hints) {
   if (!s.usable) {
     return {no_value_here, no_value_here};
   }
   double lo = s.y_min - slack, hi = s.y_max + slack;
-  for (std::size_t round = 0; round < 3; ++round) {
+  for (std::size_t round = 0; round < 3 && !(height < lo) && !(height >= hi); ++round) {
     double xa = g + lo * k, xb = g + hi * k;
     if (xa > xb) {
       std::swap(xa, xb);
@@ -599,7 +601,7 @@ void capture_over(const circle_set &c, double theta, const exact_ground &ground,
     // highest crossing with the surface, worked out in full only when too
     // near to call. The buckets are laid only when first wanted.
     const entry_range known =
-        literal ? entry_range{-HUGE_VAL, -HUGE_VAL} : indexed_entry(surface_points.index, p.cot, mid, slack, hints);
+        literal ? entry_range{-HUGE_VAL, -HUGE_VAL} : indexed_entry(surface_points.index, p.cot, mid, slack, height, hints);
     if (height < known.lo) {
       continue;
     }
