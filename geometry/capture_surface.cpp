@@ -250,8 +250,42 @@ void point_at(const candidate &c, double rho, double u, double &x, double &y) {
 // +/- rho. The curves c touches by construction are left out (an offset
 // edge's end circles, an arc's neighbouring offset lines): a tangent gives
 // a crossing only to the square root of the rounding.
+// Whether the circle of radius rho round (vx, vz) meets the arc c's circle
+// (the same radius) only clearly off the arc, so that every angle
+// circle_circle gives lies outside the arc's range: both crossings, from
+// the centre at +/- h across the middle of the centres, more than about
+// 1e-4 radians beyond the arc's ends (its middle direction m, half turn
+// half). A tangent's one angle lies within 2e-6 of both. Never for
+// concentric circles or a turn not within (0, pi].
+bool off_arc(const candidate &c, double rho, double vx, double vz) {
+  const double half = 0.5 * (c.a0 - c.a1);
+  if (!(half > 0.0 && half <= half_pi)) {
+    return false;
+  }
+  const double dx = vx - c.cx;
+  const double dz = vz - c.cy;
+  const double d2 = dx * dx + dz * dz;
+  if (!(d2 > 0.0)) {
+    return false;
+  }
+  const double q = rho * rho - 0.25 * d2;
+  const double h = std::sqrt(q > 0.0 ? q : 0.0);
+  const double d = std::sqrt(d2);
+  const double mx = std::cos(c.a0 - half);
+  const double mz = std::sin(c.a0 - half);
+  const double limit = std::cos(half) - 1e-4;
+  for (const double side : {-1.0, 1.0}) {
+    const double wx = 0.5 * dx + side * h * (-dz / d);
+    const double wz = 0.5 * dz + side * h * (dx / d);
+    if (!((wx * mx + wz * mz) < limit * std::sqrt(wx * wx + wz * wz))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::vector<double> splits_of(const candidate &c, const std::vector<edge> &edges, const edge_span &span,
-                              double rho) {
+                              double rho, bool literal) {
   std::vector<double> raw;
   std::vector<double> u;
   // An arc's circle meets nothing of an edge (its offset lines within its
@@ -289,6 +323,9 @@ std::vector<double> splits_of(const candidate &c, const std::vector<edge> &edges
       const double vz = edges[i + 1].az;
       raw.clear();
       if (c.is_arc) {
+        if (!literal && off_arc(c, rho, vx, vz)) {
+          continue;
+        }
         circle_circle(c.cx, c.cy, rho, vx, vz, rho, raw);
         for (const double a : raw) {
           u.push_back(c.a0 - arc_angle(std::cos(a), std::sin(a)));
@@ -388,7 +425,7 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
     const double lo = c.is_arc ? 0.0 : c.t0;
     const double hi = c.is_arc ? c.a0 - c.a1 : c.t1;
     std::vector<double> cuts{lo};
-    for (const double u : splits_of(c, edges, span, rho)) {
+    for (const double u : splits_of(c, edges, span, rho, literal)) {
       if (u > lo && u < hi) {
         cuts.push_back(u);
       }
