@@ -16,6 +16,11 @@ bool usable(const circle_set &c, std::size_t k, double ground) {
          c.y[k] + c.r[k] >= ground;
 }
 
+// A ceiling (m) of the upper crossing of the circle of centre height y and
+// radius r (m) with any line: its top y + r, raised by 1e-9 of the
+// magnitudes for the rounding of the crossing.
+double top_ceiling(double y, double r) { return (y + r) + 1e-9 * (std::fabs(y) + r); }
+
 // The ground position of the line at angle theta through (x, y).
 double ground_position(double x, double y, double cot) { return x - y * cot; }
 
@@ -138,6 +143,15 @@ exact_points exact_points_of(const circle_set &c, double ground) {
       p.circles.push_back(k);
     }
   }
+  p.top_first.resize(p.circles.size());
+  for (std::size_t j = 0; j < p.circles.size(); ++j) {
+    p.top_first[j] = j;
+  }
+  const auto top = [&](std::size_t j) {
+    const auto k = static_cast<std::size_t>(p.circles[j]);
+    return top_ceiling(c.y[k], c.r[k]);
+  };
+  std::stable_sort(p.top_first.begin(), p.top_first.end(), [&](std::size_t a, std::size_t b) { return top(a) > top(b); });
   p.widest_first = p.circles;
   std::stable_sort(p.widest_first.begin(), p.widest_first.end(),
                    [&](int a, int b) { return c.r[static_cast<std::size_t>(a)] > c.r[static_cast<std::size_t>(b)]; });
@@ -240,17 +254,14 @@ struct by_top {
   std::array<double, max_conductors> half_inverse, slack;  // by place in p: 1 / (2 r), m^-1; m
 };
 
-by_top tops_of(const prepared &p) {
+// The order of the tops does not depend on the angle: exact_points_of
+// finds it once (top_first).
+by_top tops_of(const prepared &p, const exact_points &points) {
   by_top t;
   t.n = p.n;
+  std::copy(points.top_first.begin(), points.top_first.end(), t.order.begin());
   for (std::size_t j = 0; j < p.n; ++j) {
-    t.order[j] = j;
-  }
-  const auto ceiling = [&](std::size_t j) { return (p.y[j] + p.r[j]) + 1e-9 * (std::fabs(p.y[j]) + p.r[j]); };
-  std::stable_sort(t.order.begin(), t.order.begin() + static_cast<std::ptrdiff_t>(p.n),
-                   [&](std::size_t a, std::size_t b) { return ceiling(a) > ceiling(b); });
-  for (std::size_t j = 0; j < p.n; ++j) {
-    t.ceiling[j] = ceiling(t.order[j]);
+    t.ceiling[j] = top_ceiling(p.y[t.order[j]], p.r[t.order[j]]);
     t.half_inverse[j] = 0.5 / p.r[j];
     t.slack[j] = 1e-9 * (std::fabs(p.y[j]) + 2.0 * p.r[j]);
   }
@@ -502,7 +513,7 @@ bool merged_in_order(std::vector<double> &events, std::size_t level_end, std::si
 void capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
                   const exact_surface_points &surface_points, bool literal, exact_capture &out) {
   const prepared p = started(c, theta, points, out);
-  const by_top tops = tops_of(p);
+  const by_top tops = tops_of(p, points);
   std::size_t last_winner = p.n;
   thread_local std::vector<double> events;
   // The level events, the lowest entry height standing for the ground

@@ -58,6 +58,7 @@ struct exact_points {
   std::vector<int> circles;         // the circles that can capture, by number
   std::vector<int> widest_first;    // the same, widest first
   std::vector<double> inner_square; // per circle of widest_first: (r - rounding)^2, m^2, or -1
+  std::vector<std::size_t> top_first; // places in circles, highest top cy + r first (the earlier of equals)
 };
 exact_points exact_points_of(const circle_set &circles, double ground);
 

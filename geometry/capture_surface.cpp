@@ -250,16 +250,30 @@ void point_at(const candidate &c, double rho, double u, double &x, double &y) {
 // +/- rho. The curves c touches by construction are left out (an offset
 // edge's end circles, an arc's neighbouring offset lines): a tangent gives
 // a crossing only to the square root of the rounding.
+// An arc's middle direction (mx, mz), the cosine of its half turn less
+// 1e-4 (limit), and whether its turn lies within (0, pi] (usable).
+struct arc_view {
+  bool usable;
+  double mx, mz, limit;
+};
+
+arc_view view_of(const candidate &c) {
+  const double half = 0.5 * (c.a0 - c.a1);
+  if (!c.is_arc || !(half > 0.0 && half <= half_pi)) {
+    return {false, 0.0, 0.0, 0.0};
+  }
+  return {true, std::cos(c.a0 - half), std::sin(c.a0 - half), std::cos(half) - 1e-4};
+}
+
 // Whether the circle of radius rho round (vx, vz) meets the arc c's circle
 // (the same radius) only clearly off the arc, so that every angle
 // circle_circle gives lies outside the arc's range: both crossings, from
 // the centre at +/- h across the middle of the centres, more than about
-// 1e-4 radians beyond the arc's ends (its middle direction m, half turn
-// half). A tangent's one angle lies within 2e-6 of both. Never for
-// concentric circles or a turn not within (0, pi].
-bool off_arc(const candidate &c, double rho, double vx, double vz) {
-  const double half = 0.5 * (c.a0 - c.a1);
-  if (!(half > 0.0 && half <= half_pi)) {
+// 1e-4 radians beyond the arc's ends (seen from the arc's middle
+// direction). A tangent's one angle lies within 2e-6 of both. Never for
+// concentric circles or an arc view not usable.
+bool off_arc(const candidate &c, const arc_view &v, double rho, double vx, double vz) {
+  if (!v.usable) {
     return false;
   }
   const double dx = vx - c.cx;
@@ -271,13 +285,10 @@ bool off_arc(const candidate &c, double rho, double vx, double vz) {
   const double q = rho * rho - 0.25 * d2;
   const double h = std::sqrt(q > 0.0 ? q : 0.0);
   const double d = std::sqrt(d2);
-  const double mx = std::cos(c.a0 - half);
-  const double mz = std::sin(c.a0 - half);
-  const double limit = std::cos(half) - 1e-4;
   for (const double side : {-1.0, 1.0}) {
     const double wx = 0.5 * dx + side * h * (-dz / d);
     const double wz = 0.5 * dz + side * h * (dx / d);
-    if (!((wx * mx + wz * mz) < limit * std::sqrt(wx * wx + wz * wz))) {
+    if (!((wx * v.mx + wz * v.mz) < v.limit * std::sqrt(wx * wx + wz * wz))) {
       return false;
     }
   }
@@ -292,6 +303,7 @@ std::vector<double> splits_of(const candidate &c, const std::vector<edge> &edges
   // range, the circle round its end) farther across x than 2 rho from the
   // arc's centre, with room for rounding and the tangents let in.
   const double reach = 2.0 * rho * (1.0 + 1e-6) + 1e-9 * (std::fabs(c.cx) + 1.0);
+  const arc_view view = view_of(c);
   for (std::size_t i = 0; i < edges.size(); ++i) {
     if (c.is_arc && (span.x_lo[i] > c.cx + reach || span.x_hi[i] < c.cx - reach)) {
       continue;
@@ -323,7 +335,7 @@ std::vector<double> splits_of(const candidate &c, const std::vector<edge> &edges
       const double vz = edges[i + 1].az;
       raw.clear();
       if (c.is_arc) {
-        if (!literal && off_arc(c, rho, vx, vz)) {
+        if (!literal && off_arc(c, view, rho, vx, vz)) {
           continue;
         }
         circle_circle(c.cx, c.cy, rho, vx, vz, rho, raw);
