@@ -113,7 +113,10 @@ int winner(const prepared &p, double ground, double g) {
 // The events at the angle p was prepared for, sorted, without repeats.
 void collect_events(const circle_set &c, const prepared &p, double ground, const exact_points &points,
                     std::vector<double> &events) {
-  events.clear();
+  // Laid out at its largest and cut to what was found: the storage is kept
+  // from one construction to the next.
+  events.resize(2 * p.n + points.x.size());
+  std::size_t found = 0;
   for (std::size_t j = 0; j < p.n; ++j) {
     // The ends of the reach, where the line touches the circle at
     // centre -+ r (sin, -cos): no event below the ground distance or
@@ -123,13 +126,14 @@ void collect_events(const circle_set &c, const prepared &p, double ground, const
     for (double side : {-1.0, 1.0}) {
       const double tx = c.x[ku] + side * p.r[j] * p.s, ty = c.y[ku] - side * p.r[j] * p.co;
       if (ty >= ground - 1e-9 * (p.r[j] + std::fabs(ground)) && !inside_any(c, points, tx, ty)) {
-        events.push_back(p.centre[j] + side * half);
+        events[found++] = p.centre[j] + side * half;
       }
     }
   }
   for (std::size_t e = 0; e < points.x.size(); ++e) {
-    events.push_back(ground_position(points.x[e], points.y[e], p.cot));
+    events[found++] = ground_position(points.x[e], points.y[e], p.cot);
   }
+  events.resize(found);
   std::sort(events.begin(), events.end());
   events.erase(std::unique(events.begin(), events.end()), events.end());
 }
@@ -310,116 +314,10 @@ int highest(const prepared &p, const by_top &t, double g, std::size_t &first, do
 
 }  // namespace
 
-namespace {
-
-surface_index index_of(const std::vector<surface_piece> &surface, bool bounded) {
-  surface_index s;
-  const std::size_t n = surface.size();
-  s.usable = bounded && n > 0;
-  if (!s.usable) {
-    return s;
-  }
-  s.x_from.resize(n);
-  s.x_to.resize(n);
-  std::vector<double> low(n), high(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const surface_piece &p = surface[i];
-    const bool over_top = p.kind == piece_kind::arc && p.a1 <= 1.5707963267948966 && p.a0 >= 1.5707963267948966;
-    low[i] = std::fmin(p.y0, p.y1);
-    high[i] = over_top ? p.cy + p.r : std::fmax(p.y0, p.y1);
-    s.x_from[i] = std::fmin(p.x0, p.x1);
-    s.x_to[i] = std::fmax(p.x0, p.x1);
-  }
-  for (std::size_t i = 1; i < n; ++i) {
-    s.x_to[i] = std::fmax(s.x_to[i], s.x_to[i - 1]);
-  }
-  for (std::size_t i = n - 1; i-- > 0;) {
-    s.x_from[i] = std::fmin(s.x_from[i], s.x_from[i + 1]);
-  }
-  s.y_min = *std::min_element(low.begin(), low.end());
-  s.y_max = *std::max_element(high.begin(), high.end());
-  s.usable = std::isfinite(s.y_min) && std::isfinite(s.y_max);
-  s.low.push_back(std::move(low));
-  s.high.push_back(std::move(high));
-  for (std::size_t w = 1; 2 * w <= n; w *= 2) {
-    const std::vector<double> &a = s.low.back(), &b = s.high.back();
-    std::vector<double> lo(n + 1 - 2 * w), hi(n + 1 - 2 * w);
-    for (std::size_t i = 0; i < lo.size(); ++i) {
-      lo[i] = std::fmin(a[i], a[i + w]);
-      hi[i] = std::fmax(b[i], b[i + w]);
-    }
-    s.low.push_back(std::move(lo));
-    s.high.push_back(std::move(hi));
-  }
-  return s;
-}
-
-// The first index of the rising v whose value is at least x (at_least) or
-// above x (above): std::lower_bound and std::upper_bound, walked from the
-// last answer, since the lines asked for rise.
-std::size_t walked(const std::vector<double> &v, double x, bool above, std::size_t &hint) {
-  std::size_t i = hint < v.size() ? hint : v.size();
-  const auto before = [&](double value) { return above ? !(x < value) : value < x; };
-  while (i > 0 && !before(v[i - 1])) {
-    --i;
-  }
-  while (i < v.size() && before(v[i])) {
-    ++i;
-  }
-  hint = i;
-  return i;
-}
-
-// Where the searches of each round of indexed_entry last ended.
-struct index_hints {
-  std::array<std::size_t, 6> at{};
-};
-
-// Bounds of the entry height of the line g at k = cot(theta) from the
-// index: the surface's heights, then up to three rounds of heights to
-// x-range to the pieces reaching into it to their heights, each widened by
-// slack (m) for rounding, ended as soon as height (m) lies outside them;
-// NaN when the index is not usable or no piece reaches the range.
-entry_range indexed_entry(const surface_index &s, double k, double g, double slack, double height,
-                          index_hints &hints) {
-  if (!s.usable) {
-    return {no_value_here, no_value_here};
-  }
-  double lo = s.y_min - slack, hi = s.y_max + slack;
-  for (std::size_t round = 0; round < 3 && !(height < lo) && !(height >= hi); ++round) {
-    double xa = g + lo * k, xb = g + hi * k;
-    if (xa > xb) {
-      std::swap(xa, xb);
-    }
-    const std::size_t a = walked(s.x_to, xa - slack, false, hints.at[2 * round]);
-    const std::size_t b = walked(s.x_from, xb + slack, true, hints.at[2 * round + 1]);
-    if (!(a < b)) {
-      return {no_value_here, no_value_here};
-    }
-    std::size_t level = 0;
-    while ((std::size_t{2} << level) <= b - a) {
-      ++level;
-    }
-    const std::size_t other = b - (std::size_t{1} << level);
-    const double la = s.low[level][a], lb = s.low[level][other];
-    const double ha = s.high[level][a], hb = s.high[level][other];
-    const double new_lo = (la < lb ? la : lb) - slack;
-    const double new_hi = (ha > hb ? ha : hb) + slack;
-    if (!(new_lo > lo) && !(new_hi < hi)) {
-      break;
-    }
-    lo = new_lo > lo ? new_lo : lo;
-    hi = new_hi < hi ? new_hi : hi;
-  }
-  return {lo, hi};
-}
-
-}  // namespace
-
 exact_surface_points exact_surface_points_of(const circle_set &c, const exact_points &points,
                                              const exact_ground &ground) {
   exact_surface_points out;
-  out.index = index_of(*ground.surface, ground.bounded);
+  out.index = surface_index_of(*ground.surface, ground.bounded);
   const std::vector<surface_piece> &surface = *ground.surface;
   const auto add = [&](double x, double y) {
     if (!inside_any(c, points, x, y)) {
@@ -612,7 +510,7 @@ void capture_over(const circle_set &c, double theta, const exact_ground &ground,
     // highest crossing with the surface, worked out in full only when too
     // near to call. The buckets are laid only when first wanted.
     const entry_range known =
-        literal ? entry_range{-HUGE_VAL, -HUGE_VAL} : indexed_entry(surface_points.index, p.cot, mid, slack, height, hints);
+        literal ? entry_range{-HUGE_VAL, -HUGE_VAL} : surface_points.index.entry(p.cot, mid, slack, height, hints);
     if (height < known.lo) {
       continue;
     }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "geometry/circle_set.h"
+#include "exact/surface_index.h"
 #include "geometry/ground_profile.h"
 
 namespace egm {
@@ -94,24 +95,6 @@ struct exact_ground {
   const std::vector<surface_piece> *surface;  // capture_surface(*profile, rho)
   bool bounded;  // the surface is continuous (sweep/sweep_profile.h's profile_ground)
   double size;   // m, the largest |x|, |z| of the profile plus rho
-};
-
-// The pieces of a continuous capture surface by x, for bounds of the entry
-// height at every angle: a line's entry point lies on the surface, so its
-// height e lies within the heights of the surface, and its x within
-// g + e cot(theta) over them; the pieces reaching into that x-range bound e
-// again, more tightly. Along a continuous surface x never decreases (offset
-// segments of a profile whose x never decreases, arcs turned clockwise
-// within [0, pi]); the reaches are kept monotone all the same: x_from[i]
-// at or below the start of piece i and of every later piece, x_to[i] at or
-// above the end of piece i and of every earlier one. low[j][i], high[j][i]:
-// the lowest and highest height of pieces i .. i + 2^j - 1 (an arc over its
-// top at its circle's top), m.
-struct surface_index {
-  bool usable = false;  // the surface is continuous and has pieces
-  double y_min = 0.0, y_max = 0.0;
-  std::vector<double> x_from, x_to;
-  std::vector<std::vector<double>> low, high;
 };
 
 // The angle-free points of the profile's events for the circles that can
