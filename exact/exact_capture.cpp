@@ -384,13 +384,13 @@ void exact_capture_over_literal(const circle_set &c, double theta, const exact_g
 
 namespace {
 
-// events sorted as std::sort would, when its three runs (the level events
-// before level_end, already sorted; the surface's to landing_begin; the
-// landing pieces' starts, rising) allow a merge to: the misc run sorted,
-// then all merged. A sequence of distinct values, or of equal values with
-// the same bits, has one sorted order; only a 0 (+0 and -0 are equal
-// unlike bits, and std::sort leaves their order open) or landing starts
-// out of order are left to std::sort itself: false, events untouched.
+// Sorts events into the order std::sort gives them by merging its three
+// runs (the level events before level_end, already sorted; the surface's
+// to landing_begin, sorted here; the landing pieces' starts, rising), and
+// says so. A sequence of distinct values, or of equal values with the same
+// bits, has one sorted order; a 0 (+0 and -0 are equal with unlike bits,
+// and std::sort leaves their order open) or landing starts out of order
+// are left to std::sort itself: false, events untouched.
 bool merged_in_order(std::vector<double> &events, std::size_t level_end, std::size_t landing_begin) {
   const auto first = events.begin();
   const auto level = first + static_cast<std::ptrdiff_t>(level_end);

@@ -30,8 +30,8 @@
 
 #include <vector>
 
-#include "geometry/circle_set.h"
 #include "exact/surface_index.h"
+#include "geometry/circle_set.h"
 #include "geometry/ground_profile.h"
 
 namespace egm {
