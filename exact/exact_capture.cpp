@@ -16,6 +16,11 @@ bool usable(const circle_set &c, std::size_t k, double ground) {
          c.y[k] + c.r[k] >= ground;
 }
 
+// A ceiling (m) of the upper crossing of the circle of centre height y and
+// radius r (m) with any line: its top y + r, raised by 1e-9 of the
+// magnitudes for the rounding of the crossing.
+double top_ceiling(double y, double r) { return (y + r) + 1e-9 * (std::fabs(y) + r); }
+
 // The ground position of the line at angle theta through (x, y).
 double ground_position(double x, double y, double cot) { return x - y * cot; }
 
@@ -108,7 +113,10 @@ int winner(const prepared &p, double ground, double g) {
 // The events at the angle p was prepared for, sorted, without repeats.
 void collect_events(const circle_set &c, const prepared &p, double ground, const exact_points &points,
                     std::vector<double> &events) {
-  events.clear();
+  // Laid out at its largest and cut to what was found: the storage is kept
+  // from one construction to the next.
+  events.resize(2 * p.n + points.x.size());
+  std::size_t found = 0;
   for (std::size_t j = 0; j < p.n; ++j) {
     // The ends of the reach, where the line touches the circle at
     // centre -+ r (sin, -cos): no event below the ground distance or
@@ -118,13 +126,14 @@ void collect_events(const circle_set &c, const prepared &p, double ground, const
     for (double side : {-1.0, 1.0}) {
       const double tx = c.x[ku] + side * p.r[j] * p.s, ty = c.y[ku] - side * p.r[j] * p.co;
       if (ty >= ground - 1e-9 * (p.r[j] + std::fabs(ground)) && !inside_any(c, points, tx, ty)) {
-        events.push_back(p.centre[j] + side * half);
+        events[found++] = p.centre[j] + side * half;
       }
     }
   }
   for (std::size_t e = 0; e < points.x.size(); ++e) {
-    events.push_back(ground_position(points.x[e], points.y[e], p.cot));
+    events[found++] = ground_position(points.x[e], points.y[e], p.cot);
   }
+  events.resize(found);
   std::sort(events.begin(), events.end());
   events.erase(std::unique(events.begin(), events.end()), events.end());
 }
@@ -138,6 +147,15 @@ exact_points exact_points_of(const circle_set &c, double ground) {
       p.circles.push_back(k);
     }
   }
+  p.top_first.resize(p.circles.size());
+  for (std::size_t j = 0; j < p.circles.size(); ++j) {
+    p.top_first[j] = j;
+  }
+  const auto top = [&](std::size_t j) {
+    const auto k = static_cast<std::size_t>(p.circles[j]);
+    return top_ceiling(c.y[k], c.r[k]);
+  };
+  std::stable_sort(p.top_first.begin(), p.top_first.end(), [&](std::size_t a, std::size_t b) { return top(a) > top(b); });
   p.widest_first = p.circles;
   std::stable_sort(p.widest_first.begin(), p.widest_first.end(),
                    [&](int a, int b) { return c.r[static_cast<std::size_t>(a)] > c.r[static_cast<std::size_t>(b)]; });
@@ -240,17 +258,14 @@ struct by_top {
   std::array<double, max_conductors> half_inverse, slack;  // by place in p: 1 / (2 r), m^-1; m
 };
 
-by_top tops_of(const prepared &p) {
+// The order of the tops does not depend on the angle: exact_points_of
+// finds it once (top_first).
+by_top tops_of(const prepared &p, const exact_points &points) {
   by_top t;
   t.n = p.n;
+  std::copy(points.top_first.begin(), points.top_first.end(), t.order.begin());
   for (std::size_t j = 0; j < p.n; ++j) {
-    t.order[j] = j;
-  }
-  const auto ceiling = [&](std::size_t j) { return (p.y[j] + p.r[j]) + 1e-9 * (std::fabs(p.y[j]) + p.r[j]); };
-  std::stable_sort(t.order.begin(), t.order.begin() + static_cast<std::ptrdiff_t>(p.n),
-                   [&](std::size_t a, std::size_t b) { return ceiling(a) > ceiling(b); });
-  for (std::size_t j = 0; j < p.n; ++j) {
-    t.ceiling[j] = ceiling(t.order[j]);
+    t.ceiling[j] = top_ceiling(p.y[t.order[j]], p.r[t.order[j]]);
     t.half_inverse[j] = 0.5 / p.r[j];
     t.slack[j] = 1e-9 * (std::fabs(p.y[j]) + 2.0 * p.r[j]);
   }
@@ -302,6 +317,7 @@ int highest(const prepared &p, const by_top &t, double g, std::size_t &first, do
 exact_surface_points exact_surface_points_of(const circle_set &c, const exact_points &points,
                                              const exact_ground &ground) {
   exact_surface_points out;
+  out.index = surface_index_of(*ground.surface, ground.bounded);
   const std::vector<surface_piece> &surface = *ground.surface;
   const auto add = [&](double x, double y) {
     if (!inside_any(c, points, x, y)) {
@@ -368,15 +384,40 @@ void exact_capture_over_literal(const circle_set &c, double theta, const exact_g
 
 namespace {
 
+// Sorts events into the order std::sort gives them by merging its three
+// runs (the level events before level_end, already sorted; the surface's
+// to landing_begin, sorted here; the landing pieces' starts, rising), and
+// says so. A sequence of distinct values, or of equal values with the same
+// bits, has one sorted order; a 0 (+0 and -0 are equal with unlike bits,
+// and std::sort leaves their order open) or landing starts out of order
+// are left to std::sort itself: false, events untouched.
+bool merged_in_order(std::vector<double> &events, std::size_t level_end, std::size_t landing_begin) {
+  const auto first = events.begin();
+  const auto level = first + static_cast<std::ptrdiff_t>(level_end);
+  const auto landing = first + static_cast<std::ptrdiff_t>(landing_begin);
+  if (std::find(first, events.end(), 0.0) != events.end() || !std::is_sorted(landing, events.end())) {
+    return false;
+  }
+  std::sort(level, landing);
+  thread_local std::vector<double> once, twice;
+  once.resize(landing_begin);
+  std::merge(first, level, level, landing, once.begin());
+  twice.resize(events.size());
+  std::merge(once.begin(), once.end(), landing, events.end(), twice.begin());
+  events.swap(twice);
+  return true;
+}
+
 void capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
                   const exact_surface_points &surface_points, bool literal, exact_capture &out) {
   const prepared p = started(c, theta, points, out);
-  const by_top tops = tops_of(p);
+  const by_top tops = tops_of(p, points);
   std::size_t last_winner = p.n;
   thread_local std::vector<double> events;
   // The level events, the lowest entry height standing for the ground
   // distance (no reach end is left out for being below it).
   collect_events(c, p, -HUGE_VAL, points, events);
+  const std::size_t level_end = events.size();
   // The profile's events, those within the reach of some circle only: no
   // capture lies beyond it.
   const auto push = [&](double g) {
@@ -423,13 +464,23 @@ void capture_over(const circle_set &c, double theta, const exact_ground &ground,
     table.pieces(out.reach_from, out.reach_to, landings);
   }
   thread_local surface_bands bands;
-  bands.prepare(*ground.surface, ground.bounded, ground.size, p.cot, out.reach_from, out.reach_to);
+  bool laid = literal;
+  index_hints hints;
+  if (literal) {
+    bands.prepare(*ground.surface, ground.bounded, ground.size, p.cot, out.reach_from, out.reach_to);
+  }
+  // The index's rounding room: that of the buckets.
+  const double slack = 1e-9 * (ground.size + 2.0 * std::fmax(std::fabs(out.reach_from), std::fabs(out.reach_to))) *
+                       (1.0 + std::fabs(p.cot));
+  const std::size_t landing_begin = events.size();
   for (const landing_piece &l : landings) {
     if (std::isfinite(l.from)) {
       push(l.from);
     }
   }
-  std::sort(events.begin(), events.end());
+  if (literal || !merged_in_order(events, level_end, landing_begin)) {
+    std::sort(events.begin(), events.end());
+  }
   events.erase(std::unique(events.begin(), events.end()), events.end());
   // Only the events within the reach of some circle can bound a capture.
   struct piece {
@@ -454,14 +505,25 @@ void capture_over(const circle_set &c, double theta, const exact_ground &ground,
     if (literal && !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid))) {
       continue;
     }
-    // The entry height between the bounds of the surface's pieces in mid's
-    // buckets, else from the line's highest crossing with the surface,
-    // worked out in full only when too near to call.
-    const entry_range near = literal ? entry_range{-HUGE_VAL, -HUGE_VAL} : bands.rough(mid, mid);
+    // The entry height between the bounds of the index, else between those
+    // of the surface's pieces in mid's buckets, else from the line's
+    // highest crossing with the surface, worked out in full only when too
+    // near to call. The buckets are laid only when first wanted.
+    const entry_range known =
+        literal ? entry_range{-HUGE_VAL, -HUGE_VAL} : surface_points.index.entry(p.cot, mid, slack, height, hints);
+    if (height < known.lo) {
+      continue;
+    }
+    if (!literal && !(height >= known.hi) && !laid) {
+      bands.prepare(*ground.surface, ground.bounded, ground.size, p.cot, out.reach_from, out.reach_to);
+      laid = true;
+    }
+    const entry_range near =
+        literal || height >= known.hi ? entry_range{-HUGE_VAL, -HUGE_VAL} : bands.rough(mid, mid);
     if (height < near.lo) {
       continue;
     }
-    if (!(height >= near.hi)) {
+    if (!(height >= known.hi) && !(height >= near.hi)) {
       const entry_range entry = bands.line(mid);
       if (height < entry.lo || (!(height >= entry.hi) &&
                                 !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid)))) {

@@ -30,6 +30,7 @@
 
 #include <vector>
 
+#include "exact/surface_index.h"
 #include "geometry/circle_set.h"
 #include "geometry/ground_profile.h"
 
@@ -58,6 +59,7 @@ struct exact_points {
   std::vector<int> circles;         // the circles that can capture, by number
   std::vector<int> widest_first;    // the same, widest first
   std::vector<double> inner_square; // per circle of widest_first: (r - rounding)^2, m^2, or -1
+  std::vector<std::size_t> top_first; // places in circles, highest top cy + r first (the earlier of equals)
 };
 exact_points exact_points_of(const circle_set &circles, double ground);
 
@@ -97,9 +99,10 @@ struct exact_ground {
 
 // The angle-free points of the profile's events for the circles that can
 // capture (points found for the same circles): crossings with the surface
-// and the surface's corners, m.
+// and the surface's corners, m; and the surface's index.
 struct exact_surface_points {
   std::vector<double> x, y;
+  surface_index index;
 };
 exact_surface_points exact_surface_points_of(const circle_set &circles, const exact_points &points,
                                              const exact_ground &ground);

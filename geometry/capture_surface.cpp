@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -249,14 +250,60 @@ void point_at(const candidate &c, double rho, double u, double &x, double &y) {
 // +/- rho. The curves c touches by construction are left out (an offset
 // edge's end circles, an arc's neighbouring offset lines): a tangent gives
 // a crossing only to the square root of the rounding.
+// An arc's middle direction (mx, mz), the cosine of its half turn less
+// 1e-4 (limit), and whether its turn lies within (0, pi] (usable).
+struct arc_view {
+  bool usable;
+  double mx, mz, limit;
+};
+
+arc_view view_of(const candidate &c) {
+  const double half = 0.5 * (c.a0 - c.a1);
+  if (!c.is_arc || !(half > 0.0 && half <= half_pi)) {
+    return {false, 0.0, 0.0, 0.0};
+  }
+  return {true, std::cos(c.a0 - half), std::sin(c.a0 - half), std::cos(half) - 1e-4};
+}
+
+// Whether the circle of radius rho round (vx, vz) meets the arc c's circle
+// (the same radius) only clearly off the arc, so that every angle
+// circle_circle gives lies outside the arc's range: both crossings, from
+// the centre at +/- h across the middle of the centres, more than about
+// 1e-4 radians beyond the arc's ends (seen from the arc's middle
+// direction). A tangent's one angle lies within 2e-6 of both. Never for
+// concentric circles or an arc view not usable.
+bool off_arc(const candidate &c, const arc_view &v, double rho, double vx, double vz) {
+  if (!v.usable) {
+    return false;
+  }
+  const double dx = vx - c.cx;
+  const double dz = vz - c.cy;
+  const double d2 = dx * dx + dz * dz;
+  if (!(d2 > 0.0)) {
+    return false;
+  }
+  const double q = rho * rho - 0.25 * d2;
+  const double h = std::sqrt(q > 0.0 ? q : 0.0);
+  const double d = std::sqrt(d2);
+  for (const double side : {-1.0, 1.0}) {
+    const double wx = 0.5 * dx + side * h * (-dz / d);
+    const double wz = 0.5 * dz + side * h * (dx / d);
+    if (!((wx * v.mx + wz * v.mz) < v.limit * std::sqrt(wx * wx + wz * wz))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::vector<double> splits_of(const candidate &c, const std::vector<edge> &edges, const edge_span &span,
-                              double rho) {
+                              double rho, bool literal) {
   std::vector<double> raw;
   std::vector<double> u;
   // An arc's circle meets nothing of an edge (its offset lines within its
   // range, the circle round its end) farther across x than 2 rho from the
   // arc's centre, with room for rounding and the tangents let in.
   const double reach = 2.0 * rho * (1.0 + 1e-6) + 1e-9 * (std::fabs(c.cx) + 1.0);
+  const arc_view view = view_of(c);
   for (std::size_t i = 0; i < edges.size(); ++i) {
     if (c.is_arc && (span.x_lo[i] > c.cx + reach || span.x_hi[i] < c.cx - reach)) {
       continue;
@@ -288,6 +335,9 @@ std::vector<double> splits_of(const candidate &c, const std::vector<edge> &edges
       const double vz = edges[i + 1].az;
       raw.clear();
       if (c.is_arc) {
+        if (!literal && off_arc(c, view, rho, vx, vz)) {
+          continue;
+        }
         circle_circle(c.cx, c.cy, rho, vx, vz, rho, raw);
         for (const double a : raw) {
           u.push_back(c.a0 - arc_angle(std::cos(a), std::sin(a)));
@@ -300,9 +350,78 @@ std::vector<double> splits_of(const candidate &c, const std::vector<edge> &edges
   return u;
 }
 
+// Whether candidate c lies wholly inside the capsule of one edge other
+// than its own, deeper than rounding can explain, so that every stretch of
+// it is inside another capsule and it gives no piece. The capsule (the
+// points within rho - tie of the edge, less a margin of 1e-9 of the
+// magnitudes) is convex: an offset segment lies in it when both its ends
+// do, an arc of at most about 115 degrees when its ends and the meeting
+// point of its end tangents do (the arc lies within their triangle). Rays
+// are never found inside.
+bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span &span, double rho, double tie) {
+  std::array<double, 3> x{}, y{};
+  std::size_t points = 2;
+  if (c.is_arc) {
+    const double turn = c.a0 - c.a1;
+    if (!(turn > 0.0 && turn < 2.0)) {
+      return false;
+    }
+    point_at(c, rho, 0.0, x[0], y[0]);
+    point_at(c, rho, turn, x[1], y[1]);
+    const double out = rho / std::cos(0.5 * turn);
+    x[2] = c.cx + out * std::cos(c.a0 - 0.5 * turn);
+    y[2] = c.cy + out * std::sin(c.a0 - 0.5 * turn);
+    points = 3;
+  } else {
+    if (!std::isfinite(c.t0) || !std::isfinite(c.t1)) {
+      return false;
+    }
+    point_at(c, rho, c.t0, x[0], y[0]);
+    point_at(c, rho, c.t1, x[1], y[1]);
+  }
+  double lo = x[0], hi = x[0], big = 0.0;
+  for (std::size_t m = 0; m < points; ++m) {
+    lo = std::fmin(lo, x[m]);
+    hi = std::fmax(hi, x[m]);
+    big = std::fmax(big, std::fmax(std::fabs(x[m]), std::fabs(y[m])));
+  }
+  const double deep = rho - tie - 1e-9 * (rho + big + 1.0);
+  // Only an edge whose reach across x comes within rho of every point can
+  // hold them all.
+  const auto from = static_cast<std::size_t>(
+      std::lower_bound(span.x_hi.begin(), span.x_hi.end(), hi - rho) - span.x_hi.begin());
+  const auto to = static_cast<std::size_t>(
+      std::upper_bound(span.x_lo.begin(), span.x_lo.end(), lo + rho) - span.x_lo.begin());
+  for (std::size_t i = from; i < to; ++i) {
+    if (i >= c.edge_a && i <= c.edge_b) {
+      continue;
+    }
+    bool all = true;
+    for (std::size_t m = 0; m < points && all; ++m) {
+      all = edge_distance(edges[i], x[m], y[m]) < deep;
+    }
+    if (all) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool literal);
+
 }  // namespace
 
 std::vector<surface_piece> capture_surface(const ground_profile &p, double rho) {
+  return surface_of(p, rho, false);
+}
+
+std::vector<surface_piece> capture_surface_literal(const ground_profile &p, double rho) {
+  return surface_of(p, rho, true);
+}
+
+namespace {
+
+std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool literal) {
   std::vector<surface_piece> out;
   if (!(rho > 0.0) || !std::isfinite(rho) || !profile_fault(p).empty()) {
     return out;
@@ -312,10 +431,13 @@ std::vector<surface_piece> capture_surface(const ground_profile &p, double rho) 
   const double tie = 1e-12 * (rho + 1.0);
   const double step = 1e-9 * (rho + 1.0);
   for (const candidate &c : candidates_of(edges, rho)) {
+    if (!literal && hidden(c, edges, span, rho, tie)) {
+      continue;
+    }
     const double lo = c.is_arc ? 0.0 : c.t0;
     const double hi = c.is_arc ? c.a0 - c.a1 : c.t1;
     std::vector<double> cuts{lo};
-    for (const double u : splits_of(c, edges, span, rho)) {
+    for (const double u : splits_of(c, edges, span, rho, literal)) {
       if (u > lo && u < hi) {
         cuts.push_back(u);
       }
@@ -394,6 +516,8 @@ std::vector<surface_piece> capture_surface(const ground_profile &p, double rho) 
   }
   return out;
 }
+
+}  // namespace
 
 std::vector<surface_crossing> circle_surface_crossings(const std::vector<surface_piece> &surface,
                                                        double cx, double cy, double r) {

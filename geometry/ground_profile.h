@@ -85,6 +85,11 @@ struct surface_piece {
 // profile that profile_fault refuses, gives no pieces.
 std::vector<surface_piece> capture_surface(const ground_profile &p, double rho);
 
+// The same with every candidate piece cut and tested in full, none left
+// out early for lying deep inside another edge's capsule: the form
+// capture_surface is held to, to the bit.
+std::vector<surface_piece> capture_surface_literal(const ground_profile &p, double rho);
+
 // A point where a circle crosses the capture surface: position (m), its
 // angle on the circle (radians, -pi < angle <= pi, from the positive x
 // direction about the centre) and the index of the piece crossed.

@@ -503,6 +503,47 @@ TEST(GroundProfile, SurfaceBandsHoldTheEntryHeight) {
   }
 }
 
+// capture_surface leaves out early the candidate pieces lying deep inside
+// another edge's capsule; held to its literal form, every field to the bit,
+// over the hand-made profiles, random ones of every kind and bumpy slopes
+// (many small convex corners, most of them hidden at a large rho), at
+// distances from a fraction of the bumps to many times the profile.
+TEST(GroundProfile, SurfaceGivesItsLiteralFormsBits) {
+  std::mt19937_64 rng(20261219);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int fixed = static_cast<int>(std::size(fixed_profiles));
+  for (int trial = -fixed; trial < 400; ++trial) {
+    ground_profile p;
+    if (trial < 0) {
+      p = fixed_profiles[trial + fixed].p;
+    } else if (trial % 6 == 5) {
+      const int n = 2 + static_cast<int>(60.0 * unit(rng));
+      const double rise = unit(rng) - 0.5, bump = 6.0 * unit(rng), wave = 2.0 + 10.0 * unit(rng);
+      for (int i = 0; i < n; ++i) {
+        const double x = -120.0 + 240.0 * i / std::max(1, n - 1);
+        p.x.push_back(x);
+        p.z.push_back(rise * x + bump * std::sin(x / wave));
+      }
+    } else {
+      p = random_profile(rng, trial);
+    }
+    for (const double rho : {0.5 + 5.0 * unit(rng), 5.0 + 60.0 * unit(rng), 50.0 + 400.0 * unit(rng)}) {
+      const std::vector<surface_piece> fast = egm::capture_surface(p, rho);
+      const std::vector<surface_piece> literal = egm::capture_surface_literal(p, rho);
+      ASSERT_EQ(fast.size(), literal.size()) << describe(p) << " rho " << rho;
+      for (std::size_t i = 0; i < fast.size(); ++i) {
+        const surface_piece &a = fast[i], &b = literal[i];
+        EXPECT_EQ(a.kind, b.kind) << describe(p) << " rho " << rho << " piece " << i;
+        for (const auto field : {&surface_piece::x0, &surface_piece::y0, &surface_piece::x1, &surface_piece::y1,
+                                 &surface_piece::cx, &surface_piece::cy, &surface_piece::r, &surface_piece::a0,
+                                 &surface_piece::a1}) {
+          EXPECT_SAME_BITS(a.*field, b.*field) << describe(p) << " rho " << rho << " piece " << i;
+        }
+      }
+    }
+  }
+}
+
 // Hand-worked surfaces: a valley's inner offsets cut where they meet, a
 // cliff's vertical offset face, a spike's half circle.
 TEST(GroundProfile, SurfacePiecesOfKnownShapes) {

@@ -397,39 +397,57 @@ TEST(Terrain, SweepApproachesTheExactConstructionOverAProfile) {
 namespace {
 
 // The exact construction over a profile against its literal form, to the
-// bit: random circles over random profiles (vertical faces, level runs and
-// valleys among them), at angles across the whole range.
+// bit: random circles (up to a full tower, coincident ones among them)
+// over random profiles (vertical faces, level runs and valleys among them,
+// and bumpy slopes like the benchmark's), at ground distances from a
+// fraction of the bumps to far beyond the profile, at angles across the
+// whole range; the surface's index bounds the entry height, the buckets
+// only where it cannot tell, and a surface with gaps has neither. One
+// result each is reused throughout, as a study's threads reuse theirs.
 TEST(Terrain, ExactConstructionOverAProfileGivesTheLiteralBits) {
   std::mt19937_64 rng(20261218);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   egm::exact_capture fast, literal;
-  for (int trial = 0; trial < 60; ++trial) {
+  for (int trial = 0; trial < 240; ++trial) {
     egm::ground_profile p;
     double x = -80.0 - 40.0 * unit(rng);
     double z = 4.0 * (unit(rng) - 0.5);
-    const int points = 2 + static_cast<int>(unit(rng) * 40.0);
+    const int points = 2 + static_cast<int>(unit(rng) * 50.0);
+    const bool bumpy = trial % 3 == 2;
+    const double rise = unit(rng) - 0.5, bump = 6.0 * unit(rng), wave = 2.0 + 10.0 * unit(rng);
     for (int i = 0; i < points; ++i) {
+      if (bumpy) {
+        x = -120.0 + 240.0 * i / std::max(1, points - 1);
+        z = rise * x + bump * std::sin(x / wave);
+      }
       p.x.push_back(x);
       p.z.push_back(z);
       const double kind = unit(rng);
       x += kind < 0.1 ? 0.0 : 12.0 * unit(rng);
       z = kind >= 0.1 && kind < 0.25 ? z : z + 10.0 * (unit(rng) - 0.5);
     }
-    const int n = 2 + static_cast<int>(unit(rng) * 6.0);
+    const int n = 2 + static_cast<int>(unit(rng) * (egm::max_conductors - 1));
     std::array<double, egm::max_conductors> cx{}, cy{}, cr{};
     for (int k = 0; k < n; ++k) {
-      cx[static_cast<std::size_t>(k)] = 30.0 * (unit(rng) - 0.5);
-      cy[static_cast<std::size_t>(k)] = 10.0 + 30.0 * unit(rng);
-      cr[static_cast<std::size_t>(k)] = 8.0 + 50.0 * unit(rng);
+      const auto ku = static_cast<std::size_t>(k);
+      if (k > 0 && unit(rng) < 0.1) {
+        cx[ku] = cx[ku - 1];
+        cy[ku] = cy[ku - 1];
+        cr[ku] = cr[ku - 1];
+        continue;
+      }
+      cx[ku] = 30.0 * (unit(rng) - 0.5);
+      cy[ku] = 10.0 + 30.0 * unit(rng);
+      cr[ku] = 8.0 + (trial % 4 == 3 ? 300.0 : 50.0) * unit(rng);
     }
     const egm::circle_set circles{cx.data(), cy.data(), cr.data(), n};
-    const double rho = 5.0 + 50.0 * unit(rng);
+    const double rho = trial % 4 == 3 ? 50.0 + 250.0 * unit(rng) : 1.0 + 55.0 * unit(rng);
     const egm::profile_ground g = egm::profile_ground_of(p, rho);
     const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
     const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude};
     const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
-    for (int a = 1; a < 36; ++a) {
-      const double theta = 3.141592653589793 * a / 36.0;
+    for (int a = 1; a < 45; ++a) {
+      const double theta = 3.141592653589793 * a / 45.0;
       egm::exact_capture_over(circles, theta, ground, at, surface, fast);
       egm::exact_capture_over_literal(circles, theta, ground, at, surface, literal);
       ASSERT_EQ(fast.intervals.size(), literal.intervals.size()) << trial << " " << a;
