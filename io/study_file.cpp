@@ -1,5 +1,7 @@
 #include "io/study_file.h"
 
+#include "io/study_keys.h"
+
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -132,37 +134,6 @@ void check_geometry(const run_inputs &in, const toml::node &at, const std::strin
     }
   }
 }
-
-// One accepted name of a key, the value it gives, and what a message
-// tells of it after the name ("" for nothing).
-template <typename E>
-struct named {
-  const char *name;
-  E value;
-  const char *note;
-};
-
-constexpr std::array<named<bool>, 2> beta_heights{{
-    {"phase", false, ""},
-    {"shield", true, ""},
-}};
-constexpr std::array<named<angle_kind>, 2> angle_names{{
-    {"egmshield", angle_kind::egmshield, ""},
-    {"vertical", angle_kind::vertical, ""},
-}};
-constexpr std::array<named<slope_treatment>, 2> slope_treatments{{
-    {"rotate", slope_treatment::rotate, ""},
-    {"vertical", slope_treatment::vertical, ""},
-}};
-constexpr std::array<named<conductor_role>, 3> conductor_roles{{
-    {"shield", conductor_role::shield, ""},
-    {"phase", conductor_role::phase, ""},
-    {"object", conductor_role::object, " (an earthed thing beside the line)"},
-}};
-constexpr std::array<named<construction_kind>, 2> constructions{{
-    {"sweep", construction_kind::sweep, " (stroke lines spacing_m apart)"},
-    {"exact", construction_kind::exact, " (capture intervals)"},
-}};
 
 // The value named v of key (at n) from names; any other name fails with the
 // accepted names listed, and other, when not empty, as the last alternative.

@@ -8,6 +8,7 @@
 
 #include "diagnostics/display_name.h"
 #include "io/number_text.h"
+#include "io/study_keys.h"
 #include "report/json_text.h"
 #include "io/csv.h"
 #include "study/backflash_study.h"
@@ -24,19 +25,6 @@ const char *kind_of_angles(const angle_model &a) {
       return "vertical";
     case angle_kind::cos_power:
       return "cos^m";
-  }
-  return "";
-}
-
-// A conductor's role as a study file names it.
-const char *role_name(conductor_role role) {
-  switch (role) {
-    case conductor_role::shield:
-      return "shield";
-    case conductor_role::phase:
-      return "phase";
-    case conductor_role::object:
-      return "object";
   }
   return "";
 }
@@ -171,7 +159,7 @@ void write_study_text(std::FILE *out, const study_report &r) {
     const study_conductor &c = s.conductors[k];
     const bool phase = c.role == conductor_role::phase;
     std::fprintf(out, "  %-10s  %-8s  %-10s  %10.3f  %10.3f  %14.6g\n", name_text(c.name).c_str(),
-                 role_name(c.role), phase ? name_text(c.group).c_str() : "-", c.x, c.y,
+                 name_of(conductor_roles, c.role), phase ? name_text(c.group).c_str() : "-", c.x, c.y,
                  r.result.critical_current[k]);
   }
   std::fprintf(out,
@@ -223,7 +211,7 @@ std::string study_json_text(const study_report &r) {
   j["source"] = r.source;
   j["model"] = {{"striking_distance", distance_kind_name(s.distances.kind)},
                 {"angles", kind_of_angles(s.angles)},
-                {"slope_treatment", s.slope_mode == slope_treatment::vertical ? "vertical" : "rotate"},
+                {"slope_treatment", name_of(slope_treatments, s.slope_mode)},
                 {"spacing_m", s.spacing_m},
                 {"slope_degrees", s.slope_degrees},
                 {"ground_flash_density", s.ground_flash_density}};
@@ -238,7 +226,7 @@ std::string study_json_text(const study_report &r) {
   for (std::size_t k = 0; k < s.conductors.size(); ++k) {
     const study_conductor &c = s.conductors[k];
     tower.push_back({{"name", c.name},
-                     {"role", role_name(c.role)},
+                     {"role", name_of(conductor_roles, c.role)},
                      {"group", c.role == conductor_role::phase ? nlohmann::ordered_json(c.group)
                                                                : nlohmann::ordered_json(nullptr)},
                      {"position_m", c.x},
