@@ -365,21 +365,28 @@ exact_surface_points exact_surface_points_of(const circle_set &c, const exact_po
 
 namespace {
 
-void capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
-                  const exact_surface_points &surface_points, bool literal, exact_capture &out);
+bool capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
+                  const exact_surface_points &surface_points, bool literal, int only, exact_capture &out);
 
 }  // namespace
 
 void exact_capture_over(const circle_set &c, double theta, const exact_ground &ground,
                         const exact_points &points, const exact_surface_points &surface_points,
                         exact_capture &out) {
-  capture_over(c, theta, ground, points, surface_points, false, out);
+  capture_over(c, theta, ground, points, surface_points, false, -1, out);
 }
 
 void exact_capture_over_literal(const circle_set &c, double theta, const exact_ground &ground,
                                 const exact_points &points, const exact_surface_points &surface_points,
                                 exact_capture &out) {
-  capture_over(c, theta, ground, points, surface_points, true, out);
+  capture_over(c, theta, ground, points, surface_points, true, -1, out);
+}
+
+bool exact_takes_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
+                      const exact_surface_points &surface_points, int k) {
+  thread_local exact_capture scratch;
+  return std::find(points.circles.begin(), points.circles.end(), k) != points.circles.end() &&
+         capture_over(c, theta, ground, points, surface_points, false, k, scratch);
 }
 
 namespace {
@@ -408,9 +415,14 @@ bool merged_in_order(std::vector<double> &events, std::size_t level_end, std::si
   return true;
 }
 
-void capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
-                  const exact_surface_points &surface_points, bool literal, exact_capture &out) {
+// With only >= 0 (a circle that can capture), nothing is laid out: true
+// as soon as an interval goes to that circle, every interval whose middle
+// lies beyond its reach passed over unasked, since a winner meets the line.
+bool capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
+                  const exact_surface_points &surface_points, bool literal, int only, exact_capture &out) {
   const prepared p = started(c, theta, points, out);
+  const auto place = static_cast<std::size_t>(
+      std::find(p.k.begin(), p.k.begin() + static_cast<std::ptrdiff_t>(p.n), only) - p.k.begin());
   const by_top tops = tops_of(p, points);
   std::size_t last_winner = p.n;
   thread_local std::vector<double> events;
@@ -497,9 +509,12 @@ void capture_over(const circle_set &c, double theta, const exact_ground &ground,
       continue;
     }
     const double mid = from + (to - from) / 2.0;
+    if (only >= 0 && !(std::fabs((mid - p.centre[place]) * p.s) <= p.r[place])) {
+      continue;
+    }
     double height = 0.0;
     const int w = literal ? plain_highest(p, mid, height) : highest(p, tops, mid, last_winner, height);
-    if (w < 0) {
+    if (w < 0 || (only >= 0 && w != only)) {
       continue;
     }
     if (literal && !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid))) {
@@ -530,6 +545,9 @@ void capture_over(const circle_set &c, double theta, const exact_ground &ground,
         continue;
       }
     }
+    if (only >= 0) {
+      return true;
+    }
     const int k = w + 1;
     // landing_at's piece, found on from the last one: the middles rise.
     if (!(landed == 0 || mid >= landings[landed - 1].to)) {
@@ -554,6 +572,7 @@ void capture_over(const circle_set &c, double theta, const exact_ground &ground,
   for (const piece &i : pieces) {
     out.width[static_cast<std::size_t>(i.conductor) - 1] += (i.to - i.from) * i.factor;
   }
+  return false;
 }
 
 }  // namespace
