@@ -312,6 +312,41 @@ int highest(const prepared &p, const by_top &t, double g, std::size_t &first, do
   return best;
 }
 
+// Whether the circle at place j of p is the highest at g (highest's
+// winner): it meets the line, and no other circle's crossing there is
+// higher, nor as high with a lower number; height is set to its crossing.
+// The others are tried from the one that beat it last (beaten, a place of
+// p, set to the one that beats it now), then highest top first; those
+// whose ceiling is below its crossing are not worked out.
+bool beats_all(const prepared &p, const by_top &t, std::size_t j, double g, std::size_t &beaten,
+               double &height) {
+  const double d = (g - p.centre[j]) * p.s;
+  if (!(std::fabs(d) <= p.r[j])) {
+    return false;
+  }
+  height = p.y[j] - p.co * d + p.s * std::sqrt((p.r[j] - d) * (p.r[j] + d));
+  const auto beats = [&](std::size_t i) {
+    const double di = (g - p.centre[i]) * p.s;
+    const double r = p.r[i];
+    if (i == j || !(std::fabs(di) <= r) ||
+        p.y[i] - p.co * di + p.s * (r - di * di * t.half_inverse[i]) + t.slack[i] < height) {
+      return false;
+    }
+    const double e = p.y[i] - p.co * di + p.s * std::sqrt((r - di) * (r + di));
+    return e > height || (e == height && p.k[i] < p.k[j]);
+  };
+  if (beaten < p.n && beats(beaten)) {
+    return false;
+  }
+  for (std::size_t m = 0; m < t.n && !(t.ceiling[m] < height); ++m) {
+    if (beats(t.order[m])) {
+      beaten = t.order[m];
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 exact_surface_points exact_surface_points_of(const circle_set &c, const exact_points &points,
@@ -416,8 +451,9 @@ bool merged_in_order(std::vector<double> &events, std::size_t level_end, std::si
 }
 
 // With only >= 0 (a circle that can capture), nothing is laid out: true
-// as soon as an interval goes to that circle, every interval whose middle
-// lies beyond its reach passed over unasked, since a winner meets the line.
+// as soon as an interval goes to that circle. Its winner is not searched
+// for: the circle is asked whether it beats every other (beats_all), which
+// a circle beaten early, or out of reach, answers at once.
 bool capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
                   const exact_surface_points &surface_points, bool literal, int only, exact_capture &out) {
   const prepared p = started(c, theta, points, out);
@@ -509,12 +545,12 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
       continue;
     }
     const double mid = from + (to - from) / 2.0;
-    if (only >= 0 && !(std::fabs((mid - p.centre[place]) * p.s) <= p.r[place])) {
+    double height = 0.0;
+    if (only >= 0 && !beats_all(p, tops, place, mid, last_winner, height)) {
       continue;
     }
-    double height = 0.0;
-    const int w = literal ? plain_highest(p, mid, height) : highest(p, tops, mid, last_winner, height);
-    if (w < 0 || (only >= 0 && w != only)) {
+    const int w = only >= 0 ? only : literal ? plain_highest(p, mid, height) : highest(p, tops, mid, last_winner, height);
+    if (w < 0) {
       continue;
     }
     if (literal && !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid))) {
