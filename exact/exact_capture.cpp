@@ -260,16 +260,47 @@ struct by_top {
 
 // The order of the tops does not depend on the angle: exact_points_of
 // finds it once (top_first).
-by_top tops_of(const prepared &p, const exact_points &points) {
+// The circles hidden (by place in p, may be null) are left out of the
+// order: none of them is the highest at any line.
+by_top tops_of(const prepared &p, const exact_points &points, const bool *hidden) {
   by_top t;
-  t.n = p.n;
-  std::copy(points.top_first.begin(), points.top_first.end(), t.order.begin());
-  for (std::size_t j = 0; j < p.n; ++j) {
+  for (const std::size_t j : points.top_first) {
+    if (hidden == nullptr || !hidden[j]) {
+      t.order[t.n++] = j;
+    }
+  }
+  for (std::size_t j = 0; j < t.n; ++j) {
     t.ceiling[j] = top_ceiling(p.y[t.order[j]], p.r[t.order[j]]);
+  }
+  for (std::size_t j = 0; j < p.n; ++j) {
     t.half_inverse[j] = 0.5 / p.r[j];
     t.slack[j] = 1e-9 * (std::fabs(p.y[j]) + 2.0 * p.r[j]);
   }
   return t;
+}
+
+// Whether the upper half of circle j of p facing the strokes at the angle
+// p was prepared for (the angles theta -+ pi / 2 about its centre: every
+// line's upper crossing) lies within the arcs covered of it. Every point
+// of that half then lies at least depth inside another circle that can
+// capture, and so does, but for rounding, the upper crossing of every line
+// meeting circle j as computed; that line meets the other circle at least
+// depth sin(theta) higher up, its crossing there worked out away from a
+// tangent. Asked only where depth sin(theta) is above 1e-9 of the
+// magnitudes, far above the rounding of either crossing (about 1e-7 of
+// them at a tangent), so the other circle's crossing is computed the higher
+// and circle j is the highest at no line.
+bool hidden_at(const prepared &p, const exact_surface_points &sp, std::size_t j, double theta) {
+  if (sp.covered.size() != p.n || !(sp.depth * p.s > 1e-9 * sp.size)) {
+    return false;
+  }
+  const double from = theta - 1.5707963267948966 - 1e-9, to = theta + 1.5707963267948966 + 1e-9;
+  for (const std::array<double, 2> &arc : sp.covered[j]) {
+    if (arc[0] <= from && arc[1] >= to) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The highest upper crossing at g and its circle's number (the lower-
@@ -347,12 +378,80 @@ bool beats_all(const prepared &p, const by_top &t, std::size_t j, double g, std:
   return true;
 }
 
+// The arcs of each circle that can capture lying inside another one that
+// can, deeper than depth = 1e-6 of the largest |x| + |y| + r: where
+// |P - c_i| <= r_i - depth for P = c_j + r_j (cos a, sin a), that is
+// cos(a - psi) >= kappa = (r_j^2 + D^2 - (r_i - depth)^2) / (2 r_j D), D the
+// distance of the centres, psi the direction from c_j to c_i; every angle
+// (a circle within the other) for kappa <= -1. Each range is narrowed by
+// 1e-5 rad, far beyond the rounding of its ends (centres closer than 1e-3
+// of the radii, where kappa is ill-conditioned, and coincident circles give
+// no range), and kept with its copy a full turn on, so that the merged
+// ranges hold every half turn from -pi / 2 to 3 pi / 2 a union covers.
+void covered_arcs(const circle_set &c, const exact_points &points, exact_surface_points &out) {
+  const std::vector<int> &in = points.circles;
+  out.size = 0.0;
+  for (const int k : in) {
+    const auto ku = static_cast<std::size_t>(k);
+    out.size = std::fmax(out.size, std::fabs(c.x[ku]) + std::fabs(c.y[ku]) + c.r[ku]);
+  }
+  out.depth = 1e-6 * out.size;
+  out.covered.assign(in.size(), {});
+  constexpr double turn = 6.283185307179586, narrow = 1e-5;
+  std::vector<std::array<double, 2>> ranges;
+  for (std::size_t a = 0; a < in.size(); ++a) {
+    const auto j = static_cast<std::size_t>(in[a]);
+    ranges.clear();
+    for (std::size_t b = 0; b < in.size(); ++b) {
+      const auto i = static_cast<std::size_t>(in[b]);
+      const double inner = c.r[i] - out.depth;
+      if (b == a || !(inner > 0.0)) {
+        continue;
+      }
+      const double dx = c.x[i] - c.x[j], dy = c.y[i] - c.y[j];
+      const double dist = std::hypot(dx, dy);
+      if (!(dist >= 1e-3 * (c.r[i] + c.r[j]))) {
+        continue;
+      }
+      const double kappa = (c.r[j] * c.r[j] + dist * dist - inner * inner) / (2.0 * c.r[j] * dist);
+      if (kappa <= -1.0 - 1e-9) {
+        ranges.push_back({-3.141592653589793, 3.0 * 3.141592653589793});
+        continue;
+      }
+      if (!(kappa < 1.0)) {
+        continue;
+      }
+      const double psi = std::atan2(dy, dx), half = std::acos(std::fmax(kappa, -1.0));
+      double lo = psi - half + narrow, hi = psi + half - narrow;
+      if (!(lo < hi)) {
+        continue;
+      }
+      if (lo < -3.141592653589793) {
+        lo += turn;
+        hi += turn;
+      }
+      ranges.push_back({lo, hi});
+      ranges.push_back({lo + turn, hi + turn});
+    }
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::array<double, 2>> &merged = out.covered[a];
+    for (const std::array<double, 2> &r : ranges) {
+      if (!merged.empty() && r[0] <= merged.back()[1]) {
+        merged.back()[1] = std::fmax(merged.back()[1], r[1]);
+      } else {
+        merged.push_back(r);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 exact_surface_points exact_surface_points_of(const circle_set &c, const exact_points &points,
                                              const exact_ground &ground) {
   exact_surface_points out;
   out.index = surface_index_of(*ground.surface, ground.bounded);
+  covered_arcs(c, points, out);
   const std::vector<surface_piece> &surface = *ground.surface;
   const auto add = [&](double x, double y) {
     if (!inside_any(c, points, x, y)) {
@@ -459,7 +558,15 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
   const prepared p = started(c, theta, points, out);
   const auto place = static_cast<std::size_t>(
       std::find(p.k.begin(), p.k.begin() + static_cast<std::ptrdiff_t>(p.n), only) - p.k.begin());
-  const by_top tops = tops_of(p, points);
+  // The circles the highest at no line, left out of the search.
+  std::array<bool, max_conductors> hidden{};
+  for (std::size_t j = 0; j < p.n && !literal; ++j) {
+    hidden[j] = (only < 0 || j == place) && hidden_at(p, surface_points, j, theta);
+  }
+  if (only >= 0 && hidden[place]) {
+    return false;
+  }
+  const by_top tops = tops_of(p, points, literal ? nullptr : hidden.data());
   std::size_t last_winner = p.n;
   thread_local std::vector<double> events;
   // The level events, the lowest entry height standing for the ground

@@ -404,6 +404,8 @@ namespace {
 // whole range; the surface's index bounds the entry height, the buckets
 // only where it cannot tell, and a surface with gaps has neither. One
 // result each is reused throughout, as a study's threads reuse theirs.
+// Nested and overlapping circles among them let the fast form leave out of
+// its search the circles whose upper half other circles cover at an angle.
 // Whether a conductor is taken at all (the I_m search's question) is held
 // to the literal intervals too.
 TEST(Terrain, ExactConstructionOverAProfileGivesTheLiteralBits) {
