@@ -280,16 +280,17 @@ by_top tops_of(const prepared &p, const exact_points &points, const bool *hidden
 }
 
 // Whether the upper half of circle j of p facing the strokes at the angle
-// p was prepared for (the angles theta -+ pi / 2 about its centre: every
-// line's upper crossing) lies within the arcs covered of it. Every point
-// of that half then lies at least depth inside another circle that can
-// capture, and so does, but for rounding, the upper crossing of every line
-// meeting circle j as computed; that line meets the other circle at least
-// depth sin(theta) higher up, its crossing there worked out away from a
-// tangent. Asked only where depth sin(theta) is above 1e-9 of the
-// magnitudes, far above the rounding of either crossing (about 1e-7 of
-// them at a tangent), so the other circle's crossing is computed the higher
-// and circle j is the highest at no line.
+// p was prepared for (the angles theta -+ pi / 2 about its centre, widened
+// by 1e-9 rad: every line's upper crossing) lies within the arcs covered
+// of it. Every point of that half then lies at least depth inside another
+// circle that can capture. The crossing of circle j computed for a line is
+// that of a point of its upper half, but for the last bits of the
+// magnitudes, on a line as near to the one asked; that line meets the
+// other circle at least depth sin(theta) higher up, and its crossing there
+// (depth inside, far from a tangent) is computed within about 1e-12 of the
+// magnitudes. Asked only where depth sin(theta) is above 1e-9 of them, so
+// the other circle's crossing is computed the higher and circle j is the
+// highest at no line.
 bool hidden_at(const prepared &p, const exact_surface_points &sp, std::size_t j, double theta) {
   if (sp.covered.size() != p.n || !(sp.depth * p.s > 1e-9 * sp.size)) {
     return false;
