@@ -559,10 +559,11 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
   const prepared p = started(c, theta, points, out);
   const auto place = static_cast<std::size_t>(
       std::find(p.k.begin(), p.k.begin() + static_cast<std::ptrdiff_t>(p.n), only) - p.k.begin());
-  // The circles the highest at no line, left out of the search.
+  // The circles the highest at no line, left out of the search (a circle
+  // higher than all the others is higher than these too).
   std::array<bool, max_conductors> hidden{};
   for (std::size_t j = 0; j < p.n && !literal; ++j) {
-    hidden[j] = (only < 0 || j == place) && hidden_at(p, surface_points, j, theta);
+    hidden[j] = hidden_at(p, surface_points, j, theta);
   }
   if (only >= 0 && hidden[place]) {
     return false;
