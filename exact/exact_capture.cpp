@@ -260,16 +260,48 @@ struct by_top {
 
 // The order of the tops does not depend on the angle: exact_points_of
 // finds it once (top_first).
-by_top tops_of(const prepared &p, const exact_points &points) {
+// The circles hidden (by place in p, may be null) are left out of the
+// order: none of them is the highest at any line.
+by_top tops_of(const prepared &p, const exact_points &points, const bool *hidden) {
   by_top t;
-  t.n = p.n;
-  std::copy(points.top_first.begin(), points.top_first.end(), t.order.begin());
-  for (std::size_t j = 0; j < p.n; ++j) {
+  for (const std::size_t j : points.top_first) {
+    if (hidden == nullptr || !hidden[j]) {
+      t.order[t.n++] = j;
+    }
+  }
+  for (std::size_t j = 0; j < t.n; ++j) {
     t.ceiling[j] = top_ceiling(p.y[t.order[j]], p.r[t.order[j]]);
+  }
+  for (std::size_t j = 0; j < p.n; ++j) {
     t.half_inverse[j] = 0.5 / p.r[j];
     t.slack[j] = 1e-9 * (std::fabs(p.y[j]) + 2.0 * p.r[j]);
   }
   return t;
+}
+
+// Whether the upper half of circle j of p facing the strokes at the angle
+// p was prepared for (the angles theta -+ pi / 2 about its centre, widened
+// by 1e-9 rad: every line's upper crossing) lies within the arcs covered
+// of it. Every point of that half then lies at least depth inside another
+// circle that can capture. The crossing of circle j computed for a line is
+// that of a point of its upper half, but for the last bits of the
+// magnitudes, on a line as near to the one asked; that line meets the
+// other circle at least depth sin(theta) higher up, and its crossing there
+// (depth inside, far from a tangent) is computed within about 1e-12 of the
+// magnitudes. Asked only where depth sin(theta) is above 1e-9 of them, so
+// the other circle's crossing is computed the higher and circle j is the
+// highest at no line.
+bool hidden_at(const prepared &p, const exact_surface_points &sp, std::size_t j, double theta) {
+  if (sp.covered.size() != p.n || !(sp.depth * p.s > 1e-9 * sp.size)) {
+    return false;
+  }
+  const double from = theta - 1.5707963267948966 - 1e-9, to = theta + 1.5707963267948966 + 1e-9;
+  for (const std::array<double, 2> &arc : sp.covered[j]) {
+    if (arc[0] <= from && arc[1] >= to) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The highest upper crossing at g and its circle's number (the lower-
@@ -312,12 +344,115 @@ int highest(const prepared &p, const by_top &t, double g, std::size_t &first, do
   return best;
 }
 
+// Whether the circle at place j of p is the highest at g (highest's
+// winner): it meets the line, and no other circle's crossing there is
+// higher, nor as high with a lower number; height is set to its crossing.
+// The others are tried from the one that beat it last (beaten, a place of
+// p, set to the one that beats it now), then highest top first; those
+// whose ceiling is below its crossing are not worked out.
+bool beats_all(const prepared &p, const by_top &t, std::size_t j, double g, std::size_t &beaten,
+               double &height) {
+  const double d = (g - p.centre[j]) * p.s;
+  if (!(std::fabs(d) <= p.r[j])) {
+    return false;
+  }
+  height = p.y[j] - p.co * d + p.s * std::sqrt((p.r[j] - d) * (p.r[j] + d));
+  const auto beats = [&](std::size_t i) {
+    const double di = (g - p.centre[i]) * p.s;
+    const double r = p.r[i];
+    if (i == j || !(std::fabs(di) <= r) ||
+        p.y[i] - p.co * di + p.s * (r - di * di * t.half_inverse[i]) + t.slack[i] < height) {
+      return false;
+    }
+    const double e = p.y[i] - p.co * di + p.s * std::sqrt((r - di) * (r + di));
+    return e > height || (e == height && p.k[i] < p.k[j]);
+  };
+  if (beaten < p.n && beats(beaten)) {
+    return false;
+  }
+  for (std::size_t m = 0; m < t.n && !(t.ceiling[m] < height); ++m) {
+    if (beats(t.order[m])) {
+      beaten = t.order[m];
+      return false;
+    }
+  }
+  return true;
+}
+
+// The arcs of each circle that can capture lying inside another one that
+// can, deeper than depth = 1e-6 of the largest |x| + |y| + r: where
+// |P - c_i| <= r_i - depth for P = c_j + r_j (cos a, sin a), that is
+// cos(a - psi) >= kappa = (r_j^2 + D^2 - (r_i - depth)^2) / (2 r_j D), D the
+// distance of the centres, psi the direction from c_j to c_i; every angle
+// (a circle within the other) for kappa <= -1. Each range is narrowed by
+// 1e-5 rad, far beyond the rounding of its ends (centres closer than 1e-3
+// of the radii, where kappa is ill-conditioned, and coincident circles give
+// no range), and kept with its copy a full turn on, so that the merged
+// ranges hold every half turn from -pi / 2 to 3 pi / 2 a union covers.
+void covered_arcs(const circle_set &c, const exact_points &points, exact_surface_points &out) {
+  const std::vector<int> &in = points.circles;
+  out.size = 0.0;
+  for (const int k : in) {
+    const auto ku = static_cast<std::size_t>(k);
+    out.size = std::fmax(out.size, std::fabs(c.x[ku]) + std::fabs(c.y[ku]) + c.r[ku]);
+  }
+  out.depth = 1e-6 * out.size;
+  out.covered.assign(in.size(), {});
+  constexpr double turn = 6.283185307179586, narrow = 1e-5;
+  std::vector<std::array<double, 2>> ranges;
+  for (std::size_t a = 0; a < in.size(); ++a) {
+    const auto j = static_cast<std::size_t>(in[a]);
+    ranges.clear();
+    for (std::size_t b = 0; b < in.size(); ++b) {
+      const auto i = static_cast<std::size_t>(in[b]);
+      const double inner = c.r[i] - out.depth;
+      if (b == a || !(inner > 0.0)) {
+        continue;
+      }
+      const double dx = c.x[i] - c.x[j], dy = c.y[i] - c.y[j];
+      const double dist = std::hypot(dx, dy);
+      if (!(dist >= 1e-3 * (c.r[i] + c.r[j]))) {
+        continue;
+      }
+      const double kappa = (c.r[j] * c.r[j] + dist * dist - inner * inner) / (2.0 * c.r[j] * dist);
+      if (kappa <= -1.0 - 1e-9) {
+        ranges.push_back({-3.141592653589793, 3.0 * 3.141592653589793});
+        continue;
+      }
+      if (!(kappa < 1.0)) {
+        continue;
+      }
+      const double psi = std::atan2(dy, dx), half = std::acos(std::fmax(kappa, -1.0));
+      double lo = psi - half + narrow, hi = psi + half - narrow;
+      if (!(lo < hi)) {
+        continue;
+      }
+      if (lo < -3.141592653589793) {
+        lo += turn;
+        hi += turn;
+      }
+      ranges.push_back({lo, hi});
+      ranges.push_back({lo + turn, hi + turn});
+    }
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::array<double, 2>> &merged = out.covered[a];
+    for (const std::array<double, 2> &r : ranges) {
+      if (!merged.empty() && r[0] <= merged.back()[1]) {
+        merged.back()[1] = std::fmax(merged.back()[1], r[1]);
+      } else {
+        merged.push_back(r);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 exact_surface_points exact_surface_points_of(const circle_set &c, const exact_points &points,
                                              const exact_ground &ground) {
   exact_surface_points out;
   out.index = surface_index_of(*ground.surface, ground.bounded);
+  covered_arcs(c, points, out);
   const std::vector<surface_piece> &surface = *ground.surface;
   const auto add = [&](double x, double y) {
     if (!inside_any(c, points, x, y)) {
@@ -365,21 +500,28 @@ exact_surface_points exact_surface_points_of(const circle_set &c, const exact_po
 
 namespace {
 
-void capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
-                  const exact_surface_points &surface_points, bool literal, exact_capture &out);
+bool capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
+                  const exact_surface_points &surface_points, bool literal, int only, exact_capture &out);
 
 }  // namespace
 
 void exact_capture_over(const circle_set &c, double theta, const exact_ground &ground,
                         const exact_points &points, const exact_surface_points &surface_points,
                         exact_capture &out) {
-  capture_over(c, theta, ground, points, surface_points, false, out);
+  capture_over(c, theta, ground, points, surface_points, false, -1, out);
 }
 
 void exact_capture_over_literal(const circle_set &c, double theta, const exact_ground &ground,
                                 const exact_points &points, const exact_surface_points &surface_points,
                                 exact_capture &out) {
-  capture_over(c, theta, ground, points, surface_points, true, out);
+  capture_over(c, theta, ground, points, surface_points, true, -1, out);
+}
+
+bool exact_takes_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
+                      const exact_surface_points &surface_points, int k) {
+  thread_local exact_capture scratch;
+  return std::find(points.circles.begin(), points.circles.end(), k) != points.circles.end() &&
+         capture_over(c, theta, ground, points, surface_points, false, k, scratch);
 }
 
 namespace {
@@ -408,10 +550,25 @@ bool merged_in_order(std::vector<double> &events, std::size_t level_end, std::si
   return true;
 }
 
-void capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
-                  const exact_surface_points &surface_points, bool literal, exact_capture &out) {
+// With only >= 0 (a circle that can capture), nothing is laid out: true
+// as soon as an interval goes to that circle. Its winner is not searched
+// for: the circle is asked whether it beats every other (beats_all), which
+// a circle beaten early, or out of reach, answers at once.
+bool capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
+                  const exact_surface_points &surface_points, bool literal, int only, exact_capture &out) {
   const prepared p = started(c, theta, points, out);
-  const by_top tops = tops_of(p, points);
+  const auto place = static_cast<std::size_t>(
+      std::find(p.k.begin(), p.k.begin() + static_cast<std::ptrdiff_t>(p.n), only) - p.k.begin());
+  // The circles the highest at no line, left out of the search (a circle
+  // higher than all the others is higher than these too).
+  std::array<bool, max_conductors> hidden{};
+  for (std::size_t j = 0; j < p.n && !literal; ++j) {
+    hidden[j] = hidden_at(p, surface_points, j, theta);
+  }
+  if (only >= 0 && hidden[place]) {
+    return false;
+  }
+  const by_top tops = tops_of(p, points, literal ? nullptr : hidden.data());
   std::size_t last_winner = p.n;
   thread_local std::vector<double> events;
   // The level events, the lowest entry height standing for the ground
@@ -498,7 +655,10 @@ void capture_over(const circle_set &c, double theta, const exact_ground &ground,
     }
     const double mid = from + (to - from) / 2.0;
     double height = 0.0;
-    const int w = literal ? plain_highest(p, mid, height) : highest(p, tops, mid, last_winner, height);
+    if (only >= 0 && !beats_all(p, tops, place, mid, last_winner, height)) {
+      continue;
+    }
+    const int w = only >= 0 ? only : literal ? plain_highest(p, mid, height) : highest(p, tops, mid, last_winner, height);
     if (w < 0) {
       continue;
     }
@@ -530,6 +690,9 @@ void capture_over(const circle_set &c, double theta, const exact_ground &ground,
         continue;
       }
     }
+    if (only >= 0) {
+      return true;
+    }
     const int k = w + 1;
     // landing_at's piece, found on from the last one: the middles rise.
     if (!(landed == 0 || mid >= landings[landed - 1].to)) {
@@ -554,6 +717,7 @@ void capture_over(const circle_set &c, double theta, const exact_ground &ground,
   for (const piece &i : pieces) {
     out.width[static_cast<std::size_t>(i.conductor) - 1] += (i.to - i.from) * i.factor;
   }
+  return false;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 // out. Coincident circles: the lower-numbered one takes the strokes.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "exact/surface_index.h"
@@ -100,9 +101,16 @@ struct exact_ground {
 // The angle-free points of the profile's events for the circles that can
 // capture (points found for the same circles): crossings with the surface
 // and the surface's corners, m; and the surface's index.
+// And, per circle of points.circles (by place), the arcs of its circle
+// lying inside other circles that can capture by at least depth (m): a
+// line meeting it where such an arc faces the strokes (its upper crossing)
+// meets that other circle higher up, so the circle wins no line at an
+// angle whose whole upper half is covered (see exact_capture.cpp).
 struct exact_surface_points {
   std::vector<double> x, y;
   surface_index index;
+  std::vector<std::vector<std::array<double, 2>>> covered;  // merged angle ranges, radians, rising
+  double depth = 0.0, size = 0.0;  // m; size the largest |x| + |y| + r of the circles
 };
 exact_surface_points exact_surface_points_of(const circle_set &circles, const exact_points &points,
                                              const exact_ground &ground);
@@ -119,5 +127,12 @@ void exact_capture_over(const circle_set &circles, double theta, const exact_gro
 void exact_capture_over_literal(const circle_set &circles, double theta, const exact_ground &ground,
                                 const exact_points &points, const exact_surface_points &surface_points,
                                 exact_capture &out);
+
+// Whether exact_capture_over at angle theta gives conductor k (0-based)
+// an interval, found without the others' intervals, widths or landing
+// factors: its width there is 0 when not. Stops at the first interval of
+// k's; false for a k that cannot capture.
+bool exact_takes_over(const circle_set &circles, double theta, const exact_ground &ground,
+                      const exact_points &points, const exact_surface_points &surface_points, int k);
 
 }  // namespace egm

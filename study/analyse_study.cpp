@@ -327,13 +327,31 @@ double clear_from(const std::vector<double> &current, const std::vector<double> 
 // Whether conductor k has exposure at one current. Every cell's exposure
 // is finite and not negative, so their sum over the angles is positive
 // exactly when one of them is: the angles are tried from the one that
-// exposed it last (hint), and the first exposed one decides.
+// exposed it last (hint), and the first exposed one decides. Over a
+// profile a cell is worked out only where the exact construction gives k
+// an interval: elsewhere its width, and so its exposure, is 0.
 bool exposed_at(const study &s, const layout &l, const std::vector<stroke_angle> &angles,
                 std::size_t k, double current, std::size_t &hint) {
   const current_setup setup = setup_at(s, l, current);
   std::vector<double> terms(2 + s.groups.size()), cell(static_cast<std::size_t>(l.n));
+  const auto c = static_cast<std::size_t>(l.construction[k]);
+  const auto takes = [&](const stroke_angle &angle) {
+    if (setup.surface_points.empty()) {
+      return true;
+    }
+    const double theta = turned_angle(s, angle.theta);
+    const study_circles &circles = setup.circles[c];
+    const profile_ground &g = setup.grounds[c];
+    return theta > 0.0 && theta < pi &&
+           exact_takes_over({circles.x.data(), circles.y.data(), circles.r.data(), l.n}, theta,
+                            {g.profile, g.rho, &g.surface, g.bounded, g.magnitude}, setup.points[c],
+                            setup.surface_points[c], static_cast<int>(k));
+  };
   for (std::size_t t = 0; t < angles.size(); ++t) {
     const std::size_t a = (hint + t) % angles.size();
+    if (!takes(angles[a])) {
+      continue;
+    }
     analyse_cell(s, l, setup, angles[a], line_decision::runs, terms.data(), cell.data());
     if (cell[k] > 0.0) {
       hint = a;

@@ -404,6 +404,10 @@ namespace {
 // whole range; the surface's index bounds the entry height, the buckets
 // only where it cannot tell, and a surface with gaps has neither. One
 // result each is reused throughout, as a study's threads reuse theirs.
+// Nested and overlapping circles among them let the fast form leave out of
+// its search the circles whose upper half other circles cover at an angle.
+// Whether a conductor is taken at all (the I_m search's question) is held
+// to the literal intervals too.
 TEST(Terrain, ExactConstructionOverAProfileGivesTheLiteralBits) {
   std::mt19937_64 rng(20261218);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -458,6 +462,9 @@ TEST(Terrain, ExactConstructionOverAProfileGivesTheLiteralBits) {
       }
       for (int k = 0; k < n; ++k) {
         EXPECT_SAME_BITS(fast.width[static_cast<std::size_t>(k)], literal.width[static_cast<std::size_t>(k)]);
+        const bool taken = std::any_of(literal.intervals.begin(), literal.intervals.end(),
+                                       [&](const egm::capture_interval &i) { return i.conductor == k + 1; });
+        EXPECT_EQ(egm::exact_takes_over(circles, theta, ground, at, surface, k), taken) << trial << " " << a << " " << k;
       }
     }
   }
