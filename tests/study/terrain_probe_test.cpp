@@ -150,7 +150,7 @@ void expect_same_figures(const egm::study_result &a, const egm::study_result &b,
 
 // The angle grid's total weight, sum of weight * factor / 180: a width
 // error of w on every cell makes an error of w times this in D.
-[[maybe_unused]] double total_weight(const egm::study &s) {
+double total_weight(const egm::study &s) {
   double t = 0.0;
   for (const egm::stroke_angle &a : egm::angle_grid(s.angles)) {
     t += a.weight * a.factor / 180.0;
@@ -180,8 +180,9 @@ TEST(TerrainProbe, RunsGiveTheLiteralBitsOverHostileProfiles) {
       s.step_kA = turn % 2 == 0 ? 199.9 : 37.3;
       s.count = 3;
       s.spacing_m = turn % 4 < 2 ? 1.0 : 0.3;
+      // The runs on one to three threads: the same bits for every count.
+      const egm::study_result runs = egm::analyse_study(s, 1 + turn % 3, nullptr, egm::line_decision::runs);
       ++turn;
-      const egm::study_result runs = egm::analyse_study(s, 1, nullptr, egm::line_decision::runs);
       const egm::study_result literal = egm::analyse_study(s, 1, nullptr, egm::line_decision::literal);
       expect_same_figures(runs, literal, std::string(h.name) + ", " + egm::distance_kind_name(model));
     }
@@ -248,6 +249,240 @@ TEST(TerrainProbe, ExactConstructionGivesTheLiteralBitsOverHostileProfiles) {
         for (std::size_t j = 0; j < static_cast<std::size_t>(n); ++j) {
           EXPECT_SAME_BITS(fast.width[j], literal.width[j]) << h.name << ", " << current << " kA, " << k << ", " << j;
         }
+      }
+    }
+  }
+}
+
+namespace {
+
+// The profile's height at x (m): linear between points, level beyond the
+// ends, the top of a vertical face.
+double height_at(const egm::ground_profile &p, double x) {
+  const std::size_t n = p.x.size();
+  if (x <= p.x[0]) {
+    return x == p.x[0] ? std::max(p.z[0], p.z[1 < n && p.x[1] == x ? 1 : 0]) : p.z[0];
+  }
+  double top = -HUGE_VAL;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (p.x[i] == x) {
+      top = std::max(top, p.z[i]);
+    } else if (p.x[i] < x && x < p.x[i + 1]) {
+      top = std::max(top, p.z[i] + (x - p.x[i]) / (p.x[i + 1] - p.x[i]) * (p.z[i + 1] - p.z[i]));
+    }
+  }
+  return x >= p.x[n - 1] ? std::max(top, p.z[n - 1]) : top;
+}
+
+// Where the vertical line at x enters the region within rho of the profile
+// (m): the highest of each point's disk, each sloping segment's strip (its
+// top the segment moved by rho along its upward normal; a vertical strip's
+// top is under its upper point's disk) and the two level rays' strips.
+double vertical_entry(const egm::ground_profile &p, double rho, double x) {
+  const std::size_t n = p.x.size();
+  double best = x <= p.x[0] ? p.z[0] + rho : -HUGE_VAL;
+  best = x >= p.x[n - 1] ? std::max(best, p.z[n - 1] + rho) : best;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double d = x - p.x[i];
+    if (std::fabs(d) <= rho) {
+      best = std::max(best, p.z[i] + std::sqrt(rho * rho - d * d));
+    }
+  }
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const double ux = p.x[i + 1] - p.x[i], uz = p.z[i + 1] - p.z[i];
+    const double length = std::hypot(ux, uz);
+    if (ux <= 0.0 || length == 0.0) {
+      continue;
+    }
+    const double a = p.x[i] - uz / length * rho;
+    if (x >= a && x <= a + ux) {
+      best = std::max(best, p.z[i] + ux / length * rho + (x - a) / ux * uz);
+    }
+  }
+  return best;
+}
+
+// Each conductor's exposure D (m) to vertical strokes at one current by
+// brute force over vertical lines h apart (midpoints): a line goes to the
+// circle whose top on it is highest, when that top is at or above its
+// entry into the ground's region, and counts with its own width h (the
+// ground below a vertical line is where it lands). The ground factor at
+// the first shield wire's height above the foot, or for ieee-1243 at each
+// phase's own (the first phase's crediting the others), as the existing
+// terrain tests' brute force.
+std::vector<double> brute_vertical(const egm::study &s, const egm::ground_profile &ground, double current,
+                                   double h) {
+  const double foot = height_at(ground, 0.0);
+  const std::size_t n = s.conductors.size();
+  std::vector<double> at(n, s.conductors[0].y);
+  if (egm::ground_depends_on_phase(s.distances)) {
+    double first = NAN;
+    for (const egm::study_conductor &c : s.conductors) {
+      first = std::isnan(first) && c.role == egm::conductor_role::phase ? c.y : first;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      at[k] = s.conductors[k].role == egm::conductor_role::phase ? s.conductors[k].y : first;
+    }
+  }
+  std::vector<double> d(n, 0.0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const egm::striking_distances m = egm::model_distances(s.distances, current, at[k] - foot);
+    std::vector<double> r(n);
+    for (std::size_t j = 0; j < n; ++j) {
+      r[j] = s.conductors[j].role == egm::conductor_role::phase ? m.phase : m.shield;
+    }
+    const double from = s.conductors[k].x - r[k];
+    const auto lines = static_cast<long long>(2.0 * r[k] / h);
+    for (long long i = 0; i < lines; ++i) {
+      const double x = from + (static_cast<double>(i) + 0.5) * h;
+      std::size_t best = n;
+      double top = -HUGE_VAL;
+      for (std::size_t j = 0; j < n; ++j) {
+        const double u = x - s.conductors[j].x;
+        if (std::fabs(u) <= r[j] && s.conductors[j].y + std::sqrt(r[j] * r[j] - u * u) > top) {
+          top = s.conductors[j].y + std::sqrt(r[j] * r[j] - u * u);
+          best = j;
+        }
+      }
+      if (best == k && top >= vertical_entry(ground, m.ground, x)) {
+        d[k] += h;
+      }
+    }
+  }
+  return d;
+}
+
+void expect_near_vertical_brute(const egm::study &s, const egm::ground_profile &ground, const std::string &what) {
+  const egm::study_result r = egm::analyse_study(s, 1);
+  // The brute force's lines 2 mm apart miss up to one line at each end of
+  // each interval; the sweep's lines up to one at each end of each run.
+  const double tolerance = s.construction == egm::construction_kind::exact ? 0.008 : 0.01 + 2.0 * s.spacing_m;
+  double any = 0.0;
+  for (std::size_t i = 0; i < r.current.size(); ++i) {
+    const std::vector<double> brute = brute_vertical(s, ground, r.current[i], 2e-3);
+    for (std::size_t k = 0; k < brute.size(); ++k) {
+      EXPECT_NEAR(r.exposure[k][i], brute[k], tolerance)
+          << what << (s.construction == egm::construction_kind::exact ? ", exact" : ", sweep") << ", conductor "
+          << k << ", " << r.current[i] << " kA";
+      any += brute[k];
+    }
+  }
+  EXPECT_GT(any, 0.0) << what;
+}
+
+}  // namespace
+
+// Vertical strokes over every hostile profile, both constructions, the
+// distance models in turn, ground distances from about 1 m to over 100 m:
+// each conductor's exposure against the brute force.
+TEST(TerrainProbe, VerticalStrokesOverHostileProfilesMatchTheBruteForce) {
+  int turn = 0;
+  for (const hostile &h : hostile_profiles()) {
+    egm::study s = with_ground(tower(every_model[turn % 6], egm::angle_kind::vertical), h);
+    ++turn;
+    s.lowest_kA = 0.4;
+    s.step_kA = 29.6;
+    s.count = 3;
+    s.spacing_m = 0.05;
+    for (const egm::construction_kind kind : {egm::construction_kind::sweep, egm::construction_kind::exact}) {
+      s.construction = kind;
+      expect_near_vertical_brute(s, h.ground, h.name);
+    }
+  }
+}
+
+// The plain grounds the profile must reproduce, vertical strokes, both
+// constructions, against the brute force over the profile they stand for:
+// a level profile 1500 m up with the tower raised with it (and the tower on
+// level ground: the same brute force, lowered) for every distance model;
+// ground sloping by 25 and -40 degrees (slope_degrees, strokes from the
+// true vertical) and the two-point profile through the foot that is the
+// same ground.
+TEST(TerrainProbe, LevelMountainAndSlopesMatchTheBruteForce) {
+  for (const egm::construction_kind kind : {egm::construction_kind::sweep, egm::construction_kind::exact}) {
+    for (const egm::distance_kind model : every_model) {
+      egm::study level = tower(model, egm::angle_kind::vertical);
+      level.construction = kind;
+      level.spacing_m = 0.05;
+      egm::study mountain = level;
+      for (egm::study_conductor &c : mountain.conductors) {
+        c.y += 1500.0;
+      }
+      mountain.profile = profile({-30.0, 0.0, 40.0}, {1500.0, 1500.0, 1500.0});
+      expect_near_vertical_brute(mountain, mountain.profile, "1500 m up");
+      expect_near_vertical_brute(level, profile({-1.0, 1.0}, {0.0, 0.0}), "level");
+    }
+    for (const double degrees : {25.0, -40.0}) {
+      const double t = -std::tan(degrees / 180.0 * 3.141592653589793);
+      const egm::ground_profile line = profile({-3000.0, 3000.0}, {-3000.0 * t, 3000.0 * t});
+      egm::study slope = tower(egm::distance_kind::ieee_1243, egm::angle_kind::vertical);
+      slope.construction = kind;
+      slope.spacing_m = 0.05;
+      egm::study terrain = slope;
+      slope.slope_degrees = degrees;
+      slope.slope_mode = egm::slope_treatment::vertical;
+      terrain.profile = line;
+      expect_near_vertical_brute(slope, line, "slope " + std::to_string(degrees));
+      expect_near_vertical_brute(terrain, line, "profile " + std::to_string(degrees));
+    }
+  }
+}
+
+// A vertical face up or down just beyond the reach of vertical strokes
+// (1 m beyond the farthest circle's edge plus the ground distance, at the
+// highest current): the level bits in every figure, both constructions,
+// every distance model.
+TEST(TerrainProbe, AFaceJustBeyondTheVerticalStrokesReachKeepsTheLevelBits) {
+  for (const egm::construction_kind kind : {egm::construction_kind::sweep, egm::construction_kind::exact}) {
+    for (const egm::distance_kind model : every_model) {
+      egm::study level = tower(model, egm::angle_kind::vertical);
+      level.construction = kind;
+      const double top = level.lowest_kA + level.step_kA * (level.count - 1);
+      double reach = 0.0;
+      for (const egm::study_conductor &c : level.conductors) {
+        // The ground factor's height hardly matters: the largest radius
+        // and ground distance over heights 0 to 40 m.
+        for (const double at : {0.0, 20.0, 32.0, 40.0}) {
+          const egm::striking_distances m = egm::model_distances(level.distances, top, at);
+          reach = std::max(reach, std::fabs(c.x) + std::max(m.phase, m.shield) + m.ground + 1.0);
+        }
+      }
+      for (const double side : {-1.0, 1.0}) {
+        for (const double rise : {35.0, -35.0}) {
+          egm::study s = level;
+          s.profile = side > 0 ? profile({-10.0, reach, reach, reach + 5.0}, {0.0, 0.0, rise, rise})
+                               : profile({-reach - 5.0, -reach, -reach, 10.0}, {rise, rise, 0.0, 0.0});
+          expect_same_figures(egm::analyse_study(s, 1), egm::analyse_study(level, 1),
+                              std::string(egm::distance_kind_name(model)) + ", side " + std::to_string(side) +
+                                  ", rise " + std::to_string(rise));
+        }
+      }
+    }
+  }
+}
+
+// The exact construction against the sweep with lines 0.02 m apart over
+// every hostile profile, cos^3 angles 20 degrees apart: within two lines
+// at each end of each run (times the angle weights and the landing
+// factors, which stay modest on these grounds).
+TEST(TerrainProbe, SweepApproachesTheExactConstructionOverHostileProfiles) {
+  int turn = 0;
+  for (const hostile &h : hostile_profiles()) {
+    egm::study s = with_ground(tower(every_model[(turn + 2) % 6], egm::angle_kind::cos_power), h);
+    ++turn;
+    s.angles.step_degrees = 20.0;
+    s.lowest_kA = 2.0;
+    s.step_kA = 25.0;
+    s.count = 2;
+    s.spacing_m = 0.02;
+    egm::study exact = s;
+    exact.construction = egm::construction_kind::exact;
+    const egm::study_result a = egm::analyse_study(s, 1);
+    const egm::study_result b = egm::analyse_study(exact, 1);
+    for (std::size_t k = 0; k < a.exposure.size(); ++k) {
+      for (std::size_t i = 0; i < a.current.size(); ++i) {
+        EXPECT_NEAR(a.exposure[k][i], b.exposure[k][i], 0.04 * total_weight(s))
+            << h.name << ", conductor " << k << ", " << a.current[i] << " kA";
       }
     }
   }
