@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -189,18 +190,22 @@ TEST(TerrainProbe, RunsGiveTheLiteralBitsOverHostileProfiles) {
   }
 }
 
-// A profile of 10000 points (0.1 m apart, gentle waves) and one of two: the
-// same, at a coarse spacing so the literal search stays quick.
+// A profile of 10000 points (0.1 m apart, gentle waves; cos^3 strokes) and
+// one of two points 2e-9 m apart (vertical and cos^3 strokes): the same, at
+// a coarse spacing so the literal search stays quick.
 TEST(TerrainProbe, RunsGiveTheLiteralBitsOverLongAndShortProfiles) {
   for (const egm::ground_profile &p : {waves(10000, 500.0), profile({-1e-9, 1e-9}, {0.0, 1e-9})}) {
     for (const egm::angle_kind angles : {egm::angle_kind::vertical, egm::angle_kind::cos_power}) {
+      if (p.x.size() > 2 && angles == egm::angle_kind::vertical) {
+        continue;  // the long profile once, at slanting angles
+      }
       egm::study s = tower(egm::distance_kind::love, angles);
       s.profile = p;
       s.angles.step_degrees = 45.0;
       s.lowest_kA = 2.0;
       s.step_kA = 38.0;
       s.count = 2;
-      s.spacing_m = 1.3;
+      s.spacing_m = 2.1;
       const egm::study_result runs = egm::analyse_study(s, 1, nullptr, egm::line_decision::runs);
       const egm::study_result literal = egm::analyse_study(s, 1, nullptr, egm::line_decision::literal);
       expect_same_figures(runs, literal, std::to_string(p.x.size()) + " points");
@@ -302,28 +307,35 @@ double vertical_entry(const egm::ground_profile &p, double rho, double x) {
   return best;
 }
 
+// The height (m, above 0) each conductor's construction takes the ground
+// factor at: the first shield wire's, or for ieee-1243 at the phase's own
+// height each phase's own, the others the first phase's (the first shield
+// wire's when there is no phase).
+std::vector<double> ground_factor_heights(const egm::study &s) {
+  std::vector<double> at(s.conductors.size(), s.conductors[0].y);
+  if (egm::ground_depends_on_phase(s.distances)) {
+    double first = s.conductors[0].y;
+    for (auto k = s.conductors.size(); k-- > 0;) {
+      first = s.conductors[k].role == egm::conductor_role::phase ? s.conductors[k].y : first;
+    }
+    for (std::size_t k = 0; k < at.size(); ++k) {
+      at[k] = s.conductors[k].role == egm::conductor_role::phase ? s.conductors[k].y : first;
+    }
+  }
+  return at;
+}
+
 // Each conductor's exposure D (m) to vertical strokes at one current by
 // brute force over vertical lines h apart (midpoints): a line goes to the
 // circle whose top on it is highest, when that top is at or above its
 // entry into the ground's region, and counts with its own width h (the
 // ground below a vertical line is where it lands). The ground factor at
-// the first shield wire's height above the foot, or for ieee-1243 at each
-// phase's own (the first phase's crediting the others), as the existing
-// terrain tests' brute force.
+// ground_factor_heights' heights above the foot.
 std::vector<double> brute_vertical(const egm::study &s, const egm::ground_profile &ground, double current,
                                    double h) {
   const double foot = height_at(ground, 0.0);
   const std::size_t n = s.conductors.size();
-  std::vector<double> at(n, s.conductors[0].y);
-  if (egm::ground_depends_on_phase(s.distances)) {
-    double first = NAN;
-    for (const egm::study_conductor &c : s.conductors) {
-      first = std::isnan(first) && c.role == egm::conductor_role::phase ? c.y : first;
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-      at[k] = s.conductors[k].role == egm::conductor_role::phase ? s.conductors[k].y : first;
-    }
-  }
+  const std::vector<double> at = ground_factor_heights(s);
   std::vector<double> d(n, 0.0);
   for (std::size_t k = 0; k < n; ++k) {
     const egm::striking_distances m = egm::model_distances(s.distances, current, at[k] - foot);
@@ -485,5 +497,288 @@ TEST(TerrainProbe, SweepApproachesTheExactConstructionOverHostileProfiles) {
             << h.name << ", conductor " << k << ", " << a.current[i] << " kA";
       }
     }
+  }
+}
+
+namespace {
+
+// The line (g + y c, y) against the segment from (ax, ay) to (bx, by): the
+// height where they cross (m), -inf when they do not (or run parallel).
+double line_meets_segment(double g, double c, double ax, double ay, double bx, double by) {
+  // g + y c = ax + t (bx - ax), y = ay + t (by - ay): solved for t.
+  const double ux = bx - ax, uy = by - ay;
+  const double det = ux - c * uy;
+  if (det == 0.0) {
+    return -HUGE_VAL;
+  }
+  const double t = (g + c * ay - ax) / det;
+  return t >= 0.0 && t <= 1.0 ? ay + t * uy : -HUGE_VAL;
+}
+
+// The highest point of the line (g + y c, y) on the circle (cx, cy, r):
+// from the circle's equation, (1 + c^2) y^2 + 2 (u c - cy) y + u^2 + cy^2 -
+// r^2 = 0 with u = g - cx; -inf at a miss.
+double line_top_on_circle(double g, double c, double cx, double cy, double r) {
+  const double u = g - cx;
+  const double a = 1.0 + c * c;
+  const double b = 2.0 * (u * c - cy);
+  const double d = b * b - 4.0 * a * (u * u + cy * cy - r * r);
+  return d < 0.0 ? -HUGE_VAL : (-b + std::sqrt(d)) / (2.0 * a);
+}
+
+// Where the line (g + y c, y) enters the region within rho of the profile
+// (m): the highest of its crossings with the region's pieces' boundaries,
+// each point's circle, both long sides of each segment's strip and the
+// level rays' offsets (every such point lies in the region, and the line
+// enters it through one of them).
+double slanted_entry(const egm::ground_profile &p, double rho, double g, double c) {
+  const std::size_t n = p.x.size();
+  const double left = p.z[0] + rho, right = p.z[n - 1] + rho;
+  double best = g + left * c <= p.x[0] ? left : -HUGE_VAL;
+  best = g + right * c >= p.x[n - 1] ? std::max(best, right) : best;
+  for (std::size_t i = 0; i < n; ++i) {
+    best = std::max(best, line_top_on_circle(g, c, p.x[i], p.z[i], rho));
+  }
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const double ux = p.x[i + 1] - p.x[i], uz = p.z[i + 1] - p.z[i];
+    const double length = std::hypot(ux, uz);
+    if (length == 0.0) {
+      continue;
+    }
+    for (const double side : {-rho, rho}) {
+      const double nx = -uz / length * side, nz = ux / length * side;
+      best = std::max(best, line_meets_segment(g, c, p.x[i] + nx, p.z[i] + nz, p.x[i + 1] + nx, p.z[i + 1] + nz));
+    }
+  }
+  return best;
+}
+
+// Where the line (g + y c, y) first meets the profile coming down, as the
+// horizontal width of ground per width of lines at height 0 there: the
+// highest crossing with a segment of slope s gives dx/dg = 1 / (1 - c s),
+// a vertical face 0, the level rays 1.
+double slanted_landing_factor(const egm::ground_profile &p, double g, double c) {
+  const std::size_t n = p.x.size();
+  double best = g + p.z[0] * c <= p.x[0] ? p.z[0] : -HUGE_VAL;
+  double factor = 1.0;
+  if (g + p.z[n - 1] * c >= p.x[n - 1] && p.z[n - 1] > best) {
+    best = p.z[n - 1];
+  }
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const double y = line_meets_segment(g, c, p.x[i], p.z[i], p.x[i + 1], p.z[i + 1]);
+    if (y > best) {
+      best = y;
+      const double ux = p.x[i + 1] - p.x[i];
+      factor = ux == 0.0 ? 0.0 : 1.0 / (1.0 - c * (p.z[i + 1] - p.z[i]) / ux);
+    }
+  }
+  return factor;
+}
+
+// Each conductor's exposure D (m; the angle grid's weights) at one current
+// by brute force over lines h apart at height 0, as brute_vertical but for
+// every angle of the grid, each line counting with h times its landing
+// factor.
+std::vector<double> brute_slanted(const egm::study &s, double current, double h) {
+  const egm::ground_profile &ground = s.profile;
+  const double foot = height_at(ground, 0.0);
+  const std::size_t n = s.conductors.size();
+  const std::vector<double> at = ground_factor_heights(s);
+  std::vector<double> d(n, 0.0);
+  for (const egm::stroke_angle &a : egm::angle_grid(s.angles)) {
+    const double c = std::cos(a.theta) / std::sin(a.theta);
+    for (std::size_t k = 0; k < n; ++k) {
+      const egm::striking_distances m = egm::model_distances(s.distances, current, at[k] - foot);
+      std::vector<double> r(n);
+      for (std::size_t j = 0; j < n; ++j) {
+        r[j] = s.conductors[j].role == egm::conductor_role::phase ? m.phase : m.shield;
+      }
+      const double reach = r[k] * std::sqrt(1.0 + c * c);
+      const double from = s.conductors[k].x - s.conductors[k].y * c - reach;
+      const auto lines = static_cast<long long>(2.0 * reach / h);
+      double taken = 0.0;
+      for (long long i = 0; i < lines; ++i) {
+        const double g = from + (static_cast<double>(i) + 0.5) * h;
+        std::size_t best = n;
+        double top = -HUGE_VAL;
+        for (std::size_t j = 0; j < n; ++j) {
+          const double y = line_top_on_circle(g, c, s.conductors[j].x, s.conductors[j].y, r[j]);
+          if (y > top) {
+            top = y;
+            best = j;
+          }
+        }
+        if (best == k && top >= slanted_entry(ground, m.ground, g, c)) {
+          taken += h * slanted_landing_factor(ground, g, c);
+        }
+      }
+      d[k] += taken * a.weight * a.factor / 180.0;
+    }
+  }
+  return d;
+}
+
+}  // namespace
+
+// Strokes at cos^3 angles 20 degrees apart over every hostile profile, both
+// constructions: each conductor's exposure against brute_slanted.
+TEST(TerrainProbe, SlantedStrokesOverHostileProfilesMatchTheBruteForce) {
+  int turn = 0;
+  for (const hostile &h : hostile_profiles()) {
+    egm::study s = with_ground(tower(every_model[(turn + 4) % 6], egm::angle_kind::cos_power), h);
+    ++turn;
+    s.angles.step_degrees = 20.0;
+    s.lowest_kA = 2.5;
+    s.step_kA = 17.5;
+    s.count = 2;
+    s.spacing_m = 0.05;
+    for (const egm::construction_kind kind : {egm::construction_kind::sweep, egm::construction_kind::exact}) {
+      s.construction = kind;
+      const egm::study_result r = egm::analyse_study(s, 1);
+      const double tolerance = (kind == egm::construction_kind::exact ? 0.012 : 0.02 + 2.0 * s.spacing_m) * total_weight(s);
+      for (std::size_t i = 0; i < r.current.size(); ++i) {
+        const std::vector<double> brute = brute_slanted(s, r.current[i], 5e-3);
+        for (std::size_t k = 0; k < brute.size(); ++k) {
+          EXPECT_NEAR(r.exposure[k][i], brute[k], tolerance)
+              << h.name << (kind == egm::construction_kind::exact ? ", exact" : ", sweep") << ", conductor " << k
+              << ", " << r.current[i] << " kA";
+        }
+      }
+    }
+  }
+}
+
+namespace {
+
+// A random hostile profile: pieces drawn from vertical faces, faces of
+// 1e-9 m and 1e-12 m, repeated points, 89.9 degree teeth, level runs and
+// plain slopes, starting anywhere from far left to under the tower.
+egm::ground_profile hostile_random(std::mt19937_64 &rng) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  egm::ground_profile p;
+  double x = unit(rng) < 0.1 ? 300.0 + 1e4 * unit(rng) : -150.0 + 170.0 * unit(rng);
+  double z = 30.0 * (unit(rng) - 0.5);
+  const int n = 2 + static_cast<int>(unit(rng) * 60.0);
+  for (int i = 0; i < n; ++i) {
+    p.x.push_back(x);
+    p.z.push_back(z);
+    const double kind = unit(rng);
+    const double sign = unit(rng) < 0.5 ? -1.0 : 1.0;
+    if (kind < 0.15) {
+      z += sign * 20.0 * unit(rng);  // a vertical face
+    } else if (kind < 0.25) {
+      x += unit(rng) < 0.5 ? 1e-9 : 1e-12;
+      z += sign * 10.0 * unit(rng);
+    } else if (kind < 0.3) {
+      // a repeated point
+    } else if (kind < 0.45) {
+      x += 0.01;
+      z += sign * 5.7296;
+    } else if (kind < 0.6) {
+      x += 15.0 * unit(rng);
+    } else {
+      x += 15.0 * unit(rng);
+      z += sign * 15.0 * unit(rng);
+    }
+  }
+  return p;
+}
+
+// A random tower over the profile: a shield wire and one to four more,
+// now and then an object, a fifth of them 1e-6 m above the ground.
+void random_tower(std::mt19937_64 &rng, egm::study &s) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  s.conductors.clear();
+  const int n = 2 + static_cast<int>(unit(rng) * 4.0);
+  for (int k = 0; k < n; ++k) {
+    const double x = 40.0 * (unit(rng) - 0.5);
+    const double ground = height_at(s.profile, x);
+    const double y = unit(rng) < 0.2 ? ground + 1e-6 : std::max(ground, 0.0) + 1.0 + 40.0 * unit(rng);
+    const egm::conductor_role role = k == 0                 ? egm::conductor_role::shield
+                                     : unit(rng) < 0.15 ? egm::conductor_role::object
+                                                        : egm::conductor_role::phase;
+    s.conductors.push_back(wire("C" + std::to_string(k), role, x, y));
+  }
+}
+
+}  // namespace
+
+// Random hostile profiles and towers (hostile_random, random_tower), every
+// distance model and angle model in turn, currents from 0.1 kA to 250 kA:
+// the runs against the literal decisions, and the capture surface and the
+// exact construction against their literal forms, to the bit.
+TEST(TerrainProbe, RandomHostileGroundsGiveTheLiteralBits) {
+  std::mt19937_64 rng(4242);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  egm::exact_capture fast, literal;
+  for (int trial = 0; trial < 12; ++trial) {
+    egm::study s = tower(every_model[trial % 6], every_angle_model[trial % 3]);
+    s.profile = hostile_random(rng);
+    random_tower(rng, s);
+    s.angles.step_degrees = 10.0;
+    s.lowest_kA = 0.1 + 100.0 * unit(rng);
+    s.step_kA = 150.0 * unit(rng);
+    s.count = 2;
+    s.spacing_m = 0.3 + unit(rng);
+    const std::string what = "trial " + std::to_string(trial);
+    expect_same_figures(egm::analyse_study(s, 1, nullptr, egm::line_decision::runs),
+                        egm::analyse_study(s, 1, nullptr, egm::line_decision::literal), what);
+    for (const double current : {s.lowest_kA, s.lowest_kA + s.step_kA}) {
+      const egm::study_circles c = egm::circles_of(s, current, 20.0);
+      const int m = static_cast<int>(c.x.size());
+      const egm::circle_set circles{c.x.data(), c.y.data(), c.r.data(), m};
+      const egm::profile_ground g = egm::profile_ground_of(s.profile, c.distances.ground);
+      const std::vector<egm::surface_piece> pieces = egm::capture_surface_literal(s.profile, c.distances.ground);
+      ASSERT_EQ(g.surface.size(), pieces.size()) << what;
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_SAME_BITS(g.surface[i].x0, pieces[i].x0) << what << ", piece " << i;
+        EXPECT_SAME_BITS(g.surface[i].y0, pieces[i].y0) << what << ", piece " << i;
+        EXPECT_SAME_BITS(g.surface[i].x1, pieces[i].x1) << what << ", piece " << i;
+        EXPECT_SAME_BITS(g.surface[i].y1, pieces[i].y1) << what << ", piece " << i;
+      }
+      const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
+      const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude};
+      const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
+      for (int a = 1; a < 36; ++a) {
+        const double theta = 3.141592653589793 * a / 36.0;
+        egm::exact_capture_over(circles, theta, ground, at, surface, fast);
+        egm::exact_capture_over_literal(circles, theta, ground, at, surface, literal);
+        ASSERT_EQ(fast.intervals.size(), literal.intervals.size()) << what << ", " << a;
+        for (std::size_t i = 0; i < fast.intervals.size(); ++i) {
+          EXPECT_SAME_BITS(fast.intervals[i].from, literal.intervals[i].from) << what << ", " << a;
+          EXPECT_SAME_BITS(fast.intervals[i].to, literal.intervals[i].to) << what << ", " << a;
+          EXPECT_EQ(fast.intervals[i].conductor, literal.intervals[i].conductor) << what << ", " << a;
+        }
+        for (std::size_t j = 0; j < static_cast<std::size_t>(m); ++j) {
+          EXPECT_SAME_BITS(fast.width[j], literal.width[j]) << what << ", " << a << ", " << j;
+        }
+      }
+    }
+  }
+}
+
+// Random hostile profiles and towers, vertical and cos^3 strokes in turn,
+// one current of 0.5 to 20 kA: the exact construction against
+// brute_slanted with lines 1 mm apart (the teeth's landing factors make a
+// coarser brute force miss by more than the tolerance).
+TEST(TerrainProbe, RandomHostileGroundsMatchTheBruteForce) {
+  std::mt19937_64 rng(99);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int trial = 0; trial < 6; ++trial) {
+    egm::study s = tower(every_model[trial], trial % 2 ? egm::angle_kind::vertical : egm::angle_kind::cos_power);
+    s.profile = hostile_random(rng);
+    random_tower(rng, s);
+    s.angles.step_degrees = 20.0;
+    s.lowest_kA = 0.5 + 19.5 * unit(rng);
+    s.count = 1;
+    s.construction = egm::construction_kind::exact;
+    const egm::study_result r = egm::analyse_study(s, 1);
+    const std::vector<double> brute = brute_slanted(s, r.current[0], 1e-3);
+    double any = 0.0;
+    for (std::size_t k = 0; k < brute.size(); ++k) {
+      EXPECT_NEAR(r.exposure[k][0], brute[k], 0.01 * total_weight(s)) << "trial " << trial << ", conductor " << k;
+      any += brute[k];
+    }
+    EXPECT_GT(any, 0.0) << "trial " << trial;
   }
 }
