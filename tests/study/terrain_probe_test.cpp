@@ -782,3 +782,70 @@ TEST(TerrainProbe, RandomHostileGroundsMatchTheBruteForce) {
     EXPECT_GT(any, 0.0) << "trial " << trial;
   }
 }
+
+// Random hostile grounds pushed to the extremes, in turn: ends a
+// thousand kilometres out, a cliff of up to 800 m some 3 km off (for the
+// grazing angles of egmshield's model, 1 degree apart), a ground distance
+// of 1e-3 or 0.05 of the shield wire's, everything 4000 m up; now and then
+// two coincident conductors. The runs against the literal decisions and
+// the exact construction at angles 1 degree apart against its literal
+// form, to the bit.
+TEST(TerrainProbe, ExtremeGroundsGiveTheLiteralBits) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  egm::exact_capture fast, literal;
+  for (int trial = 0; trial < 8; ++trial) {
+    egm::study s = tower(every_model[trial % 6], every_angle_model[trial % 3]);
+    const int flavour = trial % 4;
+    s.profile = hostile_random(rng);
+    if (flavour == 0) {
+      s.profile.x.insert(s.profile.x.begin(), -1e6);
+      s.profile.z.insert(s.profile.z.begin(), 300.0 * unit(rng));
+      s.profile.x.push_back(1e6);
+      s.profile.z.push_back(-300.0 * unit(rng));
+    } else if (flavour == 1) {
+      s.profile.x.push_back(s.profile.x.back() + 3000.0);
+      s.profile.z.push_back(s.profile.z.back());
+      s.profile.x.push_back(s.profile.x.back() + 1.0);
+      s.profile.z.push_back(800.0 * unit(rng));
+    } else if (flavour == 2) {
+      s.distances.kind = egm::distance_kind::table;
+      s.distances.ground_factor = unit(rng) < 0.5 ? 1e-3 : 0.05;
+    } else {
+      for (double &z : s.profile.z) {
+        z += 4000.0;
+      }
+    }
+    random_tower(rng, s);  // over the ground as it now stands
+    if (unit(rng) < 0.3 && s.conductors.size() > 2) {
+      s.conductors[2].x = s.conductors[1].x;
+      s.conductors[2].y = s.conductors[1].y;
+    }
+    s.angles.step_degrees = s.angles.kind == egm::angle_kind::egmshield ? 1.0 : 5.0;
+    s.lowest_kA = 0.1 + 100.0 * unit(rng);
+    s.step_kA = 150.0 * unit(rng);
+    s.count = 2;
+    s.spacing_m = 0.3 + 2.0 * unit(rng);
+    const std::string what = "trial " + std::to_string(trial) + " flavour " + std::to_string(flavour);
+    expect_same_figures(egm::analyse_study(s, 1, nullptr, egm::line_decision::runs),
+                        egm::analyse_study(s, 1, nullptr, egm::line_decision::literal), what);
+    for (const double current : {s.lowest_kA, s.lowest_kA + s.step_kA}) {
+      const egm::study_circles c = egm::circles_of(s, current, 20.0);
+      const int m = static_cast<int>(c.x.size());
+      const egm::circle_set circles{c.x.data(), c.y.data(), c.r.data(), m};
+      const egm::profile_ground g = egm::profile_ground_of(s.profile, c.distances.ground);
+      const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
+      const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude};
+      const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
+      for (int a = 1; a < 180; ++a) {
+        const double theta = 3.141592653589793 * a / 180.0;
+        egm::exact_capture_over(circles, theta, ground, at, surface, fast);
+        egm::exact_capture_over_literal(circles, theta, ground, at, surface, literal);
+        ASSERT_EQ(fast.intervals.size(), literal.intervals.size()) << what << ", " << a;
+        for (std::size_t j = 0; j < static_cast<std::size_t>(m); ++j) {
+          EXPECT_SAME_BITS(fast.width[j], literal.width[j]) << what << ", " << a << ", " << j;
+        }
+      }
+    }
+  }
+}
