@@ -108,10 +108,18 @@ bool inside_other(const std::vector<edge> &edges, const edge_span &span, double 
 }
 
 // The lowest height (m) of the profile at x: on a vertical face at x, its
-// lower end.
-double ground_low(const std::vector<edge> &edges, double x) {
+// lower end. With span (may be null) only the edges whose reach across x
+// holds x are tried: no other edge holds a point at x, and the least of
+// the others' heights is the same number.
+double ground_low(const std::vector<edge> &edges, const edge_span *span, double x) {
   double low = inf;
-  for (const edge &e : edges) {
+  std::size_t from = 0, to = edges.size();
+  if (span != nullptr) {
+    from = static_cast<std::size_t>(std::lower_bound(span->x_hi.begin(), span->x_hi.end(), x) - span->x_hi.begin());
+    to = static_cast<std::size_t>(std::upper_bound(span->x_lo.begin(), span->x_lo.end(), x) - span->x_lo.begin());
+  }
+  for (std::size_t i = from; i < to; ++i) {
+    const edge &e = edges[i];
     const double t = e.ex > 0.0 ? (x - e.ax) / e.ex : 0.0;
     if (e.ex > 0.0 ? (t >= e.t0 && t <= e.t1) : x == e.ax) {
       low = std::fmin(low, e.ex > 0.0 ? e.az + t * e.ez : std::fmin(e.az, e.az + e.t1 * e.ez));
@@ -304,6 +312,14 @@ std::vector<double> splits_of(const candidate &c, const std::vector<edge> &edges
   // arc's centre, with room for rounding and the tangents let in.
   const double reach = 2.0 * rho * (1.0 + 1e-6) + 1e-9 * (std::fabs(c.cx) + 1.0);
   const arc_view view = view_of(c);
+  // An offset edge's crossings that count lie on it, within its reach
+  // across x; an edge's offset lines within its range and the circle round
+  // its end lie within rho of its reach across x. An edge farther off than
+  // that, with room for rounding, gives only the feet of a parallel offset
+  // line's ends, which can lie anywhere.
+  const double end0 = c.ax + c.t0 * c.ex, end1 = c.ax + c.t1 * c.ex;
+  const double far = rho * (1.0 + 1e-6) + 1e-6 * (std::fabs(c.ax) + rho + 1.0);
+  const double c_lo = std::fmin(end0, end1) - far, c_hi = std::fmax(end0, end1) + far;
   for (std::size_t i = 0; i < edges.size(); ++i) {
     if (c.is_arc && (span.x_lo[i] > c.cx + reach || span.x_hi[i] < c.cx - reach)) {
       continue;
@@ -311,6 +327,14 @@ std::vector<double> splits_of(const candidate &c, const std::vector<edge> &edges
     const edge &e = edges[i];
     const bool own_lines = c.is_arc ? i == c.edge_a || i == c.edge_b : i == c.edge_a;
     const bool own_circle = !c.is_arc && (i == c.edge_a || i + 1 == c.edge_a);
+    if (!literal && !c.is_arc && (span.x_lo[i] > c_hi || span.x_hi[i] < c_lo)) {
+      for (const double side : {rho, -rho}) {
+        if (!own_lines && c.ex * e.ez - c.ey * e.ex == 0.0) {
+          line_line(c.ax, c.ay, c.ex, c.ey, e.ax - side * e.ez, e.az + side * e.ex, e.ex, e.ez, e.t0, e.t1, u);
+        }
+      }
+      continue;
+    }
     for (const double side : {rho, -rho}) {
       if (own_lines) {
         break;
@@ -467,7 +491,7 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
       const bool outside =
           !inside_other(edges, span, x, y, c.edge_a, c.edge_b, rho, tie) &&
           !inside_other(edges, span, x + step * nx, y + step * ny, c.edge_a, c.edge_b, rho, tie) &&
-          !(y < ground_low(edges, x));
+          !(y < ground_low(edges, literal ? nullptr : &span, x));
       if (outside && !keeping) {
         kept_from = a;
         keeping = true;
