@@ -34,6 +34,7 @@
 #include "exact/surface_index.h"
 #include "geometry/circle_set.h"
 #include "geometry/ground_profile.h"
+#include "geometry/profile_landing.h"
 
 namespace egm {
 
@@ -96,6 +97,9 @@ struct exact_ground {
   const std::vector<surface_piece> *surface;  // capture_surface(*profile, rho)
   bool bounded;  // the surface is continuous (sweep/sweep_profile.h's profile_ground)
   double size;   // m, the largest |x|, |z| of the profile plus rho
+  // The profile's landing pieces with every angle asked for held (may be
+  // null: worked out per thread).
+  const landing_table *landings = nullptr;
 };
 
 // The angle-free points of the profile's events for the circles that can

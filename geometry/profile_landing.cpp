@@ -200,6 +200,19 @@ double landing_table::factor_at(const angle &a, double g) const {
 }
 
 void landing_table::pieces(double lo, double hi, std::vector<landing_piece> &out) const {
+  pieces_of(*now_, lo, hi, out);
+}
+
+bool landing_table::pieces_at(double theta, double lo, double hi, std::vector<landing_piece> &out) const {
+  const auto found = angles_.find(theta);
+  if (found == angles_.end()) {
+    return false;
+  }
+  pieces_of(found->second, lo, hi, out);
+  return true;
+}
+
+void landing_table::pieces_of(const angle &now, double lo, double hi, std::vector<landing_piece> &out) const {
   out.clear();
   const auto add = [&](double from, double to, double f) {
     if (!out.empty() && out.back().factor == f) {
@@ -211,11 +224,11 @@ void landing_table::pieces(double lo, double hi, std::vector<landing_piece> &out
   // The cuts of profile_landings: the points' positions within lo..hi,
   // and lo and hi when finite (the first point's position for none); each
   // with its index among the sorted positions when it is one of them.
-  const auto first = static_cast<std::size_t>(std::upper_bound(now_->cut.begin(), now_->cut.end(), lo) - now_->cut.begin());
-  const auto end = static_cast<std::size_t>(std::lower_bound(now_->cut.begin(), now_->cut.end(), hi) - now_->cut.begin());
+  const auto first = static_cast<std::size_t>(std::upper_bound(now.cut.begin(), now.cut.end(), lo) - now.cut.begin());
+  const auto end = static_cast<std::size_t>(std::lower_bound(now.cut.begin(), now.cut.end(), hi) - now.cut.begin());
   thread_local std::vector<std::pair<double, std::size_t>> held_cuts;
   std::vector<std::pair<double, std::size_t>> &cuts = held_cuts;
-  const std::size_t none = now_->cut.size();
+  const std::size_t none = now.cut.size();
   // Written member by member into place: a pair built aside and copied
   // in stalls on every point.
   cuts.resize(std::max<std::size_t>(1, (lo > -inf ? 1 : 0) + (end > first ? end - first : 0) + (hi < inf ? 1 : 0)));
@@ -229,13 +242,13 @@ void landing_table::pieces(double lo, double hi, std::vector<landing_piece> &out
     put(lo, none);
   }
   for (std::size_t j = first; j < end; ++j) {
-    put(now_->cut[j], j);
+    put(now.cut[j], j);
   }
   if (hi < inf) {
     put(hi, none);
   }
   if (filled == 0) {
-    put(now_->at[0], none);
+    put(now.at[0], none);
   }
   if (!(lo < hi)) {
     std::sort(cuts.begin(), cuts.end(), [](const auto &u, const auto &v) { return u.first < v.first; });
@@ -243,14 +256,14 @@ void landing_table::pieces(double lo, double hi, std::vector<landing_piece> &out
                cuts.end());
   }
   const double c0 = cuts.front().first;
-  add(-inf, c0, factor_at(*now_, c0 - 1.0 - std::fabs(c0)));
+  add(-inf, c0, factor_at(now, c0 - 1.0 - std::fabs(c0)));
   for (std::size_t j = 0; j + 1 < cuts.size(); ++j) {
     const double a = cuts[j].first, b = cuts[j + 1].first;
     const bool stored = cuts[j + 1].second != none && cuts[j + 1].second == cuts[j].second + 1;
-    add(a, b, stored ? now_->between[cuts[j].second] : factor_at(*now_, a + (b - a) / 2.0));
+    add(a, b, stored ? now.between[cuts[j].second] : factor_at(now, a + (b - a) / 2.0));
   }
   const double c1 = cuts.back().first;
-  add(c1, inf, factor_at(*now_, c1 + 1.0 + std::fabs(c1)));
+  add(c1, inf, factor_at(now, c1 + 1.0 + std::fabs(c1)));
 }
 
 std::size_t landing_at(const std::vector<landing_piece> &pieces, double g) {

@@ -49,6 +49,10 @@ class landing_table {
  public:
   void hold(const ground_profile &p, double theta);
   void pieces(double lo, double hi, std::vector<landing_piece> &out) const;
+  // pieces() at the angle theta held before for the same profile, leaving
+  // the angle selected alone; false (out untouched) for an angle not held.
+  // Many threads may ask at once while nothing is held.
+  bool pieces_at(double theta, double lo, double hi, std::vector<landing_piece> &out) const;
 
  private:
   struct angle {
@@ -59,6 +63,7 @@ class landing_table {
     std::vector<std::size_t> from;     // stretch j's in holding[from[j]] .. holding[from[j + 1]]
   };
   double factor_at(const angle &a, double g) const;
+  void pieces_of(const angle &a, double lo, double hi, std::vector<landing_piece> &out) const;
   ground_profile profile_;
   std::unordered_map<double, angle> angles_;
   const angle *now_ = nullptr;

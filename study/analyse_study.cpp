@@ -118,6 +118,9 @@ struct layout {
   std::vector<int> construction;   // per conductor
   double first_shield_height = not_given;
   double shield_spread = not_given;
+  // The exact construction's landing pieces over the study's profile, every
+  // angle of the grid held before the cells (may be null).
+  const landing_table *landings = nullptr;
 };
 
 layout layout_of(const study &s) {
@@ -200,7 +203,7 @@ current_setup setup_at(const study &s, const layout &l, double current) {
     if (!s.profile.x.empty() && !setup.level_profile && s.construction == construction_kind::exact) {
       const profile_ground &g = setup.grounds.back();
       setup.surface_points.push_back(
-          exact_surface_points_of(circles, setup.points.back(), {g.profile, g.rho, &g.surface, g.bounded, g.magnitude}));
+          exact_surface_points_of(circles, setup.points.back(), {g.profile, g.rho, &g.surface, g.bounded, g.magnitude, l.landings}));
     }
   }
   return setup;
@@ -235,7 +238,7 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
       const circle_set set{circles.x.data(), circles.y.data(), circles.r.data(), n};
       if (!setup.surface_points.empty()) {
         const profile_ground &g = setup.grounds[c];
-        exact_capture_over(set, theta, {g.profile, g.rho, &g.surface, g.bounded, g.magnitude}, setup.points[c],
+        exact_capture_over(set, theta, {g.profile, g.rho, &g.surface, g.bounded, g.magnitude, l.landings}, setup.points[c],
                            setup.surface_points[c], e);
       } else {
         exact_capture_of(set, theta, setup.level_ground[c], setup.points[c], e);
@@ -344,7 +347,7 @@ bool exposed_at(const study &s, const layout &l, const std::vector<stroke_angle>
     const profile_ground &g = setup.grounds[c];
     return theta > 0.0 && theta < pi &&
            exact_takes_over({circles.x.data(), circles.y.data(), circles.r.data(), l.n}, theta,
-                            {g.profile, g.rho, &g.surface, g.bounded, g.magnitude}, setup.points[c],
+                            {g.profile, g.rho, &g.surface, g.bounded, g.magnitude, l.landings}, setup.points[c],
                             setup.surface_points[c], static_cast<int>(k));
   };
   for (std::size_t t = 0; t < angles.size(); ++t) {
@@ -656,8 +659,20 @@ std::string check_study_size(const study &s, std::string &warning) {
 
 study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel,
                            line_decision decision, study_progress *progress) {
-  const layout l = layout_of(s);
+  layout l = layout_of(s);
   const std::vector<stroke_angle> angles = angle_grid(s.angles);
+  // The lines land on the profile itself: its landing pieces depend on the
+  // angle alone, held once for every cell and the I_m search.
+  landing_table landings;
+  if (s.construction == construction_kind::exact && !s.profile.x.empty()) {
+    for (const stroke_angle &a : angles) {
+      const double theta = turned_angle(s, a.theta);
+      if (theta > 0.0 && theta < pi) {
+        landings.hold(s.profile, theta);
+      }
+    }
+    l.landings = &landings;
+  }
   const cell_table table = tabulate(s, l, angles, threads, cancel, decision, progress);
   study_result r;
   const std::vector<double> weighted = weigh(s, table, r);

@@ -407,7 +407,8 @@ namespace {
 // Nested and overlapping circles among them let the fast form leave out of
 // its search the circles whose upper half other circles cover at an angle.
 // Whether a conductor is taken at all (the I_m search's question) is held
-// to the literal intervals too.
+// to the literal intervals too. The landing pieces come from the thread's
+// own table or from one held for the angles beforehand.
 TEST(Terrain, ExactConstructionOverAProfileGivesTheLiteralBits) {
   std::mt19937_64 rng(20261218);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -448,7 +449,14 @@ TEST(Terrain, ExactConstructionOverAProfileGivesTheLiteralBits) {
     const double rho = trial % 4 == 3 ? 50.0 + 250.0 * unit(rng) : 1.0 + 55.0 * unit(rng);
     const egm::profile_ground g = egm::profile_ground_of(p, rho);
     const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
-    const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude};
+    // Every other trial with the landing pieces of a table held beforehand
+    // for the angles but the last, as a study holds its grid's.
+    egm::landing_table held;
+    for (int a = 1; a < 44; ++a) {
+      held.hold(p, 3.141592653589793 * a / 45.0);
+    }
+    const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude,
+                                   trial % 2 == 1 ? &held : nullptr};
     const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
     for (int a = 1; a < 45; ++a) {
       const double theta = 3.141592653589793 * a / 45.0;
