@@ -229,6 +229,22 @@ void landing_table::pieces_of(const angle &now, double lo, double hi, std::vecto
   thread_local std::vector<std::pair<double, std::size_t>> held_cuts;
   std::vector<std::pair<double, std::size_t>> &cuts = held_cuts;
   const std::size_t none = now.cut.size();
+  if (lo < hi && lo > -inf && hi < inf) {
+    // The cuts lo, cut[first] .. cut[end - 1], hi rise without repeats; only
+    // the stretches between two of the table's cuts are stored.
+    add(-inf, lo, factor_at(now, lo - 1.0 - std::fabs(lo)));
+    if (first < end) {
+      add(lo, now.cut[first], factor_at(now, lo + (now.cut[first] - lo) / 2.0));
+      for (std::size_t j = first; j + 1 < end; ++j) {
+        add(now.cut[j], now.cut[j + 1], now.between[j]);
+      }
+      add(now.cut[end - 1], hi, factor_at(now, now.cut[end - 1] + (hi - now.cut[end - 1]) / 2.0));
+    } else {
+      add(lo, hi, factor_at(now, lo + (hi - lo) / 2.0));
+    }
+    add(hi, inf, factor_at(now, hi + 1.0 + std::fabs(hi)));
+    return;
+  }
   // Written member by member into place: a pair built aside and copied
   // in stalls on every point.
   cuts.resize(std::max<std::size_t>(1, (lo > -inf ? 1 : 0) + (end > first ? end - first : 0) + (hi < inf ? 1 : 0)));
