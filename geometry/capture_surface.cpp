@@ -52,6 +52,21 @@ double edge_distance(const edge &e, double x, double y) {
   return std::hypot(x - (e.ax + t * e.ex), y - (e.az + t * e.ez));
 }
 
+// edge_distance, or +inf where (x, y) lies clearly farther than reach (m)
+// from edge e: the square of the distance beyond reach^2 by far more than
+// the rounding of either, so that edge_distance exceeds reach too. Only
+// for a reach whose square neither underflows nor overflows; others get
+// edge_distance itself.
+double edge_distance_within(const edge &e, double x, double y, double reach) {
+  const double t = std::clamp((x - e.ax) * e.ex + (y - e.az) * e.ez, e.t0, e.t1);
+  const double dx = x - (e.ax + t * e.ex);
+  const double dy = y - (e.az + t * e.ez);
+  if (reach > 1e-100 && reach < 1e100 && dx * dx + dy * dy > reach * reach * (1.0 + 1e-9)) {
+    return inf;
+  }
+  return std::hypot(dx, dy);
+}
+
 // The edges' reach across x (m), both never decreasing along the edges:
 // x_lo[i] at or below the least x of edge i and of every edge after it,
 // x_hi[i] at or above the greatest x of edge i and of every edge before it,
@@ -84,8 +99,9 @@ edge_span span_of(const std::vector<edge> &edges) {
 // keeps the shared part. Edges whose reach across x is farther than
 // rho + tie from x (with room for rounding) cannot hold the point and are
 // not tried.
+// Edges farther than rho + tie are not measured exactly unless literal.
 bool inside_other(const std::vector<edge> &edges, const edge_span &span, double x, double y,
-                  std::size_t first, std::size_t last, double rho, double tie) {
+                  std::size_t first, std::size_t last, double rho, double tie, bool literal) {
   const double far = (rho + tie) * (1.0 + 1e-9) + 1e-9;
   const auto from = static_cast<std::size_t>(
       std::lower_bound(span.x_hi.begin(), span.x_hi.end(), x - far) - span.x_hi.begin());
@@ -96,7 +112,7 @@ bool inside_other(const std::vector<edge> &edges, const edge_span &span, double 
       continue;
     }
     const edge &e = edges[i];
-    const double d = edge_distance(e, x, y);
+    const double d = literal ? edge_distance(e, x, y) : edge_distance_within(e, x, y, rho + tie);
     if (d < rho - tie) {
       return true;
     }
@@ -422,7 +438,7 @@ bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span 
     }
     bool all = true;
     for (std::size_t m = 0; m < points && all; ++m) {
-      all = edge_distance(edges[i], x[m], y[m]) < deep;
+      all = edge_distance_within(edges[i], x[m], y[m], deep) < deep;
     }
     if (all) {
       return true;
@@ -489,8 +505,8 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
       const double nx = c.is_arc ? (x - c.cx) / rho : -c.ey;
       const double ny = c.is_arc ? (y - c.cy) / rho : c.ex;
       const bool outside =
-          !inside_other(edges, span, x, y, c.edge_a, c.edge_b, rho, tie) &&
-          !inside_other(edges, span, x + step * nx, y + step * ny, c.edge_a, c.edge_b, rho, tie) &&
+          !inside_other(edges, span, x, y, c.edge_a, c.edge_b, rho, tie, literal) &&
+          !inside_other(edges, span, x + step * nx, y + step * ny, c.edge_a, c.edge_b, rho, tie, literal) &&
           !(y < ground_low(edges, literal ? nullptr : &span, x));
       if (outside && !keeping) {
         kept_from = a;
