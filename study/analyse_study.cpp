@@ -657,22 +657,31 @@ std::string check_study_size(const study &s, std::string &warning) {
   return "";
 }
 
-study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel,
-                           line_decision decision, study_progress *progress) {
-  layout l = layout_of(s);
-  const std::vector<stroke_angle> angles = angle_grid(s.angles);
-  // The lines land on the profile itself: its landing pieces depend on the
-  // angle alone, held once for every cell and the I_m search.
-  landing_table landings;
+namespace {
+
+// The lines land on the profile itself: its landing pieces depend on the
+// angle alone, held in table once for every cell and the I_m search of the
+// exact construction over a profile.
+layout with_landings(const study &s, const std::vector<stroke_angle> &angles, layout l, landing_table &table) {
   if (s.construction == construction_kind::exact && !s.profile.x.empty()) {
     for (const stroke_angle &a : angles) {
       const double theta = turned_angle(s, a.theta);
       if (theta > 0.0 && theta < pi) {
-        landings.hold(s.profile, theta);
+        table.hold(s.profile, theta);
       }
     }
-    l.landings = &landings;
+    l.landings = &table;
   }
+  return l;
+}
+
+}  // namespace
+
+study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel,
+                           line_decision decision, study_progress *progress) {
+  const std::vector<stroke_angle> angles = angle_grid(s.angles);
+  landing_table landings;
+  const layout l = with_landings(s, angles, layout_of(s), landings);
   const cell_table table = tabulate(s, l, angles, threads, cancel, decision, progress);
   study_result r;
   const std::vector<double> weighted = weigh(s, table, r);
