@@ -202,10 +202,10 @@ void circle_circle(double c1x, double c1y, double r1, double c2x, double c2y, do
     return;
   }
   const double cosine = (d * d + r1 * r1 - r2 * r2) / (2.0 * d * r1);
-  const double base = std::atan2(dy, dx);
   if (std::fabs(cosine) > 1.0 + grazing) {
     return;
   }
+  const double base = std::atan2(dy, dx);
   if (std::fabs(cosine) >= 1.0 - grazing) {
     out.push_back(std::remainder(cosine > 0.0 ? base : base + pi, 2.0 * pi));
     return;
