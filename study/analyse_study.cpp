@@ -39,10 +39,11 @@ struct construction {
 
 // points: the exact construction's points for the same circles and ground
 // distance, where the runs are looked for. With a profile (profile not
-// null) the lines are decided against it, and ground is its lowest bound.
+// null) the lines are decided against it, and ground is its lowest bound;
+// its landing pieces from landings when that holds the angle.
 void sweep(construction &c, int n, double theta, double ground, double horizontal_pad,
            double vertical_pad, double spacing, const exact_points &points, line_decision decision,
-           const profile_ground *profile) {
+           const profile_ground *profile, const landing_table *landings) {
   const circle_set circles{c.x.data(), c.y.data(), c.r.data(), n};
   c.window = sweep_window_of(circles, theta, horizontal_pad, vertical_pad, spacing);
   const sweep_window &w = c.window;
@@ -51,9 +52,12 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
   thread_local std::vector<landing_piece> pieces;
   thread_local landing_counts landed;
   if (profile != nullptr) {
-    thread_local landing_table table;
-    table.hold(*profile->profile, theta);
-    table.pieces(w.start - w.step, static_cast<double>(w.count) * w.step + w.start, pieces);
+    const double lo = w.start - w.step, hi = static_cast<double>(w.count) * w.step + w.start;
+    if (landings == nullptr || !landings->pieces_at(theta, lo, hi, pieces)) {
+      thread_local landing_table table;
+      table.hold(*profile->profile, theta);
+      table.pieces(lo, hi, pieces);
+    }
     landed.start(pieces, n);
   }
   const auto credit = [&](long long first, long long last, int k) {
@@ -118,8 +122,8 @@ struct layout {
   std::vector<int> construction;   // per conductor
   double first_shield_height = not_given;
   double shield_spread = not_given;
-  // The exact construction's landing pieces over the study's profile, every
-  // angle of the grid held before the cells (may be null).
+  // The landing pieces over the study's profile, every angle of the grid
+  // held before the cells (may be null).
   const landing_table *landings = nullptr;
 };
 
@@ -260,7 +264,7 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
     const profile_ground *ground = setup.grounds.empty() ? nullptr : &setup.grounds[c];
     sweep(k, n, theta, ground != nullptr ? ground->lowest : circles.distances.ground,
           circles.horizontal_pad, circles.vertical_pad, s.spacing_m, setup.points[c], decision,
-          ground);
+          ground, l.landings);
     cell.step = k.window.step;
     for (std::size_t j = 0; j < count; ++j) {
       if (l.construction[j] == static_cast<int>(c)) {
@@ -660,10 +664,10 @@ std::string check_study_size(const study &s, std::string &warning) {
 namespace {
 
 // The lines land on the profile itself: its landing pieces depend on the
-// angle alone, held in table once for every cell and the I_m search of the
-// exact construction over a profile.
+// angle alone, held in table once for every cell (and the exact
+// construction's I_m search) over a profile.
 layout with_landings(const study &s, const std::vector<stroke_angle> &angles, layout l, landing_table &table) {
-  if (s.construction == construction_kind::exact && !s.profile.x.empty()) {
+  if (!s.profile.x.empty()) {
     for (const stroke_angle &a : angles) {
       const double theta = turned_angle(s, a.theta);
       if (theta > 0.0 && theta < pi) {
