@@ -658,7 +658,7 @@ namespace {
 // The table's pieces against profile_landings' own, to the bit: random
 // profiles (vertical faces and level runs among them), two angles held in
 // turn, and line ranges whose ends fall anywhere, on a point's position, or
-// make no range.
+// make no range; an angle not held has none.
 TEST(GroundProfile, LandingTableGivesProfileLandingsBits) {
   std::mt19937_64 rng(20261218);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -702,14 +702,24 @@ TEST(GroundProfile, LandingTableGivesProfileLandingsBits) {
         hi = inf;
       }
       const std::vector<egm::landing_piece> want = egm::profile_landings(p, theta, lo, hi);
-      table.pieces(lo, hi, got);
-      ASSERT_EQ(got.size(), want.size()) << trial << " " << range;
-      for (std::size_t j = 0; j < want.size(); ++j) {
-        EXPECT_SAME_BITS(got[j].from, want[j].from);
-        EXPECT_SAME_BITS(got[j].to, want[j].to);
-        EXPECT_SAME_BITS(got[j].factor, want[j].factor);
+      // The angle selected, and asked by its value with the other selected
+      // (as the threads of a study ask a table held beforehand).
+      for (int ask = 0; ask < 2; ++ask) {
+        if (ask == 0) {
+          table.pieces(lo, hi, got);
+        } else {
+          table.hold(p, angles[(range + 1) % 2]);
+          ASSERT_TRUE(table.pieces_at(theta, lo, hi, got));
+        }
+        ASSERT_EQ(got.size(), want.size()) << trial << " " << range;
+        for (std::size_t j = 0; j < want.size(); ++j) {
+          EXPECT_SAME_BITS(got[j].from, want[j].from);
+          EXPECT_SAME_BITS(got[j].to, want[j].to);
+          EXPECT_SAME_BITS(got[j].factor, want[j].factor);
+        }
       }
     }
+    EXPECT_FALSE(table.pieces_at(1.0 + angles[0] + angles[1], -1.0, 1.0, got));
   }
 }
 
