@@ -319,10 +319,11 @@ bool off_arc(const candidate &c, const arc_view &v, double rho, double vx, doubl
   return true;
 }
 
-std::vector<double> splits_of(const candidate &c, const std::vector<edge> &edges, const edge_span &span,
-                              double rho, bool literal) {
-  std::vector<double> raw;
-  std::vector<double> u;
+// The parameters into u (emptied first); raw is room for the crossings of
+// one curve. Both are kept from one candidate to the next.
+void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_span &span, double rho,
+               bool literal, std::vector<double> &raw, std::vector<double> &u) {
+  u.clear();
   // An arc's circle meets nothing of an edge (its offset lines within its
   // range, the circle round its end) farther across x than 2 rho from the
   // arc's centre, with room for rounding and the tangents let in.
@@ -387,7 +388,6 @@ std::vector<double> splits_of(const candidate &c, const std::vector<edge> &edges
       }
     }
   }
-  return u;
 }
 
 // Whether candidate c lies wholly inside the capsule of one edge other
@@ -470,14 +470,16 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
   const edge_span span = span_of(edges);
   const double tie = 1e-12 * (rho + 1.0);
   const double step = 1e-9 * (rho + 1.0);
+  std::vector<double> raw, splits, cuts;
   for (const candidate &c : candidates_of(edges, rho)) {
     if (!literal && hidden(c, edges, span, rho, tie)) {
       continue;
     }
     const double lo = c.is_arc ? 0.0 : c.t0;
     const double hi = c.is_arc ? c.a0 - c.a1 : c.t1;
-    std::vector<double> cuts{lo};
-    for (const double u : splits_of(c, edges, span, rho, literal)) {
+    cuts.assign(1, lo);
+    splits_of(c, edges, span, rho, literal, raw, splits);
+    for (const double u : splits) {
       if (u > lo && u < hi) {
         cuts.push_back(u);
       }
