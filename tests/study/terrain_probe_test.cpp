@@ -26,19 +26,14 @@
 #include "study/analyse_study.h"
 #include "sweep/sweep_profile.h"
 #include "tests/support/bits.h"
+#include "tests/support/terrain_fixtures.h"
 
 namespace {
 
-egm::study_conductor wire(const std::string &name, egm::conductor_role role, double x, double y) {
-  egm::study_conductor c;
-  c.name = name;
-  c.role = role;
-  c.group = role == egm::conductor_role::phase ? "phases" : "";
-  c.x = x;
-  c.y = y;
-  c.radius_m = 0.015;
-  return c;
-}
+using egm_test::line_top_on_circle;
+using egm_test::profile;
+using egm_test::total_weight;
+using egm_test::wire;
 
 // A shield wire over two phases, standing on the ground at height 0.
 egm::study tower(egm::distance_kind kind, egm::angle_kind angles) {
@@ -56,13 +51,6 @@ egm::study tower(egm::distance_kind kind, egm::angle_kind angles) {
   s.spacing_m = 0.5;
   s.cfo_kV = 600.0;
   return s;
-}
-
-egm::ground_profile profile(std::vector<double> x, std::vector<double> z) {
-  egm::ground_profile p;
-  p.x = std::move(x);
-  p.z = std::move(z);
-  return p;
 }
 
 // A zigzag of teeth rising and falling by h over dx each (m), from x0.
@@ -147,16 +135,6 @@ void expect_same_figures(const egm::study_result &a, const egm::study_result &b,
   }
   EXPECT_SAME_BITS(a.sfr.total, b.sfr.total) << what;
   EXPECT_SAME_BITS(a.sffor.total, b.sffor.total) << what;
-}
-
-// The angle grid's total weight, sum of weight * factor / 180: a width
-// error of w on every cell makes an error of w times this in D.
-double total_weight(const egm::study &s) {
-  double t = 0.0;
-  for (const egm::stroke_angle &a : egm::angle_grid(s.angles)) {
-    t += a.weight * a.factor / 180.0;
-  }
-  return t;
 }
 
 const egm::distance_kind every_model[] = {egm::distance_kind::egmshield,        egm::distance_kind::love,
@@ -513,17 +491,6 @@ double line_meets_segment(double g, double c, double ax, double ay, double bx, d
   }
   const double t = (g + c * ay - ax) / det;
   return t >= 0.0 && t <= 1.0 ? ay + t * uy : -HUGE_VAL;
-}
-
-// The highest point of the line (g + y c, y) on the circle (cx, cy, r):
-// from the circle's equation, (1 + c^2) y^2 + 2 (u c - cy) y + u^2 + cy^2 -
-// r^2 = 0 with u = g - cx; -inf at a miss.
-double line_top_on_circle(double g, double c, double cx, double cy, double r) {
-  const double u = g - cx;
-  const double a = 1.0 + c * c;
-  const double b = 2.0 * (u * c - cy);
-  const double d = b * b - 4.0 * a * (u * u + cy * cy - r * r);
-  return d < 0.0 ? -HUGE_VAL : (-b + std::sqrt(d)) / (2.0 * a);
 }
 
 // Where the line (g + y c, y) enters the region within rho of the profile

@@ -21,26 +21,21 @@
 #include "models/stroke_distributions.h"
 #include "study/analyse_study.h"
 #include "tests/support/bits.h"
+#include "tests/support/terrain_fixtures.h"
 #include "tests/support/built_in_case.h"
 
 namespace {
+
+using egm_test::line_top_on_circle;
+using egm_test::profile;
+using egm_test::total_weight;
+using egm_test::wire;
 
 constexpr egm::construction_kind both[] = {egm::construction_kind::sweep,
                                            egm::construction_kind::exact};
 
 const char *name_of(egm::construction_kind k) {
   return k == egm::construction_kind::exact ? "exact" : "sweep";
-}
-
-egm::study_conductor wire(const std::string &name, egm::conductor_role role, double x, double y) {
-  egm::study_conductor c;
-  c.name = name;
-  c.role = role;
-  c.group = role == egm::conductor_role::phase ? "phases" : "";
-  c.x = x;
-  c.y = y;
-  c.radius_m = 0.015;
-  return c;
 }
 
 // A shield wire over two phases, a cos^m angle grid of 30 degree steps, a
@@ -60,24 +55,6 @@ egm::study small_tower(egm::distance_kind kind) {
   s.spacing_m = 0.05;
   s.cfo_kV = 600.0;
   return s;
-}
-
-egm::ground_profile profile(std::vector<double> x, std::vector<double> z) {
-  egm::ground_profile p;
-  p.x = std::move(x);
-  p.z = std::move(z);
-  return p;
-}
-
-// The highest point of the line (points (g + y c, y), c = cot theta) on the
-// circle (cx, cy, r), from the circle's equation solved for y; -inf at a miss.
-double circle_top(double g, double c, double cx, double cy, double r) {
-  // (g + y c - cx)^2 + (y - cy)^2 = r^2: (1 + c^2) y^2 + 2 (u c - cy) y + u^2 + cy^2 - r^2 = 0.
-  const double u = g - cx;
-  const double a = 1.0 + c * c;
-  const double b = 2.0 * (u * c - cy);
-  const double d = b * b - 4.0 * a * (u * u + cy * cy - r * r);
-  return d < 0.0 ? -HUGE_VAL : (-b + std::sqrt(d)) / (2.0 * a);
 }
 
 // Whether the line enters the ground's capture region (within rho of the
@@ -157,7 +134,7 @@ std::vector<double> brute_exposure(const egm::study &s, const egm::ground_profil
         std::size_t best = n;
         double top = -HUGE_VAL;
         for (std::size_t j = 0; j < n; ++j) {
-          const double t = circle_top(g, c, x[j], y[j], r[j]);
+          const double t = line_top_on_circle(g, c, x[j], y[j], r[j]);
           if (t > top) {
             top = t;
             best = j;
@@ -174,16 +151,6 @@ std::vector<double> brute_exposure(const egm::study &s, const egm::ground_profil
     }
   }
   return d;
-}
-
-// The angle grid's total weight, sum of weight * factor / 180: a width
-// error of w on every cell makes an error of w times this in D.
-double total_weight(const egm::study &s) {
-  double t = 0.0;
-  for (const egm::stroke_angle &a : egm::angle_grid(s.angles)) {
-    t += a.weight * a.factor / 180.0;
-  }
-  return t;
 }
 
 void expect_near_brute(const egm::study &s, const egm::ground_profile &ground, double tolerance,
