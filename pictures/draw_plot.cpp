@@ -141,17 +141,6 @@ double full_shielding_current(const study_result &r) {
   return from;
 }
 
-// "3, 6, 9, 12": the names of the conductors of group g (0-based).
-std::string group_members(const study &s, std::size_t g) {
-  std::string text;
-  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
-    if (group_number(s, k) == static_cast<int>(g + 1)) {
-      text += (text.empty() ? "" : ", ") + s.conductors[k].name;
-    }
-  }
-  return text;
-}
-
 }  // namespace
 
 plot_data share_plot_of(const study_report &r) {

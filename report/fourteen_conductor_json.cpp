@@ -19,10 +19,9 @@ std::string fourteen_conductor_json_text(const study_report &r) {
   j["parameters"] = parameters;
   nlohmann::ordered_json tower = nlohmann::ordered_json::array();
   for (std::size_t k = 0; k < s.conductors.size(); ++k) {
-    const int g = group_number(s, k);
     tower.push_back({{"conductor", k + 1},
-                     {"role", g == 0 ? "shield wire" : "phase, group " + std::to_string(g)},
-                     {"group", g},
+                     {"role", fourteen_conductor_role(s, k)},
+                     {"group", group_number(s, k)},
                      {"position_m", s.conductors[k].x},
                      {"height_m", s.conductors[k].y}});
   }

@@ -33,6 +33,10 @@ std::string fourteen_conductor_csv_text(const study_report &report);
 // within the grid, each once, in rising order.
 std::vector<double> listed_currents(const study_report &report);
 
+// Conductor k's (0-based) role in the layout: "shield wire" or "phase,
+// group g".
+std::string fourteen_conductor_role(const study &s, std::size_t k);
+
 // The key of share s of the report (0 all phases, 1 + g group g) in the
 // JSON and CSV: "total" for all phases, else the group's name ("group1" ...).
 std::string share_key(const study_report &report, std::size_t s);

@@ -32,6 +32,11 @@ std::vector<double> listed_currents(const study_report &r) {
   return out;
 }
 
+std::string fourteen_conductor_role(const study &s, std::size_t k) {
+  const int g = group_number(s, k);
+  return g == 0 ? "shield wire" : "phase, group " + std::to_string(g);
+}
+
 std::string share_key(const study_report &r, std::size_t s) {
   return s == 0 ? "total" : r.input.groups[s - 1];
 }
@@ -45,10 +50,8 @@ void write_fourteen_conductor_text(std::FILE *out, const study_report &r) {
   std::fprintf(out, "Tower (metres, as read)\n");
   std::fprintf(out, "  %-9s  %-16s  %12s  %12s\n", "conductor", "role", "position", "height");
   for (std::size_t k = 0; k < s.conductors.size(); ++k) {
-    const int g = group_number(s, k);
-    const std::string role = g == 0 ? "shield wire" : "phase, group " + std::to_string(g);
-    std::fprintf(out, "  %-9zu  %-16s  %12.3f  %12.3f\n", k + 1, role.c_str(), s.conductors[k].x,
-                 s.conductors[k].y);
+    std::fprintf(out, "  %-9zu  %-16s  %12.3f  %12.3f\n", k + 1,
+                 fourteen_conductor_role(s, k).c_str(), s.conductors[k].x, s.conductors[k].y);
   }
 
   std::fprintf(out, "\nParameters\n");
@@ -70,15 +73,9 @@ void write_fourteen_conductor_text(std::FILE *out, const study_report &r) {
 
   std::fprintf(out, "\nShielding-failure rates\n");
   for (std::size_t g = 1; g <= s.groups.size(); ++g) {
-    std::string members;
-    for (std::size_t k = 0; k < s.conductors.size(); ++k) {
-      if (group_number(s, k) == static_cast<int>(g)) {
-        members += (members.empty() ? "" : ", ") + std::to_string(k + 1);
-      }
-    }
-    const std::string meaning = "phase group " + std::to_string(g) + ": conductors " + members +
-                                " (" + ordinal[g] + " of each set; " + phase_groups[g - 1].place +
-                                ")";
+    const std::string meaning = "phase group " + std::to_string(g) + ": conductors " +
+                                group_members(s, g - 1) + " (" + ordinal[g] + " of each set; " +
+                                phase_groups[g - 1].place + ")";
     std::fprintf(out, "  %-12s  %14.6f  %s\n", (share_key(r, g) + "_rate").c_str(),
                  r.result.rate[g], meaning.c_str());
   }

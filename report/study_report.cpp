@@ -146,6 +146,16 @@ void backflash_json(const study_report &r, nlohmann::ordered_json &j) {
 
 }  // namespace
 
+std::string group_members(const study &s, std::size_t g) {
+  std::string text;
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    if (group_number(s, k) == static_cast<int>(g + 1)) {
+      text += (text.empty() ? "" : ", ") + s.conductors[k].name;
+    }
+  }
+  return text;
+}
+
 nlohmann::ordered_json number_or_null(double v) {
   return std::isnan(v) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(v);
 }

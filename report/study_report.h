@@ -56,4 +56,8 @@ std::string study_json_text(const study_report &r);
 // phases and of each group, share_all_phases and share of each group.
 std::string study_csv_text(const study_report &r);
 
+// "3, 6, 9, 12": the names of the conductors of phase group g (0-based) of
+// a study, in the tower's order.
+std::string group_members(const study &s, std::size_t g);
+
 }  // namespace egm
