@@ -612,13 +612,11 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
       }
     }
   }
-  thread_local landing_table table;
   thread_local std::vector<landing_piece> landings;
   if (literal) {
     landings = profile_landings(*ground.profile, theta, out.reach_from, out.reach_to);
-  } else if (ground.landings == nullptr || !ground.landings->pieces_at(theta, out.reach_from, out.reach_to, landings)) {
-    table.hold(*ground.profile, theta);
-    table.pieces(out.reach_from, out.reach_to, landings);
+  } else {
+    landing_pieces(*ground.profile, ground.landings, theta, out.reach_from, out.reach_to, landings);
   }
   thread_local surface_bands bands;
   bool laid = literal;

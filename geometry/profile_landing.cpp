@@ -282,6 +282,16 @@ void landing_table::pieces_of(const angle &now, double lo, double hi, std::vecto
   add(c1, inf, factor_at(now, c1 + 1.0 + std::fabs(c1)));
 }
 
+void landing_pieces(const ground_profile &p, const landing_table *shared, double theta, double lo,
+                    double hi, std::vector<landing_piece> &out) {
+  if (shared != nullptr && shared->pieces_at(theta, lo, hi, out)) {
+    return;
+  }
+  thread_local landing_table table;
+  table.hold(p, theta);
+  table.pieces(lo, hi, out);
+}
+
 std::size_t landing_at(const std::vector<landing_piece> &pieces, double g) {
   std::size_t lo = 0;
   std::size_t hi = pieces.size() - 1;

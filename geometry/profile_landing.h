@@ -69,6 +69,13 @@ class landing_table {
   const angle *now_ = nullptr;
 };
 
+// The landing pieces of the lines from lo to hi at theta into out: from
+// shared when it holds the angle (held once for a whole analysis, read by
+// every thread), else from a table of this thread's holding the profile.
+// The same pieces to the bit either way.
+void landing_pieces(const ground_profile &p, const landing_table *shared, double theta, double lo,
+                    double hi, std::vector<landing_piece> &out);
+
 // The index of the piece holding g (from <= g < to); the last for +infinity
 // and NaN.
 std::size_t landing_at(const std::vector<landing_piece> &pieces, double g);

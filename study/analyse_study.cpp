@@ -53,11 +53,7 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
   thread_local landing_counts landed;
   if (profile != nullptr) {
     const double lo = w.start - w.step, hi = static_cast<double>(w.count) * w.step + w.start;
-    if (landings == nullptr || !landings->pieces_at(theta, lo, hi, pieces)) {
-      thread_local landing_table table;
-      table.hold(*profile->profile, theta);
-      table.pieces(lo, hi, pieces);
-    }
+    landing_pieces(*profile->profile, landings, theta, lo, hi, pieces);
     landed.start(pieces, n);
   }
   const auto credit = [&](long long first, long long last, int k) {
