@@ -622,10 +622,12 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
   draw_chart_axes(pic, chart);
   const double bar = std::max(1.0, (chart.right - chart.left) / chart.x.high * 0.4);
   bool lacking = false;  // some computed tower has no SFFOR
+  bool failed = false;   // some tower was not computed
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const tower_figures &f = figures[i];
     const double x = chart.px(static_cast<double>(i) + 0.5);
     if (f.status != "ok") {
+      failed = true;
       set_colour(cr, {0.6, 0.6, 0.6});
       draw_text(cr, x, chart.bottom - 4.0, "x", 11.0, 0.5);
       continue;
@@ -656,23 +658,18 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
     draw_line(cr, chart.left, chart.py(tfr_target), chart.right, chart.py(tfr_target),
               {0.45, 0.20, 0.60}, 1.5, dots, 2);
   }
-  bool failed = false;
-  for (const tower_figures &f : figures) {
-    failed = failed || f.status != "ok";
-  }
   const std::string marks = std::string(lacking ? "; hatched: no SFFOR (no insulation given)" : "") +
                             (failed ? "; x: not computed (its status in the results)" : "");
-  const char *const hatched = marks.c_str();
   char sub[300];
   if (backflash) {
     chart.subtitle.push_back("SFR (blue); SFFOR (green, red above its target) with the BFR on "
                              "top (orange, purple where the TFR exceeds its target), per 100 km "
                              "and year");
     std::snprintf(sub, sizeof sub, "dashed: SFFOR target %g; dotted: TFR target %g%s", target,
-                  tfr_target, hatched);
+                  tfr_target, marks.c_str());
   } else {
     std::snprintf(sub, sizeof sub, "SFFOR (green, red above the target) and SFR (blue) per 100 km "
-                  "and year; dashed: target %g%s", target, hatched);
+                  "and year; dashed: target %g%s", target, marks.c_str());
   }
   chart.subtitle.push_back(sub);
   draw_chart_outline(pic, chart);
