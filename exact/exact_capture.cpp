@@ -526,27 +526,23 @@ bool exact_takes_over(const circle_set &c, double theta, const exact_ground &gro
 
 namespace {
 
-// Sorts events into the order std::sort gives them by merging its three
+// Sorts events into the order std::sort gives them by merging its two
 // runs (the level events before level_end, already sorted; the surface's
-// to landing_begin, sorted here; the landing pieces' starts, rising), and
-// says so. A sequence of distinct values, or of equal values with the same
-// bits, has one sorted order; a 0 (+0 and -0 are equal with unlike bits,
-// and std::sort leaves their order open) or landing starts out of order
-// are left to std::sort itself: false, events untouched.
-bool merged_in_order(std::vector<double> &events, std::size_t level_end, std::size_t landing_begin) {
+// after them, sorted here), and says so. A sequence of distinct values, or
+// of equal values with the same bits, has one sorted order; a 0 (+0 and -0
+// are equal with unlike bits, and std::sort leaves their order open) is
+// left to std::sort itself: false, events untouched.
+bool merged_in_order(std::vector<double> &events, std::size_t level_end) {
   const auto first = events.begin();
   const auto level = first + static_cast<std::ptrdiff_t>(level_end);
-  const auto landing = first + static_cast<std::ptrdiff_t>(landing_begin);
-  if (std::find(first, events.end(), 0.0) != events.end() || !std::is_sorted(landing, events.end())) {
+  if (std::find(first, events.end(), 0.0) != events.end()) {
     return false;
   }
-  std::sort(level, landing);
-  thread_local std::vector<double> once, twice;
-  once.resize(landing_begin);
-  std::merge(first, level, level, landing, once.begin());
-  twice.resize(events.size());
-  std::merge(once.begin(), once.end(), landing, events.end(), twice.begin());
-  events.swap(twice);
+  std::sort(level, events.end());
+  thread_local std::vector<double> merged;
+  merged.resize(events.size());
+  std::merge(first, level, level, events.end(), merged.begin());
+  events.swap(merged);
   return true;
 }
 
@@ -612,8 +608,12 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
       }
     }
   }
+  // The landing factors weigh what is laid out; whether a conductor takes
+  // anything does not need them.
   thread_local std::vector<landing_piece> landings;
-  if (literal) {
+  if (only >= 0) {
+    landings.clear();
+  } else if (literal) {
     landings = profile_landings(*ground.profile, theta, out.reach_from, out.reach_to);
   } else {
     landing_pieces(*ground.profile, ground.landings, theta, out.reach_from, out.reach_to, landings);
@@ -627,17 +627,22 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
   // The index's rounding room: that of the buckets.
   const double slack = 1e-9 * (ground.size + 2.0 * std::fmax(std::fabs(out.reach_from), std::fabs(out.reach_to))) *
                        (1.0 + std::fabs(p.cot));
-  const std::size_t landing_begin = events.size();
+  // The landing cuts within the reach, rising, without repeats: where the
+  // landing factor changes, not the winner.
+  thread_local std::vector<double> cuts;
+  cuts.clear();
   for (const landing_piece &l : landings) {
-    if (std::isfinite(l.from)) {
-      push(l.from);
+    if (std::isfinite(l.from) && l.from >= out.reach_from && l.from <= out.reach_to) {
+      cuts.push_back(l.from);
     }
   }
-  if (literal || !merged_in_order(events, level_end, landing_begin)) {
+  if (!std::is_sorted(cuts.begin(), cuts.end())) {
+    std::sort(cuts.begin(), cuts.end());
+  }
+  if (literal || !merged_in_order(events, level_end)) {
     std::sort(events.begin(), events.end());
   }
   events.erase(std::unique(events.begin(), events.end()), events.end());
-  // Only the events within the reach of some circle can bound a capture.
   struct piece {
     double from, to, factor;
     int conductor;
@@ -645,6 +650,33 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
   thread_local std::vector<piece> pieces;
   pieces.clear();
   std::size_t landed = 0;
+  // The piece from..to of conductor k (1-based) with its landing factor.
+  const auto record = [&](double from, double to, int k) {
+    const double mid = from + (to - from) / 2.0;
+    // landing_at's piece, found on from the last one: the middles rise.
+    if (!(landed == 0 || mid >= landings[landed - 1].to)) {
+      landed = landing_at(landings, mid);
+    }
+    while (landed + 1 < landings.size() && !(mid < landings[landed].to)) {
+      ++landed;
+    }
+    const double factor = landings[landed].factor;
+    if (!pieces.empty() && pieces.back().conductor == k && pieces.back().to == from &&
+        pieces.back().factor == factor) {
+      pieces.back().to = to;
+    } else {
+      pieces.push_back({from, to, factor, k});
+    }
+    if (!out.intervals.empty() && out.intervals.back().conductor == k && out.intervals.back().to == from) {
+      out.intervals.back().to = to;
+    } else {
+      out.intervals.push_back({from, to, k});
+    }
+  };
+  // Each piece between neighbouring events is decided at its middle, and
+  // a capture is cut where the landing factor changes. Only the events
+  // within the reach of some circle can bound a capture.
+  std::size_t cut = 0;
   for (std::size_t e = 0; e + 1 < events.size(); ++e) {
     const double from = events[e];
     const double to = events[e + 1];
@@ -691,26 +723,17 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
     if (only >= 0) {
       return true;
     }
-    const int k = w + 1;
-    // landing_at's piece, found on from the last one: the middles rise.
-    if (!(landed == 0 || mid >= landings[landed - 1].to)) {
-      landed = landing_at(landings, mid);
+    while (cut < cuts.size() && !(cuts[cut] > from)) {
+      ++cut;
     }
-    while (landed + 1 < landings.size() && !(mid < landings[landed].to)) {
-      ++landed;
+    double at = from;
+    for (; cut < cuts.size() && cuts[cut] < to; ++cut) {
+      if (cuts[cut] != at) {
+        record(at, cuts[cut], w + 1);
+        at = cuts[cut];
+      }
     }
-    const double factor = landings[landed].factor;
-    if (!pieces.empty() && pieces.back().conductor == k && pieces.back().to == from &&
-        pieces.back().factor == factor) {
-      pieces.back().to = to;
-    } else {
-      pieces.push_back({from, to, factor, k});
-    }
-    if (!out.intervals.empty() && out.intervals.back().conductor == k && out.intervals.back().to == from) {
-      out.intervals.back().to = to;
-    } else {
-      out.intervals.push_back({from, to, k});
-    }
+    record(at, to, w + 1);
   }
   for (const piece &i : pieces) {
     out.width[static_cast<std::size_t>(i.conductor) - 1] += (i.to - i.from) * i.factor;
