@@ -148,6 +148,16 @@ void landing_table::hold(const ground_profile &p, double theta) {
   for (std::size_t j = 0; j < stretches; ++j) {
     a.between.push_back(factor_at(a, a.cut[j] + (a.cut[j + 1] - a.cut[j]) / 2.0));
   }
+  a.joined.clear();
+  a.joined_at.clear();
+  for (std::size_t j = 0; j < stretches; ++j) {
+    if (!a.joined.empty() && a.joined.back().factor == a.between[j]) {
+      a.joined.back().to = a.cut[j + 1];
+    } else {
+      a.joined.push_back({a.cut[j], a.cut[j + 1], a.between[j]});
+    }
+    a.joined_at.push_back(a.joined.size() - 1);
+  }
   now_ = &a;
 }
 
@@ -235,8 +245,24 @@ void landing_table::pieces_of(const angle &now, double lo, double hi, std::vecto
     add(-inf, lo, factor_at(now, lo - 1.0 - std::fabs(lo)));
     if (first < end) {
       add(lo, now.cut[first], factor_at(now, lo + (now.cut[first] - lo) / 2.0));
-      for (std::size_t j = first; j + 1 < end; ++j) {
-        add(now.cut[j], now.cut[j + 1], now.between[j]);
+      // Added one by one, the stretches first .. end - 2 would join just as
+      // the table's joined pieces do from first + 1 on: stretch j joins the
+      // last piece when its factor equals (==) that piece's, which equals
+      // stretch j - 1's and so the factor of j - 1's joined piece (== is
+      // transitive between numbers; a NaN equals nothing, so joins nothing
+      // and is joined by nothing). So stretch first is added as before (it
+      // may join the piece from lo) reaching to the end of its joined
+      // piece, the joined pieces after that are copied whole, and the last
+      // is cut back to cut[end - 1].
+      if (first + 1 < end) {
+        const std::size_t p = now.joined_at[first];
+        const std::size_t q = now.joined_at[end - 2];
+        add(now.cut[first], p == q ? now.cut[end - 1] : now.joined[p].to, now.between[first]);
+        if (p < q) {
+          out.insert(out.end(), now.joined.begin() + static_cast<std::ptrdiff_t>(p + 1),
+                     now.joined.begin() + static_cast<std::ptrdiff_t>(q + 1));
+          out.back().to = now.cut[end - 1];
+        }
       }
       add(now.cut[end - 1], hi, factor_at(now, now.cut[end - 1] + (hi - now.cut[end - 1]) / 2.0));
     } else {
