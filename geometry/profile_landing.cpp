@@ -146,7 +146,7 @@ void landing_table::hold(const ground_profile &p, double theta) {
   }
   a.between.clear();
   for (std::size_t j = 0; j < stretches; ++j) {
-    a.between.push_back(factor_at(a, a.cut[j] + (a.cut[j + 1] - a.cut[j]) / 2.0));
+    a.between.push_back(factor_at(a, a.cut[j] + (a.cut[j + 1] - a.cut[j]) / 2.0, j + 1));
   }
   a.joined.clear();
   a.joined_at.clear();
@@ -165,8 +165,9 @@ void landing_table::hold(const ground_profile &p, double theta) {
 // segment whose band holds g (the lower-numbered of equals) or with a ray,
 // a ray's when equal. Strictly within a stretch, the segments over it;
 // beyond the points' positions (or NaN) none, so a ray's 1; elsewhere
-// every segment.
-double landing_table::factor_at(const angle &a, double g) const {
+// every segment. hint, when it is the index upper_bound gives for g among
+// the cuts (cut[hint - 1] <= g < cut[hint]), spares the search.
+double landing_table::factor_at(const angle &a, double g, std::size_t hint) const {
   if (!(g >= a.cut.front() && g <= a.cut.back())) {
     return 1.0;  // every segment's band lies within the cuts
   }
@@ -196,7 +197,10 @@ double landing_table::factor_at(const angle &a, double g) const {
       factor = z[i] == z[i + 1] ? 1.0 : dx == 0.0 ? 0.0 : dx / (at[i + 1] - at[i]);
     }
   };
-  const auto upper = static_cast<std::size_t>(std::upper_bound(a.cut.begin(), a.cut.end(), g) - a.cut.begin());
+  const auto upper =
+      hint > 0 && hint < a.cut.size() && a.cut[hint - 1] <= g && g < a.cut[hint]
+          ? hint
+          : static_cast<std::size_t>(std::upper_bound(a.cut.begin(), a.cut.end(), g) - a.cut.begin());
   if (upper > 0 && upper < a.cut.size() && a.cut[upper - 1] < g && a.from.size() == a.cut.size()) {
     for (std::size_t m = a.from[upper - 1]; m < a.from[upper]; ++m) {
       offer(a.holding[m]);
@@ -244,7 +248,7 @@ void landing_table::pieces_of(const angle &now, double lo, double hi, std::vecto
     // the stretches between two of the table's cuts are stored.
     add(-inf, lo, factor_at(now, lo - 1.0 - std::fabs(lo)));
     if (first < end) {
-      add(lo, now.cut[first], factor_at(now, lo + (now.cut[first] - lo) / 2.0));
+      add(lo, now.cut[first], factor_at(now, lo + (now.cut[first] - lo) / 2.0, first));
       // Added one by one, the stretches first .. end - 2 would join just as
       // the table's joined pieces do from first + 1 on: stretch j joins the
       // last piece when its factor equals (==) that piece's, which equals
@@ -264,9 +268,9 @@ void landing_table::pieces_of(const angle &now, double lo, double hi, std::vecto
           out.back().to = now.cut[end - 1];
         }
       }
-      add(now.cut[end - 1], hi, factor_at(now, now.cut[end - 1] + (hi - now.cut[end - 1]) / 2.0));
+      add(now.cut[end - 1], hi, factor_at(now, now.cut[end - 1] + (hi - now.cut[end - 1]) / 2.0, end));
     } else {
-      add(lo, hi, factor_at(now, lo + (hi - lo) / 2.0));
+      add(lo, hi, factor_at(now, lo + (hi - lo) / 2.0, first));
     }
     add(hi, inf, factor_at(now, hi + 1.0 + std::fabs(hi)));
     return;

@@ -69,7 +69,7 @@ class landing_table {
     std::vector<std::size_t> holding;  // the segments over each stretch, by number
     std::vector<std::size_t> from;     // stretch j's in holding[from[j]] .. holding[from[j + 1]]
   };
-  double factor_at(const angle &a, double g) const;
+  double factor_at(const angle &a, double g, std::size_t hint = 0) const;
   void pieces_of(const angle &a, double lo, double hi, std::vector<landing_piece> &out) const;
   ground_profile profile_;
   // The angles held, found by == (so -0 and +0 hash alike, through + 0.0):
