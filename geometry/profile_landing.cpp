@@ -146,7 +146,17 @@ void landing_table::hold(const ground_profile &p, double theta) {
   }
   a.between.clear();
   for (std::size_t j = 0; j < stretches; ++j) {
-    a.between.push_back(factor_at(a, a.cut[j] + (a.cut[j + 1] - a.cut[j]) / 2.0));
+    a.between.push_back(factor_at(a, a.cut[j] + (a.cut[j + 1] - a.cut[j]) / 2.0, j + 1));
+  }
+  a.joined.clear();
+  a.joined_at.clear();
+  for (std::size_t j = 0; j < stretches; ++j) {
+    if (!a.joined.empty() && a.joined.back().factor == a.between[j]) {
+      a.joined.back().to = a.cut[j + 1];
+    } else {
+      a.joined.push_back({a.cut[j], a.cut[j + 1], a.between[j]});
+    }
+    a.joined_at.push_back(a.joined.size() - 1);
   }
   now_ = &a;
 }
@@ -155,8 +165,9 @@ void landing_table::hold(const ground_profile &p, double theta) {
 // segment whose band holds g (the lower-numbered of equals) or with a ray,
 // a ray's when equal. Strictly within a stretch, the segments over it;
 // beyond the points' positions (or NaN) none, so a ray's 1; elsewhere
-// every segment.
-double landing_table::factor_at(const angle &a, double g) const {
+// every segment. hint, when it is the index upper_bound gives for g among
+// the cuts (cut[hint - 1] <= g < cut[hint]), spares the search.
+double landing_table::factor_at(const angle &a, double g, std::size_t hint) const {
   if (!(g >= a.cut.front() && g <= a.cut.back())) {
     return 1.0;  // every segment's band lies within the cuts
   }
@@ -186,7 +197,10 @@ double landing_table::factor_at(const angle &a, double g) const {
       factor = z[i] == z[i + 1] ? 1.0 : dx == 0.0 ? 0.0 : dx / (at[i + 1] - at[i]);
     }
   };
-  const auto upper = static_cast<std::size_t>(std::upper_bound(a.cut.begin(), a.cut.end(), g) - a.cut.begin());
+  const auto upper =
+      hint > 0 && hint < a.cut.size() && a.cut[hint - 1] <= g && g < a.cut[hint]
+          ? hint
+          : static_cast<std::size_t>(std::upper_bound(a.cut.begin(), a.cut.end(), g) - a.cut.begin());
   if (upper > 0 && upper < a.cut.size() && a.cut[upper - 1] < g && a.from.size() == a.cut.size()) {
     for (std::size_t m = a.from[upper - 1]; m < a.from[upper]; ++m) {
       offer(a.holding[m]);
@@ -234,13 +248,29 @@ void landing_table::pieces_of(const angle &now, double lo, double hi, std::vecto
     // the stretches between two of the table's cuts are stored.
     add(-inf, lo, factor_at(now, lo - 1.0 - std::fabs(lo)));
     if (first < end) {
-      add(lo, now.cut[first], factor_at(now, lo + (now.cut[first] - lo) / 2.0));
-      for (std::size_t j = first; j + 1 < end; ++j) {
-        add(now.cut[j], now.cut[j + 1], now.between[j]);
+      add(lo, now.cut[first], factor_at(now, lo + (now.cut[first] - lo) / 2.0, first));
+      // Added one by one, the stretches first .. end - 2 would join just as
+      // the table's joined pieces do from first + 1 on: stretch j joins the
+      // last piece when its factor equals (==) that piece's, which equals
+      // stretch j - 1's and so the factor of j - 1's joined piece (== is
+      // transitive between numbers; a NaN equals nothing, so joins nothing
+      // and is joined by nothing). So stretch first is added as before (it
+      // may join the piece from lo) reaching to the end of its joined
+      // piece, the joined pieces after that are copied whole, and the last
+      // is cut back to cut[end - 1].
+      if (first + 1 < end) {
+        const std::size_t p = now.joined_at[first];
+        const std::size_t q = now.joined_at[end - 2];
+        add(now.cut[first], p == q ? now.cut[end - 1] : now.joined[p].to, now.between[first]);
+        if (p < q) {
+          out.insert(out.end(), now.joined.begin() + static_cast<std::ptrdiff_t>(p + 1),
+                     now.joined.begin() + static_cast<std::ptrdiff_t>(q + 1));
+          out.back().to = now.cut[end - 1];
+        }
       }
-      add(now.cut[end - 1], hi, factor_at(now, now.cut[end - 1] + (hi - now.cut[end - 1]) / 2.0));
+      add(now.cut[end - 1], hi, factor_at(now, now.cut[end - 1] + (hi - now.cut[end - 1]) / 2.0, end));
     } else {
-      add(lo, hi, factor_at(now, lo + (hi - lo) / 2.0));
+      add(lo, hi, factor_at(now, lo + (hi - lo) / 2.0, first));
     }
     add(hi, inf, factor_at(now, hi + 1.0 + std::fabs(hi)));
     return;

@@ -19,6 +19,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -59,13 +61,28 @@ class landing_table {
     std::vector<double> at;            // per point: x - z cot(theta), m
     std::vector<double> cut;           // at sorted, without repeats
     std::vector<double> between;       // factor from cut[j] to cut[j + 1]
+    // The stretches joined as pieces() joins them (a stretch whose factor
+    // equals, by ==, the last piece's is added to it), and each stretch's
+    // piece among them.
+    std::vector<landing_piece> joined;
+    std::vector<std::size_t> joined_at;
     std::vector<std::size_t> holding;  // the segments over each stretch, by number
     std::vector<std::size_t> from;     // stretch j's in holding[from[j]] .. holding[from[j + 1]]
   };
-  double factor_at(const angle &a, double g) const;
+  double factor_at(const angle &a, double g, std::size_t hint = 0) const;
   void pieces_of(const angle &a, double lo, double hi, std::vector<landing_piece> &out) const;
   ground_profile profile_;
-  std::unordered_map<double, angle> angles_;
+  // The angles held, found by == (so -0 and +0 hash alike, through + 0.0):
+  // a multiply and a shift in place of the library's hashing of the bytes.
+  struct angle_hash {
+    std::size_t operator()(double theta) const {
+      const double same = theta + 0.0;
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &same, sizeof bits);
+      return static_cast<std::size_t>((bits ^ (bits >> 32)) * 0x9E3779B97F4A7C15ull >> 16);
+    }
+  };
+  std::unordered_map<double, angle, angle_hash> angles_;
   const angle *now_ = nullptr;
 };
 

@@ -34,7 +34,7 @@ class surface_bands {
  public:
   void prepare(const std::vector<surface_piece> &surface, bool bounded, double size, double k,
                double lo, double hi) {
-    items_.clear();
+    count_ = 0;
     usable_ = bounded && lo <= hi && std::isfinite(lo) && std::isfinite(hi);
     if (!usable_) {
       return;
@@ -53,25 +53,42 @@ class surface_bands {
     // on the lower half, so between its ends an arc's ground positions
     // change monotonically but at that one.
     const double touch = k >= 0.0 ? 3.141592653589793 - std::atan(k) : -std::atan(k);
+    // Room for every piece in every bucket, kept from call to call: a
+    // bucket's pieces are slots_[b * stride_] on, filled_[b] of them.
+    const std::size_t n = surface.size();
+    if (items_.size() < n) {
+      items_.resize(n);
+    }
+    if (slots_.size() < n * bucket_count) {
+      slots_.resize(n * bucket_count);
+    }
+    stride_ = n;
+    filled_.fill(0);
+    top_.fill(-HUGE_VAL);
+    bottom_.fill(HUGE_VAL);
+    // The members read in the loop, held aside: the items written there
+    // might otherwise be taken to overwrite them.
+    const double slack = slack_, start = lo_, per_width = per_width_;
+    const double end = lo_ + width_ * bucket_count;
+    const auto bucket = [&](double g) { return bucket_at((g - start) * per_width); };
+    std::size_t *const slots = slots_.data();
+    std::size_t kept = 0;
     for (const surface_piece &p : surface) {
-      // Filled where it is kept: an item built aside and pushed stalls on
-      // every piece.
-      item &it = items_.emplace_back();
-      it = item{p.kind, 0.0, 0.0, 0.0, 0.0, p.y0, p.y1, p.cx, p.cy, p.r, p.x0, p.x1, 0.0};
+      double g_lo = 0.0, g_hi = 0.0, g0 = 0.0, g1 = 0.0, y0 = p.y0, y1 = p.y1;
       switch (p.kind) {
         case piece_kind::left_ray:
-          it.g_lo = -HUGE_VAL;
-          it.g_hi = it.g0 = p.x1 - p.y1 * k;
+          g_lo = -HUGE_VAL;
+          g_hi = g0 = p.x1 - p.y1 * k;
           break;
         case piece_kind::right_ray:
-          it.g_lo = it.g0 = p.x0 - p.y0 * k;
-          it.g_hi = HUGE_VAL;
+          g_lo = g0 = p.x0 - p.y0 * k;
+          g_hi = HUGE_VAL;
           break;
         case piece_kind::segment:
-          it.g0 = p.x0 - p.y0 * k;
-          it.g1 = p.x1 - p.y1 * k;
-          it.g_lo = std::fmin(it.g0, it.g1);
-          it.g_hi = std::fmax(it.g0, it.g1);
+          g0 = p.x0 - p.y0 * k;
+          g1 = p.x1 - p.y1 * k;
+          g_lo = least(g0, g1);
+          g_hi = most(g0, g1);
           break;
         case piece_kind::arc: {
           // The lines that meet the arc: from its ends' to, when the arc
@@ -79,43 +96,55 @@ class surface_bands {
           // that line's.
           const double centre = p.cx - p.cy * k;
           const double half = p.r * spread;
-          const double g0 = p.x0 - p.y0 * k;
-          const double g1 = p.x1 - p.y1 * k;
-          it.g_lo = std::fmin(g0, g1);
-          it.g_hi = std::fmax(g0, g1);
+          const double e0 = p.x0 - p.y0 * k;
+          const double e1 = p.x1 - p.y1 * k;
+          g_lo = least(e0, e1);
+          g_hi = most(e0, e1);
           if (touch >= p.a1 - 1e-9 && touch <= p.a0 + 1e-9) {
-            it.g_lo = k >= 0.0 ? std::fmin(it.g_lo, centre - half) : it.g_lo;
-            it.g_hi = k >= 0.0 ? it.g_hi : std::fmax(it.g_hi, centre + half);
+            g_lo = k >= 0.0 ? least(g_lo, centre - half) : g_lo;
+            g_hi = k >= 0.0 ? g_hi : most(g_hi, centre + half);
           }
           const bool over_top = p.a1 <= 1.5707963267948966 && p.a0 >= 1.5707963267948966;
-          it.y0 = std::fmin(p.y0, p.y1);
-          it.y1 = over_top ? p.cy + p.r : std::fmax(p.y0, p.y1);
+          y0 = least(p.y0, p.y1);
+          y1 = over_top ? p.cy + p.r : most(p.y0, p.y1);
           break;
         }
       }
       // A piece wholly beyond the lines lo..hi bounds none of them.
-      if (it.g_hi + slack_ >= lo_ && it.g_lo - slack_ <= lo_ + width_ * bucket_count) {
-        it.tol = 1e-9 * (p.r + std::fabs(p.cx) + std::fabs(p.cy));
-      } else {
-        items_.pop_back();
+      if (!(g_hi + slack >= start && g_lo - slack <= end)) {
+        continue;
       }
-    }
-    for (std::size_t b = 0; b < bucket_count; ++b) {
-      buckets_[b].clear();
-      top_[b] = -HUGE_VAL;
-      bottom_[b] = HUGE_VAL;
-    }
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-      const std::size_t a = bucket_of(items_[i].g_lo - slack_);
-      const std::size_t b = bucket_of(items_[i].g_hi + slack_);
-      const double y_lo = items_[i].y0 < items_[i].y1 ? items_[i].y0 : items_[i].y1;
-      const double y_hi = items_[i].y0 < items_[i].y1 ? items_[i].y1 : items_[i].y0;
+      // Only what line() and bounds() read of the piece's kind: a ray's or
+      // a segment's item keeps the arc's fields (centre, radius, ends and
+      // tolerance) an earlier call wrote, read for arcs only.
+      item &it = items_[kept];
+      it.kind = p.kind;
+      it.g_lo = g_lo;
+      it.g_hi = g_hi;
+      it.g0 = g0;
+      it.g1 = g1;
+      it.y0 = y0;
+      it.y1 = y1;
+      if (p.kind == piece_kind::arc) {
+        it.cx = p.cx;
+        it.cy = p.cy;
+        it.r = p.r;
+        it.x0 = p.x0;
+        it.x1 = p.x1;
+        it.tol = 1e-9 * (p.r + std::fabs(p.cx) + std::fabs(p.cy));
+      }
+      const std::size_t a = bucket(g_lo - slack);
+      const std::size_t b = bucket(g_hi + slack);
+      const double y_lo = y0 < y1 ? y0 : y1;
+      const double y_hi = y0 < y1 ? y1 : y0;
       for (std::size_t j = a; j <= b; ++j) {
-        buckets_[j].push_back(i);
+        slots[j * n + filled_[j]++] = kept;
         top_[j] = y_hi > top_[j] ? y_hi : top_[j];
         bottom_[j] = y_lo < bottom_[j] ? y_lo : bottom_[j];
       }
+      ++kept;
     }
+    count_ = kept;
     a_ = 1.0 + k_ * k_;
     root_a_ = std::sqrt(a_);
     inverse_a_ = 1.0 / a_;
@@ -153,8 +182,10 @@ class surface_bands {
     }
     double top = -HUGE_VAL;
     double edge = -HUGE_VAL;  // the highest of the pieces met at an end
-    for (const std::size_t i : buckets_[bucket_of(g)]) {
-      const item &p = items_[i];
+    const std::size_t at = bucket_of(g);
+    const std::size_t *const slot = slots_.data() + at * stride_;
+    for (std::size_t m = 0; m < filled_[at]; ++m) {
+      const item &p = items_[slot[m]];
       if (p.g_hi < g - slack_ || p.g_lo > g + slack_) {
         continue;
       }
@@ -235,9 +266,9 @@ class surface_bands {
     // A wide band looks at every piece once rather than at its buckets'.
     const bool all = b - a > 4;
     for (std::size_t j = all ? 0 : a; j <= (all ? 0 : b); ++j) {
-      const std::size_t count = all ? items_.size() : buckets_[j].size();
+      const std::size_t count = all ? count_ : filled_[j];
       for (std::size_t m = 0; m < count; ++m) {
-        const item &p = items_[all ? m : buckets_[j][m]];
+        const item &p = items_[all ? m : slots_[j * stride_ + m]];
         if (p.g_hi < lo_g || p.g_lo > hi_g) {
           continue;
         }
@@ -274,13 +305,33 @@ class surface_bands {
     double cx, cy, r, x0, x1;  // an arc's centre, radius and ends
     double tol;                // m, how far off the arc a crossing may be
   };
-  // Never decreasing in g, which is all the bounds need of it.
-  std::size_t bucket_of(double g) const {
-    const double at = (g - lo_) * per_width_;
-    return !(at > 0.0) ? 0 : at >= static_cast<double>(bucket_count) ? bucket_count - 1 : static_cast<std::size_t>(at);
+  // std::fmin and std::fmax to the bit, as the x86-64 GNU C library gives
+  // them (minsd and maxsd: the second operand of two equals, -0 and +0
+  // among them; the other operand when one is a quiet NaN, the first when
+  // both are), without the call.
+  static double least(double a, double b) {
+    return !std::isunordered(a, b) ? (a < b ? a : b) : b == b ? b : a;
   }
-  std::vector<item> items_;
-  std::array<std::vector<std::size_t>, bucket_count> buckets_;
+  static double most(double a, double b) {
+    return !std::isunordered(a, b) ? (a > b ? a : b) : b == b ? b : a;
+  }
+  // Never decreasing in g, which is all the bounds need of it.
+  std::size_t bucket_of(double g) const { return bucket_at((g - lo_) * per_width_); }
+  // The bucket of the position at (in widths from lo): 0 for NaN and
+  // below, the last from bucket_count on. Within, at is truncated through a
+  // signed integer (the same as straight to std::size_t for 0 < at < 32,
+  // and cheaper).
+  static std::size_t bucket_at(double at) {
+    return !(at > 0.0) ? 0
+           : at >= static_cast<double>(bucket_count)
+               ? bucket_count - 1
+               : static_cast<std::size_t>(static_cast<int>(at));
+  }
+  std::vector<item> items_;           // the pieces kept, count_ of them, the room kept
+  std::size_t count_ = 0;
+  std::vector<std::size_t> slots_;    // bucket b's pieces from slots_[b * stride_] on
+  std::size_t stride_ = 0;
+  std::array<std::size_t, bucket_count> filled_{};      // how many pieces each bucket holds
   std::array<double, bucket_count> top_{}, bottom_{};  // of each bucket's whole pieces
   bool usable_ = false;
   double slack_ = 0.0, line_slack_ = 0.0, lo_ = 0.0, width_ = 1.0, k_ = 0.0;

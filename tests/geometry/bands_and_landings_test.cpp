@@ -1,0 +1,582 @@
+// Two fast forms held to their plain ones, to the bit, over hostile
+// grounds: surface_bands against literal_bands (the class as first
+// written) and the landing table against profile_landings.
+#include "geometry/surface_bands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "geometry/ground_profile.h"
+#include "geometry/profile_landing.h"
+#include "tests/support/bits.h"
+
+namespace {
+
+using egm::entry_range;
+using egm::no_value_here;
+using egm::piece_kind;
+using egm::surface_piece;
+
+constexpr double pi = 3.141592653589793;
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+// surface_bands as first written, the plain form it is held to: a bucket a
+// vector of its own, every item built whole (and dropped again beyond the
+// lines), std::fmin and std::fmax called, the index truncated straight to
+// std::size_t.
+class literal_bands {
+ public:
+  void prepare(const std::vector<surface_piece> &surface, bool bounded, double size, double k,
+               double lo, double hi) {
+    items_.clear();
+    usable_ = bounded && lo <= hi && std::isfinite(lo) && std::isfinite(hi);
+    if (!usable_) {
+      return;
+    }
+    const double magnitude = std::fmax(std::fabs(lo), std::fabs(hi));
+    slack_ = 1e-9 * (size + 2.0 * magnitude) * (1.0 + std::fabs(k));
+    k_ = k;
+    line_slack_ = 1e-7 * (size + 2.0 * magnitude) * (1.0 + std::fabs(k));
+    lo_ = lo;
+    width_ = (hi - lo) / static_cast<double>(bucket_count) + 1e-300;
+    per_width_ = 1.0 / width_;
+    const double spread = std::sqrt(1.0 + k * k);  // an arc's reach per unit radius
+    // Where on an upper arc a line touches its circle (radians): the
+    // normal (-1, k) / spread, the least ground position, for k >= 0; (1,
+    // -k) / spread, the greatest, for k < 0. The other touching point is
+    // on the lower half, so between its ends an arc's ground positions
+    // change monotonically but at that one.
+    const double touch = k >= 0.0 ? 3.141592653589793 - std::atan(k) : -std::atan(k);
+    for (const surface_piece &p : surface) {
+      // Filled where it is kept: an item built aside and pushed stalls on
+      // every piece.
+      item &it = items_.emplace_back();
+      it = item{p.kind, 0.0, 0.0, 0.0, 0.0, p.y0, p.y1, p.cx, p.cy, p.r, p.x0, p.x1, 0.0};
+      switch (p.kind) {
+        case piece_kind::left_ray:
+          it.g_lo = -HUGE_VAL;
+          it.g_hi = it.g0 = p.x1 - p.y1 * k;
+          break;
+        case piece_kind::right_ray:
+          it.g_lo = it.g0 = p.x0 - p.y0 * k;
+          it.g_hi = HUGE_VAL;
+          break;
+        case piece_kind::segment:
+          it.g0 = p.x0 - p.y0 * k;
+          it.g1 = p.x1 - p.y1 * k;
+          it.g_lo = std::fmin(it.g0, it.g1);
+          it.g_hi = std::fmax(it.g0, it.g1);
+          break;
+        case piece_kind::arc: {
+          // The lines that meet the arc: from its ends' to, when the arc
+          // holds the point where a line touches its circle (angle touch),
+          // that line's.
+          const double centre = p.cx - p.cy * k;
+          const double half = p.r * spread;
+          const double g0 = p.x0 - p.y0 * k;
+          const double g1 = p.x1 - p.y1 * k;
+          it.g_lo = std::fmin(g0, g1);
+          it.g_hi = std::fmax(g0, g1);
+          if (touch >= p.a1 - 1e-9 && touch <= p.a0 + 1e-9) {
+            it.g_lo = k >= 0.0 ? std::fmin(it.g_lo, centre - half) : it.g_lo;
+            it.g_hi = k >= 0.0 ? it.g_hi : std::fmax(it.g_hi, centre + half);
+          }
+          const bool over_top = p.a1 <= 1.5707963267948966 && p.a0 >= 1.5707963267948966;
+          it.y0 = std::fmin(p.y0, p.y1);
+          it.y1 = over_top ? p.cy + p.r : std::fmax(p.y0, p.y1);
+          break;
+        }
+      }
+      // A piece wholly beyond the lines lo..hi bounds none of them.
+      if (it.g_hi + slack_ >= lo_ && it.g_lo - slack_ <= lo_ + width_ * bucket_count) {
+        it.tol = 1e-9 * (p.r + std::fabs(p.cx) + std::fabs(p.cy));
+      } else {
+        items_.pop_back();
+      }
+    }
+    for (std::size_t b = 0; b < bucket_count; ++b) {
+      buckets_[b].clear();
+      top_[b] = -HUGE_VAL;
+      bottom_[b] = HUGE_VAL;
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      const std::size_t a = bucket_of(items_[i].g_lo - slack_);
+      const std::size_t b = bucket_of(items_[i].g_hi + slack_);
+      const double y_lo = items_[i].y0 < items_[i].y1 ? items_[i].y0 : items_[i].y1;
+      const double y_hi = items_[i].y0 < items_[i].y1 ? items_[i].y1 : items_[i].y0;
+      for (std::size_t j = a; j <= b; ++j) {
+        buckets_[j].push_back(i);
+        top_[j] = y_hi > top_[j] ? y_hi : top_[j];
+        bottom_[j] = y_lo < bottom_[j] ? y_lo : bottom_[j];
+      }
+    }
+    a_ = 1.0 + k_ * k_;
+    root_a_ = std::sqrt(a_);
+    inverse_a_ = 1.0 / a_;
+  }
+
+  // Looser bounds of the same (the whole pieces of the band's buckets),
+  // cheaper: what a proof tries first.
+  entry_range rough(double ga, double gb) const {
+    if (!usable_ || !(ga >= lo_ && gb <= lo_ + width_ * bucket_count)) {
+      return {no_value_here, no_value_here};
+    }
+    double lo = HUGE_VAL;
+    double hi = -HUGE_VAL;
+    for (std::size_t j = bucket_of(ga - slack_); j <= bucket_of(gb + slack_); ++j) {
+      lo = bottom_[j] < lo ? bottom_[j] : lo;
+      hi = top_[j] > hi ? top_[j] : hi;
+    }
+    if (!(lo <= hi)) {
+      return {no_value_here, no_value_here};
+    }
+    return {lo - slack_, hi + slack_};
+  }
+
+  // The entry height of the one line g, within 1e-7 of the magnitudes:
+  // the highest crossing of the line with the surface (every crossing lies
+  // within rho of the profile, and the entry point is on the surface). NaN
+  // near a tangent of an arc, and without the index. A line within the
+  // slack of a ray's or segment's end (or along a segment) may pass it by:
+  // the line goes on down beside it, and its end's height is no bound.
+  // Such a piece counts only when it is lower than the highest crossing,
+  // and makes the answer NaN otherwise.
+  entry_range line(double g) const {
+    if (!usable_ || !(g >= lo_ && g <= lo_ + width_ * bucket_count)) {
+      return {no_value_here, no_value_here};
+    }
+    double top = -HUGE_VAL;
+    double edge = -HUGE_VAL;  // the highest of the pieces met at an end
+    for (const std::size_t i : buckets_[bucket_of(g)]) {
+      const item &p = items_[i];
+      if (p.g_hi < g - slack_ || p.g_lo > g + slack_) {
+        continue;
+      }
+      const bool within = g >= p.g_lo + slack_ && g <= p.g_hi - slack_;
+      switch (p.kind) {
+        case piece_kind::left_ray:
+        case piece_kind::right_ray:
+          if (!within) {
+            edge = p.y0 > edge ? p.y0 : edge;
+            break;
+          }
+          top = p.y0 > top ? p.y0 : top;
+          break;
+        case piece_kind::segment: {
+          if (!within) {
+            edge = std::fmax(edge, std::fmax(p.y0, p.y1));
+            break;
+          }
+          double t = (g - p.g0) / (p.g1 - p.g0);
+          t = t < 0.0 ? 0.0 : t > 1.0 ? 1.0 : t;
+          const double y = p.y0 + t * (p.y1 - p.y0);
+          top = y > top ? y : top;
+          break;
+        }
+        case piece_kind::arc: {
+          // (g + y k - cx)^2 + (y - cy)^2 = r^2 in y.
+          const double u = g - p.cx;
+          const double a = a_;
+          const double b = u * k_ - p.cy;
+          const double c = u * u + p.cy * p.cy - p.r * p.r;
+          const double disc = b * b - a * c;
+          if (disc < 0.0) {
+            if (disc > -1e-6 * (b * b + std::fabs(a * c))) {
+              return {no_value_here, no_value_here};  // near a tangent
+            }
+            break;
+          }
+          const double q = std::sqrt(disc);
+          if (q < 1e-4 * p.r * root_a_) {
+            return {no_value_here, no_value_here};
+          }
+          // On the arc (an upper one, its ends at x0 and x1) when on the
+          // upper half between the ends' x, within 1e-9 of the radius.
+          // The lower root only when the upper is off the arc (the last
+          // bit of either is far within the answer's 1e-7).
+          const double tol = p.tol;
+          const auto on_arc = [&](double y) {
+            const double x = g + y * k_;
+            return y >= p.cy - tol && x >= p.x0 - tol && x <= p.x1 + tol;
+          };
+          const double upper = (-b + q) * inverse_a_;
+          if (on_arc(upper)) {
+            top = upper > top ? upper : top;
+          } else {
+            const double lower = (-b - q) * inverse_a_;
+            top = on_arc(lower) && lower > top ? lower : top;
+          }
+          break;
+        }
+      }
+    }
+    if (!std::isfinite(top) || edge > top) {
+      return {no_value_here, no_value_here};
+    }
+    return {top - line_slack_, top + line_slack_};
+  }
+
+  entry_range bounds(double ga, double gb) const {
+    if (!usable_ || !(ga >= lo_ && gb <= lo_ + width_ * bucket_count)) {
+      return {no_value_here, no_value_here};
+    }
+    const double lo_g = ga - slack_;
+    const double hi_g = gb + slack_;
+    double lo = HUGE_VAL;
+    double hi = -HUGE_VAL;
+    const std::size_t a = bucket_of(lo_g);
+    const std::size_t b = bucket_of(hi_g);
+    // A wide band looks at every piece once rather than at its buckets'.
+    const bool all = b - a > 4;
+    for (std::size_t j = all ? 0 : a; j <= (all ? 0 : b); ++j) {
+      const std::size_t count = all ? items_.size() : buckets_[j].size();
+      for (std::size_t m = 0; m < count; ++m) {
+        const item &p = items_[all ? m : buckets_[j][m]];
+        if (p.g_hi < lo_g || p.g_lo > hi_g) {
+          continue;
+        }
+        double y0 = p.y0;
+        double y1 = p.y1;
+        if (p.kind == piece_kind::segment && std::fabs(p.g1 - p.g0) > slack_) {
+          double ta = (lo_g - p.g0) / (p.g1 - p.g0);
+          double tb = (hi_g - p.g0) / (p.g1 - p.g0);
+          if (ta > tb) {
+            std::swap(ta, tb);
+          }
+          ta = std::fmax(ta, 0.0);
+          tb = std::fmin(tb, 1.0);
+          y0 = p.y0 + ta * (p.y1 - p.y0);
+          y1 = p.y0 + tb * (p.y1 - p.y0);
+        }
+        const double low = y0 < y1 ? y0 : y1;
+        const double high = y0 < y1 ? y1 : y0;
+        lo = low < lo ? low : lo;
+        hi = high > hi ? high : hi;
+      }
+    }
+    if (!(lo <= hi)) {
+      return {no_value_here, no_value_here};
+    }
+    return {lo - slack_, hi + slack_};
+  }
+
+ private:
+  static constexpr std::size_t bucket_count = 32;
+  struct item {
+    piece_kind kind;
+    double g_lo, g_hi, g0, g1, y0, y1;
+    double cx, cy, r, x0, x1;  // an arc's centre, radius and ends
+    double tol;                // m, how far off the arc a crossing may be
+  };
+  // Never decreasing in g, which is all the bounds need of it.
+  std::size_t bucket_of(double g) const {
+    const double at = (g - lo_) * per_width_;
+    return !(at > 0.0) ? 0 : at >= static_cast<double>(bucket_count) ? bucket_count - 1 : static_cast<std::size_t>(at);
+  }
+  std::vector<item> items_;
+  std::array<std::vector<std::size_t>, bucket_count> buckets_;
+  std::array<double, bucket_count> top_{}, bottom_{};  // of each bucket's whole pieces
+  bool usable_ = false;
+  double slack_ = 0.0, line_slack_ = 0.0, lo_ = 0.0, width_ = 1.0, k_ = 0.0;
+  double per_width_ = 1.0;
+  double a_ = 1.0, root_a_ = 1.0, inverse_a_ = 1.0;  // 1 + k^2, its root and its inverse
+};
+
+
+// Hostile profiles of 2 to 40 points: each step a rise on a slope, a
+// vertical face, a face 1e-9 m wide, a level run, a repeated point or a
+// spike.
+egm::ground_profile hostile_profile(std::mt19937_64 &rng) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int n = 2 + static_cast<int>(39.0 * unit(rng));
+  egm::ground_profile p;
+  double x = -100.0 * unit(rng);
+  double z = 40.0 * unit(rng) - 20.0;
+  for (int i = 0; i < n; ++i) {
+    p.x.push_back(x);
+    p.z.push_back(z);
+    const double step = 1.0 + 30.0 * unit(rng);
+    switch (static_cast<int>(6.0 * unit(rng))) {
+      case 0:  // slope
+        x += step;
+        z += (2.0 * unit(rng) - 1.0) * step;
+        break;
+      case 1:  // vertical face
+        z += 40.0 * unit(rng) - 20.0;
+        break;
+      case 2:  // a face 1e-9 m wide
+        x += 1e-9;
+        z += 30.0 * unit(rng) - 15.0;
+        break;
+      case 3:  // level run
+        x += step;
+        break;
+      case 4:  // the same point again
+        break;
+      default:  // spike
+        x += 1e-9 * unit(rng);
+        z += 60.0 * unit(rng) - 20.0;
+        break;
+    }
+  }
+  return p;
+}
+
+// Made-up pieces: rays, segments (some along the strokes, some of no
+// length) and upper arcs, their numbers drawn from a few values so that
+// ends, heights and ground positions tie; -0 for +0 at times, a NaN at
+// times.
+std::vector<surface_piece> made_up_surface(std::mt19937_64 &rng) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const auto value = [&] {
+    const double u = unit(rng);
+    return u < 0.1 ? 0.0 : u < 0.2 ? -0.0 : u < 0.3 ? 5.0 : u < 0.35 ? nan : 80.0 * unit(rng) - 40.0;
+  };
+  std::vector<surface_piece> s;
+  const int n = 1 + static_cast<int>(30.0 * unit(rng));
+  for (int i = 0; i < n; ++i) {
+    surface_piece p{};
+    const double u = unit(rng);
+    p.kind = u < 0.1 ? piece_kind::left_ray
+             : u < 0.2 ? piece_kind::right_ray
+             : u < 0.6 ? piece_kind::segment
+                       : piece_kind::arc;
+    p.x0 = value();
+    p.y0 = value();
+    p.x1 = unit(rng) < 0.2 ? p.x0 : value();
+    p.y1 = unit(rng) < 0.2 ? p.y0 : value();
+    p.cx = value();
+    p.cy = value();
+    p.r = unit(rng) < 0.1 ? 0.0 : 30.0 * unit(rng);
+    // Arcs from the angles about the top and the touching points.
+    const double v = unit(rng);
+    p.a0 = v < 0.2 ? pi : v < 0.4 ? pi / 2.0 : pi * unit(rng);
+    p.a1 = v < 0.3 ? 0.0 : p.a0 * unit(rng);
+    s.push_back(p);
+  }
+  return s;
+}
+
+// The same bits, or both NaN; counts the answers that are numbers.
+void expect_same(const entry_range &got, const entry_range &want, const char *what, int trial, double g,
+                 int &numbers) {
+  EXPECT_SAME_BITS(got.lo, want.lo) << what << " trial " << trial << " g " << g;
+  EXPECT_SAME_BITS(got.hi, want.hi) << what << " trial " << trial << " g " << g;
+  numbers += std::isnan(want.lo) ? 0 : 1;
+}
+
+// Both prepared alike and asked the same lines and bands. The surfaces are
+// the capture surfaces of hostile profiles and made-up pieces of every
+// kind with ties, -0 and +0, and now and then a NaN; the angles run from
+// near 0 to near pi (k = cot theta from about 1e8 to -1e8, and 0 and -0);
+// the line ranges are random, start or end on or next to a piece's ground
+// position, are empty, reversed, infinite or NaN, or not bounded; the
+// lines fall anywhere, on the buckets' edges and next to the pieces'
+// positions. One pair of objects is kept across all of it, large surfaces
+// and small in turn, as a study keeps one per thread.
+TEST(SurfaceBands, GiveTheirLiteralFormsBits) {
+  std::mt19937_64 rng(20261219);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> power(-15, -1);
+  egm::surface_bands fast;
+  literal_bands literal;
+  int lines_answered = 0, rough_answered = 0, bounds_answered = 0;
+  for (int trial = 0; trial < 700; ++trial) {
+    std::vector<surface_piece> surface;
+    double size = 1.0;
+    if (trial % 3 == 2) {
+      surface = made_up_surface(rng);
+      size = 100.0 * unit(rng);
+    } else {
+      const egm::ground_profile p = hostile_profile(rng);
+      const double rho = unit(rng) < 0.2 ? 1e-3 + unit(rng) : 1.0 + 120.0 * unit(rng);
+      surface = egm::capture_surface(p, rho);
+      size = rho;
+      for (std::size_t i = 0; i < p.x.size(); ++i) {
+        size = std::fmax(size, std::fmax(std::fabs(p.x[i]), std::fabs(p.z[i])) + rho);
+      }
+    }
+    const double t = unit(rng);
+    const double theta = t < 0.1 ? 1e-8 * (1.0 + unit(rng))
+                         : t < 0.2 ? pi - 1e-8 * (1.0 + unit(rng))
+                         : t < 0.3 ? pi / 2.0
+                                   : 0.02 + (pi - 0.04) * unit(rng);
+    double k = std::cos(theta) / std::sin(theta);
+    k = trial % 17 == 3 ? 0.0 : trial % 17 == 4 ? -0.0 : k;
+    // The ground positions of the pieces' ends and touching points, and
+    // numbers near them.
+    std::vector<double> at;
+    for (const surface_piece &s : surface) {
+      at.push_back(s.x0 - s.y0 * k);
+      at.push_back(s.x1 - s.y1 * k);
+      at.push_back(s.cx - s.cy * k - s.r * std::sqrt(1.0 + k * k));
+      at.push_back(s.cx - s.cy * k + s.r * std::sqrt(1.0 + k * k));
+    }
+    const auto some_at = [&] {
+      const double g = at[static_cast<std::size_t>(unit(rng) * static_cast<double>(at.size()))];
+      return unit(rng) < 0.5 ? g : g + (unit(rng) - 0.5) * std::pow(10.0, power(rng)) * (1.0 + std::fabs(g));
+    };
+    double lo = some_at();
+    double hi = some_at();
+    if (!(lo <= hi)) {
+      std::swap(lo, hi);
+    }
+    const double r = unit(rng);
+    if (r < 0.05) {
+      hi = lo;
+    } else if (r < 0.08) {
+      std::swap(lo, hi);
+    } else if (r < 0.10) {
+      hi = HUGE_VAL;
+    } else if (r < 0.12) {
+      lo = nan;
+    } else if (r < 0.5 || !std::isfinite(lo) || !std::isfinite(hi)) {
+      lo = -200.0 - 2000.0 * std::fabs(k) * unit(rng) - 100.0 * unit(rng);
+      hi = 200.0 + 2000.0 * std::fabs(k) * unit(rng) + 100.0 * unit(rng);
+    }
+    const bool bounded = unit(rng) > 0.05;
+    fast.prepare(surface, bounded, size, k, lo, hi);
+    literal.prepare(surface, bounded, size, k, lo, hi);
+    // The lines: random, on and next to the pieces' positions, on the
+    // buckets' edges, at and beyond the range's ends.
+    std::vector<double> lines;
+    const double width = (hi - lo) / 32.0 + 1e-300;
+    for (int j = 0; j <= 32; ++j) {
+      lines.push_back(lo + width * j);
+    }
+    lines.push_back(lo);
+    lines.push_back(hi);
+    lines.push_back(std::nextafter(lo, -HUGE_VAL));
+    lines.push_back(std::nextafter(hi, HUGE_VAL));
+    lines.push_back(nan);
+    for (int q = 0; q < 40; ++q) {
+      lines.push_back(lo + (hi - lo) * unit(rng));
+      lines.push_back(some_at());
+    }
+    for (const double g : lines) {
+      expect_same(fast.line(g), literal.line(g), "line", trial, g, lines_answered);
+      // Bands of no width, within a bucket, over a few and over many.
+      for (const double w : {0.0, width * unit(rng), 4.0 * width * unit(rng), (hi - lo) * unit(rng)}) {
+        const double ga = g - w * unit(rng), gb = g + w * unit(rng);
+        expect_same(fast.rough(ga, gb), literal.rough(ga, gb), "rough", trial, g, rough_answered);
+        expect_same(fast.bounds(ga, gb), literal.bounds(ga, gb), "bounds", trial, g, bounds_answered);
+        expect_same(fast.bounds(gb, ga), literal.bounds(gb, ga), "bounds reversed", trial, g, bounds_answered);
+      }
+    }
+  }
+  // Not NaN against NaN only: more than half the lines here get an answer
+  // (about 49,000 of 82,600), a fifth of the bands (about 197,000 and
+  // 389,000 of 1.32 million).
+  EXPECT_GT(lines_answered, 40000);
+  EXPECT_GT(rough_answered, 150000);
+  EXPECT_GT(bounds_answered, 300000);
+}
+
+// The landing table's pieces (joined stretches copied whole) against
+// profile_landings' own, to the bit, over hostile profiles at angles from
+// near 0 to near pi, three held in turn: line ranges anywhere, over the
+// whole profile, over a stretch or two, starting or ending on a point's
+// position or next to it, empty, reversed or unbounded; by the angle
+// selected, by its value, and through landing_pieces from the table and
+// from a table of its own.
+TEST(LandingTable, HostileProfilesGiveProfileLandingsBits) {
+  std::mt19937_64 rng(20261220);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  egm::landing_table table;
+  std::vector<egm::landing_piece> got;
+  int joined = 0;  // results with a piece over more than one stretch
+  for (int trial = 0; trial < 400; ++trial) {
+    const egm::ground_profile p = hostile_profile(rng);
+    double angles[3];
+    for (double &theta : angles) {
+      const double t = unit(rng);
+      theta = t < 0.15 ? 1e-8 * (1.0 + unit(rng))
+              : t < 0.3 ? pi - 1e-8 * (1.0 + unit(rng))
+              : t < 0.4 ? pi / 2.0
+                        : 0.02 + (pi - 0.04) * unit(rng);
+    }
+    for (int range = 0; range < 24; ++range) {
+      const double theta = angles[range % 3];
+      table.hold(p, theta);
+      const double k = std::cos(theta) / std::sin(theta);
+      std::vector<double> at;
+      for (std::size_t i = 0; i < p.x.size(); ++i) {
+        at.push_back(p.x[i] - p.z[i] * k);
+      }
+      std::sort(at.begin(), at.end());
+      const auto some_at = [&] {
+        const double g = at[static_cast<std::size_t>(unit(rng) * static_cast<double>(at.size()))];
+        const double u = unit(rng);
+        return u < 0.4   ? g
+               : u < 0.6 ? std::nextafter(g, -HUGE_VAL)
+               : u < 0.8 ? std::nextafter(g, HUGE_VAL)
+                         : g + (u - 0.9);
+      };
+      double lo = 0.0, hi = 0.0;
+      switch (range % 8) {
+        case 0:  // anywhere about the profile
+          lo = at.front() - 50.0 + (at.back() - at.front() + 100.0) * unit(rng);
+          hi = lo + (at.back() - at.front() + 50.0) * unit(rng);
+          break;
+        case 1:  // over it all
+          lo = at.front() - 1.0 - 10.0 * unit(rng);
+          hi = at.back() + 1.0 + 10.0 * unit(rng);
+          break;
+        case 2:  // on or next to the points' positions
+        case 3:
+        case 4:
+          lo = some_at();
+          hi = some_at();
+          if (lo > hi) {
+            std::swap(lo, hi);
+          }
+          break;
+        case 5:  // empty or reversed
+          lo = some_at();
+          hi = unit(rng) < 0.5 ? lo : lo - 10.0 * unit(rng);
+          break;
+        case 6:  // unbounded
+          lo = unit(rng) < 0.5 ? -HUGE_VAL : some_at();
+          hi = HUGE_VAL;
+          break;
+        default:
+          lo = -HUGE_VAL;
+          hi = some_at();
+          break;
+      }
+      const std::vector<egm::landing_piece> want = egm::profile_landings(p, theta, lo, hi);
+      for (int ask = 0; ask < 4; ++ask) {
+        if (ask == 0) {
+          table.pieces(lo, hi, got);
+        } else if (ask == 1) {
+          table.hold(p, angles[(range + 1) % 3]);
+          ASSERT_TRUE(table.pieces_at(theta, lo, hi, got));
+        } else {
+          egm::landing_pieces(p, ask == 2 ? &table : nullptr, theta, lo, hi, got);
+        }
+        ASSERT_EQ(got.size(), want.size()) << trial << " " << range << " " << ask;
+        for (std::size_t j = 0; j < want.size(); ++j) {
+          EXPECT_SAME_BITS(got[j].from, want[j].from) << trial << " " << range << " " << ask;
+          EXPECT_SAME_BITS(got[j].to, want[j].to) << trial << " " << range << " " << ask;
+          EXPECT_SAME_BITS(got[j].factor, want[j].factor) << trial << " " << range << " " << ask;
+        }
+      }
+      for (const egm::landing_piece &l : want) {
+        const auto inside = std::count_if(at.begin(), at.end(), [&](double g) { return g > l.from && g < l.to; });
+        joined += inside > 0 && l.from > lo && l.to < hi ? 1 : 0;
+      }
+    }
+  }
+  // Pieces over more than one of the table's stretches, wholly within the
+  // range, are many (about 7,000 here), so joined pieces are copied.
+  EXPECT_GT(joined, 3000);
+}
+
+}  // namespace
