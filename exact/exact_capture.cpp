@@ -110,9 +110,30 @@ int winner(const prepared &p, double ground, double g) {
   return best >= 0 && height >= ground ? best : -1;
 }
 
-// The events at the angle p was prepared for, sorted, without repeats.
-void collect_events(const circle_set &c, const prepared &p, double ground, const exact_points &points,
-                    std::vector<double> &events) {
+// Whether the point of circle j (by place) at the angle a (radians, -pi /
+// 2 to 3 pi / 2) lies inside another circle as inside_any finds it, told
+// by angle alone: 1 surely (covered: deeper inside than inside_any asks),
+// 0 surely not (outside near), -1 too near to call (see covered_arcs).
+int inside_at(const exact_surface_points &sp, std::size_t j, double a) {
+  for (const std::array<double, 2> &range : sp.covered[j]) {
+    if (a >= range[0] && a <= range[1]) {
+      return 1;
+    }
+  }
+  for (const std::array<double, 2> &range : sp.near[j]) {
+    if (a >= range[0] && a <= range[1]) {
+      return -1;
+    }
+  }
+  return 0;
+}
+
+// The events at the angle theta p was prepared for, sorted, without
+// repeats. With arcs (may be null: exact_surface_points_of for the same
+// circles) a reach end's tangent point is told inside another circle or
+// not by its angle where that is sure, by inside_any elsewhere.
+void collect_events(const circle_set &c, const prepared &p, double theta, double ground, const exact_points &points,
+                    const exact_surface_points *arcs, std::vector<double> &events) {
   // Laid out at its largest and cut to what was found: the storage is kept
   // from one construction to the next.
   events.resize(2 * p.n + points.x.size());
@@ -125,7 +146,13 @@ void collect_events(const circle_set &c, const prepared &p, double ground, const
     const auto ku = static_cast<std::size_t>(p.k[j]);
     for (double side : {-1.0, 1.0}) {
       const double tx = c.x[ku] + side * p.r[j] * p.s, ty = c.y[ku] - side * p.r[j] * p.co;
-      if (ty >= ground - 1e-9 * (p.r[j] + std::fabs(ground)) && !inside_any(c, points, tx, ty)) {
+      if (!(ty >= ground - 1e-9 * (p.r[j] + std::fabs(ground)))) {
+        continue;
+      }
+      const int known = arcs == nullptr || arcs->covered.size() != p.n
+                            ? -1
+                            : inside_at(*arcs, j, theta - side * 1.5707963267948966);
+      if (known == 0 || (known < 0 && !inside_any(c, points, tx, ty))) {
         events[found++] = p.centre[j] + side * half;
       }
     }
@@ -206,7 +233,7 @@ exact_points exact_points_of(const circle_set &c, double ground) {
 
 void exact_events(const circle_set &c, double theta, double ground, const exact_points &points,
                   std::vector<double> &events) {
-  collect_events(c, prepare(c, points.circles, theta), ground, points, events);
+  collect_events(c, prepare(c, points.circles, theta), theta, ground, points, nullptr, events);
 }
 
 exact_capture exact_capture_of(const circle_set &c, double theta, double ground) {
@@ -225,7 +252,7 @@ void exact_capture_of(const circle_set &c, double theta, double ground, const ex
   const prepared p = started(c, theta, points, out);
   // Kept per thread: a study builds tens of thousands of constructions.
   thread_local std::vector<double> events;
-  collect_events(c, p, ground, points, events);
+  collect_events(c, p, theta, ground, points, nullptr, events);
   for (std::size_t e = 0; e + 1 < events.size(); ++e) {
     const double from = events[e];
     const double to = events[e + 1];
@@ -398,51 +425,78 @@ void covered_arcs(const circle_set &c, const exact_points &points, exact_surface
   }
   out.depth = 1e-6 * out.size;
   out.covered.assign(in.size(), {});
-  constexpr double turn = 6.283185307179586, narrow = 1e-5;
-  std::vector<std::array<double, 2>> ranges;
+  out.near.assign(in.size(), {});
+  constexpr double pi_ = 3.141592653589793, turn = 6.283185307179586, narrow = 1e-5;
+  std::vector<std::array<double, 2>> ranges, near;
+  const auto add = [&](std::vector<std::array<double, 2>> &to, double lo, double hi) {
+    if (lo < -pi_) {
+      lo += turn;
+      hi += turn;
+    }
+    to.push_back({lo, hi});
+    to.push_back({lo + turn, hi + turn});
+  };
+  const auto merged = [](std::vector<std::array<double, 2>> &from, std::vector<std::array<double, 2>> &to) {
+    std::sort(from.begin(), from.end());
+    for (const std::array<double, 2> &r : from) {
+      if (!to.empty() && r[0] <= to.back()[1]) {
+        to.back()[1] = std::fmax(to.back()[1], r[1]);
+      } else {
+        to.push_back(r);
+      }
+    }
+  };
   for (std::size_t a = 0; a < in.size(); ++a) {
     const auto j = static_cast<std::size_t>(in[a]);
     ranges.clear();
+    near.clear();
     for (std::size_t b = 0; b < in.size(); ++b) {
       const auto i = static_cast<std::size_t>(in[b]);
       const double inner = c.r[i] - out.depth;
-      if (b == a || !(inner > 0.0)) {
+      // inside_any's radius of circle i, and how far apart the two must
+      // be for none of j's points to be within it.
+      const double counted = c.r[i] - 1e-9 * (c.r[i] + std::fabs(c.x[i]) + std::fabs(c.y[i]));
+      const double clear = 1e-6 * out.size;
+      if (b == a || !(counted > 0.0)) {
         continue;
       }
       const double dx = c.x[i] - c.x[j], dy = c.y[i] - c.y[j];
       const double dist = std::hypot(dx, dy);
+      if (dist - c.r[j] - counted > clear || c.r[j] - dist - counted > clear) {
+        continue;
+      }
       if (!(dist >= 1e-3 * (c.r[i] + c.r[j]))) {
+        near.push_back({-pi_, 3.0 * pi_});
+        continue;
+      }
+      const double psi = std::atan2(dy, dx);
+      const double reach = (c.r[j] * c.r[j] + dist * dist - counted * counted) / (2.0 * c.r[j] * dist);
+      const double spread = std::acos(std::fmin(1.0, std::fmax(-1.0, reach)));
+      const double room = 1e-6 * (1.0 + out.size / std::sqrt(c.r[j] * dist));
+      if (spread + room >= pi_) {
+        near.push_back({-pi_, 3.0 * pi_});
+      } else {
+        add(near, psi - spread - room, psi + spread + room);
+      }
+      if (!(inner > 0.0)) {
         continue;
       }
       const double kappa = (c.r[j] * c.r[j] + dist * dist - inner * inner) / (2.0 * c.r[j] * dist);
       if (kappa <= -1.0 - 1e-9) {
-        ranges.push_back({-3.141592653589793, 3.0 * 3.141592653589793});
+        ranges.push_back({-pi_, 3.0 * pi_});
         continue;
       }
       if (!(kappa < 1.0)) {
         continue;
       }
-      const double psi = std::atan2(dy, dx), half = std::acos(std::fmax(kappa, -1.0));
-      double lo = psi - half + narrow, hi = psi + half - narrow;
-      if (!(lo < hi)) {
-        continue;
-      }
-      if (lo < -3.141592653589793) {
-        lo += turn;
-        hi += turn;
-      }
-      ranges.push_back({lo, hi});
-      ranges.push_back({lo + turn, hi + turn});
-    }
-    std::sort(ranges.begin(), ranges.end());
-    std::vector<std::array<double, 2>> &merged = out.covered[a];
-    for (const std::array<double, 2> &r : ranges) {
-      if (!merged.empty() && r[0] <= merged.back()[1]) {
-        merged.back()[1] = std::fmax(merged.back()[1], r[1]);
-      } else {
-        merged.push_back(r);
+      const double half = std::acos(std::fmax(kappa, -1.0));
+      const double lo = psi - half + narrow, hi = psi + half - narrow;
+      if (lo < hi) {
+        add(ranges, lo, hi);
       }
     }
+    merged(ranges, out.covered[a]);
+    merged(near, out.near[a]);
   }
 }
 
@@ -569,7 +623,7 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
   thread_local std::vector<double> events;
   // The level events, the lowest entry height standing for the ground
   // distance (no reach end is left out for being below it).
-  collect_events(c, p, -HUGE_VAL, points, events);
+  collect_events(c, p, theta, -HUGE_VAL, points, literal ? nullptr : &surface_points, events);
   const std::size_t level_end = events.size();
   // The profile's events, those within the reach of some circle only: no
   // capture lies beyond it.

@@ -115,6 +115,10 @@ struct exact_surface_points {
   surface_index index;
   std::vector<std::vector<std::array<double, 2>>> covered;  // merged angle ranges, radians, rising
   double depth = 0.0, size = 0.0;  // m; size the largest |x| + |y| + r of the circles
+  // Per circle the same way: the angles about which its point may lie
+  // within another circle that can capture as the events count it, and
+  // surely does not elsewhere.
+  std::vector<std::vector<std::array<double, 2>>> near;
 };
 exact_surface_points exact_surface_points_of(const circle_set &circles, const exact_points &points,
                                              const exact_ground &ground);
