@@ -372,7 +372,10 @@ namespace {
 // only where it cannot tell, and a surface with gaps has neither. One
 // result each is reused throughout, as a study's threads reuse theirs.
 // Nested and overlapping circles among them let the fast form leave out of
-// its search the circles whose upper half other circles cover at an angle.
+// its search the circles whose upper half other circles cover at an angle,
+// and circles touching another (within 1e-6 to 1e-15 of the radius) or
+// nearly concentric with it put reach ends where the angle alone cannot
+// tell whether they lie inside.
 // Whether a conductor is taken at all (the I_m search's question) is held
 // to the literal intervals too. The landing pieces come from the thread's
 // own table or from one held for the angles beforehand.
@@ -402,10 +405,24 @@ TEST(Terrain, ExactConstructionOverAProfileGivesTheLiteralBits) {
     std::array<double, egm::max_conductors> cx{}, cy{}, cr{};
     for (int k = 0; k < n; ++k) {
       const auto ku = static_cast<std::size_t>(k);
-      if (k > 0 && unit(rng) < 0.1) {
+      const double kind = unit(rng);
+      if (k > 0 && kind < 0.1) {
         cx[ku] = cx[ku - 1];
         cy[ku] = cy[ku - 1];
         cr[ku] = cr[ku - 1];
+        continue;
+      }
+      if (k > 0 && kind < 0.25) {
+        // Touching the one before, from inside or outside, within 1e-6 to
+        // 1e-15 of its radius, or nearly concentric with it: where a reach
+        // end's tangent point is too near to call by angle alone.
+        const double a = 6.283185307179586 * unit(rng), off = 2.0 + 20.0 * unit(rng);
+        const double touch = std::pow(10.0, -6.0 - 9.0 * unit(rng)) * (unit(rng) < 0.5 ? -1.0 : 1.0);
+        const double prev = cr[ku - 1];
+        const int how = static_cast<int>(unit(rng) * 3.0);
+        cx[ku] = cx[ku - 1] + (how == 2 ? 1e-4 * prev : off) * std::cos(a);
+        cy[ku] = cy[ku - 1] + (how == 2 ? 1e-4 * prev : off) * std::sin(a);
+        cr[ku] = how == 0 ? prev + off * (1.0 + touch) : how == 1 ? std::fabs(prev - off) * (1.0 + touch) + 1e-3 : prev * (1.0 + touch);
         continue;
       }
       cx[ku] = 30.0 * (unit(rng) - 0.5);
