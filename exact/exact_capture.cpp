@@ -129,11 +129,13 @@ int inside_at(const exact_surface_points &sp, std::size_t j, double a) {
 }
 
 // The events at the angle theta p was prepared for, sorted, without
-// repeats. With arcs (may be null: exact_surface_points_of for the same
-// circles) a reach end's tangent point is told inside another circle or
-// not by its angle where that is sure, by inside_any elsewhere.
+// repeats. Over a profile (arcs, else null: exact_surface_points_of for
+// the same circles) the points are those the profile leaves standing, and
+// in the fast form (fast) a reach end's tangent point is told inside
+// another circle or not by its angle where that is sure, by inside_any
+// elsewhere.
 void collect_events(const circle_set &c, const prepared &p, double theta, double ground, const exact_points &points,
-                    const exact_surface_points *arcs, std::vector<double> &events) {
+                    const exact_surface_points *arcs, bool fast, std::vector<double> &events) {
   // Laid out at its largest and cut to what was found: the storage is kept
   // from one construction to the next.
   events.resize(2 * p.n + points.x.size());
@@ -149,7 +151,7 @@ void collect_events(const circle_set &c, const prepared &p, double theta, double
       if (!(ty >= ground - 1e-9 * (p.r[j] + std::fabs(ground)))) {
         continue;
       }
-      const int known = arcs == nullptr || arcs->covered.size() != p.n
+      const int known = arcs == nullptr || !fast || arcs->covered.size() != p.n
                             ? -1
                             : inside_at(*arcs, j, theta - side * 1.5707963267948966);
       if (known == 0 || (known < 0 && !inside_any(c, points, tx, ty))) {
@@ -157,8 +159,10 @@ void collect_events(const circle_set &c, const prepared &p, double theta, double
       }
     }
   }
-  for (std::size_t e = 0; e < points.x.size(); ++e) {
-    events[found++] = ground_position(points.x[e], points.y[e], p.cot);
+  const std::vector<double> &px = arcs != nullptr ? arcs->level_x : points.x;
+  const std::vector<double> &py = arcs != nullptr ? arcs->level_y : points.y;
+  for (std::size_t e = 0; e < px.size(); ++e) {
+    events[found++] = ground_position(px[e], py[e], p.cot);
   }
   events.resize(found);
   std::sort(events.begin(), events.end());
@@ -233,7 +237,7 @@ exact_points exact_points_of(const circle_set &c, double ground) {
 
 void exact_events(const circle_set &c, double theta, double ground, const exact_points &points,
                   std::vector<double> &events) {
-  collect_events(c, prepare(c, points.circles, theta), theta, ground, points, nullptr, events);
+  collect_events(c, prepare(c, points.circles, theta), theta, ground, points, nullptr, false, events);
 }
 
 exact_capture exact_capture_of(const circle_set &c, double theta, double ground) {
@@ -252,7 +256,7 @@ void exact_capture_of(const circle_set &c, double theta, double ground, const ex
   const prepared p = started(c, theta, points, out);
   // Kept per thread: a study builds tens of thousands of constructions.
   thread_local std::vector<double> events;
-  collect_events(c, p, theta, ground, points, nullptr, events);
+  collect_events(c, p, theta, ground, points, nullptr, false, events);
   for (std::size_t e = 0; e + 1 < events.size(); ++e) {
     const double from = events[e];
     const double to = events[e + 1];
@@ -507,6 +511,17 @@ exact_surface_points exact_surface_points_of(const circle_set &c, const exact_po
   exact_surface_points out;
   out.index = surface_index_of(*ground.surface, ground.bounded);
   covered_arcs(c, points, out);
+  // The level events' points deep inside the ground's capture region (by
+  // more than 1e-9 of the magnitudes) change no winner: every line through
+  // such a point enters the region above it, so the two arcs crossing
+  // there are below the entry height on either side of it.
+  const double deep = ground.rho - 1e-9 * (ground.size + ground.rho);
+  for (std::size_t e = 0; e < points.x.size(); ++e) {
+    if (!(profile_distance(*ground.profile, points.x[e], points.y[e]) < deep)) {
+      out.level_x.push_back(points.x[e]);
+      out.level_y.push_back(points.y[e]);
+    }
+  }
   const std::vector<surface_piece> &surface = *ground.surface;
   const auto add = [&](double x, double y) {
     if (!inside_any(c, points, x, y)) {
@@ -623,7 +638,7 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
   thread_local std::vector<double> events;
   // The level events, the lowest entry height standing for the ground
   // distance (no reach end is left out for being below it).
-  collect_events(c, p, theta, -HUGE_VAL, points, literal ? nullptr : &surface_points, events);
+  collect_events(c, p, theta, -HUGE_VAL, points, &surface_points, !literal, events);
   const std::size_t level_end = events.size();
   // The profile's events, those within the reach of some circle only: no
   // capture lies beyond it.

@@ -119,6 +119,9 @@ struct exact_surface_points {
   // within another circle that can capture as the events count it, and
   // surely does not elsewhere.
   std::vector<std::vector<std::array<double, 2>>> near;
+  // The points of the level events (points.x, points.y) not deep inside
+  // the ground's capture region, m.
+  std::vector<double> level_x, level_y;
 };
 exact_surface_points exact_surface_points_of(const circle_set &circles, const exact_points &points,
                                              const exact_ground &ground);
