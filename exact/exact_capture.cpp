@@ -696,18 +696,6 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
   // The index's rounding room: that of the buckets.
   const double slack = 1e-9 * (ground.size + 2.0 * std::fmax(std::fabs(out.reach_from), std::fabs(out.reach_to))) *
                        (1.0 + std::fabs(p.cot));
-  // The landing cuts within the reach, rising, without repeats: where the
-  // landing factor changes, not the winner.
-  thread_local std::vector<double> cuts;
-  cuts.clear();
-  for (const landing_piece &l : landings) {
-    if (std::isfinite(l.from) && l.from >= out.reach_from && l.from <= out.reach_to) {
-      cuts.push_back(l.from);
-    }
-  }
-  if (!std::is_sorted(cuts.begin(), cuts.end())) {
-    std::sort(cuts.begin(), cuts.end());
-  }
   if (literal || !merged_in_order(events, level_end)) {
     std::sort(events.begin(), events.end());
   }
@@ -720,7 +708,7 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
   pieces.clear();
   std::size_t landed = 0;
   // The piece from..to of conductor k (1-based) with its landing factor.
-  const auto record = [&](double from, double to, int k) {
+  const auto weigh = [&](double from, double to, int k) {
     const double mid = from + (to - from) / 2.0;
     // landing_at's piece, found on from the last one: the middles rise.
     if (!(landed == 0 || mid >= landings[landed - 1].to)) {
@@ -735,11 +723,6 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
       pieces.back().to = to;
     } else {
       pieces.push_back({from, to, factor, k});
-    }
-    if (!out.intervals.empty() && out.intervals.back().conductor == k && out.intervals.back().to == from) {
-      out.intervals.back().to = to;
-    } else {
-      out.intervals.push_back({from, to, k});
     }
   };
   // Each piece between neighbouring events is decided at its middle, and
@@ -792,17 +775,25 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
     if (only >= 0) {
       return true;
     }
-    while (cut < cuts.size() && !(cuts[cut] > from)) {
+    const int k = w + 1;
+    if (!out.intervals.empty() && out.intervals.back().conductor == k && out.intervals.back().to == from) {
+      out.intervals.back().to = to;
+    } else {
+      out.intervals.push_back({from, to, k});
+    }
+    // Cut where a landing piece within the reach starts (the pieces rise).
+    while (cut < landings.size() && !(landings[cut].from > from)) {
       ++cut;
     }
     double at = from;
-    for (; cut < cuts.size() && cuts[cut] < to; ++cut) {
-      if (cuts[cut] != at) {
-        record(at, cuts[cut], w + 1);
-        at = cuts[cut];
+    for (; cut < landings.size() && landings[cut].from < to; ++cut) {
+      const double start = landings[cut].from;
+      if (start >= out.reach_from && start <= out.reach_to && start != at) {
+        weigh(at, start, k);
+        at = start;
       }
     }
-    record(at, to, w + 1);
+    weigh(at, to, k);
   }
   for (const piece &i : pieces) {
     out.width[static_cast<std::size_t>(i.conductor) - 1] += (i.to - i.from) * i.factor;
