@@ -431,22 +431,40 @@ void covered_arcs(const circle_set &c, const exact_points &points, exact_surface
   out.covered.assign(in.size(), {});
   out.near.assign(in.size(), {});
   constexpr double pi_ = 3.141592653589793, turn = 6.283185307179586, narrow = 1e-5;
+  // Each range is kept once, its lower end from -pi to pi, and joined
+  // with its copy a full turn on when merged: sorted, the copies follow
+  // the ranges in the same order, so only the ranges need sorting (ranges
+  // of equal lower ends merge alike in either order). A whole turn (from
+  // -pi to 3 pi, no copy) takes in every other range and copy.
   std::vector<std::array<double, 2>> ranges, near;
+  bool ranges_whole = false, near_whole = false;
   const auto add = [&](std::vector<std::array<double, 2>> &to, double lo, double hi) {
     if (lo < -pi_) {
       lo += turn;
       hi += turn;
     }
     to.push_back({lo, hi});
-    to.push_back({lo + turn, hi + turn});
   };
-  const auto merged = [](std::vector<std::array<double, 2>> &from, std::vector<std::array<double, 2>> &to) {
+  const auto merged = [&](std::vector<std::array<double, 2>> &from, bool whole,
+                          std::vector<std::array<double, 2>> &to) {
+    if (whole) {
+      double hi = 3.0 * pi_;
+      for (const std::array<double, 2> &r : from) {
+        hi = std::fmax(hi, std::fmax(r[1], r[1] + turn));
+      }
+      to.push_back({-pi_, hi});
+      return;
+    }
     std::sort(from.begin(), from.end());
-    for (const std::array<double, 2> &r : from) {
-      if (!to.empty() && r[0] <= to.back()[1]) {
-        to.back()[1] = std::fmax(to.back()[1], r[1]);
-      } else {
-        to.push_back(r);
+    for (const double shift : {0.0, turn}) {
+      for (const std::array<double, 2> &range : from) {
+        const std::array<double, 2> r{shift == 0.0 ? range[0] : range[0] + shift,
+                                      shift == 0.0 ? range[1] : range[1] + shift};
+        if (!to.empty() && r[0] <= to.back()[1]) {
+          to.back()[1] = std::fmax(to.back()[1], r[1]);
+        } else {
+          to.push_back(r);
+        }
       }
     }
   };
@@ -454,6 +472,7 @@ void covered_arcs(const circle_set &c, const exact_points &points, exact_surface
     const auto j = static_cast<std::size_t>(in[a]);
     ranges.clear();
     near.clear();
+    ranges_whole = near_whole = false;
     for (std::size_t b = 0; b < in.size(); ++b) {
       const auto i = static_cast<std::size_t>(in[b]);
       const double inner = c.r[i] - out.depth;
@@ -470,7 +489,7 @@ void covered_arcs(const circle_set &c, const exact_points &points, exact_surface
         continue;
       }
       if (!(dist >= 1e-3 * (c.r[i] + c.r[j]))) {
-        near.push_back({-pi_, 3.0 * pi_});
+        near_whole = true;
         continue;
       }
       const double psi = std::atan2(dy, dx);
@@ -478,7 +497,7 @@ void covered_arcs(const circle_set &c, const exact_points &points, exact_surface
       const double spread = std::acos(std::fmin(1.0, std::fmax(-1.0, reach)));
       const double room = 1e-6 * (1.0 + out.size / std::sqrt(c.r[j] * dist));
       if (spread + room >= pi_) {
-        near.push_back({-pi_, 3.0 * pi_});
+        near_whole = true;
       } else {
         add(near, psi - spread - room, psi + spread + room);
       }
@@ -487,7 +506,7 @@ void covered_arcs(const circle_set &c, const exact_points &points, exact_surface
       }
       const double kappa = (c.r[j] * c.r[j] + dist * dist - inner * inner) / (2.0 * c.r[j] * dist);
       if (kappa <= -1.0 - 1e-9) {
-        ranges.push_back({-pi_, 3.0 * pi_});
+        ranges_whole = true;
         continue;
       }
       if (!(kappa < 1.0)) {
@@ -499,8 +518,8 @@ void covered_arcs(const circle_set &c, const exact_points &points, exact_surface
         add(ranges, lo, hi);
       }
     }
-    merged(ranges, out.covered[a]);
-    merged(near, out.near[a]);
+    merged(ranges, ranges_whole, out.covered[a]);
+    merged(near, near_whole, out.near[a]);
   }
 }
 
