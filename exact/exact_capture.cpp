@@ -669,12 +669,19 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
   for (std::size_t e = 0; e < surface_points.x.size(); ++e) {
     push(ground_position(surface_points.x[e], surface_points.y[e], p.cot));
   }
-  // The normals square to the strokes, the same at every arc.
+  // The normals square to the strokes, the same at every arc; their
+  // cosines and sines worked out when first wanted.
   const std::array<double, 2> normal{theta + -1.0 * 1.5707963267948966, theta + 1.0 * 1.5707963267948966};
-  const std::array<double, 2> normal_cos{std::cos(normal[0]), std::cos(normal[1])};
-  const std::array<double, 2> normal_sin{std::sin(normal[0]), std::sin(normal[1])};
+  std::array<double, 2> normal_cos{}, normal_sin{};
+  bool normals = false;
+  // |g0| + |g1| of a piece is at most 2 size (1 + |cot|): a segment whose
+  // rise across the strokes is clearly beyond 1e-9 of that (and of the
+  // rounding of either form) is not along them.
+  const double along = 1e-9 * (2.0 * ground.size * (1.0 + std::fabs(p.cot)) + ground.size) +
+                       1e-12 * ground.size * (1.0 + std::fabs(p.cot));
   for (const surface_piece &piece : *ground.surface) {
-    if (piece.kind == piece_kind::segment) {
+    if (piece.kind == piece_kind::segment &&
+        (literal || !(std::fabs((piece.x1 - piece.x0) - (piece.y1 - piece.y0) * p.cot) > along))) {
       // A segment along the strokes (a vertical face under vertical
       // strokes): the entry height jumps at its ends.
       const double g0 = ground_position(piece.x0, piece.y0, p.cot);
@@ -692,6 +699,11 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
     for (std::size_t side = 0; side < 2; ++side) {
       const double a = normal[side];
       if (a >= piece.a1 && a <= piece.a0) {
+        if (!normals) {
+          normal_cos = {std::cos(normal[0]), std::cos(normal[1])};
+          normal_sin = {std::sin(normal[0]), std::sin(normal[1])};
+          normals = true;
+        }
         push(ground_position(piece.cx + piece.r * normal_cos[side], piece.cy + piece.r * normal_sin[side], p.cot));
       }
     }
@@ -719,12 +731,19 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
     std::sort(events.begin(), events.end());
   }
   events.erase(std::unique(events.begin(), events.end()), events.end());
+  // The piece being laid (conductor 0: none yet), added to its
+  // conductor's width once the next one does not join it: the widths are
+  // summed piece by piece along the ground line.
   struct piece {
     double from, to, factor;
     int conductor;
   };
-  thread_local std::vector<piece> pieces;
-  pieces.clear();
+  piece open{0.0, 0.0, 0.0, 0};
+  const auto close = [&]() {
+    if (open.conductor > 0) {
+      out.width[static_cast<std::size_t>(open.conductor) - 1] += (open.to - open.from) * open.factor;
+    }
+  };
   std::size_t landed = 0;
   // The piece from..to of conductor k (1-based) with its landing factor.
   const auto weigh = [&](double from, double to, int k) {
@@ -737,11 +756,11 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
       ++landed;
     }
     const double factor = landings[landed].factor;
-    if (!pieces.empty() && pieces.back().conductor == k && pieces.back().to == from &&
-        pieces.back().factor == factor) {
-      pieces.back().to = to;
+    if (open.conductor == k && open.to == from && open.factor == factor) {
+      open.to = to;
     } else {
-      pieces.push_back({from, to, factor, k});
+      close();
+      open = {from, to, factor, k};
     }
   };
   // Each piece between neighbouring events is decided at its middle, and
@@ -814,9 +833,7 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
     }
     weigh(at, to, k);
   }
-  for (const piece &i : pieces) {
-    out.width[static_cast<std::size_t>(i.conductor) - 1] += (i.to - i.from) * i.factor;
-  }
+  close();
   return false;
 }
 
