@@ -83,14 +83,17 @@ void exact_capture_of(const circle_set &circles, double theta, double ground,
 // capture region (ground_entry_height), and each interval counts with the
 // landing factor of the ground below it (geometry/profile_landing.h). The
 // events are the level ones (points found with a ground distance at or
-// below every entry height, so that no change of winner is missed) and
-// those of the profile: where a circle crosses the capture surface (on a
-// level piece by the level construction's own formula, so that level
-// ground through the profile path keeps its bits), where a line touches
-// one of its corner arcs, the ends of a piece that lies along the strokes,
-// and where the landing factor changes. Where the surface changes piece the
-// entry height is continuous and no winner changes; those points are
-// events only for a surface with gaps.
+// below every entry height, so that no change of winner is missed, less
+// those deep inside the ground's capture region) and those of the profile:
+// where a circle crosses the capture surface (on a level piece by the
+// level construction's own formula, so that level ground through the
+// profile path keeps its bits), where a line touches one of its corner
+// arcs, and the ends of a piece that lies along the strokes. Where the
+// surface changes piece the entry height is continuous and no winner
+// changes; those points are events only for a surface with gaps. Nor does
+// a winner change where the landing factor does: each piece between two
+// events is decided once, and a capture is cut where a landing piece
+// starts, each part weighed by its own factor.
 struct exact_ground {
   const ground_profile *profile;
   double rho;                               // m
