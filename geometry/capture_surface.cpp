@@ -29,13 +29,17 @@ struct edge {
 std::vector<edge> edges_of(const ground_profile &p) {
   std::vector<double> vx{p.x[0]};
   std::vector<double> vz{p.z[0]};
+  vx.reserve(p.x.size());
+  vz.reserve(p.x.size());
   for (std::size_t i = 1; i < p.x.size(); ++i) {
     if (p.x[i] != vx.back() || p.z[i] != vz.back()) {
       vx.push_back(p.x[i]);
       vz.push_back(p.z[i]);
     }
   }
-  std::vector<edge> e{{vx[0], vz[0], 1.0, 0.0, -inf, 0.0}};
+  std::vector<edge> e;
+  e.reserve(vx.size() + 1);
+  e.push_back({vx[0], vz[0], 1.0, 0.0, -inf, 0.0});
   for (std::size_t i = 0; i + 1 < vx.size(); ++i) {
     const double dx = vx[i + 1] - vx[i];
     const double dz = vz[i + 1] - vz[i];
@@ -46,37 +50,64 @@ std::vector<edge> edges_of(const ground_profile &p) {
   return e;
 }
 
-// Distance (m) from (x, y) to edge e.
-double edge_distance(const edge &e, double x, double y) {
+// The offset (dx, dy) (m) from the nearest point of edge e to (x, y).
+void edge_offset(const edge &e, double x, double y, double &dx, double &dy) {
   const double t = std::clamp((x - e.ax) * e.ex + (y - e.az) * e.ez, e.t0, e.t1);
-  return std::hypot(x - (e.ax + t * e.ex), y - (e.az + t * e.ez));
+  dx = x - (e.ax + t * e.ex);
+  dy = y - (e.az + t * e.ez);
 }
 
-// edge_distance, or +inf where (x, y) lies clearly farther than reach (m)
-// from edge e: the square of the distance beyond reach^2 by far more than
-// the rounding of either, so that edge_distance exceeds reach too. Only
-// for a reach whose square neither underflows nor overflows; others get
-// edge_distance itself.
-double edge_distance_within(const edge &e, double x, double y, double reach) {
-  const double t = std::clamp((x - e.ax) * e.ex + (y - e.az) * e.ez, e.t0, e.t1);
-  const double dx = x - (e.ax + t * e.ex);
-  const double dy = y - (e.az + t * e.ez);
-  if (reach > 1e-100 && reach < 1e100 && dx * dx + dy * dy > reach * reach * (1.0 + 1e-9)) {
-    return inf;
+// Bounds on the square dx^2 + dy^2 of an offset that settle how its
+// hypot compares with a distance r (m) without taking it: a square above
+// out (r^2 (1 + 1e-9)) makes the hypot greater than r, one below in
+// (r^2 (1 - 1e-9)) makes it less; the squares and hypot round by a few
+// parts in 1e16. Only for an r whose square neither underflows nor
+// overflows (usable); for others the hypot is taken.
+struct square_bounds {
+  bool usable;
+  double out, in;
+};
+
+square_bounds squares_of(double r) {
+  if (r > 1e-100 && r < 1e100) {
+    return {true, r * r * (1.0 + 1e-9), r * r * (1.0 - 1e-9)};
   }
-  return std::hypot(dx, dy);
+  return {false, 0.0, 0.0};
+}
+
+// Whether the distance (m) from (x, y) to edge e, the hypot of its offset,
+// is less than r, with b = squares_of(r).
+bool edge_closer(const edge &e, double x, double y, double r, const square_bounds &b) {
+  double dx = 0.0, dy = 0.0;
+  edge_offset(e, x, y, dx, dy);
+  if (b.usable) {
+    const double d2 = dx * dx + dy * dy;
+    if (d2 > b.out) {
+      return false;
+    }
+    if (d2 < b.in) {
+      return true;
+    }
+  }
+  return std::hypot(dx, dy) < r;
 }
 
 // The edges' reach across x (m), both never decreasing along the edges:
 // x_lo[i] at or below the least x of edge i and of every edge after it,
 // x_hi[i] at or above the greatest x of edge i and of every edge before it,
-// with room for the rounding of an end's x.
+// with room for the rounding of an end's x. z_lo[i] and z_hi[i] (m): at or
+// below the least and at or above the greatest height of edge i alone,
+// with the same room.
 struct edge_span {
-  std::vector<double> x_lo, x_hi;
+  std::vector<double> x_lo, x_hi, z_lo, z_hi;
 };
 
 edge_span span_of(const std::vector<edge> &edges) {
   edge_span s;
+  s.x_lo.reserve(edges.size());
+  s.x_hi.reserve(edges.size());
+  s.z_lo.reserve(edges.size());
+  s.z_hi.reserve(edges.size());
   double reach = -inf;
   for (const edge &e : edges) {
     const double a = e.t0 == -inf ? -inf : e.ax + e.t0 * e.ex;
@@ -85,11 +116,34 @@ edge_span span_of(const std::vector<edge> &edges) {
     reach = std::fmax(reach, hi + 1e-9 * (std::fabs(hi) + 1.0));
     s.x_lo.push_back(lo - 1e-9 * (std::fabs(lo) + 1.0));
     s.x_hi.push_back(reach);
+    // A ray is level (ez = 0); a segment's ends are at t = 0 and t1.
+    const double za = e.az, zb = std::isfinite(e.t1) && std::isfinite(e.t0) ? e.az + e.t1 * e.ez : e.az;
+    const double z_lo = std::fmin(za, zb), z_hi = std::fmax(za, zb);
+    s.z_lo.push_back(z_lo - 1e-9 * (std::fabs(z_lo) + 1.0));
+    s.z_hi.push_back(z_hi + 1e-9 * (std::fabs(z_hi) + 1.0));
   }
   for (std::size_t i = s.x_lo.size(); i-- > 1;) {
     s.x_lo[i - 1] = std::fmin(s.x_lo[i - 1], s.x_lo[i]);
   }
   return s;
+}
+
+// Whether try_edge(i) holds for one of the edges from..to - 1 other than
+// first..last, tried nearest these first (first - 1, last + 1, first - 2,
+// last + 2, ...) and no further once one does.
+template <class Try>
+bool any_outward(std::size_t from, std::size_t to, std::size_t first, std::size_t last, Try &&try_edge) {
+  to = std::max(to, from);
+  std::size_t down = std::clamp(first, from, to), up = std::clamp(last + 1, from, to);
+  while (down > from || up < to) {
+    if (down > from && try_edge(--down)) {
+      return true;
+    }
+    if (up < to && try_edge(up++)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Whether (x, y) lies inside the capsule of an edge other than first..last
@@ -99,7 +153,8 @@ edge_span span_of(const std::vector<edge> &edges) {
 // keeps the shared part. Edges whose reach across x is farther than
 // rho + tie from x (with room for rounding) cannot hold the point and are
 // not tried.
-// Edges farther than rho + tie are not measured exactly unless literal.
+// Unless literal, an edge is measured (hypot) only where the square of its
+// offset leaves the comparisons open.
 bool inside_other(const std::vector<edge> &edges, const edge_span &span, double x, double y,
                   std::size_t first, std::size_t last, double rho, double tie, bool literal) {
   const double far = (rho + tie) * (1.0 + 1e-9) + 1e-9;
@@ -107,20 +162,33 @@ bool inside_other(const std::vector<edge> &edges, const edge_span &span, double 
       std::lower_bound(span.x_hi.begin(), span.x_hi.end(), x - far) - span.x_hi.begin());
   const auto to = static_cast<std::size_t>(
       std::upper_bound(span.x_lo.begin(), span.x_lo.end(), x + far) - span.x_lo.begin());
-  for (std::size_t i = from; i < to; ++i) {
-    if (i >= first && i <= last) {
-      continue;
+  const double inner = rho - tie, outer = rho + tie;
+  // An edge whose offset's square settles that it lies beyond outer is
+  // passed over, one within inner holds the point; the rest are measured.
+  const square_bounds beyond = squares_of(outer), within = squares_of(inner);
+  // The edges are tried nearest the point's own first: the one holding it,
+  // if any, is most often a neighbour.
+  return any_outward(from, to, first, last, [&](std::size_t i) {
+    // An edge lying wholly more than far below or above the point is
+    // farther than rho + tie from it.
+    if (!literal && (span.z_hi[i] < y - far || span.z_lo[i] > y + far)) {
+      return false;
     }
     const edge &e = edges[i];
-    const double d = literal ? edge_distance(e, x, y) : edge_distance_within(e, x, y, rho + tie);
-    if (d < rho - tie) {
-      return true;
+    double dx = 0.0, dy = 0.0;
+    edge_offset(e, x, y, dx, dy);
+    if (!literal) {
+      const double d2 = dx * dx + dy * dy;
+      if (beyond.usable && d2 > beyond.out) {
+        return false;
+      }
+      if (within.usable && d2 < within.in) {
+        return true;
+      }
     }
-    if (i < first && d <= rho + tie && (y - e.az) * e.ex - (x - e.ax) * e.ez > 0.0) {
-      return true;
-    }
-  }
-  return false;
+    const double d = std::hypot(dx, dy);
+    return d < inner || (i < first && d <= outer && (y - e.az) * e.ex - (x - e.ax) * e.ez > 0.0);
+  });
 }
 
 // The lowest height (m) of the profile at x: on a vertical face at x, its
@@ -324,34 +392,12 @@ bool off_arc(const candidate &c, const arc_view &v, double rho, double vx, doubl
 void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_span &span, double rho,
                bool literal, std::vector<double> &raw, std::vector<double> &u) {
   u.clear();
-  // An arc's circle meets nothing of an edge (its offset lines within its
-  // range, the circle round its end) farther across x than 2 rho from the
-  // arc's centre, with room for rounding and the tangents let in.
-  const double reach = 2.0 * rho * (1.0 + 1e-6) + 1e-9 * (std::fabs(c.cx) + 1.0);
   const arc_view view = view_of(c);
-  // An offset edge's crossings that count lie on it, within its reach
-  // across x; an edge's offset lines within its range and the circle round
-  // its end lie within rho of its reach across x. An edge farther off than
-  // that, with room for rounding, gives only the feet of a parallel offset
-  // line's ends, which can lie anywhere.
-  const double end0 = c.ax + c.t0 * c.ex, end1 = c.ax + c.t1 * c.ex;
-  const double far = rho * (1.0 + 1e-6) + 1e-6 * (std::fabs(c.ax) + rho + 1.0);
-  const double c_lo = std::fmin(end0, end1) - far, c_hi = std::fmax(end0, end1) + far;
-  for (std::size_t i = 0; i < edges.size(); ++i) {
-    if (c.is_arc && (span.x_lo[i] > c.cx + reach || span.x_hi[i] < c.cx - reach)) {
-      continue;
-    }
+  // The crossings of edge i's capsule with c.
+  const auto crossings = [&](std::size_t i) {
     const edge &e = edges[i];
     const bool own_lines = c.is_arc ? i == c.edge_a || i == c.edge_b : i == c.edge_a;
     const bool own_circle = !c.is_arc && (i == c.edge_a || i + 1 == c.edge_a);
-    if (!literal && !c.is_arc && (span.x_lo[i] > c_hi || span.x_hi[i] < c_lo)) {
-      for (const double side : {rho, -rho}) {
-        if (!own_lines && c.ex * e.ez - c.ey * e.ex == 0.0) {
-          line_line(c.ax, c.ay, c.ex, c.ey, e.ax - side * e.ez, e.az + side * e.ex, e.ex, e.ez, e.t0, e.t1, u);
-        }
-      }
-      continue;
-    }
     for (const double side : {rho, -rho}) {
       if (own_lines) {
         break;
@@ -377,7 +423,7 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
       raw.clear();
       if (c.is_arc) {
         if (!literal && off_arc(c, view, rho, vx, vz)) {
-          continue;
+          return;
         }
         circle_circle(c.cx, c.cy, rho, vx, vz, rho, raw);
         for (const double a : raw) {
@@ -387,6 +433,93 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
         line_circle(c.ax, c.ay, c.ex, c.ey, vx, vz, rho, u);
       }
     }
+  };
+  // The edges from..to - 1 are tried in full. The x_hi and x_lo of the
+  // edges never decrease, so the edges whose x_hi lies below a bound are
+  // the first ones and those whose x_lo lies above a bound the last ones.
+  const auto first_reaching = [&](double x) {
+    return static_cast<std::size_t>(std::lower_bound(span.x_hi.begin(), span.x_hi.end(), x) - span.x_hi.begin());
+  };
+  const auto first_beyond = [&](double x) {
+    return static_cast<std::size_t>(std::upper_bound(span.x_lo.begin(), span.x_lo.end(), x) - span.x_lo.begin());
+  };
+  std::size_t from = 0, to = edges.size();
+  if (c.is_arc) {
+    // An arc's circle meets nothing of an edge (its offset lines within its
+    // range, the circle round its end) farther across x than 2 rho from the
+    // arc's centre, with room for rounding and the tangents let in.
+    const double reach = 2.0 * rho * (1.0 + 1e-6) + 1e-9 * (std::fabs(c.cx) + 1.0);
+    from = first_reaching(c.cx - reach);
+    to = first_beyond(c.cx + reach);
+    if (!literal) {
+      // A crossing that falls within the arc's range lies on the arc, whose
+      // x runs between those of its ends (cx - rho ez of the edges either
+      // side, the arc lying within [0, pi]), and within rho of the edge's
+      // reach across x: an offset line within its range is rho from the
+      // edge, the circle round its end rho from the end. An edge farther
+      // off than that gives no angle within the range. The margin covers
+      // the rounding of the ends and of the crossings, the tangents let in
+      // among them (within about 3e-6 rho of the circles).
+      const double ea = -edges[c.edge_a].ez, eb = -edges[c.edge_b].ez;
+      const double margin = rho + 1e-4 * (rho + std::fabs(c.cx) + std::fabs(c.cy) + 1.0);
+      from = std::max(from, first_reaching(c.cx + rho * std::fmin(ea, eb) - margin));
+      to = std::min(to, first_beyond(c.cx + rho * std::fmax(ea, eb) + margin));
+    }
+  } else if (!literal) {
+    // An offset edge's crossings that count lie on it, within its reach
+    // across x; an edge's offset lines within its range and the circle
+    // round its end lie within rho of its reach across x. An edge farther
+    // off than that, with room for rounding, gives only the feet of a
+    // parallel offset line's ends, which can lie anywhere.
+    const double end0 = c.ax + c.t0 * c.ex, end1 = c.ax + c.t1 * c.ex;
+    const double far = rho * (1.0 + 1e-6) + 1e-6 * (std::fabs(c.ax) + rho + 1.0);
+    const double c_lo = std::fmin(end0, end1) - far, c_hi = std::fmax(end0, end1) + far;
+    from = first_reaching(c_lo);
+    to = std::max(from, first_beyond(c_hi));
+    const auto feet = [&](std::size_t i) {
+      const edge &e = edges[i];
+      if (i != c.edge_a && c.ex * e.ez - c.ey * e.ex == 0.0) {
+        for (const double side : {rho, -rho}) {
+          line_line(c.ax, c.ay, c.ex, c.ey, e.ax - side * e.ez, e.az + side * e.ex, e.ex, e.ez, e.t0, e.t1, u);
+        }
+      }
+    };
+    for (std::size_t i = 0; i < from; ++i) {
+      feet(i);
+    }
+    for (std::size_t i = from; i < to; ++i) {
+      crossings(i);
+    }
+    for (std::size_t i = to; i < edges.size(); ++i) {
+      feet(i);
+    }
+    return;
+  }
+  if (c.is_arc && !literal && view.usable) {
+    // An arc of at most pi lies within the disk on its chord (centre the
+    // chord's middle, radius half the chord). Every crossing that falls
+    // within its range lies on it and rho from edge i (an offset line
+    // within its range is rho from the edge, the circle round its end rho
+    // from a point of it): an edge farther than rho plus that radius from
+    // the chord's middle, by the margin for rounding and the tangents let
+    // in, gives none.
+    const edge &fa = edges[c.edge_a], &fb = edges[c.edge_b];
+    const double mx = c.cx + 0.5 * rho * (-fa.ez - fb.ez), mz = c.cy + 0.5 * rho * (fa.ex + fb.ex);
+    const double half_chord = 0.5 * rho * std::hypot(fb.ez - fa.ez, fa.ex - fb.ex);
+    const double clear = rho + half_chord + 1e-4 * (rho + std::fabs(c.cx) + std::fabs(c.cy) + 1.0);
+    const double clear2 = clear * clear;
+    for (std::size_t i = from; i < to; ++i) {
+      double dx = 0.0, dz = 0.0;
+      edge_offset(edges[i], mx, mz, dx, dz);
+      if (dx * dx + dz * dz > clear2) {
+        continue;
+      }
+      crossings(i);
+    }
+    return;
+  }
+  for (std::size_t i = from; i < to; ++i) {
+    crossings(i);
   }
 }
 
@@ -426,25 +559,32 @@ bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span 
     big = std::fmax(big, std::fmax(std::fabs(x[m]), std::fabs(y[m])));
   }
   const double deep = rho - tie - 1e-9 * (rho + big + 1.0);
+  const square_bounds deep_squares = squares_of(deep);
   // Only an edge whose reach across x comes within rho of every point can
   // hold them all.
   const auto from = static_cast<std::size_t>(
       std::lower_bound(span.x_hi.begin(), span.x_hi.end(), hi - rho) - span.x_hi.begin());
   const auto to = static_cast<std::size_t>(
       std::upper_bound(span.x_lo.begin(), span.x_lo.end(), lo + rho) - span.x_lo.begin());
-  for (std::size_t i = from; i < to; ++i) {
-    if (i >= c.edge_a && i <= c.edge_b) {
-      continue;
-    }
-    bool all = true;
-    for (std::size_t m = 0; m < points && all; ++m) {
-      all = edge_distance_within(edges[i], x[m], y[m], deep) < deep;
-    }
-    if (all) {
-      return true;
-    }
+  // An edge lying wholly more than deep (with room for rounding) below the
+  // highest point or above the lowest is farther than deep from it.
+  double top = y[0], bottom = y[0];
+  for (std::size_t m = 1; m < points; ++m) {
+    top = std::fmax(top, y[m]);
+    bottom = std::fmin(bottom, y[m]);
   }
-  return false;
+  const double far = deep * (1.0 + 1e-9) + 1e-9;
+  return any_outward(from, to, c.edge_a, c.edge_b, [&](std::size_t i) {
+    if (span.z_hi[i] < top - far || span.z_lo[i] > bottom + far) {
+      return false;
+    }
+    for (std::size_t m = 0; m < points; ++m) {
+      if (!edge_closer(edges[i], x[m], y[m], deep, deep_squares)) {
+        return false;
+      }
+    }
+    return true;
+  });
 }
 
 std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool literal);
@@ -559,6 +699,69 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
   return out;
 }
 
+// Whether piece s lies wholly outside the circle of centre (cx, cy) and
+// radius r (m), or wholly inside it, clear of it by a margin, so that no
+// crossing is found on it. Its box: a segment's ends; a ray's finite end
+// and its level out to infinity; an arc's ends and the top of its circle
+// (its x runs between those of its ends and its lowest point is an end,
+// its angles lying within [0, pi]). A crossing found lies within a few
+// parts in 1e16 of the magnitudes (m) of the piece and the circle off
+// both, or, near a tangent let in, within about 2e-6 of them; the margin
+// is 1e-4 of them. A piece of a non-finite field or an arc outside
+// [0, pi] is never clear.
+bool clear_of(const surface_piece &s, double cx, double cy, double r) {
+  double x_lo = 0.0, x_hi = 0.0, y_lo = 0.0, y_hi = 0.0, size = 0.0;
+  switch (s.kind) {
+    case piece_kind::left_ray:
+      x_lo = -inf;
+      x_hi = s.x1;
+      y_lo = y_hi = s.y1;
+      size = std::fabs(s.x1) + std::fabs(s.y1);
+      break;
+    case piece_kind::right_ray:
+      x_lo = s.x0;
+      x_hi = inf;
+      y_lo = y_hi = s.y0;
+      size = std::fabs(s.x0) + std::fabs(s.y0);
+      break;
+    case piece_kind::segment:
+      x_lo = std::min(s.x0, s.x1);
+      x_hi = std::max(s.x0, s.x1);
+      y_lo = std::min(s.y0, s.y1);
+      y_hi = std::max(s.y0, s.y1);
+      size = std::fabs(s.x0) + std::fabs(s.y0) + std::fabs(s.x1) + std::fabs(s.y1);
+      break;
+    case piece_kind::arc:
+      if (!(s.a1 >= 0.0 && s.a0 <= pi)) {
+        return false;
+      }
+      x_lo = std::min(s.x0, s.x1);
+      x_hi = std::max(s.x0, s.x1);
+      y_lo = std::min(s.y0, s.y1);
+      y_hi = s.cy + s.r;
+      size = std::fabs(s.cx) + std::fabs(s.cy) + s.r + std::fabs(s.x0) + std::fabs(s.y0) + std::fabs(s.x1) +
+             std::fabs(s.y1);
+      break;
+  }
+  const double margin = 1e-4 * (size + std::fabs(cx) + std::fabs(cy) + r);
+  // A NaN among the fields used makes the margin NaN: then never clear,
+  // and the box below (std::min and std::max) has no NaN.
+  if (!std::isfinite(margin)) {
+    return false;
+  }
+  // The gaps from the centre to the box across x and y.
+  const double gx = std::max(std::max(x_lo - cx, cx - x_hi), 0.0);
+  const double gy = std::max(std::max(y_lo - cy, cy - y_hi), 0.0);
+  if (gx > r + margin || gy > r + margin) {
+    return true;
+  }
+  // The box's farthest corner from the centre (none for a ray).
+  const double fx = std::max(std::fabs(x_lo - cx), std::fabs(x_hi - cx));
+  const double fy = std::max(std::fabs(y_lo - cy), std::fabs(y_hi - cy));
+  const double inner = r - margin;
+  return inner > 0.0 && fx * fx + fy * fy < inner * inner;
+}
+
 }  // namespace
 
 std::vector<surface_crossing> circle_surface_crossings(const std::vector<surface_piece> &surface,
@@ -568,8 +771,12 @@ std::vector<surface_crossing> circle_surface_crossings(const std::vector<surface
     return out;
   }
   std::vector<double> raw;
+  raw.reserve(4);
   for (std::size_t i = 0; i < surface.size(); ++i) {
     const surface_piece &s = surface[i];
+    if (clear_of(s, cx, cy, r)) {
+      continue;
+    }
     raw.clear();
     if (s.kind == piece_kind::arc) {
       circle_circle(s.cx, s.cy, s.r, cx, cy, r, raw);
