@@ -97,9 +97,10 @@ bool edge_closer(const edge &e, double x, double y, double r, const square_bound
 // x_hi[i] at or above the greatest x of edge i and of every edge before it,
 // with room for the rounding of an end's x. z_lo[i] and z_hi[i] (m): at or
 // below the least and at or above the greatest height of edge i alone,
-// with the same room.
+// with the same room. size (m): the greatest |x| + |z| of an edge's start.
 struct edge_span {
   std::vector<double> x_lo, x_hi, z_lo, z_hi;
+  double size = 0.0;
 };
 
 edge_span span_of(const std::vector<edge> &edges) {
@@ -121,6 +122,7 @@ edge_span span_of(const std::vector<edge> &edges) {
     const double z_lo = std::fmin(za, zb), z_hi = std::fmax(za, zb);
     s.z_lo.push_back(z_lo - 1e-9 * (std::fabs(z_lo) + 1.0));
     s.z_hi.push_back(z_hi + 1e-9 * (std::fabs(z_hi) + 1.0));
+    s.size = std::fmax(s.size, std::fabs(e.ax) + std::fabs(e.az));
   }
   for (std::size_t i = s.x_lo.size(); i-- > 1;) {
     s.x_lo[i - 1] = std::fmin(s.x_lo[i - 1], s.x_lo[i]);
@@ -394,43 +396,52 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
   u.clear();
   const arc_view view = view_of(c);
   // The crossings of edge i's capsule with c.
-  const auto crossings = [&](std::size_t i) {
+  // The crossings of edge i's capsule with the offset edge c: of its offset
+  // lines and of the circle round its end.
+  const auto offset_crossings = [&](std::size_t i) {
     const edge &e = edges[i];
-    const bool own_lines = c.is_arc ? i == c.edge_a || i == c.edge_b : i == c.edge_a;
-    const bool own_circle = !c.is_arc && (i == c.edge_a || i + 1 == c.edge_a);
-    for (const double side : {rho, -rho}) {
-      if (own_lines) {
-        break;
+    if (i != c.edge_a) {
+      for (const double side : {rho, -rho}) {
+        line_line(c.ax, c.ay, c.ex, c.ey, e.ax - side * e.ez, e.az + side * e.ex, e.ex, e.ez, e.t0, e.t1, u);
       }
-      const double bx = e.ax - side * e.ez;
-      const double by = e.az + side * e.ex;
-      raw.clear();
-      if (c.is_arc) {
+    }
+    if (i + 1 < edges.size() && i != c.edge_a && i + 1 != c.edge_a) {
+      // The circle round the end of edge i (the start of edge i + 1).
+      line_circle(c.ax, c.ay, c.ex, c.ey, edges[i + 1].ax, edges[i + 1].az, rho, u);
+    }
+  };
+  // The crossings of edge i's capsule with the arc c: of its offset lines on
+  // the side +rho (upper) and -rho (lower) and of the circle round its end,
+  // those asked for.
+  const auto arc_crossings = [&](std::size_t i, bool upper, bool lower, bool end) {
+    const edge &e = edges[i];
+    if (i != c.edge_a && i != c.edge_b) {
+      for (const double side : {rho, -rho}) {
+        if (!(side > 0.0 ? upper : lower)) {
+          continue;
+        }
+        const double bx = e.ax - side * e.ez;
+        const double by = e.az + side * e.ex;
+        raw.clear();
         line_circle(bx, by, e.ex, e.ez, c.cx, c.cy, rho, raw);
         for (const double s : raw) {
           if (s >= e.t0 && s <= e.t1) {
             u.push_back(c.a0 - arc_angle(bx + s * e.ex - c.cx, by + s * e.ez - c.cy));
           }
         }
-      } else {
-        line_line(c.ax, c.ay, c.ex, c.ey, bx, by, e.ex, e.ez, e.t0, e.t1, u);
       }
     }
-    if (i + 1 < edges.size() && !own_circle) {
+    if (end && i + 1 < edges.size()) {
       // The circle round the end of edge i (the start of edge i + 1).
       const double vx = edges[i + 1].ax;
       const double vz = edges[i + 1].az;
+      if (!literal && off_arc(c, view, rho, vx, vz)) {
+        return;
+      }
       raw.clear();
-      if (c.is_arc) {
-        if (!literal && off_arc(c, view, rho, vx, vz)) {
-          return;
-        }
-        circle_circle(c.cx, c.cy, rho, vx, vz, rho, raw);
-        for (const double a : raw) {
-          u.push_back(c.a0 - arc_angle(std::cos(a), std::sin(a)));
-        }
-      } else {
-        line_circle(c.ax, c.ay, c.ex, c.ey, vx, vz, rho, u);
+      circle_circle(c.cx, c.cy, rho, vx, vz, rho, raw);
+      for (const double a : raw) {
+        u.push_back(c.a0 - arc_angle(std::cos(a), std::sin(a)));
       }
     }
   };
@@ -488,7 +499,7 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
       feet(i);
     }
     for (std::size_t i = from; i < to; ++i) {
-      crossings(i);
+      offset_crossings(i);
     }
     for (std::size_t i = to; i < edges.size(); ++i) {
       feet(i);
@@ -496,30 +507,46 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
     return;
   }
   if (c.is_arc && !literal && view.usable) {
-    // An arc of at most pi lies within the disk on its chord (centre the
-    // chord's middle, radius half the chord). Every crossing that falls
-    // within its range lies on it and rho from edge i (an offset line
-    // within its range is rho from the edge, the circle round its end rho
-    // from a point of it): an edge farther than rho plus that radius from
-    // the chord's middle, by the margin for rounding and the tangents let
-    // in, gives none.
+    // An arc of at most pi lies within the disk on its chord (centre m the
+    // chord's middle, radius h half the chord). Every crossing that falls
+    // within its range lies on the arc and rho from edge i: on an offset
+    // line within its range, rho from the edge and rho across its line on
+    // that side; on the circle round its end, rho from the end. So an edge
+    // farther than rho + h from m gives none, an offset line farther than
+    // h across from m none, the circle round the end none when m is not
+    // within h of rho from the end: each by the margin for rounding (of
+    // the magnitudes of the arc and of the profile) and for the tangents
+    // let in (within about 3e-6 rho of the circles).
     const edge &fa = edges[c.edge_a], &fb = edges[c.edge_b];
     const double mx = c.cx + 0.5 * rho * (-fa.ez - fb.ez), mz = c.cy + 0.5 * rho * (fa.ex + fb.ex);
-    const double half_chord = 0.5 * rho * std::hypot(fb.ez - fa.ez, fa.ex - fb.ex);
-    const double clear = rho + half_chord + 1e-4 * (rho + std::fabs(c.cx) + std::fabs(c.cy) + 1.0);
-    const double clear2 = clear * clear;
+    const double h = 0.5 * rho * std::hypot(fb.ez - fa.ez, fa.ex - fb.ex);
+    const double margin = 1e-4 * (rho + std::fabs(c.cx) + std::fabs(c.cy) + 1.0) + 1e-9 * span.size;
+    const double clear = rho + h + margin, clear2 = clear * clear;
+    const double near = rho - h - margin, near2 = near > 0.0 ? near * near : -1.0;
     for (std::size_t i = from; i < to; ++i) {
+      const edge &e = edges[i];
       double dx = 0.0, dz = 0.0;
-      edge_offset(edges[i], mx, mz, dx, dz);
+      edge_offset(e, mx, mz, dx, dz);
       if (dx * dx + dz * dz > clear2) {
         continue;
       }
-      crossings(i);
+      const double across = (mz - e.az) * e.ex - (mx - e.ax) * e.ez;
+      bool end = i + 1 < edges.size();
+      if (end) {
+        const double vx = edges[i + 1].ax - mx, vz = edges[i + 1].az - mz;
+        const double v2 = vx * vx + vz * vz;
+        end = v2 <= clear2 && v2 >= near2;
+      }
+      arc_crossings(i, std::fabs(across - rho) <= h + margin, std::fabs(across + rho) <= h + margin, end);
     }
     return;
   }
   for (std::size_t i = from; i < to; ++i) {
-    crossings(i);
+    if (c.is_arc) {
+      arc_crossings(i, true, true, true);
+    } else {
+      offset_crossings(i);
+    }
   }
 }
 
