@@ -157,22 +157,28 @@ bool any_outward(std::size_t from, std::size_t to, std::size_t first, std::size_
 // not tried.
 // Unless literal, an edge is measured (hypot) only where the square of its
 // offset leaves the comparisons open.
+// With close (not literal), the reach is widened by spare (m), and *close
+// is set when an edge within it, other than first..last, is not found
+// farther than rho + tie + spare from the point: when it stays clear, no
+// point within spare / 2 of (x, y) lies inside another edge's capsule.
 bool inside_other(const std::vector<edge> &edges, const edge_span &span, double x, double y,
-                  std::size_t first, std::size_t last, double rho, double tie, bool literal) {
-  const double far = (rho + tie) * (1.0 + 1e-9) + 1e-9;
+                  std::size_t first, std::size_t last, double rho, double tie, bool literal,
+                  bool *close = nullptr, double spare = 0.0) {
+  const double far = (rho + tie) * (1.0 + 1e-9) + 1e-9 + spare;
   const auto from = static_cast<std::size_t>(
       std::lower_bound(span.x_hi.begin(), span.x_hi.end(), x - far) - span.x_hi.begin());
   const auto to = static_cast<std::size_t>(
       std::upper_bound(span.x_lo.begin(), span.x_lo.end(), x + far) - span.x_lo.begin());
   const double inner = rho - tie, outer = rho + tie;
-  // An edge whose offset's square settles that it lies beyond outer is
-  // passed over, one within inner holds the point; the rest are measured.
-  const square_bounds beyond = squares_of(outer), within = squares_of(inner);
+  // An edge whose offset's square settles that it lies beyond outer (plus
+  // spare) is passed over, one within inner holds the point; the rest are
+  // measured.
+  const square_bounds beyond = squares_of(outer + spare), within = squares_of(inner);
   // The edges are tried nearest the point's own first: the one holding it,
   // if any, is most often a neighbour.
   return any_outward(from, to, first, last, [&](std::size_t i) {
     // An edge lying wholly more than far below or above the point is
-    // farther than rho + tie from it.
+    // farther than rho + tie (plus spare) from it.
     if (!literal && (span.z_hi[i] < y - far || span.z_lo[i] > y + far)) {
       return false;
     }
@@ -183,6 +189,9 @@ bool inside_other(const std::vector<edge> &edges, const edge_span &span, double 
       const double d2 = dx * dx + dy * dy;
       if (beyond.usable && d2 > beyond.out) {
         return false;
+      }
+      if (close != nullptr) {
+        *close = true;
       }
       if (within.usable && d2 < within.in) {
         return true;
@@ -673,9 +682,16 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
       // it.
       const double nx = c.is_arc ? (x - c.cx) / rho : -c.ey;
       const double ny = c.is_arc ? (y - c.cy) / rho : c.ex;
+      // Unless literal, the stepped point is tried only when an edge comes
+      // within twice the step (and the rounding of the points) of rho + tie
+      // from the point: else it lies outside every other capsule too.
+      const double spare = 2.0 * step + 1e-12 * (std::fabs(x) + std::fabs(y) + 1.0);
+      bool close = false;
       const bool outside =
-          !inside_other(edges, span, x, y, c.edge_a, c.edge_b, rho, tie, literal) &&
-          !inside_other(edges, span, x + step * nx, y + step * ny, c.edge_a, c.edge_b, rho, tie, literal) &&
+          !inside_other(edges, span, x, y, c.edge_a, c.edge_b, rho, tie, literal, literal ? nullptr : &close,
+                        literal ? 0.0 : spare) &&
+          ((!literal && !close) ||
+           !inside_other(edges, span, x + step * nx, y + step * ny, c.edge_a, c.edge_b, rho, tie, literal)) &&
           !(y < ground_low(edges, literal ? nullptr : &span, x));
       if (outside && !keeping) {
         kept_from = a;
