@@ -435,7 +435,14 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
         line_circle(bx, by, e.ex, e.ez, c.cx, c.cy, rho, raw);
         for (const double s : raw) {
           if (s >= e.t0 && s <= e.t1) {
-            u.push_back(c.a0 - arc_angle(bx + s * e.ex - c.cx, by + s * e.ez - c.cy));
+            const double wx = bx + s * e.ex - c.cx, wz = by + s * e.ez - c.cy;
+            // A crossing seen from the centre more than about 1e-4 radians
+            // beyond the arc's ends (as in off_arc) gives an angle outside
+            // its range: not taken.
+            if (!literal && view.usable && (wx * view.mx + wz * view.mz) < view.limit * std::sqrt(wx * wx + wz * wz)) {
+              continue;
+            }
+            u.push_back(c.a0 - arc_angle(wx, wz));
           }
         }
       }
@@ -575,11 +582,20 @@ bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span 
     if (!(turn > 0.0 && turn < 2.0)) {
       return false;
     }
-    point_at(c, rho, 0.0, x[0], y[0]);
-    point_at(c, rho, turn, x[1], y[1]);
-    const double out = rho / std::cos(0.5 * turn);
-    x[2] = c.cx + out * std::cos(c.a0 - 0.5 * turn);
-    y[2] = c.cy + out * std::sin(c.a0 - 0.5 * turn);
+    // The ends from the edges' unit normals na, nb (the directions of a0
+    // and a1 to the rounding), the tangents' meeting point at
+    // rho (na + nb) / (1 + na . nb) from the centre (the cosine of the
+    // turn above -0.42): within a few parts in 1e16 of the magnitudes of
+    // point_at's, far inside the margin below.
+    const edge &fa = edges[c.edge_a], &fb = edges[c.edge_b];
+    const double ax = -fa.ez, az = fa.ex, bx = -fb.ez, bz = fb.ex;
+    x[0] = c.cx + rho * ax;
+    y[0] = c.cy + rho * az;
+    x[1] = c.cx + rho * bx;
+    y[1] = c.cy + rho * bz;
+    const double out = rho / (1.0 + ax * bx + az * bz);
+    x[2] = c.cx + out * (ax + bx);
+    y[2] = c.cy + out * (az + bz);
     points = 3;
   } else {
     if (!std::isfinite(c.t0) || !std::isfinite(c.t1)) {
