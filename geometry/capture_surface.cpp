@@ -404,7 +404,6 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
                bool literal, std::vector<double> &raw, std::vector<double> &u) {
   u.clear();
   const arc_view view = view_of(c);
-  // The crossings of edge i's capsule with c.
   // The crossings of edge i's capsule with the offset edge c: of its offset
   // lines and of the circle round its end.
   const auto offset_crossings = [&](std::size_t i) {
@@ -488,7 +487,7 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
       // the rounding of the ends and of the crossings, the tangents let in
       // among them (within about 3e-6 rho of the circles).
       const double ea = -edges[c.edge_a].ez, eb = -edges[c.edge_b].ez;
-      const double margin = rho + 1e-4 * (rho + std::fabs(c.cx) + std::fabs(c.cy) + 1.0);
+      const double margin = rho + 1e-4 * (rho + std::fabs(c.cx) + std::fabs(c.cy) + 1.0) + 1e-9 * span.size;
       from = std::max(from, first_reaching(c.cx + rho * std::fmin(ea, eb) - margin));
       to = std::min(to, first_beyond(c.cx + rho * std::fmax(ea, eb) + margin));
     }
