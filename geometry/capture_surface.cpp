@@ -406,14 +406,14 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
   const arc_view view = view_of(c);
   // The crossings of edge i's capsule with the offset edge c: of its offset
   // lines and of the circle round its end.
-  const auto offset_crossings = [&](std::size_t i) {
+  const auto offset_crossings = [&](std::size_t i, bool lines = true, bool end = true) {
     const edge &e = edges[i];
-    if (i != c.edge_a) {
+    if (lines && i != c.edge_a) {
       for (const double side : {rho, -rho}) {
         line_line(c.ax, c.ay, c.ex, c.ey, e.ax - side * e.ez, e.az + side * e.ex, e.ex, e.ez, e.t0, e.t1, u);
       }
     }
-    if (i + 1 < edges.size() && i != c.edge_a && i + 1 != c.edge_a) {
+    if (end && i + 1 < edges.size() && i != c.edge_a && i + 1 != c.edge_a) {
       // The circle round the end of edge i (the start of edge i + 1).
       line_circle(c.ax, c.ay, c.ex, c.ey, edges[i + 1].ax, edges[i + 1].az, rho, u);
     }
@@ -513,8 +513,38 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
     for (std::size_t i = 0; i < from; ++i) {
       feet(i);
     }
-    for (std::size_t i = from; i < to; ++i) {
-      offset_crossings(i);
+    if (std::isfinite(c.t0) && std::isfinite(c.t1)) {
+      // An offset segment lies within the disk of radius half its length
+      // round its middle m. A crossing that falls within its range lies on
+      // it and within rho of edge i (on an offset line within its range)
+      // or of its end (on the circle round it): an edge farther than rho
+      // plus that radius from m gives no line crossing, an end farther off
+      // no circle crossing. Each by a margin for rounding: a crossing of
+      // two lines at a sine of 1e-3 or more lies within a few parts in
+      // 1e13 of the magnitudes off both; lines nearer parallel are always
+      // tried (their crossings can lie anywhere).
+      const double mid = 0.5 * (c.t0 + c.t1), half = 0.5 * (c.t1 - c.t0);
+      const double mx = c.ax + mid * c.ex, mz = c.ay + mid * c.ey;
+      const double clear = rho + half + 1e-6 * (rho + half + 1.0) + 1e-9 * span.size, clear2 = clear * clear;
+      for (std::size_t i = from; i < to; ++i) {
+        const edge &e = edges[i];
+        bool lines = true;
+        if (std::fabs(c.ex * e.ez - c.ey * e.ex) >= 1e-3) {
+          double dx = 0.0, dz = 0.0;
+          edge_offset(e, mx, mz, dx, dz);
+          lines = !(dx * dx + dz * dz > clear2);
+        }
+        bool end = true;
+        if (i + 1 < edges.size()) {
+          const double vx = edges[i + 1].ax - mx, vz = edges[i + 1].az - mz;
+          end = !(vx * vx + vz * vz > clear2);
+        }
+        offset_crossings(i, lines, end);
+      }
+    } else {
+      for (std::size_t i = from; i < to; ++i) {
+        offset_crossings(i);
+      }
     }
     for (std::size_t i = to; i < edges.size(); ++i) {
       feet(i);
