@@ -148,6 +148,36 @@ bool any_outward(std::size_t from, std::size_t to, std::size_t first, std::size_
   return false;
 }
 
+// The same over the edges whose reach across x meets [lo, hi] (m): going
+// down from first while x_hi is not below lo, up from last while x_lo is
+// not above hi (both never decrease, so these are the edges the binary
+// searches of x_hi for lo and of x_lo for hi bound, and with first..last
+// outside them, a few beyond, tried to no effect: an edge out of reach
+// holds nothing).
+template <class Try>
+bool any_outward_reaching(const edge_span &span, double lo, double hi, std::size_t first, std::size_t last,
+                          Try &&try_edge) {
+  const std::size_t n = span.x_lo.size();
+  std::size_t down = std::min(first, n), up = last + 1;
+  bool going_down = down > 0 && !(span.x_hi[down - 1] < lo);
+  bool going_up = up < n && !(hi < span.x_lo[up]);
+  while (going_down || going_up) {
+    if (going_down) {
+      if (try_edge(--down)) {
+        return true;
+      }
+      going_down = down > 0 && !(span.x_hi[down - 1] < lo);
+    }
+    if (going_up) {
+      if (try_edge(up++)) {
+        return true;
+      }
+      going_up = up < n && !(hi < span.x_lo[up]);
+    }
+  }
+  return false;
+}
+
 // Whether (x, y) lies inside the capsule of an edge other than first..last
 // (m): closer than rho - tie to one, or, for an earlier edge, within
 // rho + tie on its upward side, so that where the offsets of two faces
@@ -165,10 +195,6 @@ bool inside_other(const std::vector<edge> &edges, const edge_span &span, double 
                   std::size_t first, std::size_t last, double rho, double tie, bool literal,
                   bool *close = nullptr, double spare = 0.0) {
   const double far = (rho + tie) * (1.0 + 1e-9) + 1e-9 + spare;
-  const auto from = static_cast<std::size_t>(
-      std::lower_bound(span.x_hi.begin(), span.x_hi.end(), x - far) - span.x_hi.begin());
-  const auto to = static_cast<std::size_t>(
-      std::upper_bound(span.x_lo.begin(), span.x_lo.end(), x + far) - span.x_lo.begin());
   const double inner = rho - tie, outer = rho + tie;
   // An edge whose offset's square settles that it lies beyond outer (plus
   // spare) is passed over, one within inner holds the point; the rest are
@@ -176,7 +202,7 @@ bool inside_other(const std::vector<edge> &edges, const edge_span &span, double 
   const square_bounds beyond = squares_of(outer + spare), within = squares_of(inner);
   // The edges are tried nearest the point's own first: the one holding it,
   // if any, is most often a neighbour.
-  return any_outward(from, to, first, last, [&](std::size_t i) {
+  const auto holds = [&](std::size_t i) {
     // An edge lying wholly more than far below or above the point is
     // farther than rho + tie (plus spare) from it.
     if (!literal && (span.z_hi[i] < y - far || span.z_lo[i] > y + far)) {
@@ -199,7 +225,15 @@ bool inside_other(const std::vector<edge> &edges, const edge_span &span, double 
     }
     const double d = std::hypot(dx, dy);
     return d < inner || (i < first && d <= outer && (y - e.az) * e.ex - (x - e.ax) * e.ez > 0.0);
-  });
+  };
+  if (!literal) {
+    return any_outward_reaching(span, x - far, x + far, first, last, holds);
+  }
+  const auto from = static_cast<std::size_t>(
+      std::lower_bound(span.x_hi.begin(), span.x_hi.end(), x - far) - span.x_hi.begin());
+  const auto to = static_cast<std::size_t>(
+      std::upper_bound(span.x_lo.begin(), span.x_lo.end(), x + far) - span.x_lo.begin());
+  return any_outward(from, to, first, last, holds);
 }
 
 // The lowest height (m) of the profile at x: on a vertical face at x, its
@@ -641,12 +675,6 @@ bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span 
   }
   const double deep = rho - tie - 1e-9 * (rho + big + 1.0);
   const square_bounds deep_squares = squares_of(deep);
-  // Only an edge whose reach across x comes within rho of every point can
-  // hold them all.
-  const auto from = static_cast<std::size_t>(
-      std::lower_bound(span.x_hi.begin(), span.x_hi.end(), hi - rho) - span.x_hi.begin());
-  const auto to = static_cast<std::size_t>(
-      std::upper_bound(span.x_lo.begin(), span.x_lo.end(), lo + rho) - span.x_lo.begin());
   // An edge lying wholly more than deep (with room for rounding) below the
   // highest point or above the lowest is farther than deep from it.
   double top = y[0], bottom = y[0];
@@ -655,7 +683,9 @@ bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span 
     bottom = std::fmin(bottom, y[m]);
   }
   const double far = deep * (1.0 + 1e-9) + 1e-9;
-  return any_outward(from, to, c.edge_a, c.edge_b, [&](std::size_t i) {
+  // Only an edge whose reach across x comes within rho of every point can
+  // hold them all.
+  return any_outward_reaching(span, hi - rho, lo + rho, c.edge_a, c.edge_b, [&](std::size_t i) {
     if (span.z_hi[i] < top - far || span.z_lo[i] > bottom + far) {
       return false;
     }
