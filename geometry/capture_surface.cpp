@@ -257,13 +257,24 @@ double ground_low(const std::vector<edge> &edges, const edge_span *span, double 
   return low;
 }
 
+// Room for the crossings of one curve with another (at most two), kept on
+// the stack: push_back, clear and a range, as a vector's.
+struct few {
+  double v[2] = {0.0, 0.0};
+  std::size_t n = 0;
+  void push_back(double x) { v[n++] = x; }
+  void clear() { n = 0; }
+  const double *begin() const { return v; }
+  const double *end() const { return v + n; }
+};
+
 // Parameters t where the line (ax, ay) + t (ex, ey), (ex, ey) a unit
 // vector, meets the circle of centre (cx, cy) and radius r: with h the
 // distance from the centre to the line and b the foot's parameter,
 // t = b -/+ sqrt(r^2 - h^2); one value, b, at a tangent (|r^2 - h^2| within
 // grazing r^2), none at a miss.
-void line_circle(double ax, double ay, double ex, double ey, double cx, double cy, double r,
-                 std::vector<double> &out) {
+template <class Out>
+void line_circle(double ax, double ay, double ex, double ey, double cx, double cy, double r, Out &out) {
   const double wx = cx - ax;
   const double wy = cy - ay;
   const double b = wx * ex + wy * ey;
@@ -306,8 +317,8 @@ void line_line(double ax, double ay, double ex, double ey, double bx, double by,
 // - r2^2) / (2 d r1)) about the direction to centre 2; one angle at a
 // tangent (the cosine within grazing of +/-1), none at a miss or for
 // concentric circles.
-void circle_circle(double c1x, double c1y, double r1, double c2x, double c2y, double r2,
-                   std::vector<double> &out) {
+template <class Out>
+void circle_circle(double c1x, double c1y, double r1, double c2x, double c2y, double r2, Out &out) {
   const double dx = c2x - c1x;
   const double dy = c2y - c1y;
   const double d = std::hypot(dx, dy);
@@ -432,10 +443,11 @@ bool off_arc(const candidate &c, const arc_view &v, double rho, double vx, doubl
   return true;
 }
 
-// The parameters into u (emptied first); raw is room for the crossings of
-// one curve. Both are kept from one candidate to the next.
+// The parameters into u (emptied first), kept from one candidate to the
+// next.
 void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_span &span, double rho,
-               bool literal, std::vector<double> &raw, std::vector<double> &u) {
+               bool literal, std::vector<double> &u) {
+  few raw;
   u.clear();
   const arc_view view = view_of(c);
   // The crossings of edge i's capsule with the offset edge c: of its offset
@@ -721,7 +733,7 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
   const edge_span span = span_of(edges);
   const double tie = 1e-12 * (rho + 1.0);
   const double step = 1e-9 * (rho + 1.0);
-  std::vector<double> raw, splits, cuts;
+  std::vector<double> splits, cuts;
   for (const candidate &c : candidates_of(edges, rho)) {
     if (!literal && hidden(c, edges, span, rho, tie)) {
       continue;
@@ -729,7 +741,7 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
     const double lo = c.is_arc ? 0.0 : c.t0;
     const double hi = c.is_arc ? c.a0 - c.a1 : c.t1;
     cuts.assign(1, lo);
-    splits_of(c, edges, span, rho, literal, raw, splits);
+    splits_of(c, edges, span, rho, literal, splits);
     for (const double u : splits) {
       if (u > lo && u < hi) {
         cuts.push_back(u);
@@ -888,8 +900,14 @@ std::vector<surface_crossing> circle_surface_crossings(const std::vector<surface
   if (!(r > 0.0) || !std::isfinite(r) || !std::isfinite(cx) || !std::isfinite(cy)) {
     return out;
   }
-  std::vector<double> raw;
-  raw.reserve(4);
+  few raw;
+  // Room for a few crossings taken at the first.
+  const auto add = [&out](const surface_crossing &x) {
+    if (out.empty()) {
+      out.reserve(4);
+    }
+    out.push_back(x);
+  };
   for (std::size_t i = 0; i < surface.size(); ++i) {
     const surface_piece &s = surface[i];
     if (clear_of(s, cx, cy, r)) {
@@ -904,7 +922,7 @@ std::vector<surface_crossing> circle_surface_crossings(const std::vector<surface
         if (on_arc <= s.a0 && on_arc > s.a1) {
           const double x = s.cx + s.r * std::cos(on_arc);
           const double y = s.cy + s.r * std::sin(on_arc);
-          out.push_back({x, y, std::atan2(y - cy, x - cx), i});
+          add({x, y, std::atan2(y - cy, x - cx), i});
         }
       }
       continue;
@@ -935,7 +953,7 @@ std::vector<surface_crossing> circle_surface_crossings(const std::vector<surface
       if (owned) {
         const double x = ax + t * ex;
         const double y = ay + t * ey;
-        out.push_back({x, y, std::atan2(y - cy, x - cx), i});
+        add({x, y, std::atan2(y - cy, x - cx), i});
       }
     }
   }
