@@ -626,9 +626,10 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
       if (end) {
         const double vx = edges[i + 1].ax - mx, vz = edges[i + 1].az - mz;
         const double v2 = vx * vx + vz * vz;
-        end = v2 <= clear2 && v2 >= near2;
+        end = !(v2 > clear2 || v2 < near2);
       }
-      arc_crossings(i, std::fabs(across - rho) <= h + margin, std::fabs(across + rho) <= h + margin, end);
+      // Each part passed over only when found clear (a NaN tries it).
+      arc_crossings(i, !(std::fabs(across - rho) > h + margin), !(std::fabs(across + rho) > h + margin), end);
     }
     return;
   }
