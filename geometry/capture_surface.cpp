@@ -29,13 +29,17 @@ struct edge {
 std::vector<edge> edges_of(const ground_profile &p) {
   std::vector<double> vx{p.x[0]};
   std::vector<double> vz{p.z[0]};
+  vx.reserve(p.x.size());
+  vz.reserve(p.x.size());
   for (std::size_t i = 1; i < p.x.size(); ++i) {
     if (p.x[i] != vx.back() || p.z[i] != vz.back()) {
       vx.push_back(p.x[i]);
       vz.push_back(p.z[i]);
     }
   }
-  std::vector<edge> e{{vx[0], vz[0], 1.0, 0.0, -inf, 0.0}};
+  std::vector<edge> e;
+  e.reserve(vx.size() + 1);
+  e.push_back({vx[0], vz[0], 1.0, 0.0, -inf, 0.0});
   for (std::size_t i = 0; i + 1 < vx.size(); ++i) {
     const double dx = vx[i + 1] - vx[i];
     const double dz = vz[i + 1] - vz[i];
@@ -46,37 +50,65 @@ std::vector<edge> edges_of(const ground_profile &p) {
   return e;
 }
 
-// Distance (m) from (x, y) to edge e.
-double edge_distance(const edge &e, double x, double y) {
+// The offset (dx, dy) (m) from the nearest point of edge e to (x, y).
+void edge_offset(const edge &e, double x, double y, double &dx, double &dy) {
   const double t = std::clamp((x - e.ax) * e.ex + (y - e.az) * e.ez, e.t0, e.t1);
-  return std::hypot(x - (e.ax + t * e.ex), y - (e.az + t * e.ez));
+  dx = x - (e.ax + t * e.ex);
+  dy = y - (e.az + t * e.ez);
 }
 
-// edge_distance, or +inf where (x, y) lies clearly farther than reach (m)
-// from edge e: the square of the distance beyond reach^2 by far more than
-// the rounding of either, so that edge_distance exceeds reach too. Only
-// for a reach whose square neither underflows nor overflows; others get
-// edge_distance itself.
-double edge_distance_within(const edge &e, double x, double y, double reach) {
-  const double t = std::clamp((x - e.ax) * e.ex + (y - e.az) * e.ez, e.t0, e.t1);
-  const double dx = x - (e.ax + t * e.ex);
-  const double dy = y - (e.az + t * e.ez);
-  if (reach > 1e-100 && reach < 1e100 && dx * dx + dy * dy > reach * reach * (1.0 + 1e-9)) {
-    return inf;
+// Bounds on the square dx^2 + dy^2 of an offset that settle how its
+// hypot compares with a distance r (m) without taking it: a square above
+// out (r^2 (1 + 1e-9)) makes the hypot greater than r, one below in
+// (r^2 (1 - 1e-9)) makes it less; the squares and hypot round by a few
+// parts in 1e16. Only for an r whose square neither underflows nor
+// overflows (usable); for others the hypot is taken.
+struct square_bounds {
+  bool usable;
+  double out, in;
+};
+
+square_bounds squares_of(double r) {
+  if (r > 1e-100 && r < 1e100) {
+    return {true, r * r * (1.0 + 1e-9), r * r * (1.0 - 1e-9)};
   }
-  return std::hypot(dx, dy);
+  return {false, 0.0, 0.0};
+}
+
+// Whether the distance (m) from (x, y) to edge e, the hypot of its offset,
+// is less than r, with b = squares_of(r).
+bool edge_closer(const edge &e, double x, double y, double r, const square_bounds &b) {
+  double dx = 0.0, dy = 0.0;
+  edge_offset(e, x, y, dx, dy);
+  if (b.usable) {
+    const double d2 = dx * dx + dy * dy;
+    if (d2 > b.out) {
+      return false;
+    }
+    if (d2 < b.in) {
+      return true;
+    }
+  }
+  return std::hypot(dx, dy) < r;
 }
 
 // The edges' reach across x (m), both never decreasing along the edges:
 // x_lo[i] at or below the least x of edge i and of every edge after it,
 // x_hi[i] at or above the greatest x of edge i and of every edge before it,
-// with room for the rounding of an end's x.
+// with room for the rounding of an end's x. z_lo[i] and z_hi[i] (m): at or
+// below the least and at or above the greatest height of edge i alone,
+// with the same room. size (m): the greatest |x| + |z| of an edge's start.
 struct edge_span {
-  std::vector<double> x_lo, x_hi;
+  std::vector<double> x_lo, x_hi, z_lo, z_hi;
+  double size = 0.0;
 };
 
 edge_span span_of(const std::vector<edge> &edges) {
   edge_span s;
+  s.x_lo.reserve(edges.size());
+  s.x_hi.reserve(edges.size());
+  s.z_lo.reserve(edges.size());
+  s.z_hi.reserve(edges.size());
   double reach = -inf;
   for (const edge &e : edges) {
     const double a = e.t0 == -inf ? -inf : e.ax + e.t0 * e.ex;
@@ -85,11 +117,65 @@ edge_span span_of(const std::vector<edge> &edges) {
     reach = std::fmax(reach, hi + 1e-9 * (std::fabs(hi) + 1.0));
     s.x_lo.push_back(lo - 1e-9 * (std::fabs(lo) + 1.0));
     s.x_hi.push_back(reach);
+    // A ray is level (ez = 0); a segment's ends are at t = 0 and t1.
+    const double za = e.az, zb = std::isfinite(e.t1) && std::isfinite(e.t0) ? e.az + e.t1 * e.ez : e.az;
+    const double z_lo = std::fmin(za, zb), z_hi = std::fmax(za, zb);
+    s.z_lo.push_back(z_lo - 1e-9 * (std::fabs(z_lo) + 1.0));
+    s.z_hi.push_back(z_hi + 1e-9 * (std::fabs(z_hi) + 1.0));
+    s.size = std::fmax(s.size, std::fabs(e.ax) + std::fabs(e.az));
   }
   for (std::size_t i = s.x_lo.size(); i-- > 1;) {
     s.x_lo[i - 1] = std::fmin(s.x_lo[i - 1], s.x_lo[i]);
   }
   return s;
+}
+
+// Whether try_edge(i) holds for one of the edges from..to - 1 other than
+// first..last, tried nearest these first (first - 1, last + 1, first - 2,
+// last + 2, ...) and no further once one does.
+template <class Try>
+bool any_outward(std::size_t from, std::size_t to, std::size_t first, std::size_t last, Try &&try_edge) {
+  to = std::max(to, from);
+  std::size_t down = std::clamp(first, from, to), up = std::clamp(last + 1, from, to);
+  while (down > from || up < to) {
+    if (down > from && try_edge(--down)) {
+      return true;
+    }
+    if (up < to && try_edge(up++)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The same over the edges whose reach across x meets [lo, hi] (m): going
+// down from first while x_hi is not below lo, up from last while x_lo is
+// not above hi (both never decrease, so these are the edges the binary
+// searches of x_hi for lo and of x_lo for hi bound, and with first..last
+// outside them, a few beyond, tried to no effect: an edge out of reach
+// holds nothing).
+template <class Try>
+bool any_outward_reaching(const edge_span &span, double lo, double hi, std::size_t first, std::size_t last,
+                          Try &&try_edge) {
+  const std::size_t n = span.x_lo.size();
+  std::size_t down = std::min(first, n), up = last + 1;
+  bool going_down = down > 0 && !(span.x_hi[down - 1] < lo);
+  bool going_up = up < n && !(hi < span.x_lo[up]);
+  while (going_down || going_up) {
+    if (going_down) {
+      if (try_edge(--down)) {
+        return true;
+      }
+      going_down = down > 0 && !(span.x_hi[down - 1] < lo);
+    }
+    if (going_up) {
+      if (try_edge(up++)) {
+        return true;
+      }
+      going_up = up < n && !(hi < span.x_lo[up]);
+    }
+  }
+  return false;
 }
 
 // Whether (x, y) lies inside the capsule of an edge other than first..last
@@ -99,28 +185,55 @@ edge_span span_of(const std::vector<edge> &edges) {
 // keeps the shared part. Edges whose reach across x is farther than
 // rho + tie from x (with room for rounding) cannot hold the point and are
 // not tried.
-// Edges farther than rho + tie are not measured exactly unless literal.
+// Unless literal, an edge is measured (hypot) only where the square of its
+// offset leaves the comparisons open.
+// With close (not literal), the reach is widened by spare (m), and *close
+// is set when an edge within it, other than first..last, is not found
+// farther than rho + tie + spare from the point: when it stays clear, no
+// point within spare / 2 of (x, y) lies inside another edge's capsule.
 bool inside_other(const std::vector<edge> &edges, const edge_span &span, double x, double y,
-                  std::size_t first, std::size_t last, double rho, double tie, bool literal) {
-  const double far = (rho + tie) * (1.0 + 1e-9) + 1e-9;
+                  std::size_t first, std::size_t last, double rho, double tie, bool literal,
+                  bool *close = nullptr, double spare = 0.0) {
+  const double far = (rho + tie) * (1.0 + 1e-9) + 1e-9 + spare;
+  const double inner = rho - tie, outer = rho + tie;
+  // An edge whose offset's square settles that it lies beyond outer (plus
+  // spare) is passed over, one within inner holds the point; the rest are
+  // measured.
+  const square_bounds beyond = squares_of(outer + spare), within = squares_of(inner);
+  // The edges are tried nearest the point's own first: the one holding it,
+  // if any, is most often a neighbour.
+  const auto holds = [&](std::size_t i) {
+    // An edge lying wholly more than far below or above the point is
+    // farther than rho + tie (plus spare) from it.
+    if (!literal && (span.z_hi[i] < y - far || span.z_lo[i] > y + far)) {
+      return false;
+    }
+    const edge &e = edges[i];
+    double dx = 0.0, dy = 0.0;
+    edge_offset(e, x, y, dx, dy);
+    if (!literal) {
+      const double d2 = dx * dx + dy * dy;
+      if (beyond.usable && d2 > beyond.out) {
+        return false;
+      }
+      if (close != nullptr) {
+        *close = true;
+      }
+      if (within.usable && d2 < within.in) {
+        return true;
+      }
+    }
+    const double d = std::hypot(dx, dy);
+    return d < inner || (i < first && d <= outer && (y - e.az) * e.ex - (x - e.ax) * e.ez > 0.0);
+  };
+  if (!literal) {
+    return any_outward_reaching(span, x - far, x + far, first, last, holds);
+  }
   const auto from = static_cast<std::size_t>(
       std::lower_bound(span.x_hi.begin(), span.x_hi.end(), x - far) - span.x_hi.begin());
   const auto to = static_cast<std::size_t>(
       std::upper_bound(span.x_lo.begin(), span.x_lo.end(), x + far) - span.x_lo.begin());
-  for (std::size_t i = from; i < to; ++i) {
-    if (i >= first && i <= last) {
-      continue;
-    }
-    const edge &e = edges[i];
-    const double d = literal ? edge_distance(e, x, y) : edge_distance_within(e, x, y, rho + tie);
-    if (d < rho - tie) {
-      return true;
-    }
-    if (i < first && d <= rho + tie && (y - e.az) * e.ex - (x - e.ax) * e.ez > 0.0) {
-      return true;
-    }
-  }
-  return false;
+  return any_outward(from, to, first, last, holds);
 }
 
 // The lowest height (m) of the profile at x: on a vertical face at x, its
@@ -144,13 +257,24 @@ double ground_low(const std::vector<edge> &edges, const edge_span *span, double 
   return low;
 }
 
+// Room for the crossings of one curve with another (at most two), kept on
+// the stack: push_back, clear and a range, as a vector's.
+struct few {
+  double v[2] = {0.0, 0.0};
+  std::size_t n = 0;
+  void push_back(double x) { v[n++] = x; }
+  void clear() { n = 0; }
+  const double *begin() const { return v; }
+  const double *end() const { return v + n; }
+};
+
 // Parameters t where the line (ax, ay) + t (ex, ey), (ex, ey) a unit
 // vector, meets the circle of centre (cx, cy) and radius r: with h the
 // distance from the centre to the line and b the foot's parameter,
 // t = b -/+ sqrt(r^2 - h^2); one value, b, at a tangent (|r^2 - h^2| within
 // grazing r^2), none at a miss.
-void line_circle(double ax, double ay, double ex, double ey, double cx, double cy, double r,
-                 std::vector<double> &out) {
+template <class Out>
+void line_circle(double ax, double ay, double ex, double ey, double cx, double cy, double r, Out &out) {
   const double wx = cx - ax;
   const double wy = cy - ay;
   const double b = wx * ex + wy * ey;
@@ -193,8 +317,8 @@ void line_line(double ax, double ay, double ex, double ey, double bx, double by,
 // - r2^2) / (2 d r1)) about the direction to centre 2; one angle at a
 // tangent (the cosine within grazing of +/-1), none at a miss or for
 // concentric circles.
-void circle_circle(double c1x, double c1y, double r1, double c2x, double c2y, double r2,
-                   std::vector<double> &out) {
+template <class Out>
+void circle_circle(double c1x, double c1y, double r1, double c2x, double c2y, double r2, Out &out) {
   const double dx = c2x - c1x;
   const double dy = c2y - c1y;
   const double d = std::hypot(dx, dy);
@@ -319,73 +443,201 @@ bool off_arc(const candidate &c, const arc_view &v, double rho, double vx, doubl
   return true;
 }
 
-// The parameters into u (emptied first); raw is room for the crossings of
-// one curve. Both are kept from one candidate to the next.
+// The parameters into u (emptied first), kept from one candidate to the
+// next.
 void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_span &span, double rho,
-               bool literal, std::vector<double> &raw, std::vector<double> &u) {
+               bool literal, std::vector<double> &u) {
+  few raw;
   u.clear();
-  // An arc's circle meets nothing of an edge (its offset lines within its
-  // range, the circle round its end) farther across x than 2 rho from the
-  // arc's centre, with room for rounding and the tangents let in.
-  const double reach = 2.0 * rho * (1.0 + 1e-6) + 1e-9 * (std::fabs(c.cx) + 1.0);
   const arc_view view = view_of(c);
-  // An offset edge's crossings that count lie on it, within its reach
-  // across x; an edge's offset lines within its range and the circle round
-  // its end lie within rho of its reach across x. An edge farther off than
-  // that, with room for rounding, gives only the feet of a parallel offset
-  // line's ends, which can lie anywhere.
-  const double end0 = c.ax + c.t0 * c.ex, end1 = c.ax + c.t1 * c.ex;
-  const double far = rho * (1.0 + 1e-6) + 1e-6 * (std::fabs(c.ax) + rho + 1.0);
-  const double c_lo = std::fmin(end0, end1) - far, c_hi = std::fmax(end0, end1) + far;
-  for (std::size_t i = 0; i < edges.size(); ++i) {
-    if (c.is_arc && (span.x_lo[i] > c.cx + reach || span.x_hi[i] < c.cx - reach)) {
-      continue;
-    }
+  // The crossings of edge i's capsule with the offset edge c: of its offset
+  // lines and of the circle round its end.
+  const auto offset_crossings = [&](std::size_t i, bool lines = true, bool end = true) {
     const edge &e = edges[i];
-    const bool own_lines = c.is_arc ? i == c.edge_a || i == c.edge_b : i == c.edge_a;
-    const bool own_circle = !c.is_arc && (i == c.edge_a || i + 1 == c.edge_a);
-    if (!literal && !c.is_arc && (span.x_lo[i] > c_hi || span.x_hi[i] < c_lo)) {
+    if (lines && i != c.edge_a) {
       for (const double side : {rho, -rho}) {
-        if (!own_lines && c.ex * e.ez - c.ey * e.ex == 0.0) {
-          line_line(c.ax, c.ay, c.ex, c.ey, e.ax - side * e.ez, e.az + side * e.ex, e.ex, e.ez, e.t0, e.t1, u);
-        }
+        line_line(c.ax, c.ay, c.ex, c.ey, e.ax - side * e.ez, e.az + side * e.ex, e.ex, e.ez, e.t0, e.t1, u);
       }
-      continue;
     }
-    for (const double side : {rho, -rho}) {
-      if (own_lines) {
-        break;
-      }
-      const double bx = e.ax - side * e.ez;
-      const double by = e.az + side * e.ex;
-      raw.clear();
-      if (c.is_arc) {
+    if (end && i + 1 < edges.size() && i != c.edge_a && i + 1 != c.edge_a) {
+      // The circle round the end of edge i (the start of edge i + 1).
+      line_circle(c.ax, c.ay, c.ex, c.ey, edges[i + 1].ax, edges[i + 1].az, rho, u);
+    }
+  };
+  // The crossings of edge i's capsule with the arc c: of its offset lines on
+  // the side +rho (upper) and -rho (lower) and of the circle round its end,
+  // those asked for.
+  const auto arc_crossings = [&](std::size_t i, bool upper, bool lower, bool end) {
+    const edge &e = edges[i];
+    if (i != c.edge_a && i != c.edge_b) {
+      for (const double side : {rho, -rho}) {
+        if (!(side > 0.0 ? upper : lower)) {
+          continue;
+        }
+        const double bx = e.ax - side * e.ez;
+        const double by = e.az + side * e.ex;
+        raw.clear();
         line_circle(bx, by, e.ex, e.ez, c.cx, c.cy, rho, raw);
         for (const double s : raw) {
           if (s >= e.t0 && s <= e.t1) {
-            u.push_back(c.a0 - arc_angle(bx + s * e.ex - c.cx, by + s * e.ez - c.cy));
+            const double wx = bx + s * e.ex - c.cx, wz = by + s * e.ez - c.cy;
+            // A crossing seen from the centre more than about 1e-4 radians
+            // beyond the arc's ends (as in off_arc) gives an angle outside
+            // its range: not taken.
+            if (!literal && view.usable && (wx * view.mx + wz * view.mz) < view.limit * std::sqrt(wx * wx + wz * wz)) {
+              continue;
+            }
+            u.push_back(c.a0 - arc_angle(wx, wz));
           }
         }
-      } else {
-        line_line(c.ax, c.ay, c.ex, c.ey, bx, by, e.ex, e.ez, e.t0, e.t1, u);
       }
     }
-    if (i + 1 < edges.size() && !own_circle) {
+    if (end && i + 1 < edges.size()) {
       // The circle round the end of edge i (the start of edge i + 1).
       const double vx = edges[i + 1].ax;
       const double vz = edges[i + 1].az;
-      raw.clear();
-      if (c.is_arc) {
-        if (!literal && off_arc(c, view, rho, vx, vz)) {
-          continue;
-        }
-        circle_circle(c.cx, c.cy, rho, vx, vz, rho, raw);
-        for (const double a : raw) {
-          u.push_back(c.a0 - arc_angle(std::cos(a), std::sin(a)));
-        }
-      } else {
-        line_circle(c.ax, c.ay, c.ex, c.ey, vx, vz, rho, u);
+      if (!literal && off_arc(c, view, rho, vx, vz)) {
+        return;
       }
+      raw.clear();
+      circle_circle(c.cx, c.cy, rho, vx, vz, rho, raw);
+      for (const double a : raw) {
+        u.push_back(c.a0 - arc_angle(std::cos(a), std::sin(a)));
+      }
+    }
+  };
+  // The edges from..to - 1 are tried in full. The x_hi and x_lo of the
+  // edges never decrease, so the edges whose x_hi lies below a bound are
+  // the first ones and those whose x_lo lies above a bound the last ones.
+  const auto first_reaching = [&](double x) {
+    return static_cast<std::size_t>(std::lower_bound(span.x_hi.begin(), span.x_hi.end(), x) - span.x_hi.begin());
+  };
+  const auto first_beyond = [&](double x) {
+    return static_cast<std::size_t>(std::upper_bound(span.x_lo.begin(), span.x_lo.end(), x) - span.x_lo.begin());
+  };
+  std::size_t from = 0, to = edges.size();
+  if (c.is_arc) {
+    // An arc's circle meets nothing of an edge (its offset lines within its
+    // range, the circle round its end) farther across x than 2 rho from the
+    // arc's centre, with room for rounding and the tangents let in.
+    const double reach = 2.0 * rho * (1.0 + 1e-6) + 1e-9 * (std::fabs(c.cx) + 1.0);
+    from = first_reaching(c.cx - reach);
+    to = first_beyond(c.cx + reach);
+    if (!literal) {
+      // A crossing that falls within the arc's range lies on the arc, whose
+      // x runs between those of its ends (cx - rho ez of the edges either
+      // side, the arc lying within [0, pi]), and within rho of the edge's
+      // reach across x: an offset line within its range is rho from the
+      // edge, the circle round its end rho from the end. An edge farther
+      // off than that gives no angle within the range. The margin covers
+      // the rounding of the ends and of the crossings, the tangents let in
+      // among them (within about 3e-6 rho of the circles).
+      const double ea = -edges[c.edge_a].ez, eb = -edges[c.edge_b].ez;
+      const double margin = rho + 1e-4 * (rho + std::fabs(c.cx) + std::fabs(c.cy) + 1.0) + 1e-9 * span.size;
+      from = std::max(from, first_reaching(c.cx + rho * std::fmin(ea, eb) - margin));
+      to = std::min(to, first_beyond(c.cx + rho * std::fmax(ea, eb) + margin));
+    }
+  } else if (!literal) {
+    // An offset edge's crossings that count lie on it, within its reach
+    // across x; an edge's offset lines within its range and the circle
+    // round its end lie within rho of its reach across x. An edge farther
+    // off than that, with room for rounding, gives only the feet of a
+    // parallel offset line's ends, which can lie anywhere.
+    const double end0 = c.ax + c.t0 * c.ex, end1 = c.ax + c.t1 * c.ex;
+    const double far = rho * (1.0 + 1e-6) + 1e-6 * (std::fabs(c.ax) + rho + 1.0);
+    const double c_lo = std::fmin(end0, end1) - far, c_hi = std::fmax(end0, end1) + far;
+    from = first_reaching(c_lo);
+    to = std::max(from, first_beyond(c_hi));
+    const auto feet = [&](std::size_t i) {
+      const edge &e = edges[i];
+      if (i != c.edge_a && c.ex * e.ez - c.ey * e.ex == 0.0) {
+        for (const double side : {rho, -rho}) {
+          line_line(c.ax, c.ay, c.ex, c.ey, e.ax - side * e.ez, e.az + side * e.ex, e.ex, e.ez, e.t0, e.t1, u);
+        }
+      }
+    };
+    for (std::size_t i = 0; i < from; ++i) {
+      feet(i);
+    }
+    if (std::isfinite(c.t0) && std::isfinite(c.t1)) {
+      // An offset segment lies within the disk of radius half its length
+      // round its middle m. A crossing that falls within its range lies on
+      // it and within rho of edge i (on an offset line within its range)
+      // or of its end (on the circle round it): an edge farther than rho
+      // plus that radius from m gives no line crossing, an end farther off
+      // no circle crossing. Each by a margin for rounding: a crossing of
+      // two lines at a sine of 1e-3 or more lies within a few parts in
+      // 1e13 of the magnitudes off both; lines nearer parallel are always
+      // tried (their crossings can lie anywhere).
+      const double mid = 0.5 * (c.t0 + c.t1), half = 0.5 * (c.t1 - c.t0);
+      const double mx = c.ax + mid * c.ex, mz = c.ay + mid * c.ey;
+      const double clear = rho + half + 1e-6 * (rho + half + 1.0) + 1e-9 * span.size, clear2 = clear * clear;
+      for (std::size_t i = from; i < to; ++i) {
+        const edge &e = edges[i];
+        bool lines = true;
+        if (std::fabs(c.ex * e.ez - c.ey * e.ex) >= 1e-3) {
+          double dx = 0.0, dz = 0.0;
+          edge_offset(e, mx, mz, dx, dz);
+          lines = !(dx * dx + dz * dz > clear2);
+        }
+        bool end = true;
+        if (i + 1 < edges.size()) {
+          const double vx = edges[i + 1].ax - mx, vz = edges[i + 1].az - mz;
+          end = !(vx * vx + vz * vz > clear2);
+        }
+        offset_crossings(i, lines, end);
+      }
+    } else {
+      for (std::size_t i = from; i < to; ++i) {
+        offset_crossings(i);
+      }
+    }
+    for (std::size_t i = to; i < edges.size(); ++i) {
+      feet(i);
+    }
+    return;
+  }
+  if (c.is_arc && !literal && view.usable) {
+    // An arc of at most pi lies within the disk on its chord (centre m the
+    // chord's middle, radius h half the chord). Every crossing that falls
+    // within its range lies on the arc and rho from edge i: on an offset
+    // line within its range, rho from the edge and rho across its line on
+    // that side; on the circle round its end, rho from the end. So an edge
+    // farther than rho + h from m gives none, an offset line farther than
+    // h across from m none, the circle round the end none when m is not
+    // within h of rho from the end: each by the margin for rounding (of
+    // the magnitudes of the arc and of the profile) and for the tangents
+    // let in (within about 3e-6 rho of the circles).
+    const edge &fa = edges[c.edge_a], &fb = edges[c.edge_b];
+    const double mx = c.cx + 0.5 * rho * (-fa.ez - fb.ez), mz = c.cy + 0.5 * rho * (fa.ex + fb.ex);
+    const double h = 0.5 * rho * std::hypot(fb.ez - fa.ez, fa.ex - fb.ex);
+    const double margin = 1e-4 * (rho + std::fabs(c.cx) + std::fabs(c.cy) + 1.0) + 1e-9 * span.size;
+    const double clear = rho + h + margin, clear2 = clear * clear;
+    const double near = rho - h - margin, near2 = near > 0.0 ? near * near : -1.0;
+    for (std::size_t i = from; i < to; ++i) {
+      const edge &e = edges[i];
+      double dx = 0.0, dz = 0.0;
+      edge_offset(e, mx, mz, dx, dz);
+      if (dx * dx + dz * dz > clear2) {
+        continue;
+      }
+      const double across = (mz - e.az) * e.ex - (mx - e.ax) * e.ez;
+      bool end = i + 1 < edges.size();
+      if (end) {
+        const double vx = edges[i + 1].ax - mx, vz = edges[i + 1].az - mz;
+        const double v2 = vx * vx + vz * vz;
+        end = !(v2 > clear2 || v2 < near2);
+      }
+      // Each part passed over only when found clear (a NaN tries it).
+      arc_crossings(i, !(std::fabs(across - rho) > h + margin), !(std::fabs(across + rho) > h + margin), end);
+    }
+    return;
+  }
+  for (std::size_t i = from; i < to; ++i) {
+    if (c.is_arc) {
+      arc_crossings(i, true, true, true);
+    } else {
+      offset_crossings(i);
     }
   }
 }
@@ -406,11 +658,20 @@ bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span 
     if (!(turn > 0.0 && turn < 2.0)) {
       return false;
     }
-    point_at(c, rho, 0.0, x[0], y[0]);
-    point_at(c, rho, turn, x[1], y[1]);
-    const double out = rho / std::cos(0.5 * turn);
-    x[2] = c.cx + out * std::cos(c.a0 - 0.5 * turn);
-    y[2] = c.cy + out * std::sin(c.a0 - 0.5 * turn);
+    // The ends from the edges' unit normals na, nb (the directions of a0
+    // and a1 to the rounding), the tangents' meeting point at
+    // rho (na + nb) / (1 + na . nb) from the centre (the cosine of the
+    // turn above -0.42): within a few parts in 1e16 of the magnitudes of
+    // point_at's, far inside the margin below.
+    const edge &fa = edges[c.edge_a], &fb = edges[c.edge_b];
+    const double ax = -fa.ez, az = fa.ex, bx = -fb.ez, bz = fb.ex;
+    x[0] = c.cx + rho * ax;
+    y[0] = c.cy + rho * az;
+    x[1] = c.cx + rho * bx;
+    y[1] = c.cy + rho * bz;
+    const double out = rho / (1.0 + ax * bx + az * bz);
+    x[2] = c.cx + out * (ax + bx);
+    y[2] = c.cy + out * (az + bz);
     points = 3;
   } else {
     if (!std::isfinite(c.t0) || !std::isfinite(c.t1)) {
@@ -426,25 +687,28 @@ bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span 
     big = std::fmax(big, std::fmax(std::fabs(x[m]), std::fabs(y[m])));
   }
   const double deep = rho - tie - 1e-9 * (rho + big + 1.0);
+  const square_bounds deep_squares = squares_of(deep);
+  // An edge lying wholly more than deep (with room for rounding) below the
+  // highest point or above the lowest is farther than deep from it.
+  double top = y[0], bottom = y[0];
+  for (std::size_t m = 1; m < points; ++m) {
+    top = std::fmax(top, y[m]);
+    bottom = std::fmin(bottom, y[m]);
+  }
+  const double far = deep * (1.0 + 1e-9) + 1e-9;
   // Only an edge whose reach across x comes within rho of every point can
   // hold them all.
-  const auto from = static_cast<std::size_t>(
-      std::lower_bound(span.x_hi.begin(), span.x_hi.end(), hi - rho) - span.x_hi.begin());
-  const auto to = static_cast<std::size_t>(
-      std::upper_bound(span.x_lo.begin(), span.x_lo.end(), lo + rho) - span.x_lo.begin());
-  for (std::size_t i = from; i < to; ++i) {
-    if (i >= c.edge_a && i <= c.edge_b) {
-      continue;
+  return any_outward_reaching(span, hi - rho, lo + rho, c.edge_a, c.edge_b, [&](std::size_t i) {
+    if (span.z_hi[i] < top - far || span.z_lo[i] > bottom + far) {
+      return false;
     }
-    bool all = true;
-    for (std::size_t m = 0; m < points && all; ++m) {
-      all = edge_distance_within(edges[i], x[m], y[m], deep) < deep;
+    for (std::size_t m = 0; m < points; ++m) {
+      if (!edge_closer(edges[i], x[m], y[m], deep, deep_squares)) {
+        return false;
+      }
     }
-    if (all) {
-      return true;
-    }
-  }
-  return false;
+    return true;
+  });
 }
 
 std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool literal);
@@ -470,7 +734,7 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
   const edge_span span = span_of(edges);
   const double tie = 1e-12 * (rho + 1.0);
   const double step = 1e-9 * (rho + 1.0);
-  std::vector<double> raw, splits, cuts;
+  std::vector<double> splits, cuts;
   for (const candidate &c : candidates_of(edges, rho)) {
     if (!literal && hidden(c, edges, span, rho, tie)) {
       continue;
@@ -478,7 +742,7 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
     const double lo = c.is_arc ? 0.0 : c.t0;
     const double hi = c.is_arc ? c.a0 - c.a1 : c.t1;
     cuts.assign(1, lo);
-    splits_of(c, edges, span, rho, literal, raw, splits);
+    splits_of(c, edges, span, rho, literal, splits);
     for (const double u : splits) {
       if (u > lo && u < hi) {
         cuts.push_back(u);
@@ -506,9 +770,16 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
       // it.
       const double nx = c.is_arc ? (x - c.cx) / rho : -c.ey;
       const double ny = c.is_arc ? (y - c.cy) / rho : c.ex;
+      // Unless literal, the stepped point is tried only when an edge comes
+      // within twice the step (and the rounding of the points) of rho + tie
+      // from the point: else it lies outside every other capsule too.
+      const double spare = 2.0 * step + 1e-12 * (std::fabs(x) + std::fabs(y) + 1.0);
+      bool close = false;
       const bool outside =
-          !inside_other(edges, span, x, y, c.edge_a, c.edge_b, rho, tie, literal) &&
-          !inside_other(edges, span, x + step * nx, y + step * ny, c.edge_a, c.edge_b, rho, tie, literal) &&
+          !inside_other(edges, span, x, y, c.edge_a, c.edge_b, rho, tie, literal, literal ? nullptr : &close,
+                        literal ? 0.0 : spare) &&
+          ((!literal && !close) ||
+           !inside_other(edges, span, x + step * nx, y + step * ny, c.edge_a, c.edge_b, rho, tie, literal)) &&
           !(y < ground_low(edges, literal ? nullptr : &span, x));
       if (outside && !keeping) {
         kept_from = a;
@@ -559,6 +830,69 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
   return out;
 }
 
+// Whether piece s lies wholly outside the circle of centre (cx, cy) and
+// radius r (m), or wholly inside it, clear of it by a margin, so that no
+// crossing is found on it. Its box: a segment's ends; a ray's finite end
+// and its level out to infinity; an arc's ends and the top of its circle
+// (its x runs between those of its ends and its lowest point is an end,
+// its angles lying within [0, pi]). A crossing found lies within a few
+// parts in 1e16 of the magnitudes (m) of the piece and the circle off
+// both, or, near a tangent let in, within about 2e-6 of them; the margin
+// is 1e-4 of them. A piece of a non-finite field or an arc outside
+// [0, pi] is never clear.
+bool clear_of(const surface_piece &s, double cx, double cy, double r) {
+  double x_lo = 0.0, x_hi = 0.0, y_lo = 0.0, y_hi = 0.0, size = 0.0;
+  switch (s.kind) {
+    case piece_kind::left_ray:
+      x_lo = -inf;
+      x_hi = s.x1;
+      y_lo = y_hi = s.y1;
+      size = std::fabs(s.x1) + std::fabs(s.y1);
+      break;
+    case piece_kind::right_ray:
+      x_lo = s.x0;
+      x_hi = inf;
+      y_lo = y_hi = s.y0;
+      size = std::fabs(s.x0) + std::fabs(s.y0);
+      break;
+    case piece_kind::segment:
+      x_lo = std::min(s.x0, s.x1);
+      x_hi = std::max(s.x0, s.x1);
+      y_lo = std::min(s.y0, s.y1);
+      y_hi = std::max(s.y0, s.y1);
+      size = std::fabs(s.x0) + std::fabs(s.y0) + std::fabs(s.x1) + std::fabs(s.y1);
+      break;
+    case piece_kind::arc:
+      if (!(s.a1 >= 0.0 && s.a0 <= pi)) {
+        return false;
+      }
+      x_lo = std::min(s.x0, s.x1);
+      x_hi = std::max(s.x0, s.x1);
+      y_lo = std::min(s.y0, s.y1);
+      y_hi = s.cy + s.r;
+      size = std::fabs(s.cx) + std::fabs(s.cy) + s.r + std::fabs(s.x0) + std::fabs(s.y0) + std::fabs(s.x1) +
+             std::fabs(s.y1);
+      break;
+  }
+  const double margin = 1e-4 * (size + std::fabs(cx) + std::fabs(cy) + r);
+  // A NaN among the fields used makes the margin NaN: then never clear,
+  // and the box below (std::min and std::max) has no NaN.
+  if (!std::isfinite(margin)) {
+    return false;
+  }
+  // The gaps from the centre to the box across x and y.
+  const double gx = std::max(std::max(x_lo - cx, cx - x_hi), 0.0);
+  const double gy = std::max(std::max(y_lo - cy, cy - y_hi), 0.0);
+  if (gx > r + margin || gy > r + margin) {
+    return true;
+  }
+  // The box's farthest corner from the centre (none for a ray).
+  const double fx = std::max(std::fabs(x_lo - cx), std::fabs(x_hi - cx));
+  const double fy = std::max(std::fabs(y_lo - cy), std::fabs(y_hi - cy));
+  const double inner = r - margin;
+  return inner > 0.0 && fx * fx + fy * fy < inner * inner;
+}
+
 }  // namespace
 
 std::vector<surface_crossing> circle_surface_crossings(const std::vector<surface_piece> &surface,
@@ -567,9 +901,19 @@ std::vector<surface_crossing> circle_surface_crossings(const std::vector<surface
   if (!(r > 0.0) || !std::isfinite(r) || !std::isfinite(cx) || !std::isfinite(cy)) {
     return out;
   }
-  std::vector<double> raw;
+  few raw;
+  // Room for a few crossings taken at the first.
+  const auto add = [&out](const surface_crossing &x) {
+    if (out.empty()) {
+      out.reserve(4);
+    }
+    out.push_back(x);
+  };
   for (std::size_t i = 0; i < surface.size(); ++i) {
     const surface_piece &s = surface[i];
+    if (clear_of(s, cx, cy, r)) {
+      continue;
+    }
     raw.clear();
     if (s.kind == piece_kind::arc) {
       circle_circle(s.cx, s.cy, s.r, cx, cy, r, raw);
@@ -579,7 +923,7 @@ std::vector<surface_crossing> circle_surface_crossings(const std::vector<surface
         if (on_arc <= s.a0 && on_arc > s.a1) {
           const double x = s.cx + s.r * std::cos(on_arc);
           const double y = s.cy + s.r * std::sin(on_arc);
-          out.push_back({x, y, std::atan2(y - cy, x - cx), i});
+          add({x, y, std::atan2(y - cy, x - cx), i});
         }
       }
       continue;
@@ -610,7 +954,7 @@ std::vector<surface_crossing> circle_surface_crossings(const std::vector<surface
       if (owned) {
         const double x = ax + t * ex;
         const double y = ay + t * ey;
-        out.push_back({x, y, std::atan2(y - cy, x - cx), i});
+        add({x, y, std::atan2(y - cy, x - cx), i});
       }
     }
   }

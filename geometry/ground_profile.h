@@ -105,7 +105,10 @@ struct surface_crossing {
 // (a ray to +infinity owns both), so a crossing at a junction of two
 // pieces is reported once; a tangent point (or a crossing within about
 // 1e-12, relative, of one) is reported once. A non-finite centre or radius,
-// or r <= 0, gives none.
+// or r <= 0, gives none. A piece whose ends (an arc's with the top of its
+// circle) bound a box clear of the circle, outside or inside it by 1e-4 of
+// the magnitudes, is passed over: the pieces' ends must be theirs, as
+// capture_surface gives them.
 std::vector<surface_crossing> circle_surface_crossings(const std::vector<surface_piece> &surface,
                                                        double cx, double cy, double r);
 

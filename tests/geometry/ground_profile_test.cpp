@@ -13,6 +13,7 @@
 #include "geometry/profile_landing.h"
 #include "geometry/run_record.h"
 #include "geometry/surface_bands.h"
+#include "tests/reference/reference_surface.h"
 #include "tests/support/bits.h"
 
 namespace {
@@ -503,6 +504,81 @@ TEST(GroundProfile, SurfaceBandsHoldTheEntryHeight) {
   }
 }
 
+// Two surfaces alike piece by piece, every field to the bit.
+void expect_same_pieces(const std::vector<surface_piece> &fast, const std::vector<surface_piece> &literal,
+                        const std::string &context) {
+  ASSERT_EQ(fast.size(), literal.size()) << context;
+  for (std::size_t i = 0; i < fast.size(); ++i) {
+    const surface_piece &a = fast[i], &b = literal[i];
+    EXPECT_EQ(a.kind, b.kind) << context << " piece " << i;
+    for (const auto field : {&surface_piece::x0, &surface_piece::y0, &surface_piece::x1, &surface_piece::y1,
+                             &surface_piece::cx, &surface_piece::cy, &surface_piece::r, &surface_piece::a0,
+                             &surface_piece::a1}) {
+      EXPECT_SAME_BITS(a.*field, b.*field) << context << " piece " << i;
+    }
+  }
+}
+
+// Profiles built to sit on the edges of the shortcuts: kind 0 a straight
+// slope sampled unevenly, its points a part in 1e12 off the line or on it
+// (edges parallel to the last bit or nearly); 1 faces and spikes 1e-9 m
+// wide; 2 stacked vertical faces at one x turning down and up again (and
+// repeated points); 3 features of a micrometre to a millimetre; 4 rough
+// ground; 5 a hillside a million metres off the origin.
+ground_profile hostile_profile(std::mt19937_64 &rng, int kind) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int n = 2 + static_cast<int>(50.0 * unit(rng));
+  const double slope = 2.0 * unit(rng) - 1.0;
+  const double shift_x = kind == 5 ? 1e6 : 0.0, shift_z = kind == 5 ? -3e5 : 0.0;
+  double x = -100.0 * unit(rng);
+  double z = 20.0 * unit(rng) - 10.0;
+  ground_profile p;
+  for (int i = 0; i < n; ++i) {
+    p.x.push_back(x + shift_x);
+    p.z.push_back(z + shift_z);
+    const double k = unit(rng);
+    switch (kind) {
+      case 0:
+        x += 1.0 + 10.0 * unit(rng);
+        z = slope * x + (unit(rng) < 0.5 ? 0.0 : 1e-12 * unit(rng));
+        break;
+      case 1:
+        if (k < 0.3) {
+          x += 1e-9;
+          z += 40.0 * unit(rng) - 20.0;
+        } else {
+          x += 5.0 + 10.0 * unit(rng);
+          z += 10.0 * unit(rng) - 5.0;
+        }
+        break;
+      case 2:
+        if (k < 0.5) {
+          z += 30.0 * unit(rng) - 15.0;
+        } else if (k >= 0.6) {
+          x += 3.0 + 10.0 * unit(rng);
+        }
+        break;
+      case 3:
+        x += 1e-6 + 1e-3 * unit(rng);
+        z += 1e-4 * (unit(rng) - 0.5);
+        break;
+      case 4:
+        if (k < 0.3) {
+          z += 60.0 * unit(rng) - 30.0;
+        } else if (k < 0.9) {
+          x += 5.0 + 40.0 * unit(rng);
+          z += 40.0 * unit(rng) - 20.0;
+        }
+        break;
+      default:
+        x += 5.0 + 20.0 * unit(rng);
+        z += 20.0 * unit(rng) - 10.0;
+        break;
+    }
+  }
+  return p;
+}
+
 // capture_surface leaves out early the candidate pieces lying deep inside
 // another edge's capsule; held to its literal form, every field to the bit,
 // over the hand-made profiles, random ones of every kind and bumpy slopes
@@ -528,18 +604,25 @@ TEST(GroundProfile, SurfaceGivesItsLiteralFormsBits) {
       p = random_profile(rng, trial);
     }
     for (const double rho : {0.5 + 5.0 * unit(rng), 5.0 + 60.0 * unit(rng), 50.0 + 400.0 * unit(rng)}) {
-      const std::vector<surface_piece> fast = egm::capture_surface(p, rho);
-      const std::vector<surface_piece> literal = egm::capture_surface_literal(p, rho);
-      ASSERT_EQ(fast.size(), literal.size()) << describe(p) << " rho " << rho;
-      for (std::size_t i = 0; i < fast.size(); ++i) {
-        const surface_piece &a = fast[i], &b = literal[i];
-        EXPECT_EQ(a.kind, b.kind) << describe(p) << " rho " << rho << " piece " << i;
-        for (const auto field : {&surface_piece::x0, &surface_piece::y0, &surface_piece::x1, &surface_piece::y1,
-                                 &surface_piece::cx, &surface_piece::cy, &surface_piece::r, &surface_piece::a0,
-                                 &surface_piece::a1}) {
-          EXPECT_SAME_BITS(a.*field, b.*field) << describe(p) << " rho " << rho << " piece " << i;
-        }
-      }
+      expect_same_pieces(egm::capture_surface(p, rho), egm::capture_surface_literal(p, rho),
+                         describe(p) + " rho " + egm_test::describe(rho));
+    }
+  }
+}
+
+// The same over the hostile profiles, at distances from 1e-9 m (far below
+// every feature) to 1e8 m (the profile a speck): the shortcuts' margins
+// (an arc's chord disk, a point's height window, the square of a distance
+// against its bound) met at every scale.
+TEST(GroundProfile, SurfaceGivesItsLiteralFormsBitsOnHostileProfiles) {
+  std::mt19937_64 rng(20261220);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int trial = 0; trial < 600; ++trial) {
+    const ground_profile p = hostile_profile(rng, trial % 6);
+    for (const double scale : {1e-9, 1e-6, 1e-3, 0.37, 3.0, 17.0, 120.0, 1e4, 1e8}) {
+      const double rho = scale * (0.7 + 0.6 * unit(rng));
+      expect_same_pieces(egm::capture_surface(p, rho), egm::capture_surface_literal(p, rho),
+                         "kind " + std::to_string(trial % 6) + " " + describe(p) + " rho " + egm_test::describe(rho));
     }
   }
 }
@@ -649,6 +732,122 @@ TEST(GroundProfile, CircleCrossingsLieOnBothAndNoneIsMissed) {
   ASSERT_EQ(junction.size(), 2u);
   EXPECT_NEAR(junction[0].x, 2.0, 1e-12);
   EXPECT_NEAR(junction[1].x, 0.0, 1e-12);
+}
+
+// circle_surface_crossings passes over the pieces lying clear of the
+// circle; held to the plain form (tests/reference) that meets every piece,
+// every crossing to the bit and in the same order, over surfaces of the
+// random, bumpy and hostile profiles at distances from 1e-6 m to 1e5 m.
+// The circles: random ones of every size about the profile, and for a few
+// pieces of each surface circles placed at a part in 1e12 to 1e-3 (either
+// way) of touching it: through its ends (where its box's corners are),
+// tangent to a segment or a ray, concentric with an arc or tangent to it
+// from outside and inside at a point of it; and circles whose radius is
+// that of the margin's edge, from the piece's box.
+TEST(GroundProfile, CircleCrossingsGiveThePlainFormsBits) {
+  std::mt19937_64 rng(20261221);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_real_distribution<double> power(-3.0, 3.0);
+  const double nudges[] = {0.0,   1e-12, -1e-12, 1e-9, -1e-9, 3e-8, -3e-8, 3e-7, -3e-7,
+                           1e-6, -1e-6, 1e-5,  -1e-5, 1e-4, -1e-4, 1e-3, -1e-3};
+  std::size_t compared = 0, crossings = 0;
+  const auto compare = [&](const std::vector<surface_piece> &surface, double cx, double cy, double r,
+                           const std::string &context) {
+    const std::vector<egm::surface_crossing> got = egm::circle_surface_crossings(surface, cx, cy, r);
+    const std::vector<egm::surface_crossing> want = egm_reference::reference_surface_crossings(surface, cx, cy, r);
+    const std::string where = context + " circle " + egm_test::describe(cx) + ", " + egm_test::describe(cy) +
+                              ", " + egm_test::describe(r);
+    ASSERT_EQ(got.size(), want.size()) << where;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_SAME_BITS(got[i].x, want[i].x) << where << " crossing " << i;
+      EXPECT_SAME_BITS(got[i].y, want[i].y) << where << " crossing " << i;
+      EXPECT_SAME_BITS(got[i].angle, want[i].angle) << where << " crossing " << i;
+      EXPECT_EQ(got[i].piece, want[i].piece) << where << " crossing " << i;
+    }
+    ++compared;
+    crossings += got.size();
+  };
+  for (int trial = 0; trial < 240; ++trial) {
+    ground_profile p;
+    if (trial % 3 == 0) {
+      p = hostile_profile(rng, trial / 3 % 6);
+    } else if (trial % 3 == 1) {
+      p = random_profile(rng, trial);
+    } else {
+      const int n = 2 + static_cast<int>(60.0 * unit(rng));
+      const double rise = unit(rng) - 0.5, bump = 6.0 * unit(rng), wave = 2.0 + 10.0 * unit(rng);
+      for (int i = 0; i < n; ++i) {
+        const double x = -120.0 + 240.0 * i / std::max(1, n - 1);
+        p.x.push_back(x);
+        p.z.push_back(rise * x + bump * std::sin(x / wave));
+      }
+    }
+    const double rho = std::pow(10.0, -6.0 + 11.0 * unit(rng));
+    const std::vector<surface_piece> surface = egm::capture_surface(p, rho);
+    const std::string context = describe(p) + " rho " + egm_test::describe(rho);
+    const double x_lo = p.x.front(), x_hi = p.x.back();
+    const double z_lo = *std::min_element(p.z.begin(), p.z.end()), z_hi = *std::max_element(p.z.begin(), p.z.end());
+    const double size = std::max({x_hi - x_lo, z_hi - z_lo, rho, 1e-6});
+    for (int q = 0; q < 20; ++q) {
+      const double cx = x_lo - size + (x_hi - x_lo + 2.0 * size) * unit(rng);
+      const double cy = z_lo - size + (z_hi - z_lo + 2.0 * size + rho) * unit(rng);
+      compare(surface, cx, cy, size * std::pow(10.0, power(rng)), context);
+    }
+    for (int q = 0; q < 6 && !surface.empty(); ++q) {
+      const std::size_t k = static_cast<std::size_t>(unit(rng) * static_cast<double>(surface.size())) % surface.size();
+      const surface_piece &s = surface[k];
+      const double r = (s.kind == piece_kind::arc ? s.r : rho) * std::pow(10.0, power(rng));
+      const double turn = 2.0 * pi * unit(rng);
+      const double ux = std::cos(turn), uy = std::sin(turn);
+      for (const double nudge : nudges) {
+        const double grown = r * (1.0 + nudge);
+        // Through (or by) the piece's ends.
+        for (const auto &[ex, ey] : {std::pair{s.x0, s.y0}, std::pair{s.x1, s.y1}}) {
+          if (std::isfinite(ex)) {
+            compare(surface, ex + grown * ux, ey + grown * uy, r, context);
+          }
+        }
+        if (s.kind == piece_kind::arc) {
+          const double a = s.a1 + (s.a0 - s.a1) * unit(rng);
+          const double ax = std::cos(a), ay = std::sin(a);
+          compare(surface, s.cx, s.cy, s.r * (1.0 + nudge), context);
+          compare(surface, s.cx + (s.r + grown) * ax, s.cy + (s.r + grown) * ay, r, context);
+          compare(surface, s.cx + (r - s.r) * (1.0 + nudge) * ax, s.cy + (r - s.r) * (1.0 + nudge) * ay, r,
+                  context);
+          // Tangent from outside at its ends and at the top of its circle,
+          // where its box meets it.
+          for (const double at : {s.a0, s.a1, half_pi}) {
+            compare(surface, s.cx + (s.r + grown) * std::cos(at), s.cy + (s.r + grown) * std::sin(at), r, context);
+          }
+        } else {
+          // Tangent to the piece's line at a point of it.
+          const double fx = std::isfinite(s.x0) ? s.x0 : s.x1 - 1.0, fy = std::isfinite(s.x0) ? s.y0 : s.y1;
+          const double tx = std::isfinite(s.x1) ? s.x1 : s.x0 + 1.0, ty = std::isfinite(s.x1) ? s.y1 : s.y0;
+          const double len = std::hypot(tx - fx, ty - fy);
+          if (len > 0.0) {
+            const double w = unit(rng);
+            const double px = fx + w * (tx - fx), py = fy + w * (ty - fy);
+            const double nx = -(ty - fy) / len, ny = (tx - fx) / len;
+            for (const double side : {-1.0, 1.0}) {
+              compare(surface, px + side * grown * nx, py + side * grown * ny, r, context);
+            }
+          }
+        }
+        // At the margin's edge from the box: its lowest and highest sides
+        // and its first end, 1e-4 of the magnitudes off r.
+        const double lowest = std::isfinite(s.x0) ? std::min(s.y0, s.y1) : s.y1;
+        const double spread = 1e-4 * (std::fabs(s.x0 + s.x1) + std::fabs(s.y0) + std::fabs(s.y1) + r);
+        const double mid = std::isfinite(s.x0) && std::isfinite(s.x1) ? 0.5 * (s.x0 + s.x1)
+                                                                       : (std::isfinite(s.x0) ? s.x0 : s.x1);
+        if (std::isfinite(spread)) {
+          compare(surface, mid, lowest - r - spread * (1.0 + nudge), r, context);
+          compare(surface, mid, lowest - r - spread * nudge * 1e4, r, context);
+        }
+      }
+    }
+  }
+  // Most circles meet the surface somewhere.
+  EXPECT_GT(crossings, compared);
 }
 
 }  // namespace
