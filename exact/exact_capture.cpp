@@ -750,14 +750,20 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
   };
   std::size_t landed = 0;
   // The piece from..to of conductor k (1-based) with its landing factor.
-  const auto weigh = [&](double from, double to, int k) {
+  // landing_at's piece, tried first at hint (where the piece ends at a
+  // landing piece's start, the one before it), else found on from the
+  // last one: the middles rise.
+  const auto weigh = [&](double from, double to, int k, std::size_t hint) {
     const double mid = from + (to - from) / 2.0;
-    // landing_at's piece, found on from the last one: the middles rise.
-    if (!(landed == 0 || mid >= landings[landed - 1].to)) {
-      landed = landing_at(landings, mid);
-    }
-    while (landed + 1 < landings.size() && !(mid < landings[landed].to)) {
-      ++landed;
+    if (hint < landings.size() && landings[hint].from <= mid && mid < landings[hint].to) {
+      landed = hint;
+    } else {
+      if (!(landed == 0 || mid >= landings[landed - 1].to)) {
+        landed = landing_at(landings, mid);
+      }
+      while (landed + 1 < landings.size() && !(mid < landings[landed].to)) {
+        ++landed;
+      }
     }
     const double factor = landings[landed].factor;
     if (open.conductor == k && open.to == from && open.factor == factor) {
@@ -831,11 +837,11 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
     for (; cut < landings.size() && landings[cut].from < to; ++cut) {
       const double start = landings[cut].from;
       if (start >= out.reach_from && start <= out.reach_to && start != at) {
-        weigh(at, start, k);
+        weigh(at, start, k, cut - 1);
         at = start;
       }
     }
-    weigh(at, to, k);
+    weigh(at, to, k, cut - 1);
   }
   close();
   return false;
