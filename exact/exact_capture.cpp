@@ -143,20 +143,23 @@ void collect_events(const circle_set &c, const prepared &p, double theta, double
   // Below a ground distance of -inf no tangent point lies: the angle alone
   // may tell the rest.
   const bool by_angle = arcs != nullptr && fast && arcs->covered.size() == p.n && ground == -HUGE_VAL;
-  for (std::size_t j = 0; j < p.n; ++j) {
-    // The ends of the reach, where the line touches the circle at
-    // centre -+ r (sin, -cos): no event below the ground distance or
-    // clearly inside another circle.
+  // The ends of the reach, where the line touches the circle at centre -+
+  // r (sin, -cos): no event below the ground distance or clearly inside
+  // another circle.
+  for (std::size_t j = 0; j < p.n && by_angle; ++j) {
+    const auto ku = static_cast<std::size_t>(p.k[j]);
+    for (double side : {-1.0, 1.0}) {
+      const int known = inside_at(*arcs, j, theta - side * 1.5707963267948966);
+      if (known == 0 ||
+          (known < 0 && !inside_any(c, points, c.x[ku] + side * p.r[j] * p.s, c.y[ku] - side * p.r[j] * p.co))) {
+        events[found++] = p.centre[j] + side * (p.r[j] / p.s);
+      }
+    }
+  }
+  for (std::size_t j = 0; j < p.n && !by_angle; ++j) {
     const double half = p.r[j] / p.s;
     const auto ku = static_cast<std::size_t>(p.k[j]);
     for (double side : {-1.0, 1.0}) {
-      const int known = by_angle ? inside_at(*arcs, j, theta - side * 1.5707963267948966) : -1;
-      if (known >= 0) {
-        if (known == 0) {
-          events[found++] = p.centre[j] + side * half;
-        }
-        continue;
-      }
       const double tx = c.x[ku] + side * p.r[j] * p.s, ty = c.y[ku] - side * p.r[j] * p.co;
       if (ty >= ground - 1e-9 * (p.r[j] + std::fabs(ground)) && !inside_any(c, points, tx, ty)) {
         events[found++] = p.centre[j] + side * half;
