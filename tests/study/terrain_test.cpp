@@ -363,6 +363,78 @@ TEST(Terrain, SweepApproachesTheExactConstructionOverAProfile) {
 
 namespace {
 
+// Where the line g (m) at angle theta first meets the profile coming down:
+// the x (m) of its highest crossing with the profile's segments and end
+// rays, each worked out from the line's and the segment's equations.
+double landing_x(const egm::ground_profile &p, double theta, double g) {
+  const double k = std::cos(theta) / std::sin(theta);
+  double best_y = -HUGE_VAL, best_x = NAN;
+  const auto offer = [&](double y) {
+    if (y > best_y) {
+      best_y = y;
+      best_x = g + y * k;
+    }
+  };
+  // The rays: level at the end heights beyond the end points.
+  if (g + p.z.front() * k <= p.x.front()) {
+    offer(p.z.front());
+  }
+  if (g + p.z.back() * k >= p.x.back()) {
+    offer(p.z.back());
+  }
+  for (std::size_t i = 0; i + 1 < p.x.size(); ++i) {
+    // x = g + y k on the segment x = x0 + t dx, z = z0 + t dz.
+    const double dx = p.x[i + 1] - p.x[i], dz = p.z[i + 1] - p.z[i];
+    const double t = (g + p.z[i] * k - p.x[i]) / (dx - dz * k);
+    if (t >= 0.0 && t <= 1.0) {
+      offer(p.z[i] + t * dz);
+    }
+  }
+  return best_x;
+}
+
+}  // namespace
+
+// Each exact interval counts the horizontal width of the ground its lines
+// land on: over a zigzag profile (slopes of +-1/3, no face turned away
+// from the strokes) a conductor's width is the sum over its intervals of
+// the distance between where the interval's first and last lines land,
+// found here from the lines' and the segments' equations. The widths along
+// the ground line differ from these by far more than the tolerance.
+TEST(Terrain, ExactWidthIsTheHorizontalWidthOfTheGroundItsLinesLandOn) {
+  egm::ground_profile p;
+  for (int i = 0; i <= 20; ++i) {
+    p.x.push_back(-60.0 + 6.0 * i);
+    p.z.push_back(i % 2 == 0 ? 0.0 : 2.0);
+  }
+  const std::array<double, 2> cx{-4.0, 5.0}, cy{24.0, 30.0}, cr{18.0, 22.0};
+  const egm::circle_set circles{cx.data(), cy.data(), cr.data(), 2};
+  const egm::profile_ground g = egm::profile_ground_of(p, 6.0);
+  const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
+  const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude, nullptr};
+  const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
+  for (const double degrees : {50.0, 75.0, 90.0, 120.0, 140.0}) {
+    const double theta = degrees / 180.0 * egm_test::pi;
+    egm::exact_capture out;
+    egm::exact_capture_over(circles, theta, ground, at, surface, out);
+    std::array<double, 2> landed{}, along{};
+    for (const egm::capture_interval &i : out.intervals) {
+      const auto k = static_cast<std::size_t>(i.conductor - 1);
+      landed[k] += landing_x(p, theta, i.to) - landing_x(p, theta, i.from);
+      along[k] += i.to - i.from;
+    }
+    EXPECT_GT(landed[0] + landed[1], 10.0) << degrees;
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_NEAR(out.width[k], landed[k], 1e-9 * (1.0 + landed[k])) << degrees << " " << k;
+    }
+    if (degrees != 90.0) {
+      EXPECT_GT(std::fabs(out.width[0] - along[0]) + std::fabs(out.width[1] - along[1]), 1e-3) << degrees;
+    }
+  }
+}
+
+namespace {
+
 // The exact construction over a profile against its literal form, to the
 // bit: random circles (up to a full tower, coincident ones among them)
 // over random profiles (vertical faces, level runs and valleys among them,
