@@ -51,7 +51,8 @@ struct prepared {
 };
 
 prepared prepare(const circle_set &c, const std::vector<int> &in, double theta) {
-  prepared p{};
+  prepared p;  // filled to n: nothing reads beyond it
+  p.n = 0;
   p.s = std::sin(theta);
   p.co = std::cos(theta);
   p.cot = p.co / p.s;
