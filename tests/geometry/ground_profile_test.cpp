@@ -97,6 +97,21 @@ bool brute_below_surface(const ground_profile &p, double rho, double x, double y
 
 // --- Random profiles -----------------------------------------------------
 
+// A slope with bumps like the benchmark's, z = rise x + bump sin(x / wave)
+// from x = -120 to 120 m, 2 to 61 points.
+ground_profile bumpy_profile(std::mt19937_64 &rng) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  ground_profile p;
+  const int n = 2 + static_cast<int>(60.0 * unit(rng));
+  const double rise = unit(rng) - 0.5, bump = 6.0 * unit(rng), wave = 2.0 + 10.0 * unit(rng);
+  for (int i = 0; i < n; ++i) {
+    const double x = -120.0 + 240.0 * i / std::max(1, n - 1);
+    p.x.push_back(x);
+    p.z.push_back(rise * x + bump * std::sin(x / wave));
+  }
+  return p;
+}
+
 // Hillsides, ridges, valleys, vertical faces, steps and rough ground: 2 to 50
 // points, heights within a few hundred metres.
 ground_profile random_profile(std::mt19937_64 &rng, int kind) {
@@ -593,13 +608,7 @@ TEST(GroundProfile, SurfaceGivesItsLiteralFormsBits) {
     if (trial < 0) {
       p = fixed_profiles[trial + fixed].p;
     } else if (trial % 6 == 5) {
-      const int n = 2 + static_cast<int>(60.0 * unit(rng));
-      const double rise = unit(rng) - 0.5, bump = 6.0 * unit(rng), wave = 2.0 + 10.0 * unit(rng);
-      for (int i = 0; i < n; ++i) {
-        const double x = -120.0 + 240.0 * i / std::max(1, n - 1);
-        p.x.push_back(x);
-        p.z.push_back(rise * x + bump * std::sin(x / wave));
-      }
+      p = bumpy_profile(rng);
     } else {
       p = random_profile(rng, trial);
     }
@@ -774,13 +783,7 @@ TEST(GroundProfile, CircleCrossingsGiveThePlainFormsBits) {
     } else if (trial % 3 == 1) {
       p = random_profile(rng, trial);
     } else {
-      const int n = 2 + static_cast<int>(60.0 * unit(rng));
-      const double rise = unit(rng) - 0.5, bump = 6.0 * unit(rng), wave = 2.0 + 10.0 * unit(rng);
-      for (int i = 0; i < n; ++i) {
-        const double x = -120.0 + 240.0 * i / std::max(1, n - 1);
-        p.x.push_back(x);
-        p.z.push_back(rise * x + bump * std::sin(x / wave));
-      }
+      p = bumpy_profile(rng);
     }
     const double rho = std::pow(10.0, -6.0 + 11.0 * unit(rng));
     const std::vector<surface_piece> surface = egm::capture_surface(p, rho);
