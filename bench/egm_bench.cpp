@@ -321,6 +321,30 @@ ratio_printer exact_run() {
   };
 }
 
+// The same two studies in interleaved rounds, level ground then the
+// profile, so that a drift of the shared machine weighs on both alike: the
+// ratio of their median times.
+void terrain_rounds(int kind) {
+  constexpr int rounds = 15;
+  const egm::study level = terrain_study(false, kind), profile = terrain_study(true, kind);
+  std::vector<double> flat, rough;
+  const auto seconds_of = [](const egm::study &s) {
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(egm::analyse_study(s, 1).rate[0]);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  for (int r = 0; r < rounds; ++r) {
+    flat.push_back(seconds_of(level));
+    rough.push_back(seconds_of(profile));
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  std::printf("  in %d interleaved rounds (medians): %.1f ms / %.1f ms, %5.2f x\n", rounds, 1e3 * median(rough),
+              1e3 * median(flat), median(rough) / median(flat));
+}
+
 // A 50-point profile against level ground, sweep and exact construction.
 ratio_printer terrain() {
   static const char *const kinds[] = {"sweep", "exact"};
@@ -345,6 +369,7 @@ ratio_printer terrain() {
       }
       if (a > 0.0 && b > 0.0) {
         std::printf("built-in tower, %s, 50-point profile / level ground, one thread: %5.2f x\n", kind, b / a);
+        terrain_rounds(kind == std::string("exact") ? 1 : 0);
       }
     }
   };
