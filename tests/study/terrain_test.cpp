@@ -433,6 +433,44 @@ TEST(Terrain, ExactWidthIsTheHorizontalWidthOfTheGroundItsLinesLandOn) {
   }
 }
 
+// Two shield wires 1.3e-9 m apart at one height split their lines at the
+// line through their circles' upper crossing point, whose ground position
+// is found here from the circles' equations: at each angle there is one
+// boundary between the two, there. The profile has a corner whose landing
+// cut falls 1e-4 m beside that boundary: the piece between two events is
+// decided once, at its middle, so the narrow part beside the cut, where
+// the two crossings differ by less than their rounding, goes to no wrong
+// wire.
+TEST(Terrain, NearlyCoincidentWiresSplitAtTheirCrossingLine) {
+  const double x0 = -2.6044070060161069, dx = 1.3371797e-9, y0 = 137.34106425547859, r = 60.0;
+  const std::array<double, 2> cx{x0, x0 + dx}, cy{y0, y0}, cr{r, r};
+  const egm::circle_set circles{cx.data(), cy.data(), cr.data(), 2};
+  // The upper crossing point, on the bisector of the two centres.
+  const double px = x0 + dx / 2.0, py = y0 + std::sqrt(r * r - dx * dx / 4.0);
+  for (const double degrees : {35.0, 80.0, 125.0}) {
+    const double theta = degrees / 180.0 * egm_test::pi;
+    const double k = std::cos(theta) / std::sin(theta);
+    const double split = px - py * k;
+    // A corner 20 m up whose lines land 1e-4 m beside the split.
+    const egm::ground_profile p = profile({-400.0, split + 1e-4 + 20.0 * k, 400.0}, {0.0, 20.0, 0.0});
+    const egm::profile_ground g = egm::profile_ground_of(p, 8.0);
+    const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
+    const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude, nullptr};
+    const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
+    egm::exact_capture out;
+    egm::exact_capture_over(circles, theta, ground, at, surface, out);
+    int boundaries = 0;
+    for (std::size_t i = 0; i + 1 < out.intervals.size(); ++i) {
+      if (out.intervals[i].to == out.intervals[i + 1].from &&
+          out.intervals[i].conductor != out.intervals[i + 1].conductor) {
+        ++boundaries;
+        EXPECT_NEAR(out.intervals[i].to, split, 1e-6) << degrees;
+      }
+    }
+    EXPECT_EQ(boundaries, 1) << degrees;
+  }
+}
+
 namespace {
 
 // The exact construction over a profile against its literal form, to the
