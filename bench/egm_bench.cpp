@@ -321,6 +321,19 @@ ratio_printer exact_run() {
   };
 }
 
+// The wall time (s) of one call of work, and the median of such times.
+template <class Work>
+double seconds_of(Work &&work) {
+  const auto t0 = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 // The same two studies in interleaved rounds, level ground then the
 // profile, so that a drift of the shared machine weighs on both alike: the
 // ratio of their median times.
@@ -328,19 +341,13 @@ void terrain_rounds(int kind) {
   constexpr int rounds = 15;
   const egm::study level = terrain_study(false, kind), profile = terrain_study(true, kind);
   std::vector<double> flat, rough;
-  const auto seconds_of = [](const egm::study &s) {
-    const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(egm::analyse_study(s, 1).rate[0]);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const auto analysis_of = [](const egm::study &s) {
+    return [&s] { benchmark::DoNotOptimize(egm::analyse_study(s, 1).rate[0]); };
   };
   for (int r = 0; r < rounds; ++r) {
-    flat.push_back(seconds_of(level));
-    rough.push_back(seconds_of(profile));
+    flat.push_back(seconds_of(analysis_of(level)));
+    rough.push_back(seconds_of(analysis_of(profile)));
   }
-  const auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
   std::printf("  in %d interleaved rounds (medians): %.1f ms / %.1f ms, %5.2f x\n", rounds, 1e3 * median(rough),
               1e3 * median(flat), median(rough) / median(flat));
 }
@@ -415,11 +422,6 @@ ratio_printer studies() {
 void interleaved_rounds(int cores) {
   constexpr int rounds = 15;
   std::vector<double> single, threaded, together;
-  const auto seconds_of = [](auto &&work) {
-    const auto t0 = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  };
   for (int r = 0; r < rounds; ++r) {
     single.push_back(seconds_of([] { run_default(egm::line_decision::runs, 1); }));
     threaded.push_back(seconds_of([&] { run_default(egm::line_decision::runs, cores); }));
@@ -428,10 +430,6 @@ void interleaved_rounds(int cores) {
       run_default(egm::line_decision::runs, 1);
     }));
   }
-  const auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
   const double speedup = median(single) / median(threaded);
   const double ceiling = cores * median(single) / median(together);
   std::printf("in %d interleaved rounds (medians): %2d threads %4.1f x, ceiling %4.1f x, "
