@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numeric>
+#include <tuple>
 
 #include "numeric/cholesky_solve.h"
 #include "numeric/constants.h"
@@ -33,17 +35,9 @@ struct shield_coupling {
 // which the solve refuses).
 std::vector<std::size_t> canonical_order(const std::vector<backflash_wire> &w) {
   std::vector<std::size_t> order(w.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    order[i] = i;
-  }
+  std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (w[a].x_m != w[b].x_m) {
-      return w[a].x_m < w[b].x_m;
-    }
-    if (w[a].y_m != w[b].y_m) {
-      return w[a].y_m < w[b].y_m;
-    }
-    return w[a].radius_m < w[b].radius_m;
+    return std::tie(w[a].x_m, w[a].y_m, w[a].radius_m) < std::tie(w[b].x_m, w[b].y_m, w[b].radius_m);
   });
   return order;
 }

@@ -16,7 +16,7 @@ namespace egm {
 // min_pivot * a_kk (min_pivot in [0, 1): a relative bound on how nearly
 // singular A may be). Returns -1 when it does; otherwise the index k of the
 // first pivot that does not (A singular, nearly so or not positive
-// definite; a NaN anywhere fails here too), b then left unspecified.
+// definite; a NaN anywhere fails here too), b then holding no answer.
 int cholesky_solve(std::vector<double> a, std::size_t n, std::vector<double> &b, double min_pivot);
 
 }  // namespace egm
