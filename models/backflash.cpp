@@ -1,9 +1,13 @@
 #include "models/backflash.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numeric>
+#include <tuple>
 
+#include "numeric/cholesky_solve.h"
 #include "numeric/constants.h"
 
 namespace egm {
@@ -21,43 +25,87 @@ double mutual_impedance(double xi, double yi, double xj, double yj) {
 }
 
 struct shield_coupling {
-  double corona_m;
-  double impedance_ohm;  // Z_g
-  double coupling;       // C_p
+  std::vector<double> corona_m;  // of each wire, in the input's order
+  double impedance_ohm;          // Z_g
+  double coupling;               // C_p
 };
 
+// The wires' indices in the order of (x, y, r): the same list whatever
+// their order in the input (wires alike in all three stand at one place,
+// which the solve refuses).
+std::vector<std::size_t> canonical_order(const std::vector<backflash_wire> &w) {
+  std::vector<std::size_t> order(w.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::tie(w[a].x_m, w[a].y_m, w[a].radius_m) < std::tie(w[b].x_m, w[b].y_m, w[b].radius_m);
+  });
+  return order;
+}
+
+// Z_g and C_p of phase p (models/backflash.h): one wire and two alike in
+// their closed forms, every other set by solving Z u = 1. Throws
+// backflash_wires_error when Z has no solution, naming the failed pivot's
+// wire and the wire most tightly coupled to it (the greatest
+// Z_ij / sqrt(Z_ii Z_jj)).
 shield_coupling couple(const backflash_input &in, const backflash_phase_input &p) {
   const auto &w = in.shields;
   const std::size_t n = w.size();
+  shield_coupling out{std::vector<double>(n), 0.0, 0.0};
   std::vector<double> self(n);
-  double first_corona = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    const double rc = corona_radius(w[i].y_m, in.shield_radius_m, p.cfo_kV, in.corona_gradient_kV_per_m);
-    if (i == 0) {
-      first_corona = rc;
-    }
-    self[i] = self_impedance(w[i].y_m, in.shield_radius_m, rc);
+    out.corona_m[i] = corona_radius(w[i].y_m, w[i].radius_m, p.cfo_kV, in.corona_gradient_kV_per_m);
+    self[i] = self_impedance(w[i].y_m, w[i].radius_m, out.corona_m[i]);
   }
-  const double z1p = mutual_impedance(w[0].x_m, w[0].y_m, p.x_m, p.y_m);
+  const auto to_phase = [&](std::size_t i) { return mutual_impedance(w[i].x_m, w[i].y_m, p.x_m, p.y_m); };
   if (n == 1) {
-    return {first_corona, self[0], z1p / self[0]};
+    out.impedance_ohm = self[0];
+    out.coupling = to_phase(0) / self[0];
+    return out;
   }
-  if (n == 2) {
-    const double z12 = mutual_impedance(w[0].x_m, w[0].y_m, w[1].x_m, w[1].y_m);
-    const double z2p = mutual_impedance(w[1].x_m, w[1].y_m, p.x_m, p.y_m);
-    return {first_corona, (self[0] + z12) / 2.0, (z1p + z2p) / (self[0] + z12)};
-  }
-  double sum = 0.0;
-  double to_phase = 0.0;
+  const std::vector<std::size_t> order = canonical_order(w);
+  std::vector<double> z(n * n);
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {
-      sum += i == j ? self[i] : mutual_impedance(w[i].x_m, w[i].y_m, w[j].x_m, w[j].y_m);
+      const backflash_wire &a = w[order[i]];
+      const backflash_wire &b = w[order[j]];
+      z[i * n + j] = i == j ? self[order[i]] : mutual_impedance(a.x_m, a.y_m, b.x_m, b.y_m);
     }
-    to_phase += mutual_impedance(w[i].x_m, w[i].y_m, p.x_m, p.y_m);
   }
-  const double nn = static_cast<double>(n);
-  const double zg = sum / (nn * nn);
-  return {first_corona, zg, to_phase / nn / zg};
+  std::vector<double> u(n, 1.0);
+  const int bad = cholesky_solve(z, n, u, wire_matrix_min_pivot);
+  if (bad >= 0) {
+    const auto k = static_cast<std::size_t>(bad);
+    std::size_t other = k == 0 ? 1 : 0;
+    const auto tightness = [&](std::size_t j) { return z[k * n + j] / std::sqrt(z[k * n + k] * z[j * n + j]); };
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j != k && tightness(j) > tightness(other)) {
+        other = j;
+      }
+    }
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "the shield wire and another %g m from it act as one: their mutual surge impedance of "
+                  "%g ohm against their self impedances of %g and %g ohm leaves the shield wires' "
+                  "impedances no solution",
+                  std::hypot(w[order[k]].x_m - w[order[other]].x_m, w[order[k]].y_m - w[order[other]].y_m),
+                  z[k * n + other], z[k * n + k], z[other * n + other]);
+    throw backflash_wires_error(text, order[k], order[other]);
+  }
+  if (n == 2 && self[0] == self[1]) {
+    const double z12 = mutual_impedance(w[0].x_m, w[0].y_m, w[1].x_m, w[1].y_m);
+    out.impedance_ohm = (self[0] + z12) / 2.0;
+    out.coupling = (to_phase(0) + to_phase(1)) / (self[0] + z12);
+    return out;
+  }
+  double all = 0.0;
+  double coupled = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    all += u[i];
+    coupled += to_phase(order[i]) * u[i];
+  }
+  out.impedance_ohm = 1.0 / all;
+  out.coupling = coupled;
+  return out;
 }
 
 // I_c (kA) of a phase for the impulse footing resistance r_i (ohm).

@@ -11,14 +11,19 @@
 //                        (Eriksson), h the shield wires' mean height, b the
 //                        distance between the outermost shield wires
 //   corona radius        R_c ln(2h / R_c) = 1.8 CFO / E_c, R_c >= r
-//   self impedance       Z_ii = 60 sqrt(ln(2h/r) ln(2h/R_c))
+//   self impedance       Z_ii = 60 sqrt(ln(2h/r) ln(2h/R_c)), h, r and R_c
+//                        each wire's own
 //   mutual impedance     Z_ij = 60 ln(D_ij / d_ij), D_ij to the image of j
-//   shield wires         one: Z_g = Z_11, C_p = Z_1p / Z_11
-//                        two: Z_g = (Z_11 + Z_12) / 2,
-//                             C_p = (Z_1p + Z_2p) / (Z_11 + Z_12)
-//                        n > 2: every wire carries I/n, so Z_g is the mean
-//                             of all Z_ij and C_p the mean of the Z_ip over
-//                             Z_g (the same as two when they are alike)
+//   shield wires         every wire held at the tower top's voltage: with Z
+//                        the wires' matrix of Z_ii and Z_ij and z_p the
+//                        Z_ip of phase p, Z_g = 1 / (1^T Z^-1 1) and
+//                        C_p = z_p^T Z^-1 1; for one wire Z_g = Z_11,
+//                        C_p = Z_1p / Z_11, for two alike (Z_11 = Z_22)
+//                        Z_g = (Z_11 + Z_12) / 2,
+//                        C_p = (Z_1p + Z_2p) / (Z_11 + Z_12), both
+//                        evaluated so; any other set by the Cholesky solve
+//                        of Z u = 1 with the wires in the order of (x, y, r),
+//                        so that their order in the input changes no bit
 //   power frequency      V_PF = K_PF U_n sqrt(2) / sqrt(3)
 //   critical current     iterated on the impulse footing resistance R_i
 //                        from R_0: T_s = span / 300, tau = (Z_g / R_i) T_s,
@@ -34,7 +39,10 @@
 // iteration that does not settle in 1000 steps, a critical current of 0 or
 // less: the power-frequency voltage above what the insulation withstands)
 // is a backflash_error; a phase coupled to the wires by 1 or more (within
-// their corona) a backflash_coupling_error.
+// their corona) a backflash_coupling_error; shield wires so close together
+// that Z has no solution (a Cholesky pivot not above
+// wire_matrix_min_pivot of its diagonal: two wires at one place, or nearer
+// than their self impedances allow) a backflash_wires_error.
 #pragma once
 
 #include <stdexcept>
@@ -45,9 +53,21 @@
 
 namespace egm {
 
+// The radius of a shield wire that is given none (m).
+inline constexpr double default_shield_radius_m = 0.0055;
+
+// How nearly singular the shield wires' impedance matrix may be: each
+// Cholesky pivot above this part of its diagonal term. The solve's error
+// grows about as the inverse of the smallest such part, so up to six of
+// its sixteen digits go at this bound; a pair of wires reaches it when
+// Z_12^2 >= (1 - 1e-6) Z_11 Z_22, their mutual impedance all but their
+// self impedances' geometric mean.
+inline constexpr double wire_matrix_min_pivot = 1e-6;
+
 struct backflash_wire {
   double x_m;  // horizontal position
   double y_m;  // height above the ground
+  double radius_m = default_shield_radius_m;
 };
 
 struct backflash_phase_input {
@@ -59,7 +79,6 @@ struct backflash_phase_input {
 struct backflash_input {
   std::vector<backflash_wire> shields;  // at least one
   std::vector<backflash_phase_input> phases;
-  double shield_radius_m = 0.0055;
   double footing_ohm = 0.0;                   // R_0, low-current footing resistance
   double soil_resistivity_ohm_m = 100.0;      // rho
   double span_m = 300.0;
@@ -71,7 +90,7 @@ struct backflash_input {
 };
 
 struct backflash_phase {
-  double corona_radius_m;     // of the shield wires (the first one's for several)
+  std::vector<double> corona_radius_m;  // of each shield wire, in the input's order
   double shield_impedance_ohm;  // Z_g
   double coupling;            // C_p
   double impulse_footing_ohm;   // R_i as settled
@@ -91,6 +110,14 @@ struct backflash_error : std::runtime_error {
 };
 struct backflash_coupling_error : backflash_error {
   using backflash_error::backflash_error;
+};
+// wire and other: the two shield wires (indices into the input's shields)
+// with the greatest mutual impedance for their self impedances, wire the
+// one whose pivot failed.
+struct backflash_wires_error : backflash_error {
+  backflash_wires_error(const std::string &what, std::size_t wire_, std::size_t other_)
+      : backflash_error(what), wire(wire_), other(other_) {}
+  std::size_t wire, other;
 };
 
 // N_L of shield wires at the given positions (m) for Ng.

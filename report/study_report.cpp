@@ -118,10 +118,18 @@ void backflash_json(const study_report &r, nlohmann::ordered_json &j) {
     const backflash_input used = backflash_input_of(s);
     settings = nlohmann::ordered_json::object();
     for (const backflash_key &k : backflash_keys) {
-      settings[k.name] = number_or_null(k.value == &backflash_settings::shield_radius_m
-                                            ? used.shield_radius_m
-                                            : s.backflash.*k.value);
+      const bool radius = k.value == &backflash_settings::shield_radius_m;
+      settings[k.name] = number_or_null(radius && std::isnan(s.backflash.shield_radius_m) ? default_shield_radius_m
+                                                                                          : s.backflash.*k.value);
     }
+    nlohmann::ordered_json radii = nlohmann::ordered_json::object();
+    std::size_t w = 0;
+    for (const study_conductor &c : s.conductors) {
+      if (c.role == conductor_role::shield) {
+        radii[c.name] = used.shields[w++].radius_m;
+      }
+    }
+    settings["shield_wire_radius_m"] = nlohmann::ordered_json{{"conductors", radii}};
   }
   j["backflash"] = settings;
   j["strokes_to_line_per_100km_year"] = number_or_null(f.strokes_to_line);

@@ -41,7 +41,8 @@ void write_construction_comparison(std::FILE *out, double spacing_m, const study
 // "sfr_per_100km_year", "sffor_per_100km_year" and
 // "max_shielding_current_kA", each { "total", "groups": {name: x},
 // "conductors": {name: x} }; the backflashover's "backflash" (the
-// [backflash] values as used, null without), "strokes_to_line_per_100km_year",
+// [backflash] values as used, with "shield_wire_radius_m" ({ "conductors" }:
+// each shield wire's radius as used), null without), "strokes_to_line_per_100km_year",
 // "shield_surge_impedance_ohm" and "coupling_factor" ({ "conductors" }),
 // "backflash_critical_current_kA" (as the figures above: a group's and the
 // total the lowest), "backflash_first_phase", "bfr_per_100km_year" and

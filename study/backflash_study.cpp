@@ -16,22 +16,16 @@ double phase_cfo(const study &s, const study_conductor &c) {
 backflash_input backflash_input_of(const study &s) {
   backflash_input in;
   const backflash_settings &b = s.backflash;
-  in.shield_radius_m = b.shield_radius_m;
+  const double section_radius = std::isnan(b.shield_radius_m) ? default_shield_radius_m : b.shield_radius_m;
   // Heights above the tower's foot: the surge impedances' images lie under
   // the ground there. Objects beside the line are not on the tower.
   const double foot = foot_height(s);
   for (const study_conductor &c : s.conductors) {
     if (c.role == conductor_role::shield) {
-      in.shields.push_back({c.x, c.y - foot});
-      if (std::isnan(in.shield_radius_m)) {
-        in.shield_radius_m = c.radius_m;
-      }
+      in.shields.push_back({c.x, c.y - foot, std::isnan(c.radius_m) ? section_radius : c.radius_m});
     } else if (c.role == conductor_role::phase) {
       in.phases.push_back({c.x, c.y - foot, phase_cfo(s, c)});
     }
-  }
-  if (std::isnan(in.shield_radius_m)) {
-    in.shield_radius_m = 0.0055;
   }
   in.footing_ohm = b.footing_ohm;
   in.soil_resistivity_ohm_m = b.soil_resistivity_ohm_m;
@@ -76,6 +70,12 @@ backflash_fault backflash_problem(const study &s) {
   }
   backflash_input in = backflash_input_of(s);
   const std::vector<backflash_phase_input> phases = in.phases;
+  std::vector<std::size_t> shields;  // the conductor of each of in.shields
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    if (s.conductors[k].role == conductor_role::shield) {
+      shields.push_back(k);
+    }
+  }
   std::size_t p = 0;
   for (std::size_t k = 0; k < s.conductors.size(); ++k) {
     if (s.conductors[k].role != conductor_role::phase) {
@@ -86,6 +86,10 @@ backflash_fault backflash_problem(const study &s) {
       backflash(in, s.currents);
     } catch (const backflash_coupling_error &e) {
       return {"tower.conductors[" + std::to_string(k) + "]", e.what()};
+    } catch (const backflash_wires_error &e) {
+      const std::string other = "tower.conductors[" + std::to_string(shields[e.other]) + "]";
+      return {"tower.conductors[" + std::to_string(shields[e.wire]) + "]",
+              std::string(e.what()) + ": the other is " + other + "; give them as one shield wire"};
     } catch (const backflash_error &e) {
       return {"backflash", e.what()};
     }

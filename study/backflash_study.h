@@ -12,9 +12,10 @@ namespace egm {
 
 // The model's input: the shield wires and phases (not the objects beside
 // the line) at their positions, heights above the tower's foot (m; over a
-// ground profile the ground is taken level at the foot), each phase's CFO (its own, else the study's; kV), the shield
-// radius ([backflash] shield_radius_m, else the first shield wire's radius
-// that is given, else 5.5 mm), Ng of the site and the rest of [backflash].
+// ground profile the ground is taken level at the foot), each shield wire's
+// radius its own, else [backflash] shield_radius_m, else
+// default_shield_radius_m; each phase's CFO its own, else the study's (kV);
+// Ng of the site and the rest of [backflash].
 backflash_input backflash_input_of(const study &s);
 
 // What keeps a study with [backflash] from its backflashover rate: key the
@@ -22,7 +23,9 @@ backflash_input backflash_input_of(const study &s);
 // reason; both empty when nothing does (or the study has no [backflash]).
 // A phase without a CFO, a phase at or above the lowest shield wire, a
 // shield wire too low for the corona of a phase's CFO, a phase coupled to
-// the wires by 1 or more, a critical current of 0 or less (the
+// the wires by 1 or more, two shield wires so close that their surge
+// impedances have no solution (keyed on one of the two wires, the
+// other named in what), a critical current of 0 or less (the
 // power-frequency voltage above the insulation's strength) are faults; no
 // shield wire or no footing resistance is none: the rate is then not
 // available (backflash_warning says so).

@@ -44,7 +44,7 @@ struct backflash_settings {
   double span_m = 300.0;                       // m, to the next tower
   double nominal_kV = 0.0;                     // U_n line to line, kV; 0 leaves V_PF out
   double power_frequency_factor = 0.7;         // K_PF
-  double shield_radius_m = not_given;          // m; not given: the shield wires' radius, else 5.5 mm
+  double shield_radius_m = not_given;          // m, of shield wires without their own radius; not given: 5.5 mm
   double soil_ionisation_kV_per_m = 400.0;     // E_0, kV/m
   double corona_gradient_kV_per_m = 1500.0;    // E_c, kV/m
 };

@@ -298,6 +298,13 @@ TEST(StudyFile, Faults) {
       {"backflash: phase within the corona", "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n"
        "  { role = \"phase\", x = 0, y = 29.99, radius = 0.001, cfo_kV = 650 }]\n[backflash]\nfooting_ohm = 10\n",
        "line 3: tower.conductors\\[1\\]: the phase's coupling factor to the shield wires is 1\\.1[0-9]*, not below 1"},
+      // Two shield wires at one place: their mutual impedance is infinite,
+      // the later one named, the other in the message.
+      {"backflash: two shield wires at one place",
+       "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n  { role = \"shield\", x = 0, y = 30 },\n"
+       "  { role = \"phase\", x = 4, y = 22, radius = 0.01, cfo_kV = 650 }]\n[backflash]\nfooting_ohm = 10\n",
+       "line 3: tower.conductors\\[1\\]: the shield wire and another 0 m from it act as one: .* no solution: "
+       "the other is tower.conductors\\[0\\]; give them as one shield wire"},
       // V_PF = 0.7 * 2000 * sqrt(2/3) = 1143 kV against a CFO of 650 kV.
       {"backflash: power-frequency voltage above the insulation", phase("y = 20, radius = 0.01, cfo_kV = 650") +
            "[backflash]\nfooting_ohm = 10\nnominal_kV = 2000\n",

@@ -6,17 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
+#include <vector>
+
+#include "tests/support/bits.h"
 
 namespace egm {
 namespace {
 
 backflash_input check_case() {
   backflash_input in;
-  in.shields = {{0.0, 30.0}};
+  in.shields = {{0.0, 30.0, 0.0055}};
   in.phases = {{4.0, 22.0, 1200.0}};
-  in.shield_radius_m = 0.0055;
   in.footing_ohm = 20.0;
   in.soil_resistivity_ohm_m = 400.0;
   in.span_m = 350.0;
@@ -26,21 +30,60 @@ backflash_input check_case() {
 struct hand_case {
   const char *name;
   backflash_input in;
-  double corona_m, impedance_ohm, coupling, impulse_ohm, critical_kA;
+  std::vector<double> corona_m;
+  double impedance_ohm, coupling, impulse_ohm, critical_kA;
 };
 
+// check_case with these shield wires.
+backflash_input wires(std::vector<backflash_wire> w) {
+  backflash_input in = check_case();
+  in.shields = std::move(w);
+  return in;
+}
+
+// The shield wires' Z_g and C_p are 1 / (1^T Z^-1 1) and z_p^T Z^-1 1,
+// worked with mpmath's LU solve of Z u = 1 (and Z_11 = 425.91267461605507,
+// Z_12 = 60 ln(sqrt(10^2 + 60^2) / 10) = 108.32753737932673 ohm for wires at
+// (+-5, 30) m) and, row by row, in a closed form:
+// - one wire: Z_g = Z_11, C_p = Z_1p / Z_11;
+// - two alike: Hileman's Z_g = (Z_11 + Z_12) / 2, C_p = (Z_1p + Z_2p) /
+//   (Z_11 + Z_12);
+// - two unlike (heights 30 and 34 m; radii 5.5 and 11 mm, where only Z_22
+//   changes, to 409.72861623657478 ohm through ln(2h/r), the corona the
+//   same; a wire of 0.5 m, its corona its own radius: Z_22 = 60 ln(60 / 0.5)
+//   = 287.24950456692276 ohm; 6 cm apart, Z_12 = 414.46534673891322 ohm
+//   above Z_22, nearly singular; 1e-9 m apart in height, a hair from the
+//   alike pair's form): the 2x2 inverse, Z_g = (Z_11 Z_22 - Z_12^2) /
+//   (Z_11 + Z_22 - 2 Z_12), C_p = (Z_1p (Z_22 - Z_12) + Z_2p (Z_11 -
+//   Z_12)) / (Z_11 + Z_22 - 2 Z_12);
+// - three in a row at (-6, 30), (0, 30), (6, 30) m, Z_11 = a, Z_12 = Z_23
+//   = b, Z_13 = c: by symmetry u = (p, q, p) with D = a (a + c) - 2 b^2,
+//   p = (a - b) / D, q = (a + c - 2 b) / D, so Z_g = D / (3a + c - 4b) and
+//   C_p = (Z_1p + Z_3p) p + Z_2p q.
 TEST(Backflash, HandWorkedCases) {
-  backflash_input two = check_case();
-  two.shields = {{-5.0, 30.0}, {5.0, 30.0}};
   backflash_input with_voltage = check_case();
   with_voltage.nominal_kV = 500.0;  // V_PF = 0.7 * 500 * sqrt(2/3) = 285.7738 kV
+  const double rc = 0.26569484374208012;
   const hand_case cases[] = {
-      {"one shield wire", check_case(), 0.26569484374208012, 425.91267461605507, 0.24838616468470080,
-       10.843426823219901, 160.69844236196417},
-      {"two shield wires", two, 0.26569484374208012, 267.12010599769090, 0.37532214056081940,
-       9.5936922145236822, 228.31293222832600},
-      {"with power-frequency voltage", with_voltage, 0.26569484374208012, 425.91267461605507,
-       0.24838616468470080, 12.620690972878152, 101.91239634508783},
+      {"one shield wire", check_case(), {rc}, 425.91267461605507, 0.24838616468470080, 10.843426823219901,
+       160.69844236196417},
+      {"two shield wires alike", wires({{-5.0, 30.0, 0.0055}, {5.0, 30.0, 0.0055}}), {rc, rc},
+       267.12010599769090, 0.37532214056081940, 9.5936922145236822, 228.31293222832600},
+      {"with power-frequency voltage", with_voltage, {rc}, 425.91267461605507, 0.24838616468470080,
+       12.620690972878152, 101.91239634508783},
+      {"two heights", wires({{-5.0, 30.0, 0.0055}, {5.0, 34.0, 0.0055}}), {rc, 0.25840006813282477},
+       268.96717280303527, 0.33617053842100356, 9.9443125256713218, 208.17976728325682},
+      {"two radii", wires({{-5.0, 30.0, 0.0055}, {5.0, 30.0, 0.011}}), {rc, rc}, 262.96830401256065,
+       0.38240096157212839, 9.5212907645236109, 232.96681688563040},
+      {"a wire thicker than its corona", wires({{-5.0, 30.0, 0.0055}, {5.0, 30.0, 0.5}}), {rc, 0.5},
+       222.77294409676237, 0.46457683992614716, 8.6341739927073178, 299.46612642381499},
+      {"two wires 6 cm apart", wires({{0.0, 30.0, 0.0055}, {0.06, 30.0, 0.011}}), {rc, rc},
+       406.38515594553910, 0.26105164697078613, 10.729728463669000, 165.84488061538921},
+      {"two heights 1e-9 m apart", wires({{-5.0, 30.0, 0.0055}, {5.0, 30.0 + 1e-9, 0.0055}}),
+       {rc, 0.26569484374007627}, 267.12010599876979, 0.37532214054747785, 9.5936922146475759,
+       228.31293222080251},
+      {"three in a row", wires({{-6.0, 30.0, 0.0055}, {0.0, 30.0, 0.0055}, {6.0, 30.0, 0.0055}}),
+       {rc, rc, rc}, 224.77823651511771, 0.44592964602923102, 8.8303251411434266, 283.57296624944680},
   };
   const current_model currents;
   for (const hand_case &c : cases) {
@@ -48,11 +91,100 @@ TEST(Backflash, HandWorkedCases) {
     const backflash_figures f = backflash(c.in, currents);
     ASSERT_EQ(f.phases.size(), 1u);
     const backflash_phase &p = f.phases[0];
-    EXPECT_NEAR(p.corona_radius_m, c.corona_m, 1e-12);
+    ASSERT_EQ(p.corona_radius_m.size(), c.corona_m.size());
+    for (std::size_t i = 0; i < c.corona_m.size(); ++i) {
+      EXPECT_NEAR(p.corona_radius_m[i], c.corona_m[i], 1e-12) << i;
+    }
     EXPECT_NEAR(p.shield_impedance_ohm, c.impedance_ohm, 1e-9);
     EXPECT_NEAR(p.coupling, c.coupling, 1e-13);
     EXPECT_NEAR(p.impulse_footing_ohm, c.impulse_ohm, 1e-9);
     EXPECT_NEAR(p.critical_kA, c.critical_kA, 1e-8);
+  }
+}
+
+// The closed forms are evaluated as written: one wire's Z_g is Z_11 itself
+// and its C_p Z_1p / Z_11, two alike give (Z_11 + Z_12) / 2 and (Z_1p +
+// Z_2p) / (Z_11 + Z_12) to the bit, in this order of operations. Z_11, Z_12
+// and Z_1p here are those of the one-wire and alike rows above, recomputed
+// by the published formulas in doubles.
+TEST(Backflash, ClosedFormsToTheBit) {
+  const double rc = corona_radius(30.0, 0.0055, 1200.0, 1500.0);
+  const double z11 = 60.0 * std::sqrt(std::log(60.0 / 0.0055) * std::log(60.0 / rc));
+  const auto mutual = [](double dx, double yi, double yj) {
+    return 60.0 * std::log(std::sqrt(dx * dx + (yi + yj) * (yi + yj)) / std::sqrt(dx * dx + (yi - yj) * (yi - yj)));
+  };
+  const backflash_phase one = backflash(check_case(), current_model{}).phases[0];
+  EXPECT_SAME_BITS(one.shield_impedance_ohm, z11);
+  EXPECT_SAME_BITS(one.coupling, mutual(-4.0, 30.0, 22.0) / z11);
+  const backflash_phase two =
+      backflash(wires({{-5.0, 30.0, 0.0055}, {5.0, 30.0, 0.0055}}), current_model{}).phases[0];
+  const double z12 = mutual(-10.0, 30.0, 30.0);
+  EXPECT_SAME_BITS(two.shield_impedance_ohm, (z11 + z12) / 2.0);
+  EXPECT_SAME_BITS(two.coupling, (mutual(-9.0, 30.0, 22.0) + mutual(1.0, 30.0, 22.0)) / (z11 + z12));
+}
+
+// The order of the shield wires in the input changes no bit of any figure:
+// every order of two unlike wires and of three unlike ones (different
+// heights and radii, so no closed form applies), each wire keeping its own
+// corona radius.
+TEST(Backflash, TheWiresOrderChangesNoBit) {
+  const std::vector<std::vector<backflash_wire>> sets = {
+      {{-5.0, 30.0, 0.0055}, {5.0, 34.0, 0.0055}},
+      {{-6.0, 30.0, 0.0055}, {0.0, 33.0, 0.008}, {7.0, 31.0, 0.0055}},
+  };
+  backflash_input base = check_case();
+  base.phases = {{4.0, 22.0, 1200.0}, {-4.0, 20.0, 900.0}};
+  for (const std::vector<backflash_wire> &set : sets) {
+    std::vector<std::size_t> order(set.size());
+    std::iota(order.begin(), order.end(), 0);
+    backflash_input in = base;
+    in.shields = set;
+    const backflash_figures first = backflash(in, current_model{});
+    while (std::next_permutation(order.begin(), order.end())) {
+      in.shields.clear();
+      for (std::size_t i : order) {
+        in.shields.push_back(set[i]);
+      }
+      const backflash_figures f = backflash(in, current_model{});
+      EXPECT_SAME_BITS(f.bfr, first.bfr);
+      for (std::size_t p = 0; p < f.phases.size(); ++p) {
+        EXPECT_SAME_BITS(f.phases[p].shield_impedance_ohm, first.phases[p].shield_impedance_ohm);
+        EXPECT_SAME_BITS(f.phases[p].coupling, first.phases[p].coupling);
+        EXPECT_SAME_BITS(f.phases[p].critical_kA, first.phases[p].critical_kA);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+          EXPECT_SAME_BITS(f.phases[p].corona_radius_m[i], first.phases[p].corona_radius_m[order[i]]);
+        }
+      }
+    }
+  }
+}
+
+// Shield wires whose impedance matrix has no solution are an error naming
+// them, never a NaN: two at one place (Z_12 infinite), two alike 4 cm apart
+// (Z_12 = 60 ln(1500) = 438.8 ohm above Z_11 = 425.9 ohm, so Z_11 - Z_12 <
+// 0: the alike pair's closed form would give a figure), and a third wire at
+// the place of the first among unlike ones.
+TEST(Backflash, WiresWithoutASolutionAreAnError) {
+  struct no_case {
+    const char *name;
+    std::vector<backflash_wire> w;
+    std::size_t wire, other;
+  };
+  const no_case cases[] = {
+      {"one place", {{0.0, 30.0, 0.0055}, {0.0, 30.0, 0.0055}}, 1, 0},
+      {"4 cm apart", {{0.0, 30.0, 0.0055}, {0.04, 30.0, 0.0055}}, 1, 0},
+      {"one place among three", {{3.0, 30.0, 0.0055}, {-5.0, 34.0, 0.008}, {3.0, 30.0, 0.0055}}, 2, 0},
+  };
+  for (const no_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      backflash(wires(c.w), current_model{});
+      ADD_FAILURE() << "no error";
+    } catch (const backflash_wires_error &e) {
+      EXPECT_EQ(e.wire, c.wire);
+      EXPECT_EQ(e.other, c.other);
+      EXPECT_NE(std::string(e.what()).find("no solution"), std::string::npos) << e.what();
+    }
   }
 }
 

@@ -424,15 +424,28 @@ TEST(AnalyseStudy, BackflashAboveTheFootWithoutObjects) {
   EXPECT_SAME_BITS(b.bfr, a.bfr);
 }
 
-// The shield radius: [backflash] shield_radius_m, else the first shield
-// wire's radius that is given, else 5.5 mm.
+// Each shield wire's radius: its own, else [backflash] shield_radius_m, else
+// 5.5 mm; a wire's own radius is never another's. S has none, T 7 mm.
 TEST(AnalyseStudy, BackflashShieldRadius) {
-  egm::study s = backflash_study();
-  EXPECT_EQ(egm::backflash_input_of(s).shield_radius_m, 0.0055);
-  s.conductors.push_back({"T", egm::conductor_role::shield, "", 2.0, 30.0, 0.007});
-  EXPECT_EQ(egm::backflash_input_of(s).shield_radius_m, 0.007);
-  s.backflash.shield_radius_m = 0.009;
-  EXPECT_EQ(egm::backflash_input_of(s).shield_radius_m, 0.009);
+  struct radius_case {
+    const char *name;
+    double section_m;
+    double s_m, t_m;
+  };
+  const radius_case cases[] = {
+      {"no section radius", egm::not_given, 0.0055, 0.007},
+      {"a section radius", 0.009, 0.009, 0.007},
+  };
+  for (const radius_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    egm::study s = backflash_study();
+    s.conductors.push_back({"T", egm::conductor_role::shield, "", 2.0, 30.0, 0.007});
+    s.backflash.shield_radius_m = c.section_m;
+    const egm::backflash_input in = egm::backflash_input_of(s);
+    ASSERT_EQ(in.shields.size(), 2u);
+    EXPECT_EQ(in.shields[0].radius_m, c.s_m);
+    EXPECT_EQ(in.shields[1].radius_m, c.t_m);
+  }
 }
 
 // An object beside the line takes strokes as a shield wire does and is no

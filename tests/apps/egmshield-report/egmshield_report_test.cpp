@@ -571,6 +571,9 @@ TEST(Report, StudyBackflash) {
                    b["sffor_per_100km_year"]["total"].get<double>() + b["bfr_per_100km_year"].get<double>());
   EXPECT_EQ(b["backflash"]["footing_ohm"], 20.0);
   EXPECT_EQ(b["backflash"]["shield_radius_m"], 0.0055);
+  // Each shield wire's radius as used: the file's radius = 0.0055 of each.
+  EXPECT_EQ(b["backflash"]["shield_wire_radius_m"],
+            nlohmann::json::parse(R"({"conductors": {"SW1": 0.0055, "SW2": 0.0055}})"));
   // The text shows the JSON's figures.
   EXPECT_TRUE(egm_test::matches_or_silent(
       r.out, "\nBackflashover, simplified CIGRE method \\(footing 20 ohm, soil 400 ohm\\*m, span 350 m, "
