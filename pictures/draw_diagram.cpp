@@ -420,12 +420,12 @@ void draw_legend(const diagram_canvas &d) {
   ly += 18.0;
   bool any = false;
   for (std::size_t ku = 0; ku < d.sweep.conductors.size(); ++ku) {
-    if (!took_lines(d.sweep, ku)) {
+    const double w = ku < d.sweep.width.size() ? d.sweep.width[ku] : 0.0;
+    if (!took_lines(d.sweep, ku) && !(w > 0.0)) {
       continue;
     }
-    const double w = d.sweep.end[ku] - d.sweep.start[ku];
     char text[96];
-    if (w == 0.0) {
+    if (w == 0.0 && d.sweep.start[ku] == d.sweep.end[ku]) {
       std::snprintf(text, sizeof text, "%s %s: a single line", is_object(d, ku) ? "object" : "conductor",
                     d.sweep.conductors[ku].name.c_str());
     } else {

@@ -1,6 +1,5 @@
 #include "study/study_picture.h"
 
-#include "exact/exact_capture.h"
 #include "geometry/constants.h"
 #include "geometry/first_capture.h"
 #include "geometry/run_record.h"
@@ -38,6 +37,9 @@ void sweep_picture_lines(sweep_picture &p, double theta, double ground, double h
   }
   p.start.assign(bounds.begin(), bounds.begin() + static_cast<long>(n));
   p.end.assign(bounds.begin() + static_cast<long>(n), bounds.end());
+  for (std::size_t k = 0; k < n; ++k) {
+    p.width.push_back(p.end[k] - p.start[k]);
+  }
 }
 
 sweep_picture study_sweep_lines(const study &s, double current, double angle_degrees,
@@ -57,22 +59,22 @@ sweep_picture study_sweep_lines(const study &s, double current, double angle_deg
     }
     p.conductors.push_back({d.name, group, d.x, d.y, c.x[k], c.y[k], c.r[k]});
   }
-  const double theta = turned_angle(s, angle_degrees / 180.0 * pi);
-  p.theta = theta;
-  if (theta > 0.0 && theta < pi) {
-    sweep_picture_lines(p, theta, c.distances.ground, c.horizontal_pad, c.vertical_pad,
-                        s.spacing_m, cancel);
-    if (s.construction == construction_kind::exact) {
-      const exact_capture e = exact_capture_of(
-          {c.x.data(), c.y.data(), c.r.data(), static_cast<int>(c.x.size())}, theta,
-          c.distances.ground);
-      for (const capture_interval &i : e.intervals) {
-        p.exact.push_back({i.from, i.to, i.conductor});
-      }
+  const double theta = angle_degrees / 180.0 * pi;
+  p.theta = turned_angle(s, theta);
+  study by_lines = s;
+  by_lines.construction = construction_kind::sweep;
+  study_cell lines = study_cell_runs(by_lines, current, theta, {line_decision::literal, true, cancel});
+  p.window = lines.window;
+  p.lines = std::move(lines.lines);
+  p.start = std::move(lines.start);
+  p.end = std::move(lines.end);
+  p.width = std::move(lines.width);
+  if (s.construction == construction_kind::exact) {
+    study_cell exact = study_cell_runs(s, current, theta);
+    p.width = std::move(exact.width);
+    for (const capture_interval &i : exact.intervals) {
+      p.exact.push_back({i.from, i.to, i.conductor});
     }
-  } else {
-    p.start.assign(s.conductors.size(), 0.0);
-    p.end.assign(s.conductors.size(), 0.0);
   }
   return p;
 }
