@@ -237,7 +237,10 @@ diagram_outline diagram_outline_of(const diagram_view &v, const ground_profile &
         const double a = i == steps ? s.a1 : s.a0 - (s.a0 - s.a1) * i / steps;
         piece.push_back({s.cx + s.r * std::cos(a), s.cy + s.r * std::sin(a)});
       }
+    } else if (s.kind == piece_kind::segment) {
+      piece = {{s.x0, s.y0}, {s.x1, s.y1}};
     } else {
+      // A ray is level: its infinite end may be brought in.
       piece = {{std::max(s.x0, far_left), s.y0}, {std::min(s.x1, far_right), s.y1}};
     }
     clip_polyline(box, piece, o.surface);
