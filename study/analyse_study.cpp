@@ -281,10 +281,9 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
           cell.width[j] = e.width[j] * cell.step * to_horizontal;
         }
       }
-      for (const capture_interval &i : e.intervals) {
-        if (views.intervals != nullptr &&
-            l.construction[static_cast<std::size_t>(i.conductor) - 1] == static_cast<int>(c)) {
-          views.intervals->push_back(i);
+      for (std::size_t i = 0; views.intervals != nullptr && i < e.intervals.size(); ++i) {
+        if (l.construction[static_cast<std::size_t>(e.intervals[i].conductor) - 1] == static_cast<int>(c)) {
+          views.intervals->push_back(e.intervals[i]);
         }
       }
       continue;
@@ -625,6 +624,8 @@ study_cell study_cell_runs(const study &s, double current, double theta, const c
   cell.start.assign(record.start.begin(), record.start.begin() + n);
   cell.end.assign(record.end.begin(), record.end.begin() + n);
   cell.width.assign(record.width.begin(), record.width.begin() + n);
+  std::stable_sort(cell.intervals.begin(), cell.intervals.end(),
+                   [](const capture_interval &a, const capture_interval &b) { return a.from < b.from; });
   return cell;
 }
 

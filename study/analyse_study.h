@@ -197,7 +197,8 @@ struct line_capture {
 //               D(I) = sum over angles of width * weight * factor / 180.
 //   intervals   the exact construction's capture intervals (ground line,
 //               turned frame, m), every conductor's from the construction
-//               that credits it; none for stroke lines.
+//               that credits it, in rising order of their starts; none for
+//               stroke lines.
 //   window      stroke lines: the window of the first construction.
 //   lines       with request.lines: every line of that window, decided
 //               literally (line_decision::literal, the same bits as the
