@@ -27,7 +27,8 @@ namespace {
 // (profile_distance, to rounding: the arcs' chords have their ends on the
 // arc) and reach across the whole world (the surface is continuous and
 // rises nowhere above the picture here). Cutting a piece's x alone, its y
-// kept, put the surface's far end 1000 m below the ground.
+// kept, put the valley's surface at the picture's edge hundreds of metres
+// below the ground, and the hillside's a metre below its offset line.
 TEST(Diagram, FarReachingProfilesAreCutToTheWindow) {
   const auto gentle = [](double far) {
     return egm_test::profile({-far, -5.0, 5.0, far}, {0.01 * far, 0.0, 0.0, 0.01 * far});
