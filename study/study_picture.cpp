@@ -1,46 +1,9 @@
 #include "study/study_picture.h"
 
 #include "geometry/constants.h"
-#include "geometry/first_capture.h"
-#include "geometry/run_record.h"
 #include "study/analyse_study.h"
 
 namespace egm {
-
-void sweep_picture_lines(sweep_picture &p, double theta, double ground, double horizontal_pad,
-                         double vertical_pad, double spacing, const std::atomic<bool> *cancel) {
-  const auto n = p.conductors.size();
-  std::vector<double> x(n), y(n), r(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    x[k] = p.conductors[k].rx;
-    y[k] = p.conductors[k].ry;
-    r[k] = p.conductors[k].r;
-  }
-  const circle_set circles{x.data(), y.data(), r.data(), static_cast<int>(n)};
-  p.theta = theta;
-  p.window = sweep_window_of(circles, theta, horizontal_pad, vertical_pad, spacing);
-  std::vector<double> bounds(2 * n), flags(2 * n);
-  int last_opened = 0;
-  int last_extended = 0;
-  for (int i = 0; i < p.window.count; ++i) {
-    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-      break;
-    }
-    const double g = static_cast<double>(i) * p.window.step + p.window.start;
-    int c = 0;
-    double h = 0.0;
-    first_capture(circles, theta, g, c, h);
-    const int counted = counted_capture(c, h, ground);
-    p.lines.push_back({g, counted, counted != 0 ? h : 0.0});
-    record_line(bounds.data(), flags.data(), static_cast<int>(n), g, counted, 0.0, last_opened,
-               last_extended);
-  }
-  p.start.assign(bounds.begin(), bounds.begin() + static_cast<long>(n));
-  p.end.assign(bounds.begin() + static_cast<long>(n), bounds.end());
-  for (std::size_t k = 0; k < n; ++k) {
-    p.width.push_back(p.end[k] - p.start[k]);
-  }
-}
 
 sweep_picture study_sweep_lines(const study &s, double current, double angle_degrees,
                                 const std::atomic<bool> *cancel) {

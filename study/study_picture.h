@@ -45,17 +45,6 @@ struct sweep_picture {
   std::vector<interval> exact;
 };
 
-// Decide every line of the window of the picture's turned circles at theta
-// (radians, in the turned frame) against the level ground distance (m),
-// each by the literal first-capture search and the ground test, the runs
-// kept by the run record in the same pass, the widths end - start: window
-// padded by horizontal_pad and vertical_pad (m), lines spacing / sin(theta)
-// apart along the ground line. When cancel is given and becomes true, the
-// lines not yet decided are left out and the picture is to be discarded.
-void sweep_picture_lines(sweep_picture &p, double theta, double ground, double horizontal_pad,
-                         double vertical_pad, double spacing,
-                         const std::atomic<bool> *cancel = nullptr);
-
 // A study's cell at one current and stroke angle (study_cell_runs): the
 // circles and stroke lines of the first construction (for ieee-1243 at each
 // phase's own height, the first phase height's), decided against the
