@@ -222,6 +222,8 @@ diagram_outline diagram_outline_of(const diagram_view &v, const ground_profile &
   region.push_back({far_right, deep});
   region.push_back({far_left, deep});
   o.below = clip_polygon(box, std::move(region));
+  // Pieces that meet are drawn as one line, so that its dashes run on.
+  std::vector<std::vector<plane_point>> joined;
   for (const surface_piece &s : capture_surface(p, rho)) {
     std::vector<plane_point> piece;
     if (s.kind == piece_kind::arc) {
@@ -243,7 +245,14 @@ diagram_outline diagram_outline_of(const diagram_view &v, const ground_profile &
       // A ray is level: its infinite end may be brought in.
       piece = {{std::max(s.x0, far_left), s.y0}, {std::min(s.x1, far_right), s.y1}};
     }
-    clip_polyline(box, piece, o.surface);
+    if (!joined.empty() && joined.back().back() == piece.front()) {
+      joined.back().insert(joined.back().end(), piece.begin() + 1, piece.end());
+    } else {
+      joined.push_back(std::move(piece));
+    }
+  }
+  for (const std::vector<plane_point> &curve : joined) {
+    clip_polyline(box, curve, o.surface);
   }
   return o;
 }

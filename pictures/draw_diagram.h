@@ -50,7 +50,8 @@ plane_point diagram_pixel(const diagram_view &view, double x, double y);
 // on every side, so that no drawn point lies far beyond it whatever the
 // profile's reach (points at 1e5 m included): the profile's line and its
 // capture surface at rho as polylines (the surface's arcs as chords of at
-// most 2 pixels' sagitta, each at rho from its corner), and the region
+// most 2 pixels' sagitta, each end at rho from its corner; pieces that meet
+// in one polyline, so that its dashes run on), and the region
 // below the profile as one polygon (empty when the ground lies wholly
 // above or below the world shown). A profile of fewer than two points
 // gives nothing.
