@@ -1,31 +1,27 @@
 #include "fourteen_conductor/sweep_lines.h"
 
-#include "geometry/constants.h"
-#include "fourteen_conductor/sweep_plan.h"
+#include <string>
+
+#include "fourteen_conductor/fourteen_conductor_study.h"
 #include "fourteen_conductor/tower.h"
 
 namespace egm {
 
 sweep_picture sweep_lines(double current, double angle_degrees, double slope_degrees,
                           const conductor_xy &xy) {
-  const double theta = angle_degrees / 180.0 * pi;
-  const sweep_plan plan(current, theta, slope_degrees, xy);
-  sweep_picture p{};
-  p.current = current;
-  p.angle_degrees = angle_degrees;
-  p.slope_degrees = slope_degrees;
-  p.distances = plan.distances;
+  // Only the tower and the slope matter for one cell; the other parameters
+  // are the built-in ones.
+  const study s = fourteen_conductor_study(xy, 2.8, slope_degrees, 5.0, 1.0, 31.0, 2.8);
+  sweep_picture p = study_sweep_lines(s, current, angle_degrees);
+  p.groups.clear();
   for (const phase_group &g : phase_groups) {
     p.groups.push_back(std::to_string(g.number));
   }
-  for (int k = 1; k <= conductor_count; ++k) {
-    const auto ku = static_cast<std::size_t>(k - 1);
-    p.conductors.push_back({std::to_string(k), conductor_group(k) - 1, position_of(xy, k),
-                            height_of(xy, k), plan.rotated[ku],
-                            plan.rotated[conductor_count + ku],
-                            plan.rotated[2 * conductor_count + ku]});
+  // egmshield's share rates take each run whole, from its first line to
+  // its last.
+  for (std::size_t k = 0; k < p.width.size(); ++k) {
+    p.width[k] = p.end[k] - p.start[k];
   }
-  sweep_picture_lines(p, theta, p.distances.ground, p.distances.phase, p.distances.shield, 1.0);
   return p;
 }
 

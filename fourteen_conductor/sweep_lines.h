@@ -1,6 +1,8 @@
 // The picture of one sweep of egmshield's tower (study/study_picture.h):
-// the window is that of the exposure construction and the runs are the
-// bounds get_EGM_expose_arc_section gives.
+// the cell of its study, so that the window is that of the exposure
+// construction and the runs are the bounds get_EGM_expose_arc_section
+// gives; the groups named by their numbers, the widths each run's end -
+// start, as egmshield's share rates take them.
 #pragma once
 
 #include "fourteen_conductor/records.h"

@@ -110,6 +110,155 @@ plane_point diagram_pixel(const diagram_view &v, double x, double y) {
 
 namespace {
 
+// A world box, m: x from x0 to x1, y from y0 to y1.
+struct world_box {
+  double x0, x1, y0, y1;
+};
+
+// The segment a-b cut to the box by Liang and Barsky's parameters: false
+// when no part of it lies within (NaN ends included).
+bool clip_segment(const world_box &b, plane_point &a, plane_point &e) {
+  const double dx = e[0] - a[0];
+  const double dy = e[1] - a[1];
+  double t0 = 0.0, t1 = 1.0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a[0] - b.x0, b.x1 - a[0], a[1] - b.y0, b.y1 - a[1]};
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(q[i])) {
+      return false;
+    }
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) {
+        return false;
+      }
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+  }
+  if (t0 > t1) {
+    return false;
+  }
+  const plane_point s = a;
+  a = {s[0] + t0 * dx, s[1] + t0 * dy};
+  e = {s[0] + t1 * dx, s[1] + t1 * dy};
+  return true;
+}
+
+// The polyline's parts within the box appended to out, each a polyline of
+// its own.
+void clip_polyline(const world_box &b, const std::vector<plane_point> &line,
+                   std::vector<std::vector<plane_point>> &out) {
+  bool open = false;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    plane_point a = line[i], e = line[i + 1];
+    if (!clip_segment(b, a, e)) {
+      open = false;
+      continue;
+    }
+    if (!open || out.back().back() != a) {
+      out.push_back({a});
+    }
+    out.back().push_back(e);
+    open = e == line[i + 1];
+  }
+}
+
+// The polygon cut to the box, one side after another (Sutherland and
+// Hodgman): the box is convex, so the part within is one polygon.
+std::vector<plane_point> clip_polygon(const world_box &b, std::vector<plane_point> poly) {
+  for (int side = 0; side < 4 && !poly.empty(); ++side) {
+    const int axis = side / 2;
+    const double edge = side == 0 ? b.x0 : side == 1 ? b.x1 : side == 2 ? b.y0 : b.y1;
+    const bool keep_above = side % 2 == 0;
+    const auto inside = [&](const plane_point &p) {
+      return keep_above ? p[axis] >= edge : p[axis] <= edge;
+    };
+    std::vector<plane_point> out;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const plane_point &a = poly[i];
+      const plane_point &e = poly[(i + 1) % poly.size()];
+      if (inside(a)) {
+        out.push_back(a);
+      }
+      if (inside(a) != inside(e)) {
+        const double t = (edge - a[axis]) / (e[axis] - a[axis]);
+        plane_point c{a[0] + t * (e[0] - a[0]), a[1] + t * (e[1] - a[1])};
+        c[axis] = edge;
+        out.push_back(c);
+      }
+    }
+    poly = std::move(out);
+  }
+  return poly;
+}
+
+}  // namespace
+
+diagram_outline diagram_outline_of(const diagram_view &v, const ground_profile &p, double rho,
+                                   double margin) {
+  diagram_outline o;
+  if (p.x.size() < 2 || p.x.size() != p.z.size()) {
+    return o;
+  }
+  const double m = margin / v.scale;
+  const world_box box{v.x0 - m, v.x0 + (v.right - v.left) / v.scale + m,
+                      v.y0 - (v.bottom - v.top) / v.scale - m, v.y0 + m};
+  // The level ends reach past the box on both sides.
+  const double far_left = std::min(box.x0, p.x.front()) - 1.0;
+  const double far_right = std::max(box.x1, p.x.back()) + 1.0;
+  std::vector<plane_point> line{{far_left, p.z.front()}};
+  for (std::size_t k = 0; k < p.x.size(); ++k) {
+    line.push_back({p.x[k], p.z[k]});
+  }
+  line.push_back({far_right, p.z.back()});
+  clip_polyline(box, line, o.profile);
+  const double deep = std::min(*std::min_element(p.z.begin(), p.z.end()), box.y0) - 1.0;
+  std::vector<plane_point> region = line;
+  region.push_back({far_right, deep});
+  region.push_back({far_left, deep});
+  o.below = clip_polygon(box, std::move(region));
+  // Pieces that meet are drawn as one line, so that its dashes run on.
+  std::vector<std::vector<plane_point>> joined;
+  for (const surface_piece &s : capture_surface(p, rho)) {
+    std::vector<plane_point> piece;
+    if (s.kind == piece_kind::arc) {
+      if (s.cx + s.r < box.x0 || s.cx - s.r > box.x1 || s.cy + s.r < box.y0 ||
+          s.cy - s.r > box.y1) {
+        continue;
+      }
+      // Chords of sagitta r (1 - cos(da / 2)) <= 2 pixels.
+      const double r_px = s.r * v.scale;
+      const double da = r_px > 2.0 ? 2.0 * std::acos(1.0 - 2.0 / r_px) : s.a0 - s.a1;
+      const int steps = std::max(1, static_cast<int>(std::ceil((s.a0 - s.a1) / da)));
+      for (int i = 0; i <= steps; ++i) {
+        const double a = i == steps ? s.a1 : s.a0 - (s.a0 - s.a1) * i / steps;
+        piece.push_back({s.cx + s.r * std::cos(a), s.cy + s.r * std::sin(a)});
+      }
+    } else if (s.kind == piece_kind::segment) {
+      piece = {{s.x0, s.y0}, {s.x1, s.y1}};
+    } else {
+      // A ray is level: its infinite end may be brought in.
+      piece = {{std::max(s.x0, far_left), s.y0}, {std::min(s.x1, far_right), s.y1}};
+    }
+    if (!joined.empty() && joined.back().back() == piece.front()) {
+      joined.back().insert(joined.back().end(), piece.begin() + 1, piece.end());
+    } else {
+      joined.push_back(std::move(piece));
+    }
+  }
+  for (const std::vector<plane_point> &curve : joined) {
+    clip_polyline(box, curve, o.surface);
+  }
+  return o;
+}
+
+namespace {
+
 // What every piece of the drawing needs: the context, the view, the sweep,
 // and the size of the world the plot area shows.
 struct diagram_canvas {
@@ -182,43 +331,35 @@ void draw_stroke_lines(const diagram_canvas &d) {
 }
 
 // The profile filled below, and, dashed, its capture surface at the ground
-// striking distance: offset segments, arcs round convex corners, level rays.
+// striking distance: offset segments, arcs round convex corners, level rays;
+// each cut to the plot area first (diagram_outline_of).
 void draw_profile(const diagram_canvas &d) {
   cairo_t *cr = d.cr;
-  const ground_profile &p = d.ground.profile;
-  const double deep = std::min(*std::min_element(p.z.begin(), p.z.end()), 0.0) - d.reach;
-  line_to(cr, d.v, {-d.reach, deep}, true);
-  line_to(cr, d.v, {-d.reach, p.z.front()}, false);
-  for (std::size_t k = 0; k < p.x.size(); ++k) {
-    line_to(cr, d.v, {p.x[k], p.z[k]}, false);
+  const diagram_outline o = diagram_outline_of(d.v, d.ground.profile, d.sweep.distances.ground);
+  const auto trace = [&](const std::vector<plane_point> &points) {
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      line_to(cr, d.v, points[k], k == 0);
+    }
+  };
+  cairo_new_path(cr);
+  if (!o.below.empty()) {
+    trace(o.below);
+    cairo_close_path(cr);
+    cairo_set_source_rgba(cr, 0.80, 0.70, 0.52, 0.55);
+    cairo_fill(cr);
   }
-  line_to(cr, d.v, {d.reach, p.z.back()}, false);
-  line_to(cr, d.v, {d.reach, deep}, false);
-  cairo_close_path(cr);
-  cairo_set_source_rgba(cr, 0.80, 0.70, 0.52, 0.55);
-  cairo_fill(cr);
   cairo_set_source_rgb(cr, 0.35, 0.22, 0.10);
   cairo_set_line_width(cr, 2.5);
-  line_to(cr, d.v, {-d.reach, p.z.front()}, true);
-  for (std::size_t k = 0; k < p.x.size(); ++k) {
-    line_to(cr, d.v, {p.x[k], p.z[k]}, false);
+  for (const std::vector<plane_point> &part : o.profile) {
+    trace(part);
   }
-  line_to(cr, d.v, {d.reach, p.z.back()}, false);
   cairo_stroke(cr);
   const double dashes[2] = {8.0, 5.0};
   cairo_set_dash(cr, dashes, 2, 0.0);
   cairo_set_line_width(cr, 1.2);
   cairo_new_path(cr);
-  for (const surface_piece &s : capture_surface(p, d.sweep.distances.ground)) {
-    if (s.kind == piece_kind::arc) {
-      // Turned clockwise in the world is counter-clockwise in pixels (y down).
-      const plane_point c = diagram_pixel(d.v, s.cx, s.cy);
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, c[0], c[1], s.r * d.v.scale, -s.a0, -s.a1);
-    } else {
-      line_to(cr, d.v, {std::max(s.x0, -d.reach), s.y0}, true);
-      line_to(cr, d.v, {std::min(s.x1, d.reach), s.y1}, false);
-    }
+  for (const std::vector<plane_point> &part : o.surface) {
+    trace(part);
   }
   cairo_stroke(cr);
   cairo_set_dash(cr, nullptr, 0, 0.0);
@@ -420,12 +561,12 @@ void draw_legend(const diagram_canvas &d) {
   ly += 18.0;
   bool any = false;
   for (std::size_t ku = 0; ku < d.sweep.conductors.size(); ++ku) {
-    if (!took_lines(d.sweep, ku)) {
+    const double w = ku < d.sweep.width.size() ? d.sweep.width[ku] : 0.0;
+    if (!took_lines(d.sweep, ku) && !(w > 0.0)) {
       continue;
     }
-    const double w = d.sweep.end[ku] - d.sweep.start[ku];
     char text[96];
-    if (w == 0.0) {
+    if (w == 0.0 && d.sweep.start[ku] == d.sweep.end[ku]) {
       std::snprintf(text, sizeof text, "%s %s: a single line", is_object(d, ku) ? "object" : "conductor",
                     d.sweep.conductors[ku].name.c_str());
     } else {

@@ -45,6 +45,23 @@ diagram_view diagram_view_of(const sweep_picture &sweep, int width, int height,
 
 plane_point diagram_pixel(const diagram_view &view, double x, double y);
 
+// What the diagram draws of a ground profile, in the tower frame (m),
+// clipped to the world the view's plot area shows widened by margin pixels
+// on every side, so that no drawn point lies far beyond it whatever the
+// profile's reach (points at 1e5 m included): the profile's line and its
+// capture surface at rho as polylines (the surface's arcs as chords of at
+// most 2 pixels' sagitta, each end at rho from its corner; pieces that meet
+// in one polyline, so that its dashes run on), and the region
+// below the profile as one polygon (empty when the ground lies wholly
+// above or below the world shown). A profile of fewer than two points
+// gives nothing.
+struct diagram_outline {
+  std::vector<std::vector<plane_point>> profile, surface;
+  std::vector<plane_point> below;
+};
+diagram_outline diagram_outline_of(const diagram_view &view, const ground_profile &profile,
+                                   double rho, double margin = 10.0);
+
 // Draw the sweep to path (.png or .svg), width x height pixels. Returns 0,
 // or 1 after a message.
 int draw_diagram(const std::string &path, const sweep_picture &sweep, int width, int height,

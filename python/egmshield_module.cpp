@@ -36,7 +36,6 @@
 #include "route/route_study.h"
 #include "io/csv.h"
 #include "study/analyse_study.h"
-#include "study/study_picture.h"
 
 namespace py = pybind11;
 
@@ -632,38 +631,18 @@ void check_sweep_size(const egm::study &s, const egm::study_circles &c,
   }
 }
 
-// The exact capture intervals of circles at angle theta (radians, turned)
-// over the ground distance ground (m).
-intervals exact_intervals(const egm::circle_set &circles, double theta, double ground) {
-  intervals out;
-  // A stroke from below the ground line (a vertical slope treatment
-  // turning it past level) reaches nothing.
-  if (theta > 0.0 && theta < egm::pi) {
-    for (const egm::capture_interval &i : egm::exact_capture_of(circles, theta, ground).intervals) {
-      out.emplace_back(static_cast<std::size_t>(i.conductor) - 1, i.from, i.to);
-    }
-  }
-  return out;
-}
-
-// Each conductor's run of stroke lines of the sweep of study s at current
-// (kA) and angle (degrees); none for a conductor no line reaches.
-intervals sweep_intervals(const egm::study &s, double current, double angle,
-                          const std::atomic<bool> &cancel) {
-  intervals out;
-  const egm::sweep_picture p = egm::study_sweep_lines(s, current, angle, &cancel);
-  for (std::size_t k = 0; k < p.conductors.size(); ++k) {
-    if (!(p.start[k] == 0.0 && p.end[k] == 0.0)) {
-      out.emplace_back(k, p.start[k], p.end[k]);
-    }
-  }
-  return out;
-}
-
-// construction(path_or_dict, current_kA, angle_degrees, exact): the list of
-// (conductor name, from_m, to_m) at one current and stroke angle.
-py::list construction(const py::object &source, const py::object &current_arg,
-                      const py::object &angle_arg, const py::object &exact_arg) {
+// The study's cell (egm::study_cell_runs) at one current and stroke angle,
+// by the exact construction or by stroke lines as asked, the arguments
+// checked: a finite current above 0 and at most 1e6 kA, an angle of 1 to
+// 179 degrees, at most max_construction_lines lines. The lines are each
+// decided literally (the same bits as the runs), so that Ctrl-C stops a
+// long sweep.
+struct asked_cell {
+  egm::study s;
+  egm::study_cell cell;
+};
+asked_cell cell_of(const py::object &source, const py::object &current_arg,
+                   const py::object &angle_arg, const py::object &exact_arg) {
   const double current = real_of(current_arg, "current_kA");
   if (!(std::isfinite(current) && current > 0.0)) {
     bad_value("current_kA: " + shown(current_arg) + " is not a finite number of kA above 0");
@@ -673,8 +652,10 @@ py::list construction(const py::object &source, const py::object &current_arg,
     bad_value("angle_degrees: " + shown(angle_arg) + " is not a number of degrees from 1 to 179");
   }
   const bool exact = flag_of(exact_arg, "exact");
-  const egm::study s = study_from(source).s;
-  const double theta = egm::turned_angle(s, angle / 180.0 * egm::pi);
+  asked_cell a{study_from(source).s, {}};
+  egm::study &s = a.s;
+  s.construction = exact ? egm::construction_kind::exact : egm::construction_kind::sweep;
+  const double theta = angle / 180.0 * egm::pi;
   const egm::study_circles c = egm::circles_of(s, current, egm::first_construction_height(s));
   const egm::circle_set circles{c.x.data(), c.y.data(), c.r.data(), static_cast<int>(c.x.size())};
   // Beyond a million kA the circles dwarf any tower by more than the digits
@@ -683,15 +664,48 @@ py::list construction(const py::object &source, const py::object &current_arg,
     bad_value("current_kA: " + shown(current_arg) + " is beyond any lightning current (at most 1e6 kA)");
   }
   if (!exact) {
-    check_sweep_size(s, c, circles, theta, current, angle);
+    check_sweep_size(s, c, circles, egm::turned_angle(s, theta), current, angle);
   }
-  const intervals found = interruptibly<intervals>([&](std::atomic<bool> &cancel) {
-    return exact ? exact_intervals(circles, theta, c.distances.ground)
-                 : sweep_intervals(s, current, angle, cancel);
+  a.cell = interruptibly<egm::study_cell>([&](std::atomic<bool> &cancel) {
+    return egm::study_cell_runs(s, current, theta, {egm::line_decision::literal, false, &cancel});
   });
+  return a;
+}
+
+// construction(path_or_dict, current_kA, angle_degrees, exact): the list of
+// (conductor name, from_m, to_m) at one current and stroke angle: the
+// exact capture intervals, or each conductor's run of stroke lines (none
+// for a conductor no line reaches).
+py::list construction(const py::object &source, const py::object &current_arg,
+                      const py::object &angle_arg, const py::object &exact_arg) {
+  const asked_cell a = cell_of(source, current_arg, angle_arg, exact_arg);
+  intervals found;
+  if (a.s.construction == egm::construction_kind::exact) {
+    for (const egm::capture_interval &i : a.cell.intervals) {
+      found.emplace_back(static_cast<std::size_t>(i.conductor) - 1, i.from, i.to);
+    }
+  } else {
+    for (std::size_t k = 0; k < a.cell.start.size(); ++k) {
+      if (!(a.cell.start[k] == 0.0 && a.cell.end[k] == 0.0)) {
+        found.emplace_back(k, a.cell.start[k], a.cell.end[k]);
+      }
+    }
+  }
   py::list out;
   for (const auto &[k, from, to] : found) {
-    out.append(py::make_tuple(s.conductors[k].name, from, to));
+    out.append(py::make_tuple(a.s.conductors[k].name, from, to));
+  }
+  return out;
+}
+
+// exposed_widths(path_or_dict, current_kA, angle_degrees, exact): each
+// conductor's width of the same cell, as the rates take it (m).
+py::dict exposed_widths(const py::object &source, const py::object &current_arg,
+                        const py::object &angle_arg, const py::object &exact_arg) {
+  const asked_cell a = cell_of(source, current_arg, angle_arg, exact_arg);
+  py::dict out;
+  for (std::size_t k = 0; k < a.cell.width.size(); ++k) {
+    out[py::str(a.s.conductors[k].name)] = a.cell.width[k];
   }
   return out;
 }
@@ -853,6 +867,8 @@ PYBIND11_MODULE(egmshield, m) {
       "(kA), share rates, per-current tables; with [backflash] BFR and TFR.\n"
       "construction(path_or_dict, current_kA, angle_degrees, exact=True)  each conductor's "
       "capture intervals (exact) or run of stroke lines (sweep) on the ground line.\n"
+      "exposed_widths(path_or_dict, current_kA, angle_degrees, exact=True)  each conductor's "
+      "exposed width at that current and angle, as the rates take it.\n"
       "route(csv_path_or_rows, threads=0, target=0.05, tfr_target=1)  a line study, as "
       "egmshield-line.\n"
       "Long calls release the GIL and stop on Ctrl-C (KeyboardInterrupt); a bad value raises "
@@ -914,8 +930,18 @@ PYBIND11_MODULE(egmshield, m) {
       py::arg("exact") = true,
       "The construction at one current (kA, finite, above 0) and stroke angle (degrees from "
       "level ground, 1 to 179): a list of (conductor, from_m, to_m) on the ground line of the "
-      "turned frame: the exact capture intervals, or with exact=False each conductor's run of "
+      "turned frame, decided against the study's ground (its profile, when it has one) as the "
+      "rates are: the exact capture intervals, or with exact=False each conductor's run of "
       "stroke lines (at most 2e7 lines).");
+
+  m.def(
+      "exposed_widths", &exposed_widths,
+      py::arg("path_or_dict"), py::arg("current_kA"), py::arg("angle_degrees"),
+      py::arg("exact") = true,
+      "Each conductor's exposed width (m) at one current and stroke angle, as the rates take "
+      "it, by name: the width of the ground it takes strokes from before the angle's weight "
+      "(over a profile each stroke weighted by the horizontal width of the ground it would "
+      "land on); the arguments as construction()'s.");
 
   m.def(
       "route", &route,

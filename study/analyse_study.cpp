@@ -13,6 +13,7 @@
 #include "exact/exact_capture.h"
 #include "geometry/circle_set.h"
 #include "geometry/constants.h"
+#include "geometry/first_capture.h"
 #include "geometry/run_record.h"
 #include "sweep/sweep_capture.h"
 #include "sweep/sweep_runs.h"
@@ -40,10 +41,15 @@ struct construction {
 // points: the exact construction's points for the same circles and ground
 // distance, where the runs are looked for. With a profile (profile not
 // null) the lines are decided against it, and ground is its lowest bound;
-// its landing pieces from landings when that holds the angle.
+// its landing pieces from landings when that holds the angle. With lines
+// not null (the literal decision only) every line of the window is kept
+// there with its winner and the height first_capture meets it at (0 for
+// the ground); when cancel becomes true the lines not yet decided are left
+// out.
 void sweep(construction &c, int n, double theta, double ground, double horizontal_pad,
            double vertical_pad, double spacing, const exact_points &points, line_decision decision,
-           const profile_ground *profile, const landing_table *landings) {
+           const profile_ground *profile, const landing_table *landings,
+           std::vector<line_capture> *lines = nullptr, const std::atomic<bool> *cancel = nullptr) {
   const circle_set circles{c.x.data(), c.y.data(), c.r.data(), n};
   c.window = sweep_window_of(circles, theta, horizontal_pad, vertical_pad, spacing);
   const sweep_window &w = c.window;
@@ -72,11 +78,20 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
   };
   if (decision == line_decision::literal) {
     for (long long i = 0; i < w.count; ++i) {
+      if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+        break;
+      }
       const double g = static_cast<double>(i) * w.step + w.start;
       const int k = profile != nullptr ? profile_capture_literal(circles, theta, *profile, g)
                                        : sweep_capture_literal(circles, theta, ground, g);
       if (k != 0) {
         credit(i, i, k);
+      }
+      if (lines != nullptr) {
+        int met = 0;
+        double h = 0.0;
+        first_capture(circles, theta, g, met, h);
+        lines->push_back({g, k, k != 0 ? h : 0.0});
       }
     }
     weigh_landings();
@@ -210,27 +225,41 @@ current_setup setup_at(const study &s, const layout &l, double current) {
 }
 
 // The runs of one current-angle cell (theta in the turned frame, radians):
-// per conductor where its run starts and ends on the ground line (m) and
-// the lines it took, and the spacing of the lines along the ground line
-// (m). With the exact construction each conductor's exact width stands for
-// its run and for the lines taken (spacing 1). Filled as far as the study's
+// per conductor where its run starts and ends on the ground line (m), the
+// lines it took, the spacing of the lines along the ground line (m), and
+// its width, the lines taken times that spacing times to_horizontal (m).
+// With the exact construction each conductor's exact width stands for its
+// run and for the lines taken (spacing 1). Filled as far as the study's
 // conductors reach; an angle outside (0, pi) takes nothing.
 struct cell_record {
-  std::array<double, max_conductors> start, end, taken;
+  std::array<double, max_conductors> start, end, taken, width;
   double step = 0.0;
 };
 
+// What a view of a cell keeps beyond its record (each may be null): the
+// exact intervals of every conductor from the construction that credits
+// it; the first construction's window and, decided literally, its lines.
+struct cell_views {
+  std::vector<capture_interval> *intervals = nullptr;
+  sweep_window *window = nullptr;
+  std::vector<line_capture> *lines = nullptr;
+  const std::atomic<bool> *cancel = nullptr;
+};
+
 void cell_runs_of(const study &s, const layout &l, const current_setup &setup, double theta,
-                  line_decision decision, cell_record &cell) {
+                  line_decision decision, cell_record &cell, const cell_views &views = {}) {
   const int n = l.n;
   const auto count = static_cast<std::size_t>(n);
   std::fill_n(cell.start.begin(), count, 0.0);
   std::fill_n(cell.end.begin(), count, 0.0);
   std::fill_n(cell.taken.begin(), count, 0.0);
+  std::fill_n(cell.width.begin(), count, 0.0);
   cell.step = 0.0;
   if (!(theta > 0.0 && theta < pi)) {
     return;
   }
+  const double to_horizontal =
+      s.slope_mode == slope_treatment::vertical ? std::cos(s.slope_degrees / 180.0 * pi) : 1.0;
   for (std::size_t c = 0; c < l.heights.size(); ++c) {
     const study_circles &circles = setup.circles[c];
     if (s.construction == construction_kind::exact) {
@@ -249,6 +278,12 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
           cell.start[j] = 0.0;
           cell.end[j] = e.width[j];
           cell.taken[j] = e.width[j];
+          cell.width[j] = e.width[j] * cell.step * to_horizontal;
+        }
+      }
+      for (std::size_t i = 0; views.intervals != nullptr && i < e.intervals.size(); ++i) {
+        if (l.construction[static_cast<std::size_t>(e.intervals[i].conductor) - 1] == static_cast<int>(c)) {
+          views.intervals->push_back(e.intervals[i]);
         }
       }
       continue;
@@ -258,15 +293,21 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
     std::copy(circles.y.begin(), circles.y.end(), k.y.begin());
     std::copy(circles.r.begin(), circles.r.end(), k.r.begin());
     const profile_ground *ground = setup.grounds.empty() ? nullptr : &setup.grounds[c];
+    const bool first = c == 0;
     sweep(k, n, theta, ground != nullptr ? ground->lowest : circles.distances.ground,
-          circles.horizontal_pad, circles.vertical_pad, s.spacing_m, setup.points[c], decision,
-          ground, l.landings);
+          circles.horizontal_pad, circles.vertical_pad, s.spacing_m, setup.points[c],
+          first && views.lines != nullptr ? line_decision::literal : decision, ground, l.landings,
+          first ? views.lines : nullptr, views.cancel);
     cell.step = k.window.step;
+    if (first && views.window != nullptr) {
+      *views.window = k.window;
+    }
     for (std::size_t j = 0; j < count; ++j) {
       if (l.construction[j] == static_cast<int>(c)) {
         cell.start[j] = k.bounds[j];
         cell.end[j] = k.bounds[static_cast<std::size_t>(n) + j];
         cell.taken[j] = ground != nullptr ? k.landed[j] : static_cast<double>(k.taken[j]);
+        cell.width[j] = cell.taken[j] * cell.step * to_horizontal;
       }
     }
   }
@@ -279,13 +320,10 @@ void analyse_cell(const study &s, const layout &l, const current_setup &setup,
                   const stroke_angle &angle, line_decision decision, double *terms,
                   double *exposure) {
   const std::size_t shares = 1 + s.groups.size();
-  const double to_horizontal =
-      s.slope_mode == slope_treatment::vertical ? std::cos(s.slope_degrees / 180.0 * pi) : 1.0;
   const auto count = static_cast<std::size_t>(l.n);
   thread_local cell_record cell;
   cell_runs_of(s, l, setup, turned_angle(s, angle.theta), decision, cell);
   const std::array<double, max_conductors> &start = cell.start, &end = cell.end, &taken = cell.taken;
-  const double step = cell.step;
   std::array<double, max_conductors> width;
   // All sums run in conductor order.
   double w = 0.0;
@@ -309,8 +347,7 @@ void analyse_cell(const study &s, const layout &l, const current_setup &setup,
     terms[1 + t] = sum[t] * angle.weight * angle.factor / 180.0 / w;
   }
   for (std::size_t k = 0; k < count; ++k) {
-    const double d = taken[k] * step * to_horizontal;
-    exposure[k] = taken[k] == 0.0 ? 0.0 : d * angle.weight * angle.factor / 180.0;
+    exposure[k] = taken[k] == 0.0 ? 0.0 : cell.width[k] * angle.weight * angle.factor / 180.0;
   }
 }
 
@@ -576,13 +613,20 @@ double share_rate(double weighted, double first_shield_height, double shield_spr
          share_rate_slope_factor(slope_degrees);
 }
 
-study_cell study_cell_runs(const study &s, double current, double theta) {
+study_cell study_cell_runs(const study &s, double current, double theta, const cell_request &request) {
   const layout l = layout_of(s);
   const current_setup setup = setup_at(s, l, current);
-  cell_record cell;
-  cell_runs_of(s, l, setup, turned_angle(s, theta), line_decision::runs, cell);
+  cell_record record;
+  study_cell cell;
+  cell_runs_of(s, l, setup, turned_angle(s, theta), request.decision, record,
+               {&cell.intervals, &cell.window, request.lines ? &cell.lines : nullptr, request.cancel});
   const auto n = static_cast<long>(l.n);
-  return {{cell.start.begin(), cell.start.begin() + n}, {cell.end.begin(), cell.end.begin() + n}};
+  cell.start.assign(record.start.begin(), record.start.begin() + n);
+  cell.end.assign(record.end.begin(), record.end.begin() + n);
+  cell.width.assign(record.width.begin(), record.width.begin() + n);
+  std::stable_sort(cell.intervals.begin(), cell.intervals.end(),
+                   [](const capture_interval &a, const capture_interval &b) { return a.from < b.from; });
+  return cell;
 }
 
 double turned_angle(const study &s, double theta) {

@@ -56,7 +56,9 @@
 #include <string>
 #include <vector>
 
+#include "exact/exact_capture.h"
 #include "study/study.h"
+#include "sweep/sweep_window.h"
 
 namespace egm {
 
@@ -168,15 +170,55 @@ study_circles circles_of(const study &s, double current, double h);
 // first phase's.
 double first_construction_height(const study &s);
 
-// One current (kA) and stroke angle theta (radians, from level ground) of a
-// study, by stroke lines decided in runs: where each conductor's run starts
-// and ends on the ground line (m, turned frame), 0 and 0 when it took no
-// line (and for every conductor when the angle comes from below the
-// ground). With the exact construction, 0 and the conductor's width.
-struct study_cell {
-  std::vector<double> start, end;
+// One stroke line of a cell: its ground position, who takes it (0 for the
+// ground) and the height first_capture meets it at (0 for the ground).
+struct line_capture {
+  double g;          // ground position of the line in the turned frame, m
+  int conductor;     // 1..n when that conductor takes the line, 0 for the ground
+  double height;     // capture height in the turned frame, m (0 for the ground)
 };
-study_cell study_cell_runs(const study &s, double current, double theta);
+
+// One current-angle cell of a study as the rates take it, the one
+// computation that the analysis, the I_m search and every view of a cell
+// (the diagram, the comparison of constructions, Python's construction())
+// share; level ground, a slope and a ground profile alike, each conductor
+// from the construction of its own ground-factor height.
+//   start, end  where each conductor's run of stroke lines starts and ends
+//               on the ground line (m, turned frame; 0 and 0 when it took
+//               no line, and for every conductor when the angle comes from
+//               below the ground); with the exact construction 0 and its
+//               width. A share rate takes end - start.
+//   width       what the cell adds to each conductor's exposure before the
+//               angle's weight (m): the lines it took times their spacing
+//               along the ground line, over a profile each line weighted by
+//               the horizontal width of the ground it lands on, times
+//               cos(slope) for strokes from the true vertical; with the
+//               exact construction its exact width, weighted the same way.
+//               D(I) = sum over angles of width * weight * factor / 180.
+//   intervals   the exact construction's capture intervals (ground line,
+//               turned frame, m), every conductor's from the construction
+//               that credits it, in rising order of their starts; none for
+//               stroke lines.
+//   window      stroke lines: the window of the first construction.
+//   lines       with request.lines: every line of that window, decided
+//               literally (line_decision::literal, the same bits as the
+//               runs), with its winner and height.
+struct study_cell {
+  std::vector<double> start, end, width;
+  std::vector<capture_interval> intervals;
+  sweep_window window{};
+  std::vector<line_capture> lines;
+};
+struct cell_request {
+  line_decision decision = line_decision::runs;
+  bool lines = false;
+  // When given and it becomes true, the lines not yet decided are left
+  // out and the cell is to be discarded.
+  const std::atomic<bool> *cancel = nullptr;
+};
+// current in kA, theta in radians from level ground.
+study_cell study_cell_runs(const study &s, double current, double theta,
+                           const cell_request &request = {});
 
 // The share rate of a current-weighted share sum W (per 100 km and year):
 //   width_term * (((m2 * m1 * W) / 1000) * 100) * slope_factor,

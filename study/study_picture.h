@@ -1,7 +1,6 @@
 // Every stroke line of one sweep with what takes it, for pictures of the
-// construction: each line decided by the literal first-capture search and
-// the ground test, and the runs kept by the run record in the same pass;
-// with the exact construction each conductor's capture intervals.
+// construction, and each conductor's run and exposed width; with the exact
+// construction each conductor's capture intervals.
 #pragma once
 
 #include <atomic>
@@ -9,16 +8,11 @@
 #include <vector>
 
 #include "models/striking_distance.h"
+#include "study/analyse_study.h"
 #include "study/study.h"
 #include "sweep/sweep_window.h"
 
 namespace egm {
-
-struct line_capture {
-  double g;          // ground position of the line in the turned frame, m
-  int conductor;     // 1..n when that conductor takes the line, 0 for the ground
-  double height;     // capture height in the turned frame, m (0 for the ground)
-};
 
 struct picture_conductor {
   std::string name;
@@ -39,6 +33,9 @@ struct sweep_picture {
   sweep_window window;
   std::vector<line_capture> lines;
   std::vector<double> start, end;  // each conductor's run on the ground line (0, 0: none)
+  // Each conductor's exposed width in the legend (m): a study's the cell's
+  // width (study_cell), egmshield's tower's end - start.
+  std::vector<double> width;
   // With the exact construction: each conductor's capture intervals on the
   // ground line (turned frame, m; conductor 1-based).
   struct interval {
@@ -48,18 +45,13 @@ struct sweep_picture {
   std::vector<interval> exact;
 };
 
-// Decide every line of the window of the picture's turned circles at theta
-// (radians, in the turned frame) against the ground distance (m): window
-// padded by horizontal_pad and vertical_pad (m), lines spacing / sin(theta)
-// apart along the ground line. When cancel is given and becomes true, the
-// lines not yet decided are left out and the picture is to be discarded.
-void sweep_picture_lines(sweep_picture &p, double theta, double ground, double horizontal_pad,
-                         double vertical_pad, double spacing,
-                         const std::atomic<bool> *cancel = nullptr);
-
-// A study's sweep at one current and stroke angle. For ieee-1243 at each
-// phase's own height, the construction of the first phase height.
-
+// A study's cell at one current and stroke angle (study_cell_runs): the
+// circles and stroke lines of the first construction (for ieee-1243 at each
+// phase's own height, the first phase height's), decided against the
+// study's ground (level, sloping or its profile); the runs on the ground
+// line those lines make, each conductor's from its own construction; the
+// widths of the study's construction; with the exact construction its
+// intervals as well (the lines spacing_m apart all the same).
 // current in kA, angle in degrees from level ground. When cancel is given
 // and becomes true, the sweep stops early and the picture is to be discarded.
 sweep_picture study_sweep_lines(const study &s, double current, double angle_degrees,

@@ -284,8 +284,51 @@ def test_construction_exact_and_sweep():
         assert abs(runs[name] - widths[name]) < 0.03
 
 
+HILLSIDE_FILE = os.path.join(EXAMPLES, "hillside.toml")
+
+
+@pytest.mark.parametrize("model", ["ieee-1243", "love"])
+def test_the_views_of_a_cell_over_a_profile_are_the_rates_cell(tmp_path, model):
+    # The hillside with its tree line, one current and vertical strokes:
+    # the study's exposure at 10 kA is that cell's width times the angle's
+    # weight 1 and factor 180 over 180, the same float operations as the
+    # analysis, so exposed_widths() must give its bits; construction()'s
+    # intervals and runs are the same cell's, A's beginning at its circle's
+    # reach x = -3 - r (r = 10 * 10 ** 0.65 m) for IEEE 1243, where the
+    # offset line of the slope lies below A's centre (see the engine's
+    # closed-form test of the same hillside).
+    text = pathlib.Path(HILLSIDE_FILE).read_text().replace('"ieee-1243"', '"%s"' % model)
+    text = text.replace("lowest_kA = 2.0", "lowest_kA = 10.0").replace("count = 160", "count = 1")
+    r = 10.0 * 10.0 ** 0.65
+    for exact in (True, False):
+        path = tmp_path / ("hill-%s.toml" % exact)
+        path.write_text(text.replace("[model]", '[model]\nconstruction = "%s"' % ("exact" if exact else "sweep")))
+        result = egmshield.study(path)
+        widths = egmshield.exposed_widths(path, 10.0, 90.0, exact=exact)
+        assert list(widths) == ["S", "A", "B", "C", "trees"]
+        for name, width in widths.items():
+            assert result.exposure["conductor " + name][0] == width * 1.0 * 180.0 / 180.0, (exact, name)
+        assert widths["A"] > 4.0 and widths["trees"] > 20.0
+        found = egmshield.construction(path, 10.0, 90.0, exact=exact)
+        spans = {}
+        for name, start, end in found:
+            spans.setdefault(name, []).append((start, end))
+        assert set(spans) == {"S", "A", "trees"}
+        if exact:
+            # Vertical strokes land where they are: the intervals' lengths
+            # are the widths, to rounding.
+            for name, parts in spans.items():
+                assert abs(sum(b - a for a, b in parts) - widths[name]) < 1e-9
+        else:
+            # A run from its first line to its last, one line fewer than
+            # it takes.
+            for name, [(a, b)] in spans.items():
+                assert abs(b - a + 0.01 - widths[name]) < 1e-9
+        if model == "ieee-1243":
+            assert abs(spans["A"][0][0] - (-3.0 - r)) < (1e-9 if exact else 0.01)
+
+
 @pytest.mark.parametrize("current, angle, message", [
-    (31.0, 180.0, "angle_degrees"),
     (31.0, 420.0, "angle_degrees"),
     (31.0, 0.0, "angle_degrees"),
     (31.0, 0.5, "angle_degrees"),

@@ -633,6 +633,53 @@ TEST(Report, CompareConstruction) {
   EXPECT_NE(refused.status, 0);
 }
 
+// Over the hillside with its tree line, both constructions side by side
+// are each construction's own study: every row of the comparison is the
+// JSON's figure of the study run with that construction, printed to the
+// comparison's six digits (a construction decided against level ground
+// would give A's SFR of a tower on flat land).
+TEST(Report, CompareConstructionOverAProfileIsEachStudysOwn) {
+  egm_test::temp_dir dir;
+  const std::string hill = egm_test::read_file(std::string(EGMSHIELD_SOURCE_DIR) + "/examples/hillside.toml");
+  const std::string model = "[model]\n";
+  const std::string::size_type at = hill.find(model);
+  ASSERT_NE(at, std::string::npos);
+  std::string exact = hill;
+  exact.insert(at + model.size(), "construction = \"exact\"\n");
+  dir.write("sweep.toml", hill);
+  dir.write("exact.toml", exact);
+  const egm_test::program_result both = egm_test::run_program(
+      report, {"--study", "sweep.toml", "--compare-construction", "--quiet"}, dir.path());
+  ASSERT_EQ(both.status, 0) << both.err;
+  std::vector<nlohmann::json> own;
+  for (const char *name : {"sweep", "exact"}) {
+    const egm_test::program_result r = egm_test::run_program(
+        report, {"--study", std::string(name) + ".toml", "--json", std::string(name) + ".json", "--quiet"},
+        dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    own.push_back(nlohmann::json::parse(dir.read(std::string(name) + ".json")));
+  }
+  const auto shown = [](const nlohmann::json &v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%16.6g", v.is_null() ? NAN : v.get<double>());
+    return std::string(text);
+  };
+  const struct {
+    const char *row;
+    const char *key;
+    const char *inner;
+  } rows[] = {{"SFR per 100 km and year", "sfr_per_100km_year", "total"},
+              {"SFFOR per 100 km and year", "sffor_per_100km_year", "total"},
+              {"I_m, kA", "max_shielding_current_kA", "total"},
+              {"total_rate", "rates", "total_rate"}};
+  for (const auto &row : rows) {
+    char line[128];
+    std::snprintf(line, sizeof line, "\n  %-36s  %s  %s\n", row.row, shown(own[0][row.key][row.inner]).c_str(),
+                  shown(own[1][row.key][row.inner]).c_str());
+    EXPECT_NE(both.out.find(line), std::string::npos) << line << both.out;
+  }
+}
+
 // A study's progress on a terminal: cells done of all, elapsed and left,
 // over itself, ending with every cell done; nothing with --quiet or when
 // standard error is no terminal, and the report itself the same. The
