@@ -238,8 +238,10 @@ TEST(Terrain, LevelProfileAndAFarStepGiveTheLevelBits) {
 // the tower counter-clockwise on level ground: the ground falls to the
 // right, z = -x tan(slope)): both studies against
 // the brute force over that profile (the brute force's profile reaches far
-// beyond every line that meets a circle). The slope study's widths along
-// its ground made horizontal, the profile's horizontal as they are.
+// beyond every line that meets a circle). Each line weighs its width on a
+// horizontal plane in both: the exact construction's exposures of the two
+// agree to rounding (the slope's widths along its own ground, times
+// sin(theta + slope) / sin(theta), and the profile's at height 0).
 TEST(Terrain, TwoPointProfileIsTheSlopeWithStrokesFromTheVertical) {
   for (const egm::construction_kind kind : both) {
     for (const double degrees : {12.0, -20.0}) {
@@ -255,6 +257,14 @@ TEST(Terrain, TwoPointProfileIsTheSlopeWithStrokesFromTheVertical) {
       const double tolerance = kind == egm::construction_kind::exact ? 0.04 : 0.2;
       expect_near_brute(slope, line, tolerance, "slope " + std::to_string(degrees));
       expect_near_brute(terrain, line, tolerance, "profile " + std::to_string(degrees));
+      if (kind == egm::construction_kind::exact) {
+        const egm::study_result a = egm::analyse_study(slope, 1), b = egm::analyse_study(terrain, 1);
+        for (std::size_t k = 0; k < a.exposure.size(); ++k) {
+          for (std::size_t i = 0; i < a.current.size(); ++i) {
+            EXPECT_NEAR(a.exposure[k][i], b.exposure[k][i], 1e-9 * (1.0 + b.exposure[k][i])) << degrees << ", " << k << ", " << i;
+          }
+        }
+      }
     }
   }
 }
