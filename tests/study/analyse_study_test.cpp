@@ -393,17 +393,19 @@ TEST(AnalyseStudy, InclinedStrokesOnASlopeWeighTheirWidthInTheAir) {
 // Whole-degree slopes from -45 to 45 degrees with strokes from the true
 // vertical and egmshield's angles (1 to 179 degrees): each meets the angle
 // that runs parallel to its ground, but for rounding. Every SFR is finite
-// and lies with its half-degree neighbours': within 10% of the range their
-// two SFRs span (over the slopes here the SFR changes by at most 6% a half
-// degree, and so does the sweep's with lines 1 m apart; a line weighed by
-// the ground it lands on, 1 / (1 - s cot theta), made it 1e9 to 1e12 times
-// too large at 3, 10 and 21 degrees), for both constructions.
+// and lies within its half-degree neighbours' range, widened by 10% below
+// and 5% above (a half degree moves these SFRs by up to 18%; the
+// whole-degree ones lie between 0.94 times the lower end and 0.995 times
+// the upper). A line weighed by the ground it lands on, 1 / (1 - s cot
+// theta), made them 1e9 to 1e12 times too large at 3, 10 and 21 degrees,
+// and the lines parallel to the ground, decided by rounding alone, 1.9
+// times at 21 degrees in the sweep. Both constructions, the default
+// currents (the lines along the ground go wrong at the higher ones).
 TEST(AnalyseStudy, WholeDegreeSlopesStayFiniteAndContinuous) {
   for (const egm::construction_kind kind : {egm::construction_kind::sweep, egm::construction_kind::exact}) {
     egm::study s = shield_over_phase();
     s.slope_mode = egm::slope_treatment::vertical;
     s.construction = kind;
-    s.count = 10;
     const auto sfr = [&](double slope) {
       s.slope_degrees = slope;
       return egm::analyse_study(s, 1).sfr.total;
@@ -413,7 +415,7 @@ TEST(AnalyseStudy, WholeDegreeSlopesStayFiniteAndContinuous) {
       ASSERT_TRUE(std::isfinite(at)) << degrees;
       const double lo = std::fmin(below, above), hi = std::fmax(below, above);
       EXPECT_GE(at, 0.9 * lo) << degrees << (kind == egm::construction_kind::exact ? ", exact" : ", sweep");
-      EXPECT_LE(at, 1.1 * hi) << degrees << (kind == egm::construction_kind::exact ? ", exact" : ", sweep");
+      EXPECT_LE(at, 1.05 * hi) << degrees << (kind == egm::construction_kind::exact ? ", exact" : ", sweep");
     }
   }
 }
