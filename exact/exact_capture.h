@@ -138,8 +138,8 @@ void exact_capture_over_literal(const circle_set &circles, double theta, const e
 
 // Whether exact_capture_over at angle theta gives conductor k (0-based)
 // an interval, found without the others' intervals or widths: its width
-// there is 0 when not. Stops at the first interval of
-// k's; false for a k that cannot capture.
+// there is 0 when not. Stops at the first interval of k's; false for a k
+// that cannot capture.
 bool exact_takes_over(const circle_set &circles, double theta, const exact_ground &ground,
                       const exact_points &points, const exact_surface_points &surface_points, int k);
 

@@ -254,7 +254,7 @@ void analyse_cell(const study &s, const layout &l, const current_setup &setup,
                   const stroke_angle &angle, line_decision decision, double *terms,
                   double *exposure) {
   const std::size_t shares = 1 + s.groups.size();
-  const double to_horizontal = air_width(s, angle.theta);
+  const double air = air_width(s, angle.theta);
   const auto count = static_cast<std::size_t>(l.n);
   thread_local cell_record cell;
   cell_runs_of(s, l, setup, turned_angle(s, angle.theta), decision, cell);
@@ -283,7 +283,7 @@ void analyse_cell(const study &s, const layout &l, const current_setup &setup,
     terms[1 + t] = sum[t] * angle.weight * angle.factor / 180.0 / w;
   }
   for (std::size_t k = 0; k < count; ++k) {
-    const double d = taken[k] * step * to_horizontal;
+    const double d = taken[k] * step * air;
     exposure[k] = taken[k] == 0.0 ? 0.0 : d * angle.weight * angle.factor / 180.0;
   }
 }
