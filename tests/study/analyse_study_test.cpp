@@ -336,7 +336,7 @@ egm::study shield_over_phase() {
 // side, and the one through G, where its circle reaches the ground
 // distance on that side (X lies above the ground distance and the lines
 // touching the phase's circle pass outside that arc: both checked for
-// these cases by a brute force over offsets 1e-4 m apart, written apart
+// these cases by a brute force over offsets 2e-4 m apart, written apart
 // from the code). The lines are q(X) - q(G) wide across, and so
 // (q(X) - q(G)) / sin(theta) wide on a horizontal plane, whatever the
 // slope: D = sum over the angles of max(0, q(X) - q(G)) / sin(theta) / 3,
