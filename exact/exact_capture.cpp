@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "geometry/profile_landing.h"
 #include "geometry/surface_bands.h"
 
 namespace egm {
@@ -716,16 +715,6 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
       }
     }
   }
-  // The landing factors weigh what is laid out; whether a conductor takes
-  // anything does not need them.
-  thread_local std::vector<landing_piece> landings;
-  if (only >= 0) {
-    landings.clear();
-  } else if (literal) {
-    landings = profile_landings(*ground.profile, theta, out.reach_from, out.reach_to);
-  } else {
-    landing_pieces(*ground.profile, ground.landings, theta, out.reach_from, out.reach_to, landings);
-  }
   thread_local surface_bands bands;
   bool laid = literal;
   index_hints hints;
@@ -739,48 +728,8 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
     std::sort(events.begin(), events.end());
   }
   events.erase(std::unique(events.begin(), events.end()), events.end());
-  // The piece being laid (conductor 0: none yet), added to its
-  // conductor's width once the next one does not join it: the widths are
-  // summed piece by piece along the ground line.
-  struct piece {
-    double from, to, factor;
-    int conductor;
-  };
-  piece open{0.0, 0.0, 0.0, 0};
-  const auto close = [&]() {
-    if (open.conductor > 0) {
-      out.width[static_cast<std::size_t>(open.conductor) - 1] += (open.to - open.from) * open.factor;
-    }
-  };
-  std::size_t landed = 0;
-  // The piece from..to of conductor k (1-based) with its landing factor.
-  // landing_at's piece, tried first at hint (where the piece ends at a
-  // landing piece's start, the one before it), else found on from the
-  // last one: the middles rise.
-  const auto weigh = [&](double from, double to, int k, std::size_t hint) {
-    const double mid = from + (to - from) / 2.0;
-    if (hint < landings.size() && landings[hint].from <= mid && mid < landings[hint].to) {
-      landed = hint;
-    } else {
-      if (!(landed == 0 || mid >= landings[landed - 1].to)) {
-        landed = landing_at(landings, mid);
-      }
-      while (landed + 1 < landings.size() && !(mid < landings[landed].to)) {
-        ++landed;
-      }
-    }
-    const double factor = landings[landed].factor;
-    if (open.conductor == k && open.to == from && open.factor == factor) {
-      open.to = to;
-    } else {
-      close();
-      open = {from, to, factor, k};
-    }
-  };
-  // Each piece between neighbouring events is decided at its middle, and
-  // a capture is cut where the landing factor changes. Only the events
-  // within the reach of some circle can bound a capture.
-  std::size_t cut = 0;
+  // Each piece between neighbouring events is decided at its middle. Only
+  // the events within the reach of some circle can bound a capture.
   for (std::size_t e = 0; e + 1 < events.size(); ++e) {
     const double from = events[e];
     const double to = events[e + 1];
@@ -833,21 +782,10 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
     } else {
       out.intervals.push_back({from, to, k});
     }
-    // Cut where a landing piece within the reach starts (the pieces rise).
-    while (cut < landings.size() && !(landings[cut].from > from)) {
-      ++cut;
-    }
-    double at = from;
-    for (; cut < landings.size() && landings[cut].from < to; ++cut) {
-      const double start = landings[cut].from;
-      if (start >= out.reach_from && start <= out.reach_to && start != at) {
-        weigh(at, start, k, cut - 1);
-        at = start;
-      }
-    }
-    weigh(at, to, k, cut - 1);
   }
-  close();
+  for (const capture_interval &i : out.intervals) {
+    out.width[static_cast<std::size_t>(i.conductor) - 1] += i.to - i.from;
+  }
   return false;
 }
 

@@ -34,7 +34,6 @@
 #include "exact/surface_index.h"
 #include "geometry/circle_set.h"
 #include "geometry/ground_profile.h"
-#include "geometry/profile_landing.h"
 
 namespace egm {
 
@@ -80,29 +79,24 @@ void exact_capture_of(const circle_set &circles, double theta, double ground,
 
 // Over a ground profile: a line goes to the conductor of the highest upper
 // crossing when that height reaches the line's entry into the ground's
-// capture region (ground_entry_height), and each interval counts with the
-// landing factor of the ground below it (geometry/profile_landing.h). The
-// events are the level ones (points found with a ground distance at or
-// below every entry height, so that no change of winner is missed, less
-// those deep inside the ground's capture region) and those of the profile:
-// where a circle crosses the capture surface (on a level piece by the
-// level construction's own formula, so that level ground through the
-// profile path keeps its bits), where a line touches one of its corner
-// arcs, and the ends of a piece that lies along the strokes. Where the
-// surface changes piece the entry height is continuous and no winner
-// changes; those points are events only for a surface with gaps. Nor does
-// a winner change where the landing factor does: each piece between two
-// events is decided once, and a capture is cut where a landing piece
-// starts, each part weighed by its own factor.
+// capture region (ground_entry_height), and each interval counts with its
+// width along the ground line at height 0, the lines' horizontal width as
+// on level ground, wherever they land. The events are the level ones
+// (points found with a ground distance at or below every entry height, so
+// that no change of winner is missed, less those deep inside the ground's
+// capture region) and those of the profile: where a circle crosses the
+// capture surface (on a level piece by the level construction's own
+// formula, so that level ground through the profile path keeps its bits),
+// where a line touches one of its corner arcs, and the ends of a piece
+// that lies along the strokes. Where the surface changes piece the entry
+// height is continuous and no winner changes; those points are events only
+// for a surface with gaps.
 struct exact_ground {
   const ground_profile *profile;
   double rho;                               // m
   const std::vector<surface_piece> *surface;  // capture_surface(*profile, rho)
   bool bounded;  // the surface is continuous (sweep/sweep_profile.h's profile_ground)
   double size;   // m, the largest |x|, |z| of the profile plus rho
-  // The profile's landing pieces with every angle asked for held (may be
-  // null: worked out per thread).
-  const landing_table *landings = nullptr;
 };
 
 // The angle-free points of the profile's events for the circles that can
@@ -136,16 +130,16 @@ void exact_capture_over(const circle_set &circles, double theta, const exact_gro
                         exact_capture &out);
 
 // The same with every piece decided literally: every circle in turn,
-// ground_entry_height itself, the landing factors of profile_landings. The
-// form exact_capture_over is held to, to the bit.
+// ground_entry_height itself. The form exact_capture_over is held to, to
+// the bit.
 void exact_capture_over_literal(const circle_set &circles, double theta, const exact_ground &ground,
                                 const exact_points &points, const exact_surface_points &surface_points,
                                 exact_capture &out);
 
 // Whether exact_capture_over at angle theta gives conductor k (0-based)
-// an interval, found without the others' intervals, widths or landing
-// factors: its width there is 0 when not. Stops at the first interval of
-// k's; false for a k that cannot capture.
+// an interval, found without the others' intervals or widths: its width
+// there is 0 when not. Stops at the first interval of k's; false for a k
+// that cannot capture.
 bool exact_takes_over(const circle_set &circles, double theta, const exact_ground &ground,
                       const exact_points &points, const exact_surface_points &surface_points, int k);
 

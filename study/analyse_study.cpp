@@ -19,8 +19,6 @@
 #include "sweep/sweep_runs.h"
 #include "sweep/sweep_profile.h"
 #include "geometry/turn_points.h"
-#include "geometry/profile_landing.h"
-#include "study/landing_counts.h"
 #include "numeric/guarded_pow.h"
 
 namespace egm {
@@ -33,48 +31,30 @@ struct construction {
   std::array<double, max_conductors> x{}, y{}, r{};
   std::array<double, 2 * max_conductors> bounds{}, flags{};
   std::array<long long, max_conductors> taken{};
-  // Over a profile: the lines taken, each weighted by its landing factor.
-  std::array<double, max_conductors> landed{};
   sweep_window window{};
 };
 
 // points: the exact construction's points for the same circles and ground
 // distance, where the runs are looked for. With a profile (profile not
-// null) the lines are decided against it, and ground is its lowest bound;
-// its landing pieces from landings when that holds the angle. With lines
-// not null (the literal decision only) every line of the window is kept
+// null) the lines are decided against it, and ground is its lowest bound.
+// With lines not null (the literal decision only) every line of the window is kept
 // there with its winner and the height first_capture meets it at (0 for
 // the ground); when cancel becomes true the lines not yet decided are left
 // out.
 void sweep(construction &c, int n, double theta, double ground, double horizontal_pad,
            double vertical_pad, double spacing, const exact_points &points, line_decision decision,
-           const profile_ground *profile, const landing_table *landings,
+           const profile_ground *profile,
            std::vector<line_capture> *lines = nullptr, const std::atomic<bool> *cancel = nullptr) {
   const circle_set circles{c.x.data(), c.y.data(), c.r.data(), n};
   c.window = sweep_window_of(circles, theta, horizontal_pad, vertical_pad, spacing);
   const sweep_window &w = c.window;
   int last_opened = 0;
   int last_extended = 0;
-  thread_local std::vector<landing_piece> pieces;
-  thread_local landing_counts landed;
-  if (profile != nullptr) {
-    const double lo = w.start - w.step, hi = static_cast<double>(w.count) * w.step + w.start;
-    landing_pieces(*profile->profile, landings, theta, lo, hi, pieces);
-    landed.start(pieces, n);
-  }
   const auto credit = [&](long long first, long long last, int k) {
     const auto line = [&](long long i) { return static_cast<double>(i) * w.step + w.start; };
     record_run(c.bounds.data(), c.flags.data(), n, line(first), line(first + 1), line(last),
              last - first + 1, k, 0.0, last_opened, last_extended);
     c.taken[static_cast<std::size_t>(k) - 1] += last - first + 1;
-    if (profile != nullptr) {
-      landed.add(first, last, static_cast<std::size_t>(k) - 1, w.start, w.step);
-    }
-  };
-  const auto weigh_landings = [&] {
-    for (std::size_t k = 0; profile != nullptr && k < static_cast<std::size_t>(n); ++k) {
-      c.landed[k] = landed.weighted(k);
-    }
   };
   if (decision == line_decision::literal) {
     for (long long i = 0; i < w.count; ++i) {
@@ -94,7 +74,6 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
         lines->push_back({g, k, k != 0 ? h : 0.0});
       }
     }
-    weigh_landings();
     return;
   }
   const double last = static_cast<double>(w.count - 1) * w.step + w.start;
@@ -119,7 +98,6 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
   for (const line_run &r : runs) {
     credit(r.first, r.last, r.conductor);
   }
-  weigh_landings();
 }
 
 // The study's fixed shape: who is what, which construction credits whom.
@@ -133,9 +111,6 @@ struct layout {
   std::vector<int> construction;   // per conductor
   double first_shield_height = not_given;
   double shield_spread = not_given;
-  // The landing pieces over the study's profile, every angle of the grid
-  // held before the cells (may be null).
-  const landing_table *landings = nullptr;
 };
 
 layout layout_of(const study &s) {
@@ -218,7 +193,7 @@ current_setup setup_at(const study &s, const layout &l, double current) {
     if (!s.profile.x.empty() && !setup.level_profile && s.construction == construction_kind::exact) {
       const profile_ground &g = setup.grounds.back();
       setup.surface_points.push_back(
-          exact_surface_points_of(circles, setup.points.back(), {g.profile, g.rho, &g.surface, g.bounded, g.magnitude, l.landings}));
+          exact_surface_points_of(circles, setup.points.back(), {g.profile, g.rho, &g.surface, g.bounded, g.magnitude}));
     }
   }
   return setup;
@@ -227,10 +202,11 @@ current_setup setup_at(const study &s, const layout &l, double current) {
 // The runs of one current-angle cell (theta in the turned frame, radians):
 // per conductor where its run starts and ends on the ground line (m), the
 // lines it took, the spacing of the lines along the ground line (m), and
-// its width, the lines taken times that spacing times to_horizontal (m).
-// With the exact construction each conductor's exact width stands for its
-// run and for the lines taken (spacing 1). Filled as far as the study's
-// conductors reach; an angle outside (0, pi) takes nothing.
+// its width, the lines taken times that spacing times air, the lines'
+// width in the air per width along the ground line (air_width; m). With
+// the exact construction each conductor's exact width stands for its run
+// and for the lines taken (spacing 1). Filled as far as the study's
+// conductors reach; an angle not from_above_ground takes nothing.
 struct cell_record {
   std::array<double, max_conductors> start, end, taken, width;
   double step = 0.0;
@@ -247,7 +223,8 @@ struct cell_views {
 };
 
 void cell_runs_of(const study &s, const layout &l, const current_setup &setup, double theta,
-                  line_decision decision, cell_record &cell, const cell_views &views = {}) {
+                  double air, line_decision decision, cell_record &cell,
+                  const cell_views &views = {}) {
   const int n = l.n;
   const auto count = static_cast<std::size_t>(n);
   std::fill_n(cell.start.begin(), count, 0.0);
@@ -255,11 +232,9 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
   std::fill_n(cell.taken.begin(), count, 0.0);
   std::fill_n(cell.width.begin(), count, 0.0);
   cell.step = 0.0;
-  if (!(theta > 0.0 && theta < pi)) {
+  if (!from_above_ground(theta)) {
     return;
   }
-  const double to_horizontal =
-      s.slope_mode == slope_treatment::vertical ? std::cos(s.slope_degrees / 180.0 * pi) : 1.0;
   for (std::size_t c = 0; c < l.heights.size(); ++c) {
     const study_circles &circles = setup.circles[c];
     if (s.construction == construction_kind::exact) {
@@ -267,7 +242,7 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
       const circle_set set{circles.x.data(), circles.y.data(), circles.r.data(), n};
       if (!setup.surface_points.empty()) {
         const profile_ground &g = setup.grounds[c];
-        exact_capture_over(set, theta, {g.profile, g.rho, &g.surface, g.bounded, g.magnitude, l.landings}, setup.points[c],
+        exact_capture_over(set, theta, {g.profile, g.rho, &g.surface, g.bounded, g.magnitude}, setup.points[c],
                            setup.surface_points[c], e);
       } else {
         exact_capture_of(set, theta, setup.level_ground[c], setup.points[c], e);
@@ -278,7 +253,7 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
           cell.start[j] = 0.0;
           cell.end[j] = e.width[j];
           cell.taken[j] = e.width[j];
-          cell.width[j] = e.width[j] * cell.step * to_horizontal;
+          cell.width[j] = e.width[j] * cell.step * air;
         }
       }
       for (std::size_t i = 0; views.intervals != nullptr && i < e.intervals.size(); ++i) {
@@ -296,7 +271,7 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
     const bool first = c == 0;
     sweep(k, n, theta, ground != nullptr ? ground->lowest : circles.distances.ground,
           circles.horizontal_pad, circles.vertical_pad, s.spacing_m, setup.points[c],
-          first && views.lines != nullptr ? line_decision::literal : decision, ground, l.landings,
+          first && views.lines != nullptr ? line_decision::literal : decision, ground,
           first ? views.lines : nullptr, views.cancel);
     cell.step = k.window.step;
     if (first && views.window != nullptr) {
@@ -306,8 +281,8 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
       if (l.construction[j] == static_cast<int>(c)) {
         cell.start[j] = k.bounds[j];
         cell.end[j] = k.bounds[static_cast<std::size_t>(n) + j];
-        cell.taken[j] = ground != nullptr ? k.landed[j] : static_cast<double>(k.taken[j]);
-        cell.width[j] = cell.taken[j] * cell.step * to_horizontal;
+        cell.taken[j] = static_cast<double>(k.taken[j]);
+        cell.width[j] = cell.taken[j] * cell.step * air;
       }
     }
   }
@@ -322,7 +297,7 @@ void analyse_cell(const study &s, const layout &l, const current_setup &setup,
   const std::size_t shares = 1 + s.groups.size();
   const auto count = static_cast<std::size_t>(l.n);
   thread_local cell_record cell;
-  cell_runs_of(s, l, setup, turned_angle(s, angle.theta), decision, cell);
+  cell_runs_of(s, l, setup, turned_angle(s, angle.theta), air_width(s, angle.theta), decision, cell);
   const std::array<double, max_conductors> &start = cell.start, &end = cell.end, &taken = cell.taken;
   std::array<double, max_conductors> width;
   // All sums run in conductor order.
@@ -382,9 +357,9 @@ bool exposed_at(const study &s, const layout &l, const std::vector<stroke_angle>
     const double theta = turned_angle(s, angle.theta);
     const study_circles &circles = setup.circles[c];
     const profile_ground &g = setup.grounds[c];
-    return theta > 0.0 && theta < pi &&
+    return from_above_ground(theta) &&
            exact_takes_over({circles.x.data(), circles.y.data(), circles.r.data(), l.n}, theta,
-                            {g.profile, g.rho, &g.surface, g.bounded, g.magnitude, l.landings}, setup.points[c],
+                            {g.profile, g.rho, &g.surface, g.bounded, g.magnitude}, setup.points[c],
                             setup.surface_points[c], static_cast<int>(k));
   };
   for (std::size_t t = 0; t < angles.size(); ++t) {
@@ -618,7 +593,7 @@ study_cell study_cell_runs(const study &s, double current, double theta, const c
   const current_setup setup = setup_at(s, l, current);
   cell_record record;
   study_cell cell;
-  cell_runs_of(s, l, setup, turned_angle(s, theta), request.decision, record,
+  cell_runs_of(s, l, setup, turned_angle(s, theta), air_width(s, theta), request.decision, record,
                {&cell.intervals, &cell.window, request.lines ? &cell.lines : nullptr, request.cancel});
   const auto n = static_cast<long>(l.n);
   cell.start.assign(record.start.begin(), record.start.begin() + n);
@@ -628,6 +603,19 @@ study_cell study_cell_runs(const study &s, double current, double theta, const c
                    [](const capture_interval &a, const capture_interval &b) { return a.from < b.from; });
   return cell;
 }
+
+double air_width(const study &s, double theta) {
+  if (s.slope_mode != slope_treatment::vertical) {
+    return 1.0;
+  }
+  const double slope = s.slope_degrees / 180.0 * pi;
+  if (theta == half_pi) {
+    return std::cos(slope);
+  }
+  return std::sin(turned_angle(s, theta)) / std::sin(theta);
+}
+
+bool from_above_ground(double theta) { return theta >= parallel_angle && theta <= pi - parallel_angle; }
 
 double turned_angle(const study &s, double theta) {
   return s.slope_mode == slope_treatment::vertical ? theta + s.slope_degrees / 180.0 * pi : theta;
@@ -701,31 +689,10 @@ std::string check_study_size(const study &s, std::string &warning) {
   return "";
 }
 
-namespace {
-
-// The lines land on the profile itself: its landing pieces depend on the
-// angle alone, held in table once for every cell (and the exact
-// construction's I_m search) over a profile.
-layout with_landings(const study &s, const std::vector<stroke_angle> &angles, layout l, landing_table &table) {
-  if (!s.profile.x.empty()) {
-    for (const stroke_angle &a : angles) {
-      const double theta = turned_angle(s, a.theta);
-      if (theta > 0.0 && theta < pi) {
-        table.hold(s.profile, theta);
-      }
-    }
-    l.landings = &table;
-  }
-  return l;
-}
-
-}  // namespace
-
 study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel,
                            line_decision decision, study_progress *progress) {
   const std::vector<stroke_angle> angles = angle_grid(s.angles);
-  landing_table landings;
-  const layout l = with_landings(s, angles, layout_of(s), landings);
+  const layout l = layout_of(s);
   const cell_table table = tabulate(s, l, angles, threads, cancel, decision, progress);
   study_result r;
   const std::vector<double> weighted = weigh(s, table, r);

@@ -12,26 +12,27 @@
 // (geometry/run_record.h) keeps each conductor's run. With the "vertical"
 // slope treatment the stroke angles are taken from the true vertical
 // (theta + slope in the turned frame; angles that would come from below the
-// ground are left out) and widths along the sloping ground are made
-// horizontal (times cos slope). For ieee-1243 with the
-// ground factor of the phase assessed, one such construction is made per
-// distinct phase height; each phase is credited from its own, the shield
-// wires from the first.
+// ground or run along it are left out). Every line weighs its horizontal width in the air,
+// spacing / sin(theta) on a horizontal plane above everything, wherever it
+// lands (air_width): the angle distribution describes the leaders before
+// they meet the terrain. For ieee-1243 with the ground factor of the phase
+// assessed, one such construction is made per distinct phase height; each
+// phase is credited from its own, the shield wires from the first.
 //
 // Over a ground profile (study::profile; slope 0) the strokes come from the
-// true vertical, a line goes to the ground when it enters the region within
-// rho of the profile (true distance, ground_entry_height) at or above its
-// highest circle crossing, and each line counts with the horizontal width
-// of the ground it would land on (geometry/profile_landing.h: the sloping
-// ground's cos slope for a plane). Heights above the ground (the ground
+// true vertical, and a line goes to the ground when it enters the region
+// within rho of the profile (true distance, ground_entry_height) at or
+// above its highest circle crossing; each line counts with its horizontal
+// width, as on level ground. Heights above the ground (the ground
 // factor's, the surge impedance's, the share rate's) are taken above the
 // tower's foot, the profile's height at x = 0 (foot_height). A level
 // profile at 0 gives the level bits.
 //
 // What comes out, per conductor k, phase group g and for all phases:
-//   exposure D(I)  = sum over angles of n_k * step_g * weight * factor / 180
+//   exposure D(I)  = sum over angles of n_k * step_g * air * weight * factor / 180
 //                    (m; n_k the lines conductor k takes, step_g the line
-//                    spacing along the ground line)
+//                    spacing along the ground line, air the lines'
+//                    horizontal width per metre of it, air_width's)
 //   SFR            = 0.1 Ng sum_i D(I_i) w(I_i)          per 100 km and year
 //   SFFOR          = the same over I_i >= I_c            (NaN without I_c)
 //   I_m            = the lowest grid current from which every later current
@@ -186,14 +187,15 @@ struct line_capture {
 //   start, end  where each conductor's run of stroke lines starts and ends
 //               on the ground line (m, turned frame; 0 and 0 when it took
 //               no line, and for every conductor when the angle comes from
-//               below the ground); with the exact construction 0 and its
-//               width. A share rate takes end - start.
+//               below the ground or runs along it); with the exact
+//               construction 0 and its width. A share rate takes
+//               end - start.
 //   width       what the cell adds to each conductor's exposure before the
 //               angle's weight (m): the lines it took times their spacing
-//               along the ground line, over a profile each line weighted by
-//               the horizontal width of the ground it lands on, times
-//               cos(slope) for strokes from the true vertical; with the
-//               exact construction its exact width, weighted the same way.
+//               along the ground line times air_width, the lines' width in
+//               the air, on a horizontal plane, per width along the ground
+//               line; with the exact construction its exact width, weighted
+//               the same way.
 //               D(I) = sum over angles of width * weight * factor / 180.
 //   intervals   the exact construction's capture intervals (ground line,
 //               turned frame, m), every conductor's from the construction
@@ -227,6 +229,29 @@ study_cell study_cell_runs(const study &s, double current, double theta,
 // horizontal spread (m), slope_factor share_rate_slope_factor's.
 double share_rate(double weighted, double first_shield_height, double shield_spread,
                   double rate_multiplier_1, double rate_multiplier_2, double slope_degrees);
+
+// The horizontal width in the air (m) of the stroke lines at angle theta
+// (radians, from level ground, before any turn) that cross one metre of the
+// turned frame's ground line: the width each line is weighed by, taken on a
+// horizontal plane above everything, as the angle distribution describes
+// the leaders before they meet the terrain. 1 when the strokes turn with
+// the ground (and over level ground or a profile, which are not turned).
+// From the true vertical onto a slope a, the lines at theta' = theta + a
+// that cross the sloping ground dg apart are dg sin(theta') apart across,
+// and dg sin(theta') / sin(theta) apart on a horizontal plane:
+//     sin(theta') / sin(theta) = cos a + sin a cot theta,
+// cos a itself for vertical strokes (theta == half_pi) and 1 for a = 0.
+// Near grazing (theta' -> pi) it falls to 0 as the lines' spacing along
+// the ground, spacing / sin(theta'), grows: their product stays
+// spacing / sin(theta), finite. Outside 0 < theta' < pi the cell takes
+// nothing, whatever this gives.
+double air_width(const study &s, double theta);
+
+// Whether the stroke lines at theta (radians, turned frame) come down onto
+// the ground line from above: parallel_angle (geometry/constants.h) or more
+// above 0 and below pi. The lines parallel to the ground are left out as
+// those from below it are; false for NaN.
+bool from_above_ground(double theta);
 
 // A stroke angle theta (radians, from level ground) in the turned frame:
 // theta itself when the strokes turn with the ground, theta + slope when

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "geometry/profile_landing.h"
 #include "geometry/run_record.h"
 #include "geometry/surface_bands.h"
 #include "tests/reference/reference_surface.h"
@@ -851,78 +850,6 @@ TEST(GroundProfile, CircleCrossingsGiveThePlainFormsBits) {
   }
   // Most circles meet the surface somewhere.
   EXPECT_GT(crossings, compared);
-}
-
-}  // namespace
-
-namespace {
-
-// The table's pieces against profile_landings' own, to the bit: random
-// profiles (vertical faces and level runs among them), two angles held in
-// turn, and line ranges whose ends fall anywhere, on a point's position, or
-// make no range; an angle not held has none.
-TEST(GroundProfile, LandingTableGivesProfileLandingsBits) {
-  std::mt19937_64 rng(20261218);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  egm::landing_table table;
-  std::vector<egm::landing_piece> got;
-  for (int trial = 0; trial < 300; ++trial) {
-    ground_profile p;
-    double x = -60.0 * unit(rng);
-    double z = 10.0 * unit(rng);
-    const int n = 2 + static_cast<int>(unit(rng) * 12.0);
-    for (int i = 0; i < n; ++i) {
-      p.x.push_back(x);
-      p.z.push_back(z);
-      const double kind = unit(rng);
-      x += kind < 0.15 ? 0.0 : 20.0 * unit(rng);
-      z = kind < 0.3 && kind >= 0.15 ? z : z + 16.0 * (unit(rng) - 0.5);
-    }
-    // Two angles held in turn: each kept from the first time.
-    const double angles[2] = {0.05 + (pi - 0.1) * unit(rng), 0.05 + (pi - 0.1) * unit(rng)};
-    for (int range = 0; range < 12; ++range) {
-      const double theta = angles[range % 2];
-      table.hold(p, theta);
-      const double k = std::cos(theta) / std::sin(theta);
-      double lo = -200.0 + 400.0 * unit(rng);
-      double hi = lo + 200.0 * unit(rng);
-      const std::size_t at = static_cast<std::size_t>(unit(rng) * static_cast<double>(n));
-      if (range == 1) {
-        lo = p.x[at] - p.z[at] * k;
-      } else if (range == 2) {
-        hi = p.x[at] - p.z[at] * k;
-      } else if (range == 3) {
-        hi = lo;
-      } else if (range == 4) {
-        std::swap(lo, hi);
-      } else if (range == 5) {
-        lo = -inf;
-        hi = inf;
-      } else if (range == 6) {
-        lo = -inf;
-      } else if (range == 7) {
-        hi = inf;
-      }
-      const std::vector<egm::landing_piece> want = egm::profile_landings(p, theta, lo, hi);
-      // The angle selected, and asked by its value with the other selected
-      // (as the threads of a study ask a table held beforehand).
-      for (int ask = 0; ask < 2; ++ask) {
-        if (ask == 0) {
-          table.pieces(lo, hi, got);
-        } else {
-          table.hold(p, angles[(range + 1) % 2]);
-          ASSERT_TRUE(table.pieces_at(theta, lo, hi, got));
-        }
-        ASSERT_EQ(got.size(), want.size()) << trial << " " << range;
-        for (std::size_t j = 0; j < want.size(); ++j) {
-          EXPECT_SAME_BITS(got[j].from, want[j].from);
-          EXPECT_SAME_BITS(got[j].to, want[j].to);
-          EXPECT_SAME_BITS(got[j].factor, want[j].factor);
-        }
-      }
-    }
-    EXPECT_FALSE(table.pieces_at(1.0 + angles[0] + angles[1], -1.0, 1.0, got));
-  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "study/backflash_study.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <string>
@@ -312,6 +313,167 @@ TEST(AnalyseStudy, TableModelOfLoveIsLove) {
   const egm::study_result b = egm::analyse_study(table, 1);
   for (std::size_t i = 0; i < a.current.size(); ++i) {
     EXPECT_SAME_BITS(b.exposure[1][i], a.exposure[1][i]) << i;
+  }
+}
+
+// The tower of a shield wire at (0, 32) over a phase at (-3, 24) (m), the
+// defaults otherwise (egmshield's model and angles, lines 1 m apart).
+egm::study shield_over_phase() {
+  egm::study s;
+  s.conductors = {{"S", egm::conductor_role::shield, "", 0.0, 32.0}, {"P", egm::conductor_role::phase, "phases", -3.0, 24.0}};
+  s.groups = {"phases"};
+  return s;
+}
+
+// One cell of inclined strokes on a slope against the closed form of the
+// weight of a stroke line by its horizontal width in the air. Brown and
+// Whitehead's distances (conductor 7.1 I^0.75, ground 6.4 I^0.75 m), one
+// current, strokes at 60 and 120 degrees (cos^0: each counts 1/3), from the
+// true vertical onto a slope a (the tower turned by a, counter-clockwise).
+// In the turned frame a line at theta' = theta + a is named by its offset
+// q = x sin theta' - y cos theta'; the phase takes the lines between the
+// one through X, where its circle meets the shield wire's on the outer
+// side, and the one through G, where its circle reaches the ground
+// distance on that side (X lies above the ground distance and the lines
+// touching the phase's circle pass outside that arc: both checked for
+// these cases by a brute force over offsets 2e-4 m apart, written apart
+// from the code). The lines are q(X) - q(G) wide across, and so
+// (q(X) - q(G)) / sin(theta) wide on a horizontal plane, whatever the
+// slope: D = sum over the angles of max(0, q(X) - q(G)) / sin(theta) / 3,
+// and SFR = 0.1 Ng D p(I) with the log-logistic density p. For 10 kA on a
+// -20 degree slope only the 120 degree strokes reach the phase, 13.295 m
+// across: D = 5.1174 m, where weighing by the sloping ground the lines land
+// on, (q(X) - q(G)) cos(a) / sin(theta'), gave 4.229 m.
+TEST(AnalyseStudy, InclinedStrokesOnASlopeWeighTheirWidthInTheAir) {
+  struct Case {
+    double current, slope;
+  };
+  for (const Case c : {Case{10.0, -20.0}, Case{8.0, 5.0}, Case{20.0, -30.0}}) {
+    const double rc = 7.1 * std::pow(c.current, 0.75), rg = 6.4 * std::pow(c.current, 0.75);
+    const double a = c.slope / 180.0 * pi;
+    const auto turned = [&](double x, double y) {
+      return std::array<double, 2>{x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a)};
+    };
+    const std::array<double, 2> ws = turned(0.0, 32.0), wp = turned(-3.0, 24.0);
+    // X: the crossing of the two circles (equal radii) on the phase's side.
+    const double dx = ws[0] - wp[0], dy = ws[1] - wp[1], dist = std::hypot(dx, dy);
+    const double h = std::sqrt(rc * rc - dist * dist / 4.0);
+    const double xx = (ws[0] + wp[0]) / 2.0 - h * dy / dist, xy = (ws[1] + wp[1]) / 2.0 + h * dx / dist;
+    // G: the phase's circle at the ground distance, on the same side.
+    const double gx = wp[0] - std::sqrt(rc * rc - (rg - wp[1]) * (rg - wp[1])), gy = rg;
+    ASSERT_GT(xy, rg);
+    double d = 0.0;
+    for (const double degrees : {60.0, 120.0}) {
+      const double theta = degrees / 180.0 * pi, t = theta + a;
+      const double across = (xx * std::sin(t) - xy * std::cos(t)) - (gx * std::sin(t) - gy * std::cos(t));
+      d += std::fmax(0.0, across) / std::sin(theta) / 3.0;
+    }
+    ASSERT_GT(d, 1.0);
+    const double m = 31.0, p = 2.8, u = c.current / m;
+    const double density = p / m * std::pow(u, p - 1.0) / ((1.0 + std::pow(u, p)) * (1.0 + std::pow(u, p)));
+    for (const egm::construction_kind kind : {egm::construction_kind::exact, egm::construction_kind::sweep}) {
+      egm::study s = shield_over_phase();
+      s.distances.kind = egm::distance_kind::brown_whitehead;
+      s.angles = {egm::angle_kind::cos_power, 0.0, 60.0};
+      s.slope_mode = egm::slope_treatment::vertical;
+      s.slope_degrees = c.slope;
+      s.construction = kind;
+      s.spacing_m = 0.002;
+      s.lowest_kA = c.current;
+      s.count = 1;
+      const egm::study_result r = egm::analyse_study(s, 1);
+      // The sweep's run ends are off by up to a line each.
+      const double tolerance = kind == egm::construction_kind::exact ? 1e-9 * d : 2.0 * 2.0 * s.spacing_m;
+      EXPECT_NEAR(r.exposure[1][0], d, tolerance) << c.current << " kA, " << c.slope << " degrees";
+      EXPECT_NEAR(r.sfr.total, 0.1 * 2.8 * d * density, 0.1 * 2.8 * density * tolerance) << c.current;
+    }
+  }
+}
+
+// Whole-degree slopes from -45 to 45 degrees with strokes from the true
+// vertical and egmshield's angles (1 to 179 degrees): each meets the angle
+// that runs parallel to its ground, but for rounding. Every SFR is finite
+// and lies within its half-degree neighbours' range, widened by 10% below
+// and 5% above (a half degree moves these SFRs by up to 18%; the
+// whole-degree ones lie between 0.94 times the lower end and 0.995 times
+// the upper). A line weighed by the ground it lands on, 1 / (1 - s cot
+// theta), made them 1e9 to 1e12 times too large at 3, 10 and 21 degrees,
+// and the lines parallel to the ground, decided by rounding alone, 1.9
+// times at 21 degrees in the sweep. Both constructions, the default
+// currents (the lines along the ground go wrong at the higher ones).
+TEST(AnalyseStudy, WholeDegreeSlopesStayFiniteAndContinuous) {
+  for (const egm::construction_kind kind : {egm::construction_kind::sweep, egm::construction_kind::exact}) {
+    egm::study s = shield_over_phase();
+    s.slope_mode = egm::slope_treatment::vertical;
+    s.construction = kind;
+    const auto sfr = [&](double slope) {
+      s.slope_degrees = slope;
+      return egm::analyse_study(s, 1).sfr.total;
+    };
+    for (int degrees = -45; degrees <= 45; ++degrees) {
+      const double below = sfr(degrees - 0.5), at = sfr(degrees), above = sfr(degrees + 0.5);
+      ASSERT_TRUE(std::isfinite(at)) << degrees;
+      const double lo = std::fmin(below, above), hi = std::fmax(below, above);
+      EXPECT_GE(at, 0.9 * lo) << degrees << (kind == egm::construction_kind::exact ? ", exact" : ", sweep");
+      EXPECT_LE(at, 1.05 * hi) << degrees << (kind == egm::construction_kind::exact ? ", exact" : ", sweep");
+    }
+  }
+}
+
+// Level ground and vertical strokes weigh their lines as before, to the
+// bit: the width in the air per metre of the ground line is 1 when the
+// strokes turn with the ground, and from the true vertical on level ground,
+// for every angle of the grids, and cos(slope) for vertical strokes, the
+// form the sloping ground's width was made horizontal by. And the SFRs of
+// the shield wire over a phase that the former weighting gave (egmshield-
+// report's JSON, shortest round trip): vertical strokes over slopes of 10
+// and -10 degrees and over a 20 degree hillside profile (the example's,
+// points at +-200 m), egmshield's angles on level ground, both
+// constructions.
+TEST(AnalyseStudy, LevelGroundAndVerticalStrokesKeepTheirBits) {
+  egm::study s = shield_over_phase();
+  for (const egm::angle_model angles : {egm::angle_model{}, egm::angle_model{egm::angle_kind::cos_power, 3.0, 0.7}}) {
+    for (const egm::stroke_angle &angle : egm::angle_grid(angles)) {
+      s.slope_mode = egm::slope_treatment::vertical;
+      s.slope_degrees = 0.0;
+      EXPECT_SAME_BITS(egm::air_width(s, angle.theta), 1.0) << angle.theta;
+      s.slope_mode = egm::slope_treatment::rotate;
+      s.slope_degrees = 17.0;
+      EXPECT_SAME_BITS(egm::air_width(s, angle.theta), 1.0) << angle.theta;
+    }
+  }
+  s.slope_mode = egm::slope_treatment::vertical;
+  for (int degrees = -89; degrees <= 89; ++degrees) {
+    s.slope_degrees = degrees;
+    EXPECT_SAME_BITS(egm::air_width(s, pi / 2.0), std::cos(degrees / 180.0 * pi)) << degrees;
+  }
+  struct Case {
+    egm::construction_kind kind;
+    double slope;
+    bool profile, vertical;
+    double sfr;
+  };
+  const egm::construction_kind sweep = egm::construction_kind::sweep, exact = egm::construction_kind::exact;
+  for (const Case &c : {Case{sweep, 10.0, false, true, 0.020339079292474402},
+                        Case{exact, 10.0, false, true, 0.019530271994880104},
+                        Case{sweep, -10.0, false, true, 0.4527675737699419},
+                        Case{exact, -10.0, false, true, 0.4603016478020695},
+                        Case{sweep, 0.0, true, true, 1.2783150239749395},
+                        Case{exact, 0.0, true, true, 1.2894462063182304},
+                        Case{sweep, 0.0, false, false, 0.1333891625549087},
+                        Case{exact, 0.0, false, false, 0.1332573641378565}}) {
+    egm::study t = shield_over_phase();
+    t.construction = c.kind;
+    t.slope_mode = egm::slope_treatment::vertical;
+    t.slope_degrees = c.slope;
+    if (c.profile) {
+      t.profile.x = {-200.0, 200.0};
+      t.profile.z = {-72.794, 72.794};
+    }
+    if (c.vertical) {
+      t.angles.kind = egm::angle_kind::vertical;
+    }
+    EXPECT_SAME_BITS(egm::analyse_study(t, 1).sfr.total, c.sfr) << c.slope << (c.profile ? ", profile" : "");
   }
 }
 

@@ -453,8 +453,7 @@ TEST(TerrainProbe, AFaceJustBeyondTheVerticalStrokesReachKeepsTheLevelBits) {
 
 // The exact construction against the sweep with lines 0.02 m apart over
 // every hostile profile, cos^3 angles 20 degrees apart: within two lines
-// at each end of each run (times the angle weights and the landing
-// factors, which stay modest on these grounds).
+// at each end of each run (times the angle weights).
 TEST(TerrainProbe, SweepApproachesTheExactConstructionOverHostileProfiles) {
   int turn = 0;
   for (const hostile &h : hostile_profiles()) {
@@ -520,32 +519,10 @@ double slanted_entry(const egm::ground_profile &p, double rho, double g, double 
   return best;
 }
 
-// Where the line (g + y c, y) first meets the profile coming down, as the
-// horizontal width of ground per width of lines at height 0 there: the
-// highest crossing with a segment of slope s gives dx/dg = 1 / (1 - c s),
-// a vertical face 0, the level rays 1.
-double slanted_landing_factor(const egm::ground_profile &p, double g, double c) {
-  const std::size_t n = p.x.size();
-  double best = g + p.z[0] * c <= p.x[0] ? p.z[0] : -HUGE_VAL;
-  double factor = 1.0;
-  if (g + p.z[n - 1] * c >= p.x[n - 1] && p.z[n - 1] > best) {
-    best = p.z[n - 1];
-  }
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    const double y = line_meets_segment(g, c, p.x[i], p.z[i], p.x[i + 1], p.z[i + 1]);
-    if (y > best) {
-      best = y;
-      const double ux = p.x[i + 1] - p.x[i];
-      factor = ux == 0.0 ? 0.0 : 1.0 / (1.0 - c * (p.z[i + 1] - p.z[i]) / ux);
-    }
-  }
-  return factor;
-}
-
 // Each conductor's exposure D (m; the angle grid's weights) at one current
 // by brute force over lines h apart at height 0, as brute_vertical but for
-// every angle of the grid, each line counting with h times its landing
-// factor.
+// every angle of the grid, each line counting with its horizontal width h
+// wherever it lands.
 std::vector<double> brute_slanted(const egm::study &s, double current, double h) {
   const egm::ground_profile &ground = s.profile;
   const double foot = height_at(ground, 0.0);
@@ -576,7 +553,7 @@ std::vector<double> brute_slanted(const egm::study &s, double current, double h)
           }
         }
         if (best == k && top >= slanted_entry(ground, m.ground, g, c)) {
-          taken += h * slanted_landing_factor(ground, g, c);
+          taken += h;
         }
       }
       d[k] += taken * a.weight * a.factor / 180.0;
@@ -726,8 +703,7 @@ TEST(TerrainProbe, RandomHostileGroundsGiveTheLiteralBits) {
 
 // Random hostile profiles and towers, vertical and cos^3 strokes in turn,
 // one current of 0.5 to 20 kA: the exact construction against
-// brute_slanted with lines 1 mm apart (the teeth's landing factors make a
-// coarser brute force miss by more than the tolerance).
+// brute_slanted with lines 1 mm apart.
 TEST(TerrainProbe, RandomHostileGroundsMatchTheBruteForce) {
   std::mt19937_64 rng(99);
   std::uniform_real_distribution<double> unit(0.0, 1.0);

@@ -73,29 +73,13 @@ bool ground_above(const egm::ground_profile &p, double rho, double g, double c, 
   return distance(h + 1e-9) <= rho;
 }
 
-// Where the line (points (g + y c, y)) first meets the profile, coming down
-// from height y0 above it: sampled in 5 cm steps, then halved to 1e-12 m.
-double landing_x(const egm::ground_profile &p, double g, double c, double y0) {
-  const auto below = [&](double y) { return y <= egm::profile_height(p, g + y * c); };
-  double hi = y0;
-  double lo = y0 - 0.05;
-  while (!below(lo)) {
-    hi = lo;
-    lo -= 0.05;
-  }
-  for (int i = 0; i < 60; ++i) {
-    const double mid = lo + (hi - lo) / 2.0;
-    (below(mid) ? lo : hi) = mid;
-  }
-  return g + hi * c;
-}
-
 // Each conductor's exposure D at one current (m; the angle grid's weights)
 // by brute force over lines dg apart at height z = 0 of the true frame: a
 // line goes to the circle it meets highest unless it enters the ground's
-// region above that point, and counts with the horizontal width of the
-// ground it would land on, dg dx_land/dg by a central difference. The circles stand where the conductors do, their
-// radii from the model at the height above the foot.
+// region above that point, and counts with its own horizontal width dg,
+// wherever it would land (the lines' width on every horizontal plane, the
+// leaders' before they meet the ground). The circles stand where the
+// conductors do, their radii from the model at the height above the foot.
 std::vector<double> brute_exposure(const egm::study &s, const egm::ground_profile &ground,
                                    double current, double dg) {
   const double foot = egm::profile_height(ground, 0.0);
@@ -141,8 +125,7 @@ std::vector<double> brute_exposure(const egm::study &s, const egm::ground_profil
           }
         }
         if (best == credited && !ground_above(ground, m.ground, g, c, top)) {
-          const double e = 1e-3;
-          taken[credited] += dg * (landing_x(ground, g + e, c, top) - landing_x(ground, g - e, c, top)) / (2.0 * e);
+          taken[credited] += dg;
         }
       }
     }
@@ -255,8 +238,10 @@ TEST(Terrain, LevelProfileAndAFarStepGiveTheLevelBits) {
 // the tower counter-clockwise on level ground: the ground falls to the
 // right, z = -x tan(slope)): both studies against
 // the brute force over that profile (the brute force's profile reaches far
-// beyond every line that meets a circle). The slope study's widths along
-// its ground made horizontal, the profile's horizontal as they are.
+// beyond every line that meets a circle). Each line weighs its width on a
+// horizontal plane in both: the exact construction's exposures of the two
+// agree to rounding (the slope's widths along its own ground, times
+// sin(theta + slope) / sin(theta), and the profile's at height 0).
 TEST(Terrain, TwoPointProfileIsTheSlopeWithStrokesFromTheVertical) {
   for (const egm::construction_kind kind : both) {
     for (const double degrees : {12.0, -20.0}) {
@@ -272,6 +257,14 @@ TEST(Terrain, TwoPointProfileIsTheSlopeWithStrokesFromTheVertical) {
       const double tolerance = kind == egm::construction_kind::exact ? 0.04 : 0.2;
       expect_near_brute(slope, line, tolerance, "slope " + std::to_string(degrees));
       expect_near_brute(terrain, line, tolerance, "profile " + std::to_string(degrees));
+      if (kind == egm::construction_kind::exact) {
+        const egm::study_result a = egm::analyse_study(slope, 1), b = egm::analyse_study(terrain, 1);
+        for (std::size_t k = 0; k < a.exposure.size(); ++k) {
+          for (std::size_t i = 0; i < a.current.size(); ++i) {
+            EXPECT_NEAR(a.exposure[k][i], b.exposure[k][i], 1e-9 * (1.0 + b.exposure[k][i])) << degrees << ", " << k << ", " << i;
+          }
+        }
+      }
     }
   }
 }
@@ -303,9 +296,10 @@ TEST(Terrain, LevelProfileAtAHeightIsTheTowerLowered) {
 }
 
 // A bump under a phase: against the brute force; it takes lines from the
-// phase (its run changes), and it reaches none of the shield wire's lines: the shield wire's
-// run on every cell has the level ground's bits (widths may still change,
-// the lines landing on the bump's slopes).
+// phase (its run changes), and it reaches none of the shield wire's lines:
+// the shield wire's run on every cell has the level ground's bits, and so
+// has its SFR (its lines weigh what they weigh on level ground, though
+// some of them would land on the bump's slopes).
 TEST(Terrain, ABumpUnderAPhaseReducesNothingItCannotReach) {
   for (const egm::construction_kind kind : both) {
     egm::study level = small_tower(egm::distance_kind::love);
@@ -331,6 +325,7 @@ TEST(Terrain, ABumpUnderAPhaseReducesNothingItCannotReach) {
       }
     }
     EXPECT_TRUE(phase_changed);  // the bump takes lines from the phase
+    EXPECT_SAME_BITS(a.sfr.conductor[0], b.sfr.conductor[0]);
   }
 }
 
@@ -395,13 +390,15 @@ double landing_x(const egm::ground_profile &p, double theta, double g) {
 
 }  // namespace
 
-// Each exact interval counts the horizontal width of the ground its lines
-// land on: over a zigzag profile (slopes of +-1/3, no face turned away
-// from the strokes) a conductor's width is the sum over its intervals of
-// the distance between where the interval's first and last lines land,
-// found here from the lines' and the segments' equations. The widths along
-// the ground line differ from these by far more than the tolerance.
-TEST(Terrain, ExactWidthIsTheHorizontalWidthOfTheGroundItsLinesLandOn) {
+// Each exact interval counts its lines' horizontal width in the air, not
+// the ground they land on: over a zigzag profile (slopes of +-1/3, no face
+// turned away from the strokes) a conductor's width is the sum of its
+// intervals' lengths along the ground line at height 0, to the bit (the
+// lines' width on every horizontal plane). The ground their first and
+// last lines land on, found here from the lines' and the segments'
+// equations, is wider or narrower by far more than rounding at every
+// inclined angle: a width weighed by where the lines land would show.
+TEST(Terrain, ExactWidthIsTheLinesHorizontalWidthWhereverTheyLand) {
   egm::ground_profile p;
   for (int i = 0; i <= 20; ++i) {
     p.x.push_back(-60.0 + 6.0 * i);
@@ -411,7 +408,7 @@ TEST(Terrain, ExactWidthIsTheHorizontalWidthOfTheGroundItsLinesLandOn) {
   const egm::circle_set circles{cx.data(), cy.data(), cr.data(), 2};
   const egm::profile_ground g = egm::profile_ground_of(p, 6.0);
   const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
-  const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude, nullptr};
+  const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude};
   const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
   for (const double degrees : {50.0, 75.0, 90.0, 120.0, 140.0}) {
     const double theta = degrees / 180.0 * egm_test::pi;
@@ -423,12 +420,12 @@ TEST(Terrain, ExactWidthIsTheHorizontalWidthOfTheGroundItsLinesLandOn) {
       landed[k] += landing_x(p, theta, i.to) - landing_x(p, theta, i.from);
       along[k] += i.to - i.from;
     }
-    EXPECT_GT(landed[0] + landed[1], 10.0) << degrees;
+    EXPECT_GT(along[0] + along[1], 10.0) << degrees;
     for (std::size_t k = 0; k < 2; ++k) {
-      EXPECT_NEAR(out.width[k], landed[k], 1e-9 * (1.0 + landed[k])) << degrees << " " << k;
+      EXPECT_SAME_BITS(out.width[k], along[k]) << degrees << " " << k;
     }
     if (degrees != 90.0) {
-      EXPECT_GT(std::fabs(out.width[0] - along[0]) + std::fabs(out.width[1] - along[1]), 1e-3) << degrees;
+      EXPECT_GT(std::fabs(landed[0] - along[0]) + std::fabs(landed[1] - along[1]), 1e-3) << degrees;
     }
   }
 }
@@ -436,10 +433,10 @@ TEST(Terrain, ExactWidthIsTheHorizontalWidthOfTheGroundItsLinesLandOn) {
 // Two shield wires 1.3e-9 m apart at one height split their lines at the
 // line through their circles' upper crossing point, whose ground position
 // is found here from the circles' equations: at each angle there is one
-// boundary between the two, there. The profile has a corner whose landing
-// cut falls 1e-4 m beside that boundary: the piece between two events is
-// decided once, at its middle, so the narrow part beside the cut, where
-// the two crossings differ by less than their rounding, goes to no wrong
+// boundary between the two, there. The profile has a corner whose lines
+// land 1e-4 m beside that boundary: the piece between two events is
+// decided once, at its middle, so the narrow part beside it, where the
+// two crossings differ by less than their rounding, goes to no wrong
 // wire.
 TEST(Terrain, NearlyCoincidentWiresSplitAtTheirCrossingLine) {
   const double x0 = -2.6044070060161069, dx = 1.3371797e-9, y0 = 137.34106425547859, r = 60.0;
@@ -455,7 +452,7 @@ TEST(Terrain, NearlyCoincidentWiresSplitAtTheirCrossingLine) {
     const egm::ground_profile p = profile({-400.0, split + 1e-4 + 20.0 * k, 400.0}, {0.0, 20.0, 0.0});
     const egm::profile_ground g = egm::profile_ground_of(p, 8.0);
     const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
-    const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude, nullptr};
+    const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude};
     const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
     egm::exact_capture out;
     egm::exact_capture_over(circles, theta, ground, at, surface, out);
@@ -487,8 +484,7 @@ namespace {
 // nearly concentric with it put reach ends where the angle alone cannot
 // tell whether they lie inside.
 // Whether a conductor is taken at all (the I_m search's question) is held
-// to the literal intervals too. The landing pieces come from the thread's
-// own table or from one held for the angles beforehand.
+// to the literal intervals too.
 TEST(Terrain, ExactConstructionOverAProfileGivesTheLiteralBits) {
   std::mt19937_64 rng(20261218);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -543,14 +539,7 @@ TEST(Terrain, ExactConstructionOverAProfileGivesTheLiteralBits) {
     const double rho = trial % 4 == 3 ? 50.0 + 250.0 * unit(rng) : 1.0 + 55.0 * unit(rng);
     const egm::profile_ground g = egm::profile_ground_of(p, rho);
     const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
-    // Every other trial with the landing pieces of a table held beforehand
-    // for the angles but the last, as a study holds its grid's.
-    egm::landing_table held;
-    for (int a = 1; a < 44; ++a) {
-      held.hold(p, 3.141592653589793 * a / 45.0);
-    }
-    const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude,
-                                   trial % 2 == 1 ? &held : nullptr};
+    const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude};
     const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
     for (int a = 1; a < 45; ++a) {
       const double theta = 3.141592653589793 * a / 45.0;

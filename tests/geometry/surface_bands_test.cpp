@@ -1,6 +1,6 @@
-// Two fast forms held to their plain ones, to the bit, over hostile
-// grounds: surface_bands against literal_bands (tests/reference/, the
-// class as first written) and the landing table against profile_landings.
+// A fast form held to its plain one, to the bit, over hostile grounds:
+// surface_bands against literal_bands (tests/reference/, the class as
+// first written).
 #include "geometry/surface_bands.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "geometry/ground_profile.h"
-#include "geometry/profile_landing.h"
 #include "tests/reference/reference_bands.h"
 #include "tests/support/bits.h"
 
@@ -217,106 +216,6 @@ TEST(SurfaceBands, GiveTheirLiteralFormsBits) {
   EXPECT_GT(lines_answered, 40000);
   EXPECT_GT(rough_answered, 150000);
   EXPECT_GT(bounds_answered, 300000);
-}
-
-// The landing table's pieces (joined stretches copied whole) against
-// profile_landings' own, to the bit, over hostile profiles at angles from
-// near 0 to near pi, three held in turn: line ranges anywhere, over the
-// whole profile, over a stretch or two, starting or ending on a point's
-// position or next to it, empty, reversed or unbounded; by the angle
-// selected, by its value, and through landing_pieces from the table and
-// from a table of its own.
-TEST(LandingTable, HostileProfilesGiveProfileLandingsBits) {
-  std::mt19937_64 rng(20261220);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  egm::landing_table table;
-  std::vector<egm::landing_piece> got;
-  int joined = 0;  // results with a piece over more than one stretch
-  for (int trial = 0; trial < 400; ++trial) {
-    const egm::ground_profile p = hostile_profile(rng);
-    double angles[3];
-    for (double &theta : angles) {
-      const double t = unit(rng);
-      theta = t < 0.15 ? 1e-8 * (1.0 + unit(rng))
-              : t < 0.3 ? pi - 1e-8 * (1.0 + unit(rng))
-              : t < 0.4 ? pi / 2.0
-                        : 0.02 + (pi - 0.04) * unit(rng);
-    }
-    for (int range = 0; range < 24; ++range) {
-      const double theta = angles[range % 3];
-      table.hold(p, theta);
-      const double k = std::cos(theta) / std::sin(theta);
-      std::vector<double> at;
-      for (std::size_t i = 0; i < p.x.size(); ++i) {
-        at.push_back(p.x[i] - p.z[i] * k);
-      }
-      std::sort(at.begin(), at.end());
-      const auto some_at = [&] {
-        const double g = at[static_cast<std::size_t>(unit(rng) * static_cast<double>(at.size()))];
-        const double u = unit(rng);
-        return u < 0.4   ? g
-               : u < 0.6 ? std::nextafter(g, -HUGE_VAL)
-               : u < 0.8 ? std::nextafter(g, HUGE_VAL)
-                         : g + (u - 0.9);
-      };
-      double lo = 0.0, hi = 0.0;
-      switch (range % 8) {
-        case 0:  // anywhere about the profile
-          lo = at.front() - 50.0 + (at.back() - at.front() + 100.0) * unit(rng);
-          hi = lo + (at.back() - at.front() + 50.0) * unit(rng);
-          break;
-        case 1:  // over it all
-          lo = at.front() - 1.0 - 10.0 * unit(rng);
-          hi = at.back() + 1.0 + 10.0 * unit(rng);
-          break;
-        case 2:  // on or next to the points' positions
-        case 3:
-        case 4:
-          lo = some_at();
-          hi = some_at();
-          if (lo > hi) {
-            std::swap(lo, hi);
-          }
-          break;
-        case 5:  // empty or reversed
-          lo = some_at();
-          hi = unit(rng) < 0.5 ? lo : lo - 10.0 * unit(rng);
-          break;
-        case 6:  // unbounded
-          lo = unit(rng) < 0.5 ? -HUGE_VAL : some_at();
-          hi = HUGE_VAL;
-          break;
-        default:
-          lo = -HUGE_VAL;
-          hi = some_at();
-          break;
-      }
-      const std::vector<egm::landing_piece> want = egm::profile_landings(p, theta, lo, hi);
-      for (int ask = 0; ask < 4; ++ask) {
-        if (ask == 0) {
-          table.pieces(lo, hi, got);
-        } else if (ask == 1) {
-          table.hold(p, angles[(range + 1) % 3]);
-          ASSERT_TRUE(table.pieces_at(theta, lo, hi, got));
-        } else {
-          egm::landing_pieces(p, ask == 2 ? &table : nullptr, theta, lo, hi, got);
-        }
-        ASSERT_EQ(got.size(), want.size()) << trial << " " << range << " " << ask;
-        for (std::size_t j = 0; j < want.size(); ++j) {
-          EXPECT_SAME_BITS(got[j].from, want[j].from) << trial << " " << range << " " << ask;
-          EXPECT_SAME_BITS(got[j].to, want[j].to) << trial << " " << range << " " << ask;
-          EXPECT_SAME_BITS(got[j].factor, want[j].factor) << trial << " " << range << " " << ask;
-        }
-      }
-      for (const egm::landing_piece &l : want) {
-        const auto inside = std::count_if(at.begin(), at.end(), [&](double g) { return g > l.from && g < l.to; });
-        joined += inside > 0 && l.from > lo && l.to < hi ? 1 : 0;
-      }
-    }
-  }
-  // Pieces over more than one of the table's stretches, wholly within the
-  // range, are many (about 7,000 here), so joined pieces are copied.
-  EXPECT_GT(joined, 3000);
 }
 
 }  // namespace
