@@ -507,7 +507,9 @@ def test_a_ground_profile_as_pairs_or_an_array_is_the_file_profile(tmp_path):
 
 def test_route_rows_and_summary_hold_what_the_line_program_writes(tmp_path):
     # Every cell of RESULTS.csv is in the row (numbers to the bit, an empty
-    # cell NaN), and the summary holds the JSON summary's keys and values.
+    # cell NaN, or None for an I_m of phases no current of the grid exposes:
+    # T01's middle phase), and the summary holds the JSON summary's keys and
+    # values.
     import csv
     import struct
     route = os.path.join(EXAMPLES, "route", "route.csv")
@@ -524,11 +526,14 @@ def test_route_rows_and_summary_hold_what_the_line_program_writes(tmp_path):
                 assert row[name] == cell
             elif name == "warning":
                 assert row.get(name, "") == cell
+            elif cell == "" and row.get(name, 0.0) is None:
+                assert name.startswith("max_shielding_current_kA"), name
             elif cell == "":
                 assert name not in row or math.isnan(row[name]), name
             else:
                 assert bits(row[name]) == bits(float(cell)), name
     assert "longitude" in rows[1] and "sfr_per_100km_year.lower" in rows[1]  # T02, a tangent tower
+    assert rows[0]["max_shielding_current_kA.middle"] is None and rows[0]["sfr_per_100km_year.middle"] == 0.0
     expected = json.loads((tmp_path / "r.json").read_text())["summary"]
     assert set(summary) == set(expected)
     for key, value in expected.items():

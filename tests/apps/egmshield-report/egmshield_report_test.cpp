@@ -934,6 +934,9 @@ TEST(Report, ObjectsAndGroundProfile) {
     f->conductor.assign(n, 0.5);
     f->group.assign(r.input.groups.size(), 0.5);
   }
+  r.result.max_current_end.conductor.assign(n, egm::exposure_end::at_current);
+  r.result.max_current_end.group.assign(r.input.groups.size(), egm::exposure_end::at_current);
+  r.result.max_current_end.total = egm::exposure_end::at_current;
   r.result.critical_current.assign(n, std::nan(""));
   r.result.rate.assign(1 + r.input.groups.size(), 0.0);
   r.result.share.assign(1 + r.input.groups.size(), std::vector<double>{});
