@@ -73,6 +73,23 @@ def test_study_equals_the_report(tmp_path):
     assert list(result.shares["upper"]) == [c["share_upper"] for c in expected["currents"]]
 
 
+def test_max_current_none_where_shielded_nan_where_still_exposed():
+    # The wire and phase of the closed form (Love, h = 12, y = 10, a = 1 m,
+    # vertical strokes: I_m = 2.8767 kA) up to 2 kA, and U straight under
+    # the wire, 7 m lower, which no vertical stroke reaches.
+    study = {
+        "tower": {"conductors": [("S", "shield", 0.0, 12.0), ("A", "phase", 1.0, 10.0, "side"),
+                                 ("U", "phase", 0.0, 5.0, "low")]},
+        "model": {"striking_distance": "love", "angles": "vertical", "construction": "exact"},
+        "currents": {"lowest_kA": 1.0, "step_kA": 0.5, "count": 3},
+    }
+    result = egmshield.study(study)
+    assert result.max_current["conductors"]["U"] is None and result.max_current["groups"]["low"] is None
+    assert math.isnan(result.max_current["conductors"]["A"]) and math.isnan(result.max_current["total"])
+    assert result.warnings == result.to_dict()["warnings"]
+    assert len(result.warnings) == 1 and result.warnings[0].startswith('phase "A" is still exposed at 2 kA')
+
+
 def test_study_from_values_equals_the_study_file():
     from_file = egmshield.study(os.path.join(EXAMPLES, "single-circuit.toml"))
     from_values = egmshield.study(SINGLE_CIRCUIT)
