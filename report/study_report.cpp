@@ -307,14 +307,14 @@ nlohmann::ordered_json number_or_null(double v) {
 void write_study_text(std::FILE *out, const study_report &r) {
   const study &s = r.input;
   std::fprintf(out, "egmshield report\nInputs: %s\n\n", r.source.c_str());
-  std::fprintf(out, "Tower (metres)\n  %-10s  %-8s  %-10s  %10s  %10s  %10s  %14s\n", "conductor", "role",
-               "group", "position", "height", "CFO kV", "I_c kA");
+  std::fprintf(out, "Tower (metres)\n  %-10s  %-8s  %-10s  %10s  %10s  %10s  %10s  %14s\n", "conductor",
+               "role", "group", "position", "height", "radius", "CFO kV", "I_c kA");
   for (std::size_t k = 0; k < s.conductors.size(); ++k) {
     const study_conductor &c = s.conductors[k];
     const bool phase = c.role == conductor_role::phase;
-    std::fprintf(out, "  %-10s  %-8s  %-10s  %10.3f  %10.3f  %10.6g  %14.6g\n", name_text(c.name).c_str(),
+    std::fprintf(out, "  %-10s  %-8s  %-10s  %10.3f  %10.3f  %10.6g  %10.6g  %14.6g\n", name_text(c.name).c_str(),
                  name_of(conductor_roles, c.role), phase ? name_text(c.group).c_str() : "-", c.x, c.y,
-                 phase_cfo(s, k), r.result.critical_current[k]);
+                 c.radius_m, phase_cfo(s, k), r.result.critical_current[k]);
   }
   std::fprintf(out, "\nModel: striking distance %s, stroke angles %s, %s, %s\n",
                distance_kind_name(s.distances.kind), angles_text(s.angles).c_str(),
@@ -400,6 +400,7 @@ std::string study_json_text(const study_report &r) {
                                                                : nlohmann::ordered_json(nullptr)},
                      {"position_m", c.x},
                      {"height_m", c.y},
+                     {"radius_m", number_or_null(c.radius_m)},
                      {"critical_current_kA", number_or_null(res.critical_current[k])},
                      {"cfo_kV", number_or_null(phase_cfo(s, k))}});
   }

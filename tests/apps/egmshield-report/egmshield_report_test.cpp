@@ -1111,7 +1111,7 @@ TEST(Report, MaximumCurrentShieldedAndBeyondTheGrid) {
 // Every input a figure depends on is in the text and the JSON, as given:
 // the exact construction (no spacing claimed), the distance laws as
 // formulas, the current distribution with its exponent, the grid, each
-// phase's CFO and I_c (by hand: Z = 60 ln(2 * 20 / 0.01) = 497.64 ohm,
+// phase's radius, CFO and I_c (by hand: Z = 60 ln(2 * 20 / 0.01) = 497.64 ohm,
 // I_c = 2 * 600 / Z = 2.41137 kA), the rate multipliers, and over a
 // profile the strokes from the true vertical whatever slope_treatment says.
 TEST(Report, EveryInputOfTheFigures) {
@@ -1136,7 +1136,7 @@ TEST(Report, EveryInputOfTheFigures) {
                       "exponent 2.5;"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("\n  P           phase     phases           4.000      20.000         600         2.41137\n"),
+  EXPECT_NE(text.find("\n  P           phase     phases           4.000      20.000        0.01         600         2.41137\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\nShare rates (rate multipliers 3 and 0.5)\n"), std::string::npos) << text;
@@ -1155,6 +1155,7 @@ TEST(Report, EveryInputOfTheFigures) {
   EXPECT_EQ(m["rate_multiplier_2"], 0.5);
   EXPECT_EQ(m["slope_treatment"], "rotate");
   EXPECT_EQ(j["tower"][1]["cfo_kV"], 600.0);
+  EXPECT_EQ(j["tower"][1]["radius_m"], 0.01);
   EXPECT_TRUE(j["tower"][0]["cfo_kV"].is_null());  // a shield wire has no insulation
   EXPECT_NEAR(j["tower"][1]["critical_current_kA"].get<double>(), 2.41137, 5e-6);
 
