@@ -243,16 +243,17 @@ std::string beyond_grid_warning(const study &s, const study_result &r, const bey
   std::string text = (one ? "phase " : "phases ") + names + (one ? " is" : " are") + " still exposed at " + top +
                      " kA, the grid's highest current, so " + (one ? "its I_m lies" : "their I_m lie") +
                      " above the grid and " + (one ? "its" : "their") +
-                     " SFR and SFFOR leave out the currents above it: doubling the current, ";
+                     " SFR and SFFOR leave out the currents above it: ";
   const std::string they = one ? "it" : "they";
-  if (std::isnan(b.clear_kA)) {
-    return text + (b.exposed_kA > r.current.back()
-                       ? they + (one ? " is" : " are") + " still exposed at " + number_text(b.exposed_kA) +
-                             " kA, and no grid of lightning currents takes " + (one ? "it" : "them") + " in"
-                       : "no current was tried, the search stopping at " +
-                             number_text(beyond_grid_ceiling_kA) + " kA");
+  if (std::isnan(b.clear_kA) && !(b.exposed_kA > r.current.back())) {
+    return text + "no current beyond it was tried, the search doubling the current only up to " +
+           number_text(beyond_grid_ceiling_kA) + " kA";
   }
-  text += they + " ";
+  text += "doubling the current, " + they + " ";
+  if (std::isnan(b.clear_kA)) {
+    return text + (one ? "is" : "are") + " still exposed at " + number_text(b.exposed_kA) +
+           " kA, and no grid of lightning currents takes " + (one ? "it" : "them") + " in";
+  }
   if (b.exposed_kA > r.current.back()) {
     text += (one ? "is" : "are") + std::string(" still exposed at ") + number_text(b.exposed_kA) + " kA and ";
   }
@@ -270,10 +271,12 @@ std::string beyond_grid_warning(const study &s, const study_result &r, const bey
   }
   // Too many currents at this step: the most currents, and a step rounded
   // up to three figures.
+  // (The step is at most 1e4 / 99999 kA, so the scale is a whole power of
+  // ten and the division by it rounds once.)
   const double step = (b.clear_kA - s.lowest_kA) / (max_current_count - 1.0);
-  const double unit = std::pow(10.0, std::floor(std::log10(step)) - 2.0);
+  const double scale = std::pow(10.0, 2.0 - std::floor(std::log10(step)));
   return text + "[currents] count = " + number_text(max_current_count) + " with lowest_kA = " +
-         number_text(s.lowest_kA) + " and step_kA = " + number_text(std::ceil(step / unit) * unit);
+         number_text(s.lowest_kA) + " and step_kA = " + number_text(std::ceil(step * scale) / scale);
 }
 
 }  // namespace

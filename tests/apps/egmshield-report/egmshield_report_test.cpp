@@ -1177,3 +1177,55 @@ TEST(Report, EveryInputOfTheFigures) {
   EXPECT_EQ(pj["model"]["current_distribution"],
             nlohmann::json::parse(R"({"kind": "log-normal", "median_kA": 31.1, "sigma": 0.484})"));
 }
+
+// The warning's words for each way the search beyond the grid can end
+// (grid 1 to 2 kA in 0.5 kA steps unless a row says otherwise; the
+// suggested grids by hand: (16 - 1) / 0.5 + 1 = 31 currents; for a step of
+// 0.001 kA, 1000 kA needs 999,001 currents, more than 100,000, so the
+// most with a step of 999 / 99,999 = 0.00999 rounded up to three figures,
+// 0.01), and phases followed equally far in one warning.
+TEST(Report, WarningsOfPhasesBeyondTheGrid) {
+  egm::study s;
+  for (const char *name : {"A", "B", "C"}) {
+    egm::study_conductor c;
+    c.name = name;
+    s.conductors.push_back(c);
+  }
+  s.lowest_kA = 1.0;
+  s.step_kA = 0.5;
+  const std::string head = " still exposed at 2 kA, the grid's highest current, so ";
+  struct Case {
+    double step, top;
+    std::vector<egm::beyond_grid_phase> beyond;
+    std::vector<std::string> warnings;
+  };
+  const double none = egm::not_given;
+  const Case cases[] = {
+      {0.5, 2.0, {{0, 8.0, 16.0}},
+       {"phase \"A\" is" + head + "its I_m lies above the grid and its SFR and SFFOR leave out the currents "
+        "above it: doubling the current, it is still exposed at 8 kA and takes no stroke at 16 kA, and a grid "
+        "reaching 16 kA takes it in, such as [currents] count = 31 with lowest_kA = 1 and step_kA = 0.5"}},
+      {0.5, 2.0, {{0, 8192.0, none}, {2, 8192.0, none}},
+       {"phases \"A\" and \"C\" are" + head + "their I_m lie above the grid and their SFR and SFFOR leave out "
+        "the currents above it: doubling the current, they are still exposed at 8192 kA, and no grid of "
+        "lightning currents takes them in"}},
+      {0.5, 2.0, {{1, 2.0, none}},
+       {"phase \"B\" is" + head + "its I_m lies above the grid and its SFR and SFFOR leave out the currents "
+        "above it: no current beyond it was tried, the search doubling the current only up to 10000 kA"}},
+      {0.001, 2.0, {{0, 2.0, 1000.0}, {1, 4.0, 1000.0}},
+       {"phase \"A\" is" + head + "its I_m lies above the grid and its SFR and SFFOR leave out the currents "
+        "above it: doubling the current, it takes no stroke at 1000 kA, and a grid reaching 1000 kA takes it "
+        "in, such as [currents] count = 100000 with lowest_kA = 1 and step_kA = 0.01",
+        "phase \"B\" is" + head + "its I_m lies above the grid and its SFR and SFFOR leave out the currents "
+        "above it: doubling the current, it is still exposed at 4 kA and takes no stroke at 1000 kA, and a "
+        "grid reaching 1000 kA takes it in, such as [currents] count = 100000 with lowest_kA = 1 and "
+        "step_kA = 0.01"}},
+  };
+  for (const Case &c : cases) {
+    s.step_kA = c.step;
+    egm::study_result r;
+    r.current = {1.0, c.top};
+    r.beyond_grid = c.beyond;
+    EXPECT_EQ(egm::figure_warnings(s, r), c.warnings);
+  }
+}
