@@ -270,9 +270,8 @@ std::string beyond_grid_warning(const study &s, const study_result &r, const bey
            " and step_kA = " + number_text(s.step_kA);
   }
   // Too many currents at this step: the most currents, and a step rounded
-  // up to three figures.
-  // (The step is at most 1e4 / 99999 kA, so the scale is a whole power of
-  // ten and the division by it rounds once.)
+  // up to three figures (at most 1e4 / 99999 kA, so the scale is a whole
+  // power of ten and the division by it rounds once).
   const double step = (b.clear_kA - s.lowest_kA) / (max_current_count - 1.0);
   const double scale = std::pow(10.0, 2.0 - std::floor(std::log10(step)));
   return text + "[currents] count = " + number_text(max_current_count) + " with lowest_kA = " +

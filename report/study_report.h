@@ -71,6 +71,7 @@ std::string study_csv_text(const study_report &r);
 // grid of the study's lowest current and step reaching the first current
 // found clear ([currents] count; when that needs more currents than a
 // study may have, the most with a step rounded up to three figures).
+// Phases followed equally far share one line.
 std::vector<std::string> figure_warnings(const study &s, const study_result &r);
 
 // "3, 6, 9, 12": the names of the conductors of phase group g (0-based) of
