@@ -343,13 +343,13 @@ void read_model(const toml::table &m, const std::string &shown, study &s) {
 
 void read_currents(const toml::table &c, study &s, bool &count_given) {
   only_keys(c, "currents", {"lowest_kA", "step_kA", "count", "distribution"});
-  s.lowest_kA = number_in(c, "currents", "lowest_kA", 5.0, 0.0, 1e4, true);
+  s.lowest_kA = number_in(c, "currents", "lowest_kA", 5.0, 0.0, max_lowest_kA, true);
   s.step_kA = number_in(c, "currents", "step_kA", 1.0, 0.0, 1e3, true);
   if (const toml::node *n = c.get("count")) {
     if (!n->is_integer()) {
       fail(*n, "currents.count", "must be a whole number");
     }
-    s.count = static_cast<int>(number(*n, "currents.count", 1.0, 100000.0));
+    s.count = static_cast<int>(number(*n, "currents.count", 1.0, max_current_count));
     count_given = true;
   }
   if (const toml::node *d = c.get("distribution")) {

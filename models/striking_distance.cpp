@@ -1,5 +1,6 @@
 #include "models/striking_distance.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "numeric/guarded_pow.h"
@@ -93,6 +94,26 @@ const distance_model_entry *distance_model_named(const std::string &key) {
 }
 
 const char *distance_kind_name(distance_kind kind) { return distance_model(kind).key; }
+
+std::string distance_laws_text(const striking_model &m) {
+  // The shortest text that reads back to the same double.
+  const auto number = [](double v) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+    return std::string(text, end);
+  };
+  const auto power = [&](const power_law &p) { return number(p.A) + " I^" + number(p.b); };
+  if (m.kind == distance_kind::table) {
+    return "shield " + power(m.shield) + ", phase " + power(m.phase) + ", ground " +
+           (std::isnan(m.ground_factor) ? power(m.ground) : number(m.ground_factor) + " shield");
+  }
+  std::string laws = distance_model(m.kind).laws;
+  if (m.kind == distance_kind::ieee_1243) {
+    laws += "; here c = " + number(m.beta_coefficient) + " and y the " +
+            (m.beta_from_shield ? "first shield wire's" : "phase's") + " height";
+  }
+  return laws;
+}
 
 striking_distances egm_striking_distances(double current, double h) {
   striking_distances s{};

@@ -73,4 +73,10 @@ const distance_model_entry *distance_model_named(const std::string &key);
 // Name of a kind as in a study file ("ieee-1243").
 const char *distance_kind_name(distance_kind kind);
 
+// The laws of a model as applied, for a report: the registry's laws, with
+// ieee-1243's coefficient c and which height y is, and for a table its
+// laws with their numbers (r = A I^b, m for I in kA) in place of the
+// registry's symbols.
+std::string distance_laws_text(const striking_model &model);
+
 }  // namespace egm

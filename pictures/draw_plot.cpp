@@ -175,7 +175,10 @@ plot_data exposure_plot_of(const study_report &r) {
   char rates[120];
   std::snprintf(rates, sizeof rates, "; SFR %.4g, SFFOR %.4g per 100 km and year; ",
                 r.result.sfr.total, r.result.sffor.total);
-  p.subtitle = r.source + rates + shielding_text(p.current, p.full_shielding);
+  const bool shielded = r.result.max_current_end.total == exposure_end::shielded_on_grid;
+  p.subtitle = r.source + rates +
+               (shielded ? "shield wires take every stroke at every current of the grid"
+                         : shielding_text(p.current, p.full_shielding));
   p.axis = "angle-weighted exposed width D (m)";
   return p;
 }

@@ -521,18 +521,26 @@ struct study_outcome {
   }
 };
 
-py::dict figures(const egm::study &s, const egm::study_figures &f) {
+// A figure per phase, per group and for all phases; with ends (I_m's),
+// None where no current of the grid exposes the phases.
+py::dict figures(const egm::study &s, const egm::study_figures &f, const egm::exposure_ends *ends = nullptr) {
+  const auto value = [&](double v, const std::vector<egm::exposure_end> *end, std::size_t at) {
+    const bool none = ends != nullptr && (end == nullptr ? ends->total : (*end)[at]) ==
+                                             egm::exposure_end::shielded_on_grid;
+    return none ? py::object(py::none()) : py::object(py::float_(v));
+  };
   py::dict groups, conductors;
   for (std::size_t g = 0; g < s.groups.size(); ++g) {
-    groups[py::str(s.groups[g])] = f.group[g];
+    groups[py::str(s.groups[g])] = value(f.group[g], ends == nullptr ? nullptr : &ends->group, g);
   }
   for (std::size_t k = 0; k < s.conductors.size(); ++k) {
     if (s.conductors[k].role == egm::conductor_role::phase) {
-      conductors[py::str(s.conductors[k].name)] = f.conductor[k];
+      conductors[py::str(s.conductors[k].name)] =
+          value(f.conductor[k], ends == nullptr ? nullptr : &ends->conductor, k);
     }
   }
   py::dict d;
-  d["total"] = f.total;
+  d["total"] = value(f.total, nullptr, 0);
   d["groups"] = groups;
   d["conductors"] = conductors;
   return d;
@@ -752,11 +760,25 @@ py::dict backflash_of(const study_outcome &o) {
   return d;
 }
 
+// Whether the results cell named column is an I_m of the tower's that no
+// current of the grid has, none exposing the phases.
+bool shielded(const egm::tower_figures &f, const std::string &column) {
+  const std::string im = "max_shielding_current_kA";
+  if (column.rfind(im, 0) != 0 || f.max_current_shielded.empty()) {
+    return false;
+  }
+  if (column == im) {
+    return f.max_current_shielded[0];
+  }
+  const auto at = std::find(f.groups.begin(), f.groups.end(), column.substr(im.size() + 1));
+  return at != f.groups.end() && f.max_current_shielded[1 + static_cast<std::size_t>(at - f.groups.begin())];
+}
+
 // One dict per tower, keyed as RESULTS.csv's columns: its id, status,
 // study, warning (when one), coordinates (when the route has them) and
 // overrides (as used when computed, as given otherwise, NaN for none),
-// and, when computed, its SFR and SFFOR (per 100 km and year), I_m (kA)
-// share rate of all phases and of each of its groups, BFR and TFR (per 100
+// and, when computed, its SFR and SFFOR (per 100 km and year), I_m (kA;
+// None where no current of the grid exposes the phases), share rate of all phases and of each of its groups, BFR and TFR (per 100
 // km and year) and lowest backflash I_c (kA), NaN without.
 py::list route_rows(const std::vector<egm::route_tower> &towers,
                     const std::vector<egm::tower_figures> &figures) {
@@ -777,6 +799,8 @@ py::list route_rows(const std::vector<egm::route_tower> &towers,
       }
       if (c.is_text) {
         r[text_out(c.name)] = text_out(c.text);
+      } else if (shielded(f, c.name)) {
+        r[text_out(c.name)] = py::none();
       } else {
         r[text_out(c.name)] = c.number;
       }
@@ -893,7 +917,17 @@ PYBIND11_MODULE(egmshield, m) {
                             "I_m in kA, each {'total', 'groups', 'conductors'}.")
       .def_property_readonly("sfr", [](const study_outcome &o) { return figures(o.report.input, o.report.result.sfr); })
       .def_property_readonly("sffor", [](const study_outcome &o) { return figures(o.report.input, o.report.result.sffor); })
-      .def_property_readonly("max_current", [](const study_outcome &o) { return figures(o.report.input, o.report.result.max_current); })
+      .def_property_readonly("max_current",
+                             [](const study_outcome &o) {
+                               return figures(o.report.input, o.report.result.max_current,
+                                              &o.report.result.max_current_end);
+                             },
+                             "I_m, kA: None where no current of the grid exposes the phases, nan "
+                             "where the highest still does (see warnings)")
+      .def_property_readonly("warnings",
+                             [](const study_outcome &o) { return egm::figure_warnings(o.report.input, o.report.result); },
+                             "the warnings about the figures, one line each: the phases still "
+                             "exposed at the grid's highest current, and a grid reaching further")
       .def_property_readonly("rates", &rates_of, "the share rates of egmshield's method")
       .def_property_readonly("currents", [](const study_outcome &o) { return array(o.report.result.current); }, "grid currents, kA")
       .def_property_readonly("weights", [](const study_outcome &o) { return array(o.report.result.weight); }, "current weights of the grid steps")

@@ -29,6 +29,52 @@ const char *kind_of_angles(const angle_model &a) {
   return "";
 }
 
+// The stroke angles for the text: kind_of_angles, with m and the step of
+// the cos^m distribution.
+std::string angles_text(const angle_model &a) {
+  if (a.kind != angle_kind::cos_power) {
+    return kind_of_angles(a);
+  }
+  return "cos^" + number_text(a.cos_power) + " every " + number_text(a.step_degrees) + " degrees";
+}
+
+// How each current and angle is worked out, as the text says it.
+std::string construction_text(const study &s) {
+  return s.construction == construction_kind::exact ? "the exact construction (capture intervals)"
+                                                    : "stroke lines " + number_text(s.spacing_m) + " m apart";
+}
+
+// The slope treatment in effect: over a profile the strokes come from the
+// true vertical whatever slope_treatment says.
+slope_treatment slope_in_effect(const study &s) {
+  return s.profile.x.empty() ? s.slope_mode : slope_treatment::vertical;
+}
+
+// The current distribution with its parameters, for the text.
+std::string distribution_text(const current_model &c) {
+  return c.kind == current_kind::log_normal
+             ? "log-normal, median " + number_text(c.median_kA) + " kA, sigma " + number_text(c.sigma)
+             : "log-logistic, median " + number_text(c.median_kA) + " kA, exponent " + number_text(c.exponent);
+}
+
+// I_m of one figure as the text shows it: the current, "shielded" when no
+// current of the grid exposes it, "above X" (X the highest current) when
+// the highest still does.
+std::string max_current_text(exposure_end end, double im, const std::vector<double> &current) {
+  char text[48];
+  switch (end) {
+    case exposure_end::at_current:
+      std::snprintf(text, sizeof text, "%.6g", im);
+      return text;
+    case exposure_end::shielded_on_grid:
+      return "shielded";
+    case exposure_end::beyond_grid:
+      std::snprintf(text, sizeof text, "above %.6g", current.empty() ? im : current.back());
+      return text;
+  }
+  return "";
+}
+
 // The ground of the model line: the slope and how strokes meet it, or the
 // profile (strokes always from the true vertical).
 std::string ground_text(const study &s) {
@@ -72,6 +118,31 @@ void figure_rows(std::FILE *out, const study_report &r, const char *title, const
     std::fprintf(out, "  group %-14s %14.6g\n", name_text(r.input.groups[g]).c_str(), f.group[g]);
   }
   std::fprintf(out, "  %-20s %14.6g\n", "all phases", f.total);
+}
+
+// The I_m rows: each phase's, each group's and all phases' as
+// max_current_text shows them, then the warnings about the figures.
+void max_current_rows(std::FILE *out, const study_report &r) {
+  const study_result &res = r.result;
+  const exposure_ends &e = res.max_current_end;
+  std::fprintf(out,
+               "\nMaximum shielding-failure current I_m (kA; shielded: no stroke at any current "
+               "of the grid; above: still exposed at the highest current)\n");
+  for (std::size_t k = 0; k < r.input.conductors.size(); ++k) {
+    if (r.input.conductors[k].role == conductor_role::phase) {
+      std::fprintf(out, "  conductor %-10s %14s\n", name_text(r.input.conductors[k].name).c_str(),
+                   max_current_text(e.conductor[k], res.max_current.conductor[k], res.current).c_str());
+    }
+  }
+  for (std::size_t g = 0; g < r.input.groups.size(); ++g) {
+    std::fprintf(out, "  group %-14s %14s\n", name_text(r.input.groups[g]).c_str(),
+                 max_current_text(e.group[g], res.max_current.group[g], res.current).c_str());
+  }
+  std::fprintf(out, "  %-20s %14s\n", "all phases",
+               max_current_text(e.total, res.max_current.total, res.current).c_str());
+  for (const std::string &w : figure_warnings(r.input, res)) {
+    std::fprintf(out, "  warning: %s\n", w.c_str());
+  }
 }
 
 // The backflashover section of a study with [backflash]: its settings, N_L,
@@ -164,6 +235,81 @@ std::string group_members(const study &s, std::size_t g) {
   return text;
 }
 
+namespace {
+
+// The warning of the phases still exposed at the grid's highest current
+// whose exposure was followed equally far (the first of them b), named in
+// the tower's order.
+std::string beyond_grid_warning(const study &s, const study_result &r, const beyond_grid_phase &b,
+                                const std::vector<std::size_t> &phases) {
+  const bool one = phases.size() == 1;
+  std::string names;
+  for (std::size_t j = 0; j < phases.size(); ++j) {
+    names += (j == 0 ? "" : j + 1 == phases.size() ? " and " : ", ") + display_name(s.conductors[phases[j]].name);
+  }
+  const std::string top = number_text(r.current.back());
+  std::string text = (one ? "phase " : "phases ") + names + (one ? " is" : " are") + " still exposed at " + top +
+                     " kA, the grid's highest current, so " + (one ? "its I_m lies" : "their I_m lie") +
+                     " above the grid and " + (one ? "its" : "their") +
+                     " SFR and SFFOR leave out the currents above it: ";
+  const std::string they = one ? "it" : "they";
+  if (std::isnan(b.clear_kA) && !(b.exposed_kA > r.current.back())) {
+    return text + "no current beyond it was tried, the search doubling the current only up to " +
+           number_text(beyond_grid_ceiling_kA) + " kA";
+  }
+  text += "doubling the current, " + they + " ";
+  if (std::isnan(b.clear_kA)) {
+    return text + (one ? "is" : "are") + " still exposed at " + number_text(b.exposed_kA) +
+           " kA, and no grid of lightning currents takes " + (one ? "it" : "them") + " in";
+  }
+  if (b.exposed_kA > r.current.back()) {
+    text += (one ? "is" : "are") + std::string(" still exposed at ") + number_text(b.exposed_kA) + " kA and ";
+  }
+  text += (one ? "takes" : "take") + std::string(" no stroke at ") + number_text(b.clear_kA) +
+          " kA, and a grid reaching " + number_text(b.clear_kA) + " kA takes " + (one ? "it" : "them") +
+          " in, such as ";
+  // The grid's currents are i * step + lowest.
+  double count = std::ceil((b.clear_kA - s.lowest_kA) / s.step_kA) + 1.0;
+  while (!((count - 1.0) * s.step_kA + s.lowest_kA >= b.clear_kA)) {
+    count += 1.0;
+  }
+  if (count <= max_current_count) {
+    return text + "[currents] count = " + number_text(count) + " with lowest_kA = " + number_text(s.lowest_kA) +
+           " and step_kA = " + number_text(s.step_kA);
+  }
+  // Too many currents at this step: the most currents, and a step rounded
+  // up to three figures (at most 1e4 / 99999 kA, so the scale is a whole
+  // power of ten and the division by it rounds once).
+  const double step = (b.clear_kA - s.lowest_kA) / (max_current_count - 1.0);
+  const double scale = std::pow(10.0, 2.0 - std::floor(std::log10(step)));
+  return text + "[currents] count = " + number_text(max_current_count) + " with lowest_kA = " +
+         number_text(s.lowest_kA) + " and step_kA = " + number_text(std::ceil(step * scale) / scale);
+}
+
+}  // namespace
+
+std::vector<std::string> figure_warnings(const study &s, const study_result &r) {
+  std::vector<std::string> warnings;
+  std::vector<bool> told(r.beyond_grid.size(), false);
+  for (std::size_t i = 0; i < r.beyond_grid.size(); ++i) {
+    const beyond_grid_phase &b = r.beyond_grid[i];
+    if (told[i]) {
+      continue;
+    }
+    std::vector<std::size_t> phases;
+    for (std::size_t j = i; j < r.beyond_grid.size(); ++j) {
+      const beyond_grid_phase &o = r.beyond_grid[j];
+      if (!told[j] && o.exposed_kA == b.exposed_kA &&
+          (o.clear_kA == b.clear_kA || (std::isnan(o.clear_kA) && std::isnan(b.clear_kA)))) {
+        phases.push_back(o.conductor);
+        told[j] = true;
+      }
+    }
+    warnings.push_back(beyond_grid_warning(s, r, b, phases));
+  }
+  return warnings;
+}
+
 nlohmann::ordered_json number_or_null(double v) {
   return std::isnan(v) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(v);
 }
@@ -171,33 +317,31 @@ nlohmann::ordered_json number_or_null(double v) {
 void write_study_text(std::FILE *out, const study_report &r) {
   const study &s = r.input;
   std::fprintf(out, "egmshield report\nInputs: %s\n\n", r.source.c_str());
-  std::fprintf(out, "Tower (metres)\n  %-10s  %-8s  %-10s  %10s  %10s  %14s\n", "conductor", "role",
-               "group", "position", "height", "I_c kA");
+  std::fprintf(out, "Tower (metres)\n  %-10s  %-8s  %-10s  %10s  %10s  %10s  %10s  %14s\n", "conductor",
+               "role", "group", "position", "height", "radius", "CFO kV", "I_c kA");
   for (std::size_t k = 0; k < s.conductors.size(); ++k) {
     const study_conductor &c = s.conductors[k];
     const bool phase = c.role == conductor_role::phase;
-    std::fprintf(out, "  %-10s  %-8s  %-10s  %10.3f  %10.3f  %14.6g\n", name_text(c.name).c_str(),
+    std::fprintf(out, "  %-10s  %-8s  %-10s  %10.3f  %10.3f  %10.6g  %10.6g  %14.6g\n", name_text(c.name).c_str(),
                  name_of(conductor_roles, c.role), phase ? name_text(c.group).c_str() : "-", c.x, c.y,
-                 r.result.critical_current[k]);
+                 c.radius_m, phase_cfo(s, k), r.result.critical_current[k]);
   }
-  std::fprintf(out,
-               "\nModel: striking distance %s, stroke angles %s, %s, stroke lines %g m apart\n",
-               distance_kind_name(s.distances.kind), kind_of_angles(s.angles),
-               ground_text(s).c_str(), s.spacing_m);
-  std::fprintf(out, "Currents: %d from %g kA in steps of %g kA, %s median %g kA; Ng %g per km2 "
+  std::fprintf(out, "\nModel: striking distance %s, stroke angles %s, %s, %s\n",
+               distance_kind_name(s.distances.kind), angles_text(s.angles).c_str(),
+               ground_text(s).c_str(), construction_text(s).c_str());
+  std::fprintf(out, "Striking distances (m, I in kA): %s\n", distance_laws_text(s.distances).c_str());
+  std::fprintf(out, "Currents: %d from %g kA in steps of %g kA (to %g kA), %s; Ng %g per km2 "
                "and year\n",
-               s.count, s.lowest_kA, s.step_kA,
-               s.currents.kind == current_kind::log_normal ? "log-normal" : "log-logistic",
-               s.currents.median_kA, s.ground_flash_density);
+               s.count, s.lowest_kA, s.step_kA, r.result.current.empty() ? s.lowest_kA : r.result.current.back(),
+               distribution_text(s.currents).c_str(), s.ground_flash_density);
   figure_rows(out, r, "Shielding-failure rate SFR", "per 100 km and year", r.result.sfr);
   figure_rows(out, r, "Shielding-failure flashover rate SFFOR", "per 100 km and year",
               r.result.sffor);
-  figure_rows(out, r, "Maximum shielding-failure current I_m", "kA; nan: still exposed at the "
-              "highest current", r.result.max_current);
+  max_current_rows(out, r);
   if (s.backflash.given) {
     backflash_rows(out, r);
   }
-  std::fprintf(out, "\nShare rates\n");
+  std::fprintf(out, "\nShare rates (rate multipliers %g and %g)\n", s.rate_multiplier_1, s.rate_multiplier_2);
   std::fprintf(out, "  %-20s %14.6f\n", "total_rate", r.result.rate[0]);
   for (std::size_t g = 0; g < s.groups.size(); ++g) {
     std::fprintf(out, "  %-20s %14.6f\n", name_text(s.groups[g] + "_rate").c_str(), r.result.rate[1 + g]);
@@ -210,16 +354,15 @@ void write_construction_comparison(std::FILE *out, double spacing_m, const study
   std::snprintf(lines, sizeof lines, "lines %g m apart", spacing_m);
   std::fprintf(out, "\nConstructions compared (all phases)\n  %-36s  %16s  %16s\n", "", lines,
                "exact");
-  const struct {
-    const char *name;
-    double a, b;
-  } rows[] = {{"SFR per 100 km and year", sweep.sfr.total, exact.sfr.total},
-              {"SFFOR per 100 km and year", sweep.sffor.total, exact.sffor.total},
-              {"I_m, kA", sweep.max_current.total, exact.max_current.total},
-              {"total_rate", sweep.rate[0], exact.rate[0]}};
-  for (const auto &row : rows) {
-    std::fprintf(out, "  %-36s  %16.6g  %16.6g\n", row.name, row.a, row.b);
-  }
+  const auto row = [&](const char *name, double a, double b) {
+    std::fprintf(out, "  %-36s  %16.6g  %16.6g\n", name, a, b);
+  };
+  row("SFR per 100 km and year", sweep.sfr.total, exact.sfr.total);
+  row("SFFOR per 100 km and year", sweep.sffor.total, exact.sffor.total);
+  std::fprintf(out, "  %-36s  %16s  %16s\n", "I_m, kA",
+               max_current_text(sweep.max_current_end.total, sweep.max_current.total, sweep.current).c_str(),
+               max_current_text(exact.max_current_end.total, exact.max_current.total, exact.current).c_str());
+  row("total_rate", sweep.rate[0], exact.rate[0]);
 }
 
 std::string study_json_text(const study_report &r) {
@@ -227,12 +370,30 @@ std::string study_json_text(const study_report &r) {
   const study_result &res = r.result;
   nlohmann::ordered_json j;
   j["source"] = r.source;
+  const bool exact = s.construction == construction_kind::exact;
   j["model"] = {{"striking_distance", distance_kind_name(s.distances.kind)},
                 {"angles", kind_of_angles(s.angles)},
-                {"slope_treatment", name_of(slope_treatments, s.slope_mode)},
-                {"spacing_m", s.spacing_m},
+                {"slope_treatment", name_of(slope_treatments, slope_in_effect(s))},
+                {"spacing_m", exact ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(s.spacing_m)},
                 {"slope_degrees", s.slope_degrees},
-                {"ground_flash_density", s.ground_flash_density}};
+                {"ground_flash_density", s.ground_flash_density},
+                {"construction", name_of(constructions, s.construction)},
+                {"striking_distance_laws", distance_laws_text(s.distances)}};
+  if (s.angles.kind == angle_kind::cos_power) {
+    j["model"]["cos_power"] = s.angles.cos_power;
+    j["model"]["angle_step_degrees"] = s.angles.step_degrees;
+  }
+  const bool log_normal = s.currents.kind == current_kind::log_normal;
+  j["model"]["current_distribution"] = {{"kind", log_normal ? "log-normal" : "log-logistic"},
+                                        {"median_kA", s.currents.median_kA},
+                                        {log_normal ? "sigma" : "exponent",
+                                         log_normal ? s.currents.sigma : s.currents.exponent}};
+  j["model"]["current_grid"] = {{"lowest_kA", s.lowest_kA},
+                                {"step_kA", s.step_kA},
+                                {"count", s.count},
+                                {"highest_kA", number_or_null(res.current.empty() ? not_given : res.current.back())}};
+  j["model"]["rate_multiplier_1"] = s.rate_multiplier_1;
+  j["model"]["rate_multiplier_2"] = s.rate_multiplier_2;
   if (!s.profile.x.empty()) {
     nlohmann::ordered_json points = nlohmann::ordered_json::array();
     for (std::size_t k = 0; k < s.profile.x.size(); ++k) {
@@ -249,7 +410,9 @@ std::string study_json_text(const study_report &r) {
                                                                : nlohmann::ordered_json(nullptr)},
                      {"position_m", c.x},
                      {"height_m", c.y},
-                     {"critical_current_kA", number_or_null(res.critical_current[k])}});
+                     {"radius_m", number_or_null(c.radius_m)},
+                     {"critical_current_kA", number_or_null(res.critical_current[k])},
+                     {"cfo_kV", number_or_null(phase_cfo(s, k))}});
   }
   j["tower"] = tower;
   nlohmann::ordered_json rates = nlohmann::ordered_json::object();
@@ -261,6 +424,24 @@ std::string study_json_text(const study_report &r) {
   j["sfr_per_100km_year"] = figures_json(r, res.sfr);
   j["sffor_per_100km_year"] = figures_json(r, res.sffor);
   j["max_shielding_current_kA"] = figures_json(r, res.max_current);
+  // Why an I_m is null: no current of the grid exposes the phase, or the
+  // highest still does.
+  const auto flags = [&](exposure_end which) {
+    const exposure_ends &e = res.max_current_end;
+    nlohmann::ordered_json groups = nlohmann::ordered_json::object();
+    for (std::size_t g = 0; g < s.groups.size(); ++g) {
+      groups[s.groups[g]] = e.group[g] == which;
+    }
+    nlohmann::ordered_json conductors = nlohmann::ordered_json::object();
+    for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+      if (s.conductors[k].role == conductor_role::phase) {
+        conductors[s.conductors[k].name] = e.conductor[k] == which;
+      }
+    }
+    return nlohmann::ordered_json{{"total", e.total == which}, {"groups", groups}, {"conductors", conductors}};
+  };
+  j["shielded_on_grid"] = flags(exposure_end::shielded_on_grid);
+  j["exposed_at_highest_current"] = flags(exposure_end::beyond_grid);
   backflash_json(r, j);
   nlohmann::ordered_json currents = nlohmann::ordered_json::array();
   for (std::size_t i = 0; i < res.current.size(); ++i) {
@@ -279,6 +460,7 @@ std::string study_json_text(const study_report &r) {
     currents.push_back(row);
   }
   j["currents"] = currents;
+  j["warnings"] = figure_warnings(s, res);
   return json_text(j) + "\n";
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,8 +26,11 @@ struct study_report {
 };
 
 // The text report of a study for standard output; names of conductors and
-// groups shown as name_text. A study with [backflash] has a section of its
-// backflashover figures, or why they are not available.
+// groups shown as name_text. It records every input a figure depends on;
+// I_m reads "shielded" where no current of the grid exposes the phases and
+// "above" the highest current where that still does, with
+// figure_warnings' lines after it. A study with [backflash] has a section
+// of its backflashover figures, or why they are not available.
 void write_study_text(std::FILE *out, const study_report &r);
 
 // A double for the JSON: null when it is not a number (JSON has no NaN).
@@ -37,25 +41,40 @@ nlohmann::ordered_json number_or_null(double v);
 void write_construction_comparison(std::FILE *out, double spacing_m, const study_result &sweep,
                                    const study_result &exact);
 
-// JSON: "source", "model", "tower", "rates" ("total_rate", "<group>_rate"),
-// "sfr_per_100km_year", "sffor_per_100km_year" and
-// "max_shielding_current_kA", each { "total", "groups": {name: x},
-// "conductors": {name: x} }; the backflashover's "backflash" (the
+// JSON: "source", "model" (the construction, its spacing_m, null for the
+// exact one, the distance laws as applied, the slope treatment in effect,
+// the current distribution with its parameters, the current grid, the rate
+// multipliers), "tower" (each conductor's CFO and I_c among its values),
+// "rates" ("total_rate", "<group>_rate"), "sfr_per_100km_year",
+// "sffor_per_100km_year" and "max_shielding_current_kA", each { "total",
+// "groups": {name: x}, "conductors": {name: x} }, and in the same shape
+// "shielded_on_grid" and "exposed_at_highest_current", true where I_m is
+// null for that reason; the backflashover's "backflash" (the
 // [backflash] values as used, with "shield_wire_radius_m" ({ "conductors" }:
-// each shield wire's radius as used), null without), "strokes_to_line_per_100km_year",
+// each shield wire's radius as used), null without),
+// "strokes_to_line_per_100km_year",
 // "shield_surge_impedance_ohm" and "coupling_factor" ({ "conductors" }),
 // "backflash_critical_current_kA" (as the figures above: a group's and the
 // total the lowest), "backflash_first_phase", "bfr_per_100km_year" and
 // "tfr_per_100km_year", null where not available; and "currents": [{ "current_kA",
 // "current_weight", "exposure_m": { "total", "groups" }, "share_all_phases",
-// "share_<group>" }]. A value that is not a number is null; every other
-// double reads back exactly.
+// "share_<group>" }]; "warnings", figure_warnings'. A value that is not a
+// number is null; every other double reads back exactly.
 std::string study_json_text(const study_report &r);
 
 // CSV: one row per current (the backflashover, one figure per tower, is in
 // the text and the JSON): current_kA, current_weight, exposure_m of all
 // phases and of each group, share_all_phases and share of each group.
 std::string study_csv_text(const study_report &r);
+
+// The warnings about a study's figures, one line each: every phase still
+// exposed at the grid's highest current (study_result::beyond_grid), named,
+// with that current, how far beyond the grid it was found exposed, and a
+// grid of the study's lowest current and step reaching the first current
+// found clear ([currents] count; when that needs more currents than a
+// study may have, the most with a step rounded up to three figures).
+// Phases followed equally far share one line.
+std::vector<std::string> figure_warnings(const study &s, const study_result &r);
 
 // "3, 6, 9, 12": the names of the conductors of phase group g (0-based) of
 // a study, in the tower's order.

@@ -15,6 +15,7 @@
 #include "io/same_file.h"
 #include "io/study_file.h"
 #include "io/csv.h"
+#include "report/study_report.h"
 #include "study/backflash_study.h"
 #include "numeric/fnv1a.h"
 
@@ -460,6 +461,9 @@ tower_figures compute_tower(const route_tower &t, int threads, const std::atomic
     f.status = cancelled_status;
     return f;
   }
+  for (const std::string &w : figure_warnings(used, r)) {
+    f.warning += (f.warning.empty() ? "" : "; ") + w;
+  }
   f.groups = used.groups;
   const route_overrides &o = t.overrides;
   f.span_m = std::isnan(o.span_m) ? 1.0 : o.span_m;
@@ -479,11 +483,13 @@ tower_figures compute_tower(const route_tower &t, int threads, const std::atomic
   f.sfr.push_back(r.sfr.total);
   f.sffor.push_back(r.sffor.total);
   f.max_current.push_back(r.max_current.total);
+  f.max_current_shielded.push_back(r.max_current_end.total == exposure_end::shielded_on_grid);
   f.rate.push_back(r.rate[0]);
   for (std::size_t g = 0; g < used.groups.size(); ++g) {
     f.sfr.push_back(r.sfr.group[g]);
     f.sffor.push_back(r.sffor.group[g]);
     f.max_current.push_back(r.max_current.group[g]);
+    f.max_current_shielded.push_back(r.max_current_end.group[g] == exposure_end::shielded_on_grid);
     f.rate.push_back(r.rate[1 + g]);
   }
   return f;

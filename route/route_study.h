@@ -112,6 +112,10 @@ struct tower_figures {
   // All phases, then one per group: SFR and SFFOR (per 100 km and year),
   // I_m (kA), share rate (per 100 km and year).
   std::vector<double> sfr, sffor, max_current, rate;
+  // The same places as max_current: whether its I_m is NaN because no
+  // current of the grid exposes the phases (as computed; a journal keeps
+  // only the figures, so a resumed tower has none).
+  std::vector<bool> max_current_shielded;
 };
 
 // The override columns of a route file, in their order: the column's name,
@@ -297,7 +301,7 @@ inline constexpr summary_figure summary_figures[] = {
      line_measure::span_weighted, [](const tower_figures &f) { return f.sffor[0]; },
      &line_summary::sffor},
     {"I_m", "max_shielding_current_kA", "I_m, highest", "kA", nullptr, nullptr,
-     "still exposed at the highest current", line_measure::highest,
+     "still exposed at the highest current, or at none", line_measure::highest,
      [](const tower_figures &f) { return f.max_current[0]; }, &line_summary::max_current},
     {"BFR", "bfr_per_100km_year", "BFR, span-weighted", "per 100 km and year",
      "backflashovers_per_year", "backflashovers per year", "no backflashover figures",

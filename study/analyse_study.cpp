@@ -326,17 +326,20 @@ void analyse_cell(const study &s, const layout &l, const current_setup &setup,
   }
 }
 
-// The lowest grid current from which on the exposure is 0; NaN when the
-// highest current is still exposed.
-double clear_from(const std::vector<double> &current, const std::vector<double> &exposure) {
-  double from = not_given;
-  for (std::size_t i = current.size(); i-- > 0;) {
-    if (exposure[i] != 0.0) {
-      break;
-    }
-    from = current[i];
+// The lowest grid current from which on the exposure is 0 and which case
+// of exposure_end that is: none and beyond_grid when the highest current is
+// still exposed, none and shielded_on_grid when no current is (or the grid
+// is empty).
+double clear_from(const std::vector<double> &current, const std::vector<double> &exposure,
+                  exposure_end &end) {
+  std::size_t from = current.size();
+  while (from > 0 && exposure[from - 1] == 0.0) {
+    --from;
   }
-  return from;
+  end = from == current.size() && !current.empty() ? exposure_end::beyond_grid
+        : from == 0                                ? exposure_end::shielded_on_grid
+                                                   : exposure_end::at_current;
+  return end == exposure_end::at_current ? current[from] : not_given;
 }
 
 // Whether conductor k has exposure at one current. Every cell's exposure
@@ -387,6 +390,62 @@ double vanishing_current(const study &s, const layout &l, const std::vector<stro
     (exposed_at(s, l, angles, k, middle, hint) ? low : high) = middle;
   }
   return high;
+}
+
+// Which of the conductors wanted (0-based, in any order) take a stroke at
+// current (kA): the cells of every angle, in the grid's order, until each
+// of them has been found exposed.
+std::vector<bool> exposed_among(const study &s, const layout &l, const std::vector<stroke_angle> &angles,
+                                const std::vector<std::size_t> &wanted, double current) {
+  const current_setup setup = setup_at(s, l, current);
+  std::vector<double> terms(2 + s.groups.size()), cell(static_cast<std::size_t>(l.n));
+  std::vector<bool> exposed(wanted.size(), false);
+  std::size_t found = 0;
+  for (std::size_t a = 0; a < angles.size() && found < wanted.size(); ++a) {
+    analyse_cell(s, l, setup, angles[a], line_decision::runs, terms.data(), cell.data());
+    for (std::size_t j = 0; j < wanted.size(); ++j) {
+      if (!exposed[j] && cell[wanted[j]] > 0.0) {
+        exposed[j] = true;
+        ++found;
+      }
+    }
+  }
+  return exposed;
+}
+
+// The phases still exposed at the grid's highest current top (kA), each
+// followed beyond it: top doubled while at most beyond_grid_ceiling_kA,
+// until it takes no stroke.
+std::vector<beyond_grid_phase> beyond_grid_of(const study &s, const layout &l,
+                                              const std::vector<stroke_angle> &angles,
+                                              const std::vector<std::size_t> &phases, double top) {
+  std::vector<beyond_grid_phase> out;
+  for (std::size_t k : phases) {
+    out.push_back({k, top, not_given});
+  }
+  std::vector<std::size_t> open(out.size());
+  for (std::size_t j = 0; j < open.size(); ++j) {
+    open[j] = j;
+  }
+  for (double current = 2.0 * top; !open.empty() && current <= beyond_grid_ceiling_kA; current *= 2.0) {
+    std::vector<std::size_t> wanted;
+    for (std::size_t j : open) {
+      wanted.push_back(out[j].conductor);
+    }
+    const std::vector<bool> exposed = exposed_among(s, l, angles, wanted, current);
+    std::vector<std::size_t> still;
+    for (std::size_t j = 0; j < open.size(); ++j) {
+      beyond_grid_phase &b = out[open[j]];
+      if (exposed[j]) {
+        b.exposed_kA = current;
+        still.push_back(open[j]);
+      } else {
+        b.clear_kA = current;
+      }
+    }
+    open = still;
+  }
+  return out;
 }
 
 // Current i of the study's grid (kA): i * step + lowest.
@@ -496,7 +555,7 @@ void share_rates(const study &s, const layout &l, const std::vector<double> &wei
 // The exposures of the groups and of all phases, and SFR, SFFOR and I_m per
 // conductor, per group and for all phases.
 void figures(const study &s, const layout &l, const std::vector<stroke_angle> &angles,
-             study_result &r) {
+             const std::atomic<bool> *cancel, study_result &r) {
   const std::size_t n = static_cast<std::size_t>(l.n);
   const std::size_t groups = s.groups.size();
   r.group_exposure.assign(groups, std::vector<double>(r.current.size(), 0.0));
@@ -512,46 +571,63 @@ void figures(const study &s, const layout &l, const std::vector<stroke_angle> &a
   };
   r.sfr.group.assign(groups, 0.0);
   r.sffor.group.assign(groups, 0.0);
-  r.max_current.group.assign(groups, 0.0);
-  std::vector<bool> group_seen(groups, false);
+  r.max_current.group.assign(groups, not_given);
+  r.max_current_end.group.assign(groups, exposure_end::shielded_on_grid);
+  r.max_current.total = not_given;
+  r.max_current_end.total = exposure_end::shielded_on_grid;
+  // A group's and the total's I_m: beyond the grid when a member's is, else
+  // the highest of their members' currents (a shielded member adds none).
+  const auto merge = [](exposure_end &end, double &im, exposure_end member, double member_im) {
+    if (end == exposure_end::beyond_grid || member == exposure_end::shielded_on_grid) {
+      return;
+    }
+    im = member == exposure_end::beyond_grid ? not_given
+         : end == exposure_end::at_current   ? std::max(im, member_im)
+                                             : member_im;
+    end = member;
+  };
   bool any_phase = false;
+  std::vector<std::size_t> beyond;
   for (std::size_t k = 0; k < n; ++k) {
     const double ic = critical_current(s, k);
     r.critical_current.push_back(ic);
     const double sfr = rate_of(r.exposure[k], -HUGE_VAL);
     const double sffor = std::isnan(ic) ? not_given : rate_of(r.exposure[k], ic);
-    double im = clear_from(r.current, r.exposure[k]);
+    exposure_end end = exposure_end::at_current;
+    double im = clear_from(r.current, r.exposure[k], end);
     const auto at = std::find(r.current.begin(), r.current.end(), im);
     if (s.construction == construction_kind::exact && !l.shield[k] && at != r.current.begin() && at != r.current.end()) {
-      // On the current itself, not on the grid; a group's and the total's
-      // are the highest of their members'.
+      // On the current itself, not on the grid.
       im = vanishing_current(s, l, angles, k, *(at - 1), im);
     }
     r.sfr.conductor.push_back(sfr);
     r.sffor.conductor.push_back(sffor);
     r.max_current.conductor.push_back(im);
+    r.max_current_end.conductor.push_back(end);
     if (l.shield[k]) {
       continue;
+    }
+    if (end == exposure_end::beyond_grid) {
+      beyond.push_back(k);
     }
     const auto g = static_cast<std::size_t>(l.group[k]);
     for (std::size_t i = 0; i < r.total_exposure.size(); ++i) {
       r.group_exposure[g][i] += r.exposure[k][i];
       r.total_exposure[i] += r.exposure[k][i];
     }
-    // A figure that is NaN for one member is NaN for its group and for all.
-    const auto merge_max = [](double a, double b) { return std::isnan(a) || std::isnan(b) ? not_given : std::max(a, b); };
     r.sfr.group[g] += sfr;
     r.sffor.group[g] += sffor;
-    r.max_current.group[g] = group_seen[g] ? merge_max(r.max_current.group[g], im) : im;
+    merge(r.max_current_end.group[g], r.max_current.group[g], end, im);
     r.sfr.total += sfr;
     r.sffor.total += sffor;
-    r.max_current.total = any_phase ? merge_max(r.max_current.total, im) : im;
-    group_seen[g] = true;
+    merge(r.max_current_end.total, r.max_current.total, end, im);
     any_phase = true;
   }
   if (!any_phase) {
     r.sffor.total = not_given;
-    r.max_current.total = not_given;
+  }
+  if (!beyond.empty() && !(cancel != nullptr && cancel->load())) {
+    r.beyond_grid = beyond_grid_of(s, l, angles, beyond, r.current.back());
   }
 }
 
@@ -697,7 +773,7 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
   study_result r;
   const std::vector<double> weighted = weigh(s, table, r);
   share_rates(s, l, weighted, r);
-  figures(s, l, angles, r);
+  figures(s, l, angles, cancel, r);
   r.backflash = backflash_of_study(s, r.sffor.total);
   return r;
 }

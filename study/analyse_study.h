@@ -36,10 +36,12 @@
 //   SFR            = 0.1 Ng sum_i D(I_i) w(I_i)          per 100 km and year
 //   SFFOR          = the same over I_i >= I_c            (NaN without I_c)
 //   I_m            = the lowest grid current from which every later current
-//                    has D = 0 (NaN when exposed at the highest current);
-//                    with the exact construction, the current itself at
-//                    which D vanishes, by bisection between that grid
-//                    current and the one before to 1/4096 of the step
+//                    has D = 0; with the exact construction, the current
+//                    itself at which D vanishes, by bisection between that
+//                    grid current and the one before to 1/4096 of the step;
+//                    none (exposure_end) when D = 0 at every grid current
+//                    or D > 0 at the highest, the latter searched beyond
+//                    the grid and warned about
 // With the exact construction (exact/exact_capture.h) each conductor's
 // exact width along the ground line stands for both the run and the lines
 // taken.
@@ -86,6 +88,38 @@ struct study_backflash {
   double tfr = not_given;  // SFFOR of all phases + BFR, per 100 km and year
 };
 
+// Where a phase's exposure ends on the study's current grid (its I_m):
+//   at_current        at I_m, a current of the grid from which every later
+//                     one has D = 0 (with the exact construction the current
+//                     itself, between that one and the one before)
+//   shielded_on_grid  nowhere: D = 0 at every current of the grid (an empty
+//                     grid too), so the grid shows no current for I_m
+//   beyond_grid       not within the grid: D > 0 at its highest current
+// A group's and the total's: beyond_grid when a member's is, else
+// at_current (the highest member's I_m) when a member's is, else
+// shielded_on_grid (no phase at all too).
+enum class exposure_end { at_current, shielded_on_grid, beyond_grid };
+
+struct exposure_ends {
+  std::vector<exposure_end> conductor;
+  std::vector<exposure_end> group;
+  exposure_end total = exposure_end::shielded_on_grid;
+};
+
+// How far beyond the grid a phase still exposed at its highest current
+// stays exposed: the highest current is doubled until the phase takes no
+// stroke at any angle of the grid (the same cells as the grid's), while the
+// doubled current is at most beyond_grid_ceiling_kA.
+struct beyond_grid_phase {
+  std::size_t conductor = 0;   // 0-based
+  double exposed_kA = 0.0;     // the highest current found to expose it, kA
+  double clear_kA = not_given; // the first doubled current that does not, kA; NaN when none
+};
+
+// The highest current the search beyond the grid tries (kA): the highest
+// lowest current a study may give, far beyond any recorded stroke.
+inline constexpr double beyond_grid_ceiling_kA = max_lowest_kA;
+
 struct study_result {
   std::vector<double> current;  // kA
   std::vector<double> weight;   // current weight of each grid step (probability, no unit)
@@ -101,7 +135,11 @@ struct study_result {
   std::vector<double> critical_current;  // kA per conductor, NaN when none
   study_figures sfr;          // per 100 km and year
   study_figures sffor;        // per 100 km and year, NaN without a critical current
-  study_figures max_current;  // I_m, kA; NaN while exposed at the highest current
+  study_figures max_current;  // I_m, kA; NaN unless its exposure_end is at_current
+  exposure_ends max_current_end;
+  // Every phase still exposed at the highest current, in the tower's order
+  // (none when the analysis was cancelled).
+  std::vector<beyond_grid_phase> beyond_grid;
   study_backflash backflash;
 };
 

@@ -50,6 +50,14 @@ double foot_height(const study &s) {
   return s.profile.x.empty() ? 0.0 : profile_height(s.profile, 0.0);
 }
 
+double phase_cfo(const study &s, std::size_t k) {
+  const study_conductor &c = s.conductors[k];
+  if (c.role != conductor_role::phase) {
+    return not_given;
+  }
+  return std::isnan(c.cfo_kV) ? s.cfo_kV : c.cfo_kV;
+}
+
 double critical_current(const study &s, std::size_t k) {
   const study_conductor &c = s.conductors[k];
   if (!std::isnan(c.critical_current_kA)) {

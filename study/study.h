@@ -73,6 +73,11 @@ inline constexpr backflash_key backflash_keys[] = {
 // the exact capture intervals.
 enum class construction_kind { sweep, exact };
 
+// The current grid's limits: the highest lowest current (kA) and the most
+// currents a study may have.
+inline constexpr double max_lowest_kA = 1e4;
+inline constexpr int max_current_count = 100000;
+
 struct study {
   std::vector<study_conductor> conductors;  // 1 to max_conductors
   std::vector<std::string> groups;          // phase groups, in order of first appearance
@@ -141,10 +146,14 @@ inline constexpr const char *radius_needed =
 // surge impedance's, the share rate's) are taken above it.
 double foot_height(const study &s);
 
+// The CFO (kV) of conductor k (0-based): a phase's own, else the study's;
+// NaN for a shield wire, an object and a phase without either.
+double phase_cfo(const study &s, std::size_t k);
+
 // The critical current I_c (kA) of conductor k (0-based): its own
 // critical_current_kA, else 2 CFO / Z with Z = 60 ln(2 y / r) (ohm; y its
-// height above the foot, r its radius, m) and CFO its own or the study's
-// (kV); NaN when neither is given.
+// height above the foot, r its radius, m) and CFO phase_cfo's (kV); NaN
+// when neither is given.
 double critical_current(const study &s, std::size_t k);
 
 }  // namespace egm

@@ -348,6 +348,9 @@ int run_study_report(const report_request &r) {
   egm::warn_thread_request(r.threads);
   report.result = analyse_with_progress(report.input, r);
   egm::warn_meaningless_rate("the total SFR", report.result.sfr.total);
+  for (const std::string &w : egm::figure_warnings(report.input, report.result)) {
+    egm::report_warning("%s", w.c_str());
+  }
   egm::write_study_text(stdout, report);
   if (r.compare) {
     egm::study other = report.input;

@@ -10,6 +10,7 @@ interpreter it was built for (Debian's, with python3-matplotlib):
 The plot goes to shield-position.png in the working folder, or to the file
 that EGMSHIELD_PLOT names.
 """
+import math
 import os
 
 import matplotlib
@@ -46,12 +47,12 @@ sffor, im = [], []
 for x in positions:
     result = egmshield.study(tower(x))
     sffor.append(result.sffor["total"])
-    im.append(result.max_current["total"])
+    im.append(result.max_current["total"])  # None: no current of the grid reaches a phase
 
 meets = next((x for x, f in zip(positions, sffor) if f <= TARGET), None)
 print("shield wire position (m), SFFOR (per 100 km and year), I_m (kA)")
 for x, f, m in zip(positions, sffor, im):
-    print(f"{x:5.2f}  {f:9.5f}  {m:7.3f}")
+    print(f"{x:5.2f}  {f:9.5f}  " + ("shielded" if m is None else f"{m:7.3f}"))
 print("meets the target from x =", meets, "m" if meets is not None else "(not in this range)")
 
 fig, left = plt.subplots(figsize=(8, 4.5))
@@ -60,7 +61,7 @@ left.axhline(TARGET, color="black", linestyle="--", label=f"target {TARGET}")
 left.set_xlabel("shield wire position x (m)")
 left.set_ylabel("SFFOR per 100 km and year")
 right = left.twinx()
-right.plot(positions, im, "s-", color="tab:blue", label="I_m")
+right.plot(positions, [math.nan if m is None else m for m in im], "s-", color="tab:blue", label="I_m")
 right.set_ylabel("I_m (kA)")
 # One legend for the curves of both axes.
 lines = left.get_lines() + right.get_lines()

@@ -73,6 +73,23 @@ def test_study_equals_the_report(tmp_path):
     assert list(result.shares["upper"]) == [c["share_upper"] for c in expected["currents"]]
 
 
+def test_max_current_none_where_shielded_nan_where_still_exposed():
+    # The wire and phase of the closed form (Love, h = 12, y = 10, a = 1 m,
+    # vertical strokes: I_m = 2.8767 kA) up to 2 kA, and U straight under
+    # the wire, 7 m lower, which no vertical stroke reaches.
+    study = {
+        "tower": {"conductors": [("S", "shield", 0.0, 12.0), ("A", "phase", 1.0, 10.0, "side"),
+                                 ("U", "phase", 0.0, 5.0, "low")]},
+        "model": {"striking_distance": "love", "angles": "vertical", "construction": "exact"},
+        "currents": {"lowest_kA": 1.0, "step_kA": 0.5, "count": 3},
+    }
+    result = egmshield.study(study)
+    assert result.max_current["conductors"]["U"] is None and result.max_current["groups"]["low"] is None
+    assert math.isnan(result.max_current["conductors"]["A"]) and math.isnan(result.max_current["total"])
+    assert result.warnings == result.to_dict()["warnings"]
+    assert len(result.warnings) == 1 and result.warnings[0].startswith('phase "A" is still exposed at 2 kA')
+
+
 def test_study_from_values_equals_the_study_file():
     from_file = egmshield.study(os.path.join(EXAMPLES, "single-circuit.toml"))
     from_values = egmshield.study(SINGLE_CIRCUIT)
@@ -550,7 +567,9 @@ def test_a_ground_profile_as_pairs_or_an_array_is_the_file_profile(tmp_path):
 
 def test_route_rows_and_summary_hold_what_the_line_program_writes(tmp_path):
     # Every cell of RESULTS.csv is in the row (numbers to the bit, an empty
-    # cell NaN), and the summary holds the JSON summary's keys and values.
+    # cell NaN, or None for an I_m of phases no current of the grid exposes:
+    # T01's middle phase), and the summary holds the JSON summary's keys and
+    # values.
     import csv
     import struct
     route = os.path.join(EXAMPLES, "route", "route.csv")
@@ -567,11 +586,14 @@ def test_route_rows_and_summary_hold_what_the_line_program_writes(tmp_path):
                 assert row[name] == cell
             elif name == "warning":
                 assert row.get(name, "") == cell
+            elif cell == "" and row.get(name, 0.0) is None:
+                assert name.startswith("max_shielding_current_kA"), name
             elif cell == "":
                 assert name not in row or math.isnan(row[name]), name
             else:
                 assert bits(row[name]) == bits(float(cell)), name
     assert "longitude" in rows[1] and "sfr_per_100km_year.lower" in rows[1]  # T02, a tangent tower
+    assert rows[0]["max_shielding_current_kA.middle"] is None and rows[0]["sfr_per_100km_year.middle"] == 0.0
     expected = json.loads((tmp_path / "r.json").read_text())["summary"]
     assert set(summary) == set(expected)
     for key, value in expected.items():

@@ -473,3 +473,42 @@ TEST(Route, SummaryOverTheTowersThatHaveTheFigure) {
   EXPECT_SAME_BITS(full.sfr.per_year, failures);
   EXPECT_SAME_BITS(full.sfr.value, failures * 1e5 / length);
 }
+
+// A tower whose phase is still exposed at its grid's top says so in its
+// row's warning (RESULTS.csv's column): the wire and phase of the closed
+// form (Love, h = 12, y = 10, a = 1 m, vertical strokes: I_m = 2.8767 kA)
+// over currents up to 2 kA, the doubled 4 kA clear of it. Its I_m cells are
+// empty, as is the group of a phase straight under the wire (7 m lower,
+// reached by no vertical stroke), whose I_m no current of the grid has.
+TEST(Route, PhaseStillExposedAtTheGridsTopInTheWarning) {
+  egm_test::temp_dir dir;
+  dir.write("s.toml", "[tower]\nconductors = [\n"
+                      "  { name = \"S\", role = \"shield\", x = 0, y = 12 },\n"
+                      "  { name = \"A\", role = \"phase\", group = \"side\", x = 1, y = 10 },\n"
+                      "  { name = \"U\", role = \"phase\", group = \"low\", x = 0, y = 5 }]\n"
+                      "[model]\nstriking_distance = \"love\"\nangles = \"vertical\"\nconstruction = \"exact\"\n"
+                      "[currents]\nlowest_kA = 1\nstep_kA = 0.5\ncount = 3\n");
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  ASSERT_TRUE(egm::read_route_text("tower,study\nT1,s.toml\n", dir.path() + "/r.csv", towers, error)) << error;
+  const std::vector<egm::tower_figures> f = egm::compute_route(towers, 1);
+  ASSERT_EQ(f[0].status, "ok");
+  const std::vector<egm::result_cell> cells = egm::result_cells(towers[0], f[0], f[0].groups, false);
+  const auto cell = [&](const std::string &name) {
+    for (const egm::result_cell &c : cells) {
+      if (c.name == name) {
+        return c;
+      }
+    }
+    ADD_FAILURE() << name;
+    return egm::result_cell{};
+  };
+  EXPECT_EQ(cell("warning").text,
+            "phase \"A\" is still exposed at 2 kA, the grid's highest current, so its I_m lies above the grid "
+            "and its SFR and SFFOR leave out the currents above it: doubling the current, it takes no stroke "
+            "at 4 kA, and a grid reaching 4 kA takes it in, such as [currents] count = 7 with lowest_kA = 1 "
+            "and step_kA = 0.5");
+  EXPECT_TRUE(std::isnan(cell("max_shielding_current_kA").number));
+  EXPECT_TRUE(std::isnan(cell("max_shielding_current_kA.low").number));
+  EXPECT_EQ(f[0].max_current_shielded, (std::vector<bool>{false, false, true}));
+}

@@ -220,6 +220,86 @@ TEST(AnalyseStudy, ExposureAndMaximumCurrentAgainstTheClosedForms) {
   EXPECT_NEAR(closed_form_im({10.0, 0.65, 10.0, 0.65}, 12.0, 10.0, 1.0), 2.877, 5e-4);
 }
 
+// Where each phase's exposure ends, for the wire and phase of the closed
+// forms above (Love, h = 12, y = 10, a = 1 m: I_m = 2.8767 kA) with a
+// second phase U straight under the wire, 7 m lower: with the same radius
+// as the wire, U's circle lies 7 m below the wire's at every x, so no
+// vertical stroke reaches it at any current. A grid ending below 2.8767 kA
+// leaves A exposed at its top and the doubled top clear once above it (the
+// second row ends 0.0017 kA short of I_m, where A's width has nearly
+// vanished); the phase A alone, with no wire (and no U), is exposed at
+// every current (its circle's top, y + r, is above the ground distance r),
+// so the doubling goes on to the last current within the ceiling: 2 kA
+// doubled 12 times, 8192 kA.
+TEST(AnalyseStudy, WhereAPhasesExposureEnds) {
+  using end = egm::exposure_end;
+  const double im = closed_form_im({10.0, 0.65, 10.0, 0.65}, 12.0, 10.0, 1.0);
+  struct Case {
+    egm::construction_kind construction;
+    bool wire;
+    double lowest, step;
+    int count;
+    end a;         // A's, its group's and the total's end
+    double a_im;   // A's I_m, kA (NaN: none)
+    double exposed_kA, clear_kA;  // beyond the grid (A's, when a is beyond_grid)
+  };
+  const double none = egm::not_given;
+  const Case cases[] = {
+      {egm::construction_kind::exact, true, 1.0, 0.5, 3, end::beyond_grid, none, 2.0, 4.0},
+      {egm::construction_kind::exact, true, 2.375, 0.5, 2, end::beyond_grid, none, 2.875, 5.75},
+      {egm::construction_kind::exact, true, 1.0, 0.5, 10, end::at_current, im, none, none},
+      // the grid's first current above the closed form
+      {egm::construction_kind::sweep, true, 1.0, 0.25, 28, end::at_current, 3.0, none, none},
+      {egm::construction_kind::exact, false, 1.0, 0.5, 3, end::beyond_grid, none, 8192.0, none},
+  };
+  for (const Case &c : cases) {
+    egm::study s = two_wires(egm::distance_kind::love, 12.0, 10.0, 1.0, 0.002);
+    egm::study_conductor u = s.conductors[1];
+    u.name = "U";
+    u.group = "low";
+    u.x = 0.0;
+    u.y = 5.0;
+    s.conductors.push_back(u);
+    s.groups.push_back("low");
+    if (!c.wire) {
+      s.conductors = {s.conductors[1]};
+      s.groups = {"phases"};
+    }
+    const std::size_t a = c.wire ? 1 : 0, under = 2;
+    s.construction = c.construction;
+    s.lowest_kA = c.lowest;
+    s.step_kA = c.step;
+    s.count = c.count;
+    const egm::study_result r = egm::analyse_study(s, 0);
+    const std::string what = std::to_string(c.lowest) + " kA, " + std::to_string(c.count) + " currents";
+    EXPECT_EQ(r.max_current_end.conductor[a], c.a) << what;
+    EXPECT_EQ(r.max_current_end.group[0], c.a) << what;
+    EXPECT_EQ(r.max_current_end.total, c.a) << what;
+    if (std::isnan(c.a_im)) {
+      EXPECT_TRUE(std::isnan(r.max_current.conductor[a])) << what;
+    } else {
+      EXPECT_NEAR(r.max_current.conductor[a], c.a_im, 1e-3) << what;
+    }
+    EXPECT_SAME_BITS(r.max_current.group[0], r.max_current.conductor[a]);
+    EXPECT_SAME_BITS(r.max_current.total, r.max_current.conductor[a]);
+    if (c.wire) {
+      // U: no current at all, its group's neither, and no SFR.
+      EXPECT_EQ(r.max_current_end.conductor[under], end::shielded_on_grid) << what;
+      EXPECT_EQ(r.max_current_end.group[1], end::shielded_on_grid) << what;
+      EXPECT_TRUE(std::isnan(r.max_current.conductor[under]) && std::isnan(r.max_current.group[1])) << what;
+      EXPECT_SAME_BITS(r.sfr.conductor[under], 0.0);
+    }
+    if (c.a != end::beyond_grid) {
+      EXPECT_TRUE(r.beyond_grid.empty()) << what;
+      continue;
+    }
+    ASSERT_EQ(r.beyond_grid.size(), 1U) << what;
+    EXPECT_EQ(r.beyond_grid[0].conductor, a);
+    EXPECT_SAME_BITS(r.beyond_grid[0].exposed_kA, c.exposed_kA);
+    EXPECT_SAME_BITS(r.beyond_grid[0].clear_kA, c.clear_kA);
+  }
+}
+
 // SFR and SFFOR from the exposures: 0.1 Ng sum D(I) w(I), the latter over
 // I >= I_c = 2 CFO / Z, Z = 60 ln(2 y / r). Worked here from the closed-form
 // exposure and the log-logistic density.

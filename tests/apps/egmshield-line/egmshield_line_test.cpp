@@ -312,7 +312,9 @@ TEST(Line, InputsThatAreNoFiles) {
 TEST(Line, StudyWarningsReachTheRow) {
   egm_test::temp_dir dir;
   dir.write("g.txt", "-4.6 4.6 -6.1\n");
-  dir.write("short.toml", "[tower]\ngeometry_file = \"g.txt\"\n");
+  // The grid reaches past the built-in phases' exposure (to 210 kA), so
+  // that the geometry file's warning is the row's only one.
+  dir.write("short.toml", "[tower]\ngeometry_file = \"g.txt\"\n[currents]\ncount = 206\n");
   dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
   dir.write("route.csv", "tower,study\nT1,short.toml\nT2,t.toml\n");
   const egm_test::program_result r =

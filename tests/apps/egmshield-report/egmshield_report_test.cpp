@@ -659,9 +659,15 @@ TEST(Report, CompareConstructionOverAProfileIsEachStudysOwn) {
     ASSERT_EQ(r.status, 0) << r.err;
     own.push_back(nlohmann::json::parse(dir.read(std::string(name) + ".json")));
   }
+  // A phase still exposed at the grid's top has no I_m: the text says it
+  // lies above the highest current, 2 + 159 * 0.25 = 41.75 kA.
   const auto shown = [](const nlohmann::json &v) {
     char text[32];
-    std::snprintf(text, sizeof text, "%16.6g", v.is_null() ? NAN : v.get<double>());
+    if (v.is_null()) {
+      std::snprintf(text, sizeof text, "%16s", "above 41.75");
+    } else {
+      std::snprintf(text, sizeof text, "%16.6g", v.get<double>());
+    }
     return std::string(text);
   };
   const struct {
@@ -677,6 +683,9 @@ TEST(Report, CompareConstructionOverAProfileIsEachStudysOwn) {
     std::snprintf(line, sizeof line, "\n  %-36s  %s  %s\n", row.row, shown(own[0][row.key][row.inner]).c_str(),
                   shown(own[1][row.key][row.inner]).c_str());
     EXPECT_NE(both.out.find(line), std::string::npos) << line << both.out;
+  }
+  for (const nlohmann::json &j : own) {
+    EXPECT_EQ(j["exposed_at_highest_current"]["total"], true);
   }
 }
 
@@ -984,6 +993,9 @@ TEST(Report, ObjectsAndGroundProfile) {
     f->conductor.assign(n, 0.5);
     f->group.assign(r.input.groups.size(), 0.5);
   }
+  r.result.max_current_end.conductor.assign(n, egm::exposure_end::at_current);
+  r.result.max_current_end.group.assign(r.input.groups.size(), egm::exposure_end::at_current);
+  r.result.max_current_end.total = egm::exposure_end::at_current;
   r.result.critical_current.assign(n, std::nan(""));
   r.result.rate.assign(1 + r.input.groups.size(), 0.0);
   r.result.share.assign(1 + r.input.groups.size(), std::vector<double>{});
@@ -1074,3 +1086,205 @@ TEST(Report, DiagramOfAProfileAndAnObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text report of r, as write_study_text writes it.
+std::string study_text(const egm::study_report &r) {
+  char *buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE *out = open_memstream(&buffer, &size);
+  EXPECT_NE(out, nullptr);
+  egm::write_study_text(out, r);
+  std::fclose(out);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
+// The study of text, analysed.
+egm::study_report analysed(const std::string &text) {
+  egm::study_report r;
+  r.source = "study file \"t.toml\"";
+  EXPECT_EQ(egm::read_study_text(text, "t.toml", r.input), 0);
+  r.result = egm::analyse_study(r.input, 1);
+  return r;
+}
+
+// The wire and phase of the closed form (Love, h = 12, y = 10, a = 1 m,
+// vertical strokes: I_m = 2.8767 kA) and a phase U straight under the
+// wire, 7 m lower, which no vertical stroke reaches (its circle lies 7 m
+// below the wire's at every x), exactly constructed over the currents of
+// grid.
+std::string shielded_and_exposed(const std::string &grid) {
+  return "[tower]\nconductors = [\n"
+         "  { name = \"S\", role = \"shield\", x = 0, y = 12 },\n"
+         "  { name = \"A\", role = \"phase\", group = \"side\", x = 1, y = 10 },\n"
+         "  { name = \"U\", role = \"phase\", group = \"low\", x = 0, y = 5 }]\n"
+         "[model]\nstriking_distance = \"love\"\nangles = \"vertical\"\nconstruction = \"exact\"\n"
+         "[currents]\n" + grid;
+}
+
+}  // namespace
+
+// A phase no current of the grid exposes is shown as such, never with a
+// current: "shielded" in the text, null with shielded_on_grid in the JSON.
+// A phase still exposed at the grid's top (A at 2 kA, below the closed
+// form's 2.8767) is warned about, named with that current, and the grid
+// the warning suggests (4 kA, the doubled top, above 2.8767: 1 + 6 * 0.5,
+// count 7) takes it in: no warning, and I_m the closed form's.
+TEST(Report, MaximumCurrentShieldedAndBeyondTheGrid) {
+  const egm::study_report r = analysed(shielded_and_exposed("lowest_kA = 1\nstep_kA = 0.5\ncount = 3\n"));
+  const std::string text = study_text(r);
+  EXPECT_NE(text.find("\n  conductor U                shielded\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  group low                  shielded\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  conductor A                 above 2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  all phases                  above 2\n"), std::string::npos) << text;
+  const std::string warning =
+      "phase \"A\" is still exposed at 2 kA, the grid's highest current, so its I_m lies above the grid "
+      "and its SFR and SFFOR leave out the currents above it: doubling the current, it takes no stroke "
+      "at 4 kA, and a grid reaching 4 kA takes it in, such as [currents] count = 7 with lowest_kA = 1 "
+      "and step_kA = 0.5";
+  EXPECT_NE(text.find("\n  warning: " + warning + "\n"), std::string::npos) << text;
+  const nlohmann::json j = nlohmann::json::parse(egm::study_json_text(r));
+  const nlohmann::json &im = j["max_shielding_current_kA"];
+  EXPECT_TRUE(im["conductors"]["U"].is_null() && im["groups"]["low"].is_null());
+  EXPECT_TRUE(im["conductors"]["A"].is_null() && im["total"].is_null());
+  EXPECT_EQ(j["shielded_on_grid"],
+            nlohmann::json::parse(R"({"total": false, "groups": {"side": false, "low": true},
+                                      "conductors": {"A": false, "U": true}})"));
+  EXPECT_EQ(j["exposed_at_highest_current"],
+            nlohmann::json::parse(R"({"total": true, "groups": {"side": true, "low": false},
+                                      "conductors": {"A": true, "U": false}})"));
+  EXPECT_EQ(j["warnings"], nlohmann::json::array({warning}));
+  EXPECT_SAME_BITS(j["sfr_per_100km_year"]["conductors"]["U"].get<double>(), 0.0);
+
+  const egm::study_report wider = analysed(shielded_and_exposed("lowest_kA = 1\nstep_kA = 0.5\ncount = 7\n"));
+  const nlohmann::json w = nlohmann::json::parse(egm::study_json_text(wider));
+  EXPECT_EQ(w["warnings"], nlohmann::json::array());
+  EXPECT_NEAR(w["max_shielding_current_kA"]["conductors"]["A"].get<double>(), 2.8767, 1e-3);
+  EXPECT_EQ(w["exposed_at_highest_current"]["total"], false);
+  EXPECT_EQ(study_text(wider).find("warning"), std::string::npos);
+}
+
+// Every input a figure depends on is in the text and the JSON, as given:
+// the exact construction (no spacing claimed), the distance laws as
+// formulas, the current distribution with its exponent, the grid, each
+// phase's radius, CFO and I_c (by hand: Z = 60 ln(2 * 20 / 0.01) = 497.64 ohm,
+// I_c = 2 * 600 / Z = 2.41137 kA), the rate multipliers, and over a
+// profile the strokes from the true vertical whatever slope_treatment says.
+TEST(Report, EveryInputOfTheFigures) {
+  const std::string tower =
+      "[tower]\nconductors = [\n"
+      "  { name = \"S\", role = \"shield\", x = 0, y = 30 },\n"
+      "  { name = \"P\", role = \"phase\", x = 4, y = 20, radius = 0.01, cfo_kV = 600 }]\n";
+  const egm::study_report r = analysed(
+      tower + "[model]\nstriking_distance = { shield = [9, 0.6], phase = [10, 0.65], ground_factor = 0.8 }\n"
+              "construction = \"exact\"\nangles = { cos_power = 2, step_degrees = 5 }\n"
+              "[currents]\nlowest_kA = 3\nstep_kA = 2\ncount = 40\n"
+              "distribution = { kind = \"log-logistic\", median_kA = 30, exponent = 2.5 }\n"
+              "[site]\nrate_multiplier_1 = 3\nrate_multiplier_2 = 0.5\n");
+  const std::string text = study_text(r);
+  EXPECT_EQ(text.find("stroke lines"), std::string::npos) << text;
+  EXPECT_NE(text.find(", the exact construction (capture intervals)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("stroke angles cos^2 every 5 degrees"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nStriking distances (m, I in kA): shield 9 I^0.6, phase 10 I^0.65, ground 0.8 shield\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nCurrents: 40 from 3 kA in steps of 2 kA (to 81 kA), log-logistic, median 30 kA, "
+                      "exponent 2.5;"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\n  P           phase     phases           4.000      20.000        0.01         600         2.41137\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nShare rates (rate multipliers 3 and 0.5)\n"), std::string::npos) << text;
+  const nlohmann::json j = nlohmann::json::parse(egm::study_json_text(r));
+  const nlohmann::json &m = j["model"];
+  EXPECT_EQ(m["construction"], "exact");
+  EXPECT_TRUE(m["spacing_m"].is_null());
+  EXPECT_EQ(m["striking_distance_laws"], "shield 9 I^0.6, phase 10 I^0.65, ground 0.8 shield");
+  EXPECT_EQ(m["cos_power"], 2.0);
+  EXPECT_EQ(m["angle_step_degrees"], 5.0);
+  EXPECT_EQ(m["current_distribution"],
+            nlohmann::json::parse(R"({"kind": "log-logistic", "median_kA": 30.0, "exponent": 2.5})"));
+  EXPECT_EQ(m["current_grid"],
+            nlohmann::json::parse(R"({"lowest_kA": 3.0, "step_kA": 2.0, "count": 40, "highest_kA": 81.0})"));
+  EXPECT_EQ(m["rate_multiplier_1"], 3.0);
+  EXPECT_EQ(m["rate_multiplier_2"], 0.5);
+  EXPECT_EQ(m["slope_treatment"], "rotate");
+  EXPECT_EQ(j["tower"][1]["cfo_kV"], 600.0);
+  EXPECT_EQ(j["tower"][1]["radius_m"], 0.01);
+  EXPECT_TRUE(j["tower"][0]["cfo_kV"].is_null());  // a shield wire has no insulation
+  EXPECT_NEAR(j["tower"][1]["critical_current_kA"].get<double>(), 2.41137, 5e-6);
+
+  // The sweep's spacing, ieee-1243's coefficient and height, the log-normal
+  // sigma; a profile's strokes from the true vertical.
+  const egm::study_report p = analysed(
+      tower + "[model]\nstriking_distance = \"ieee-1243\"\nbeta_coefficient = 0.17\nbeta_height = \"shield\"\n"
+              "slope_treatment = \"rotate\"\nspacing_m = 0.5\n"
+              "[currents]\ndistribution = { kind = \"log-normal\", median_kA = 31.1, sigma = 0.484 }\n"
+              "[site]\nground_profile = [[-50, -5], [50, 5]]\n");
+  const std::string ptext = study_text(p);
+  EXPECT_NE(ptext.find("(strokes from the true vertical), stroke lines 0.5 m apart\n"), std::string::npos) << ptext;
+  EXPECT_NE(ptext.find("; here c = 0.17 and y the first shield wire's height\n"), std::string::npos) << ptext;
+  EXPECT_NE(ptext.find(", log-normal, median 31.1 kA, sigma 0.484;"), std::string::npos) << ptext;
+  const nlohmann::json pj = nlohmann::json::parse(egm::study_json_text(p));
+  EXPECT_EQ(pj["model"]["slope_treatment"], "vertical");
+  EXPECT_EQ(pj["model"]["construction"], "sweep");
+  EXPECT_EQ(pj["model"]["spacing_m"], 0.5);
+  EXPECT_EQ(pj["model"]["current_distribution"],
+            nlohmann::json::parse(R"({"kind": "log-normal", "median_kA": 31.1, "sigma": 0.484})"));
+}
+
+// The warning's words for each way the search beyond the grid can end
+// (grid 1 to 2 kA in 0.5 kA steps unless a row says otherwise; the
+// suggested grids by hand: (16 - 1) / 0.5 + 1 = 31 currents; for a step of
+// 0.001 kA, 1000 kA needs 999,001 currents, more than 100,000, so the
+// most with a step of 999 / 99,999 = 0.00999 rounded up to three figures,
+// 0.01), and phases followed equally far in one warning.
+TEST(Report, WarningsOfPhasesBeyondTheGrid) {
+  egm::study s;
+  for (const char *name : {"A", "B", "C"}) {
+    egm::study_conductor c;
+    c.name = name;
+    s.conductors.push_back(c);
+  }
+  s.lowest_kA = 1.0;
+  s.step_kA = 0.5;
+  const std::string head = " still exposed at 2 kA, the grid's highest current, so ";
+  struct Case {
+    double step, top;
+    std::vector<egm::beyond_grid_phase> beyond;
+    std::vector<std::string> warnings;
+  };
+  const double none = egm::not_given;
+  const Case cases[] = {
+      {0.5, 2.0, {{0, 8.0, 16.0}},
+       {"phase \"A\" is" + head + "its I_m lies above the grid and its SFR and SFFOR leave out the currents "
+        "above it: doubling the current, it is still exposed at 8 kA and takes no stroke at 16 kA, and a grid "
+        "reaching 16 kA takes it in, such as [currents] count = 31 with lowest_kA = 1 and step_kA = 0.5"}},
+      {0.5, 2.0, {{0, 8192.0, none}, {2, 8192.0, none}},
+       {"phases \"A\" and \"C\" are" + head + "their I_m lie above the grid and their SFR and SFFOR leave out "
+        "the currents above it: doubling the current, they are still exposed at 8192 kA, and no grid of "
+        "lightning currents takes them in"}},
+      {0.5, 2.0, {{1, 2.0, none}},
+       {"phase \"B\" is" + head + "its I_m lies above the grid and its SFR and SFFOR leave out the currents "
+        "above it: no current beyond it was tried, the search doubling the current only up to 10000 kA"}},
+      {0.001, 2.0, {{0, 2.0, 1000.0}, {1, 4.0, 1000.0}},
+       {"phase \"A\" is" + head + "its I_m lies above the grid and its SFR and SFFOR leave out the currents "
+        "above it: doubling the current, it takes no stroke at 1000 kA, and a grid reaching 1000 kA takes it "
+        "in, such as [currents] count = 100000 with lowest_kA = 1 and step_kA = 0.01",
+        "phase \"B\" is" + head + "its I_m lies above the grid and its SFR and SFFOR leave out the currents "
+        "above it: doubling the current, it is still exposed at 4 kA and takes no stroke at 1000 kA, and a "
+        "grid reaching 1000 kA takes it in, such as [currents] count = 100000 with lowest_kA = 1 and "
+        "step_kA = 0.01"}},
+  };
+  for (const Case &c : cases) {
+    s.step_kA = c.step;
+    egm::study_result r;
+    r.current = {1.0, c.top};
+    r.beyond_grid = c.beyond;
+    EXPECT_EQ(egm::figure_warnings(s, r), c.warnings);
+  }
+}
