@@ -16,6 +16,7 @@
 #include "diagnostics/display_name.h"
 #include "fourteen_conductor/fourteen_conductor_study.h"
 #include "diagnostics/messages.h"
+#include "io/number_text.h"
 #include "io/profile_file.h"
 #include "io/read_file.h"
 #include "io/same_file.h"
@@ -74,9 +75,7 @@ double number(const toml::node &n, const std::string &key, double low, double hi
     fail(n, key, "must be a number");
   }
   if (!std::isfinite(v) || (open_low ? !(v > low) : !(v >= low)) || !(v <= high)) {
-    std::ostringstream what;
-    what << v << " is outside " << (open_low ? "(" : "[") << low << ", " << high << "]";
-    fail(n, key, what.str());
+    fail(n, key, outside_text(v, low, high, open_low));
   }
   return v;
 }
@@ -128,7 +127,7 @@ void check_geometry(const run_inputs &in, const toml::node &at, const std::strin
       std::ostringstream what;
       what << display_name(file) << ": value " << (x_ok ? conductor_count + k : k) << ", the "
            << (x_ok ? "height" : "position") << " of conductor " << k << ", "
-           << (x_ok ? y : x) << " is outside " << (x_ok ? "(0, 10000]" : "[-100000, 100000]")
+           << (x_ok ? outside_text(y, 0.0, 1e4, true) : outside_text(x, -1e5, 1e5, false))
            << " m";
       fail(at, "tower.geometry_file", what.str());
     }

@@ -36,9 +36,10 @@ std::string ground_text(const study &s) {
   if (!s.profile.x.empty()) {
     std::snprintf(text, sizeof text,
                   "ground profile of %zu points from x = %g to %g m (strokes from the true vertical)",
-                  s.profile.x.size(), s.profile.x.front(), s.profile.x.back());
+                  s.profile.x.size(), without_negative_zero(s.profile.x.front()),
+                  without_negative_zero(s.profile.x.back()));
   } else {
-    std::snprintf(text, sizeof text, "slope %g degrees (%s)", s.slope_degrees,
+    std::snprintf(text, sizeof text, "slope %g degrees (%s)", without_negative_zero(s.slope_degrees),
                   s.slope_mode == slope_treatment::vertical ? "strokes from the true vertical"
                                                              : "strokes turned with the ground");
   }

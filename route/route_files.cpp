@@ -376,7 +376,10 @@ std::string journal_line(std::uint64_t key, const tower_figures &f) {
   char hex[24];
   std::snprintf(hex, sizeof hex, "%016" PRIx64, key);
   out << hex;
-  const auto put = [&](double v) { out << "\t" << number_text(v); };
+  // Every bit kept: a negative zero too, which number_text shows as 0.
+  const auto put = [&](double v) {
+    out << "\t" << (v == 0.0 && std::signbit(v) ? std::string("-0") : number_text(v));
+  };
   for (double v : {f.span_m, f.slope_degrees, f.ground_flash_density, f.cfo_kV, f.height_offset_m,
                    f.shield_sag_m, f.phase_sag_m, f.footing_ohm, f.soil_resistivity_ohm_m, f.bfr,
                    f.tfr, f.backflash_critical_kA}) {

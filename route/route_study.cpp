@@ -15,6 +15,7 @@
 #include "io/same_file.h"
 #include "io/study_file.h"
 #include "io/csv.h"
+#include "io/number_text.h"
 #include "study/backflash_study.h"
 #include "numeric/fnv1a.h"
 
@@ -166,10 +167,8 @@ std::string read_coordinates(const std::string &longitude, const std::string &la
       return std::string(c.name) + ": " + display_name(c.cell, 40) + " is not a number";
     }
     if (!(std::fabs(x) <= c.limit)) {
-      std::ostringstream what;
-      what << c.name << ": " << x << " is outside [-" << c.limit << ", " << c.limit
-           << "] (WGS84 degrees)";
-      return what.str();
+      return std::string(c.name) + ": " + outside_text(x, -c.limit, c.limit, false) +
+             " (WGS84 degrees)";
     }
   }
   // Both or neither: a row whose coordinates fail has none.
@@ -284,10 +283,7 @@ bool read_route_text(const std::string &text, const std::string &path,
       if (!route_number(v, x)) {
         t.error = std::string(g.name) + ": " + display_name(v, 40) + " is not a number";
       } else if ((g.open ? !(x > g.low) : !(x >= g.low)) || !(x <= g.high)) {
-        std::ostringstream what;
-        what << g.name << ": " << x << " is outside " << (g.open ? "(" : "[") << g.low << ", "
-             << g.high << "]";
-        t.error = what.str();
+        t.error = std::string(g.name) + ": " + outside_text(x, g.low, g.high, g.open);
       } else {
         t.overrides.*g.given = x;
       }
