@@ -94,6 +94,16 @@ std::string text(const toml::node &n, const std::string &key) {
   return s->get();
 }
 
+// The file name of key (at n): a string, not empty.
+std::string file_name(const toml::node &n, const std::string &key) {
+  const std::string name = text(n, key);
+  if (name.empty()) {
+    fail(n, key, "is empty: it must name a file (a path relative to the study file's folder, or "
+                 "absolute)");
+  }
+  return name;
+}
+
 power_law law(const toml::node &n, const std::string &key) {
   const toml::array *a = n.as_array();
   if (a == nullptr || a->size() != 2) {
@@ -225,6 +235,11 @@ study_conductor read_conductor(const toml::node &item, std::size_t k,
       fail(*c->get(insulation), key + "." + insulation,
            "an object is earthed: it has no insulation to flash over");
     }
+  }
+  if (d.role == conductor_role::object && c->get("radius") != nullptr) {
+    fail(*c->get("radius"), key + ".radius",
+         "an object's radius enters no figure (it has no surge impedance, and strokes meet it "
+         "at its striking distance from its centre): leave it out");
   }
   d.critical_current_kA = number_in(*c, key, "critical_current_kA", not_given, 0.0, 1e4, true);
   d.cfo_kV = number_in(*c, key, "cfo_kV", not_given, 0.0, 1e5, true);
@@ -403,7 +418,7 @@ void read_profile_points(const toml::node &n, ground_profile &p) {
 // The profile file named at n (a path relative to the folder of the study
 // file path) into s.profile, kept in s.files_read.
 void read_profile_named(const toml::node &n, const std::string &path, study &s) {
-  const std::string name = text(n, "site.ground_profile_file");
+  const std::string name = file_name(n, "site.ground_profile_file");
   const std::string file = !name.empty() && name[0] == '/' ? name : folder_of(path) + name;
   s.files_read.push_back(file);
   std::string error;
@@ -552,7 +567,7 @@ int read_tower(const toml::table &root, const std::string &path, study &s) {
     return 0;
   }
   run_inputs in = default_inputs();
-  const std::string name = text(*file, "tower.geometry_file");
+  const std::string name = file_name(*file, "tower.geometry_file");
   const std::string geometry = !name.empty() && name[0] == '/' ? name : folder_of(path) + name;
   s.files_read.push_back(geometry);
   if (load_study_geometry(geometry, in, s.warnings) != 0) {
@@ -623,6 +638,12 @@ int read_root(const toml::table &root, const std::string &path, const std::strin
              "conductor " + std::to_string(k + 1) + " is not above the ground profile under it");
       }
     }
+  }
+  const toml::node *treatment = root["model"]["slope_treatment"].node();
+  if (treatment != nullptr && !s.profile.x.empty()) {
+    s.warnings.push_back("study file " + shown + ", line " + std::to_string(line_of(*treatment)) +
+                         ": model.slope_treatment: not used: over a ground profile strokes come "
+                         "from the true vertical");
   }
   const int bare = phase_without_radius(s);
   if (bare >= 0) {

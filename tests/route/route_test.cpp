@@ -286,7 +286,7 @@ TEST(Route, GroundProfileColumn) {
     std::string status;
   } faults[] = {
       {2, file + "missing.csv\": cannot be read: No such file or directory"},
-      {3, file + "bad.csv\": line 3: z_m is not a finite number"},
+      {3, file + "bad.csv\": line 3: z_m \"high\" is not a decimal number (as 12.5, -3 or 1.25e3)"},
       {4, file + "one.csv\": fewer than two points"},
       {5, "slope_degrees: the ground profile (ground_profile) gives the ground's slope itself"},
       {6, "slope_degrees: the study's ground profile gives the ground's slope itself"},
@@ -381,7 +381,7 @@ TEST(Route, BackflashTowersAndLineTotals) {
                                    "T7,b.toml,350,,,\nT8,p.toml,300,20,,\n",
                                    dir.path() + "/r.csv", towers, error))
       << error;
-  EXPECT_EQ(towers[4].error, "footing_ohm: 0 is outside (0, 100000]");
+  EXPECT_EQ(towers[4].error, "footing_ohm: 0 is outside [0.01, 100000]");
   const std::vector<egm::tower_figures> f = egm::compute_route(towers, 1);
   const double bfr[] = {0.51087048584193561, 0.18783385538871383, egm::not_given, 1.1809491529565414};
   for (std::size_t i = 0; i < 4; ++i) {
