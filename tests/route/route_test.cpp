@@ -4,12 +4,15 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "route/route_files.h"
 #include "tests/support/bits.h"
 #include "tests/support/temp_dir.h"
 
@@ -378,7 +381,7 @@ TEST(Route, BackflashTowersAndLineTotals) {
   ASSERT_TRUE(egm::read_route_text("tower,study,span_m,footing_ohm,soil_resistivity_ohm_m,shield_sag_m\n"
                                    "T1,b.toml,350,20,,\nT2,b.toml,350,10,,\nT3,p.toml,300,,,\n"
                                    "T4,b.toml,350,20,1000,\nT5,b.toml,350,0,,\nT6,b.toml,350,20,,15\n"
-                                   "T7,b.toml,350,,,\nT8,p.toml,300,20,,\n",
+                                   "T7,b.toml,350,,,\nT8,p.toml,300,20,,\nT9,b.toml,1e-305,20,,\n",
                                    dir.path() + "/r.csv", towers, error))
       << error;
   EXPECT_EQ(towers[4].error, "footing_ohm: 0 is outside [0.01, 100000]");
@@ -396,10 +399,18 @@ TEST(Route, BackflashTowersAndLineTotals) {
   EXPECT_EQ(f[3].footing_ohm, 20.0);
   EXPECT_EQ(f[3].soil_resistivity_ohm_m, 1000.0);
   EXPECT_NEAR(f[0].backflash_critical_kA, 160.69844236196417, 1e-8);
-  // The sag brings the wire to 20 m, below the phase.
-  EXPECT_EQ(f[5].status, "tower.conductors[1].y: the phase stands at or above the lowest shield "
-                         "wire: the backflashover rate ([backflash]) needs the shield wires above "
-                         "every phase");
+  // The sag of 15 m brings the wire 10 m lower, to 20 m, below the phase
+  // at 22 m: the row's column and the conductor's name are blamed, not the
+  // study's key of the phase's height.
+  EXPECT_EQ(f[5].status, "shield_sag_m: a sag of 15 m brings the lowest shield wire to 20 m, not "
+                         "above conductor \"A\" at 22 m: the backflashover rate ([backflash]) needs "
+                         "the shield wires above every phase");
+  // A span so short that the method's numbers overflow (T_s = 3e-308 us,
+  // 2.82 / tau beyond the doubles, then R_i 0 and I_c none) is the row's
+  // span_m, not the power-frequency voltage of a study with none.
+  EXPECT_EQ(f[8].status, "span_m: 1e-305 is outside [1, 1e+07] as the backflashover's span "
+                         "([backflash] span_m): the critical current is no number: the span, "
+                         "footing resistance or soil lie beyond the method's reach");
   // No footing resistance, or one for a study without [backflash]: computed,
   // without BFR, and said.
   EXPECT_EQ(f[6].status, "ok");
@@ -472,4 +483,60 @@ TEST(Route, SummaryOverTheTowersThatHaveTheFigure) {
   }
   EXPECT_SAME_BITS(full.sfr.per_year, failures);
   EXPECT_SAME_BITS(full.sfr.value, failures * 1e5 / length);
+}
+
+// The summary's lists of towers show the first 20 ids and "and N more":
+// a route of 100,000 towers above both targets and lacking SFFOR and I_m
+// prints four short lines, not 100,000 names each; a list of 20 is shown
+// whole. One tower is "1 tower". The expected lines are spelled out here
+// from the ids T1, T2, ... and the count.
+TEST(Route, SummaryListsAreCutAndCountsAgree) {
+  for (const std::size_t n : {std::size_t{1}, std::size_t{20}, std::size_t{21}, std::size_t{100000}}) {
+    std::vector<egm::route_tower> towers(n);
+    egm::line_summary s;
+    s.computed = static_cast<int>(n);
+    s.length_m = static_cast<double>(n);
+    s.bfr.towers = s.tfr.towers = 1;  // the backflashover's lines shown
+    for (std::size_t i = 0; i < n; ++i) {
+      towers[i].id = "T" + std::to_string(i + 1);
+      s.above_target.push_back(i);
+      s.above_tfr_target.push_back(i);
+      s.sffor.lacking.push_back(i);
+      s.max_current.lacking.push_back(i);
+    }
+    std::string ids;
+    for (std::size_t i = 0; i < n && i < 20; ++i) {
+      ids += (i == 0 ? "" : ", ") + towers[i].id;
+    }
+    ids += n > 20 ? " and " + std::to_string(n - 20) + " more" : "";
+    const std::string of = n == 1 ? "1 tower" : std::to_string(n) + " towers";
+    char *text = nullptr;
+    std::size_t size = 0;
+    std::FILE *out = open_memstream(&text, &size);
+    ASSERT_NE(out, nullptr);
+    egm::write_summary(out, towers, s, 0.05);
+    std::fclose(out);
+    const std::string summary(text, size);
+    std::free(text);
+    // The line that starts with head, its newline left out.
+    const auto line = [&](const std::string &head) {
+      const std::size_t at = summary.find("\n" + head);
+      return at == std::string::npos ? std::string()
+                                     : summary.substr(at + 1, summary.find('\n', at + 1) - at - 1);
+    };
+    const auto ends_with = [](const std::string &whole, const std::string &end) {
+      return whole.size() >= end.size() && whole.compare(whole.size() - end.size(), end.size(), end) == 0;
+    };
+    SCOPED_TRACE(n);
+    EXPECT_EQ(summary.rfind("egmshield-line: " + of + " computed, 0 failed\n", 0), 0U) << summary;
+    EXPECT_EQ(line("    SFFOR over").rfind("    SFFOR over 0 of " + of + " (", 0), 0U) << summary;
+    EXPECT_TRUE(ends_with(line("    SFFOR over"), "; no insulation given for " + ids)) << summary;
+    EXPECT_TRUE(ends_with(line("    I_m over"), "; still exposed at the highest current for " + ids))
+        << summary;
+    EXPECT_TRUE(ends_with(line("  towers above the target"), " " + std::to_string(n) + ": " + ids))
+        << summary;
+    EXPECT_TRUE(ends_with(line("  towers above the TFR target"), " " + std::to_string(n) + ": " + ids))
+        << summary;
+    EXPECT_LT(summary.size(), 3000U);
+  }
 }
