@@ -733,7 +733,8 @@ TEST(Line, DamagedJournalLinesAreNotReused) {
     std::string journal;
     const char *err;
   };
-  const std::string damaged = "journal \"r.csv.journal\": 1 damaged lines \\(cut short, or changed "
+  // One line: "1 damaged line".
+  const std::string damaged = "journal \"r.csv.journal\": 1 damaged line \\(cut short, or changed "
                               "since written\\) not reused\n.*resuming: 1 of 2 computations";
   const Case cases[] = {
       {"the last line cut mid-number by a kill",
