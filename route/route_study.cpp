@@ -430,6 +430,11 @@ bool tower_study(const route_tower &t, study &used, std::string &status, std::st
   if (!status.empty()) {
     return false;
   }
+  if (!t.profile_path.empty() && s.slope_mode == slope_treatment::vertical) {
+    warning += std::string(warning.empty() ? "" : "; ") + profile_column +
+               ": the study's model.slope_treatment = \"vertical\" is not used: over a ground "
+               "profile strokes come from the true vertical";
+  }
   used = apply_overrides(s, t.overrides);
   // The study's word on its backflashover is replaced by that of the study
   // as used (a row's footing_ohm gives what the study lacked).

@@ -253,6 +253,7 @@ TEST(Route, GroundProfileColumn) {
                             "  { name = \"P\", role = \"phase\", x = 3, y = 25 },\n"
                             "  { name = \"M\", role = \"object\", x = -20, y = 18 }]\n";
   dir.write("flat.toml", tower + "[site]\nslope_degrees = 5\n");
+  dir.write("turned.toml", tower + "[model]\nslope_treatment = \"vertical\"\n[site]\nslope_degrees = 5\n");
   dir.write("hill.toml", tower + "[site]\nground_profile = [[-50, -10], [50, 10]]\n");
   dir.write("p/hill.csv", "x_m,z_m\n-50,-20\n0,0\n50,20\n");
   dir.write("p/high.csv", "x_m,z_m\n-50,0\n0,28\n50,0\n");
@@ -269,7 +270,8 @@ TEST(Route, GroundProfileColumn) {
                                    "T6,flat.toml,p/hill.csv,3,\n"
                                    "T7,hill.toml,,3,\n"
                                    "T8,flat.toml,p/high.csv,,\n"
-                                   "T9,flat.toml,p/hill.csv,,-24\n",
+                                   "T9,flat.toml,p/hill.csv,,-24\n"
+                                   "T10,turned.toml,p/hill.csv,,\n",
                                    dir.path() + "/r.csv", towers, error))
       << error;
   EXPECT_EQ(towers[0].profile, "p/hill.csv");
@@ -283,6 +285,11 @@ TEST(Route, GroundProfileColumn) {
   EXPECT_SAME_BITS(used.slope_degrees, 0.0);  // the row's profile replaces the study's slope
   ASSERT_TRUE(egm::tower_study(towers[1], used, status, warning)) << status;
   EXPECT_EQ(used.profile.z, (std::vector<double>{-10.0, 10.0}));  // the study's own profile kept
+  EXPECT_EQ(warning, "");
+  // Over the row's profile the study's slope treatment has nothing to turn.
+  ASSERT_TRUE(egm::tower_study(towers[9], used, status, warning)) << status;
+  EXPECT_EQ(warning, "ground_profile: the study's model.slope_treatment = \"vertical\" is not used: "
+                     "over a ground profile strokes come from the true vertical");
   const std::string file = "ground_profile: profile file \"" + dir.path() + "/p/";
   const struct {
     std::size_t row;
