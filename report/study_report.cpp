@@ -170,7 +170,8 @@ void write_study_text(std::FILE *out, const study_report &r) {
     const study_conductor &c = s.conductors[k];
     const bool phase = c.role == conductor_role::phase;
     std::fprintf(out, "  %-10s  %-8s  %-10s  %10.3f  %10.3f  %14.6g\n", name_text(c.name).c_str(),
-                 name_of(conductor_roles, c.role), phase ? name_text(c.group).c_str() : "-", c.x, c.y,
+                 name_of(conductor_roles, c.role), phase ? name_text(c.group).c_str() : "-",
+                 without_negative_zero(c.x), without_negative_zero(c.y),
                  r.result.critical_current[k]);
   }
   std::fprintf(out,
