@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "diagnostics/display_name.h"
+#include "io/csv.h"
 #include "io/read_file.h"
 
 namespace egm {
@@ -57,10 +58,8 @@ std::string cell_number(const std::string &cell, double &v) {
 
 bool read_profile_text(const std::string &text, ground_profile &p, std::string &error) {
   p = ground_profile{};
-  const std::size_t cr = text.find('\r');
-  if (cr != std::string::npos && text.find('\n') == std::string::npos) {
-    error = "its lines end in a carriage return alone (CR, of old Mac programs): save it with LF "
-            "or CR LF line ends";
+  error = lone_carriage_return_fault(text);
+  if (!error.empty()) {
     return false;
   }
   std::istringstream in(text);
