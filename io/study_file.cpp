@@ -226,8 +226,8 @@ study_conductor read_conductor(const toml::node &item, std::size_t k,
   }
   if (!(std::isnan(d.radius_m) || d.radius_m < d.y)) {
     std::ostringstream what;
-    what << d.radius_m << " m is not below the conductor's height " << d.y
-         << " m (the surge impedance 60 ln(2 y / r) needs r < y)";
+    what << number_text(d.radius_m) << " m is not below the conductor's height "
+         << number_text(d.y) << " m (the surge impedance 60 ln(2 y / r) needs r < y)";
     fail(*c->get("radius"), key + ".radius", what.str());
   }
   for (const char *insulation : {"critical_current_kA", "cfo_kV"}) {
@@ -473,8 +473,8 @@ void check_heights(const toml::array &list, const study &s) {
     const double ground = profile_height_at(s.profile, s.conductors[k].x);
     if (!(s.conductors[k].y > ground)) {
       std::ostringstream what;
-      what << s.conductors[k].y << " m is not above the ground profile under it (" << ground
-           << " m at x = " << s.conductors[k].x << " m)";
+      what << number_text(s.conductors[k].y) << " m is not above the ground profile under it ("
+           << number_text(ground) << " m at x = " << number_text(s.conductors[k].x) << " m)";
       fail(y, key, what.str());
     }
   }

@@ -242,6 +242,10 @@ TEST(StudyFile, Faults) {
       {"conductor beside a wall's top", "[tower]\nconductors = [{ role = \"phase\", x = 2, y = 7 }]\n"
        "[site]\nground_profile = [[0, 0], [2, 0], [2, 8], [9, 8]]\n",
        "tower.conductors\\[0\\].y: 7 m is not above the ground profile under it \\(8 m at x = 2 m\\)"},
+      // A hair below: the height in full, not the 8 m of six digits.
+      {"conductor a hair below a wall's top", "[tower]\nconductors = [{ role = \"phase\", x = 2, y = 7.9999999 }]\n"
+       "[site]\nground_profile = [[0, 0], [2, 0], [2, 8], [9, 8]]\n",
+       "tower.conductors\\[0\\].y: 7.9999999 m is not above the ground profile under it \\(8 m at x = 2 m\\)"},
       {"conductor below level ground", "[tower]\nconductors = [{ role = \"phase\", x = 0, y = -1 }]\n",
        "tower.conductors\\[0\\].y: -1 is outside \\(0, 10000\\]"},
       {"profile file missing", tower + "[site]\nground_profile_file = \"none.csv\"\n",
