@@ -133,7 +133,7 @@ backflash_figures backflash(const backflash_input &in, const current_model &curr
       ++f.iterations;
       const double i_c = critical_at(f.impulse_footing_ohm, c.impedance_ohm, c.coupling, ph.cfo_kV, v_pf,
                                      in.span_m);
-      if (std::isnan(i_c) || (!(i_c > 0.0) && v_pf == 0.0)) {
+      if (std::isnan(i_c)) {
         throw backflash_error("the critical current is no number: the span, footing resistance "
                               "or soil lie beyond the method's reach");
       }

@@ -51,12 +51,11 @@ struct backflash_settings {
 
 // The keys of [backflash]: each one's field, unit and range (the value in
 // [low, high], above low when open). The defaults are backflash_settings'.
-// The lower ends are the least value the quantity has anywhere, well below
-// any tower's (a footing of 0.01 ohm, soil of 0.1 ohm*m, below sea
-// water's, a span of 1 m, gradients of a tenth of a usual E_0 and E_c and
-// below): below them the method's numbers leave the doubles (a critical
-// current of 1e305 kA, then none) and a later check would blame another
-// input.
+// The lower ends lie below any tower's values (a footing of 0.01 ohm, soil
+// of 0.1 ohm*m where sea water has 0.2, a span of 1 m, gradients of 10 and
+// 100 kV/m where 400 and 1500 are usual): nearer 0 the method's numbers
+// leave the doubles (a critical current beyond 1e300 kA, then none) and a
+// later check would blame another input.
 struct backflash_key {
   const char *name;
   double backflash_settings::*value;
