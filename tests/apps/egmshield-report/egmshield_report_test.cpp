@@ -463,6 +463,16 @@ TEST(Report, NegativeZeroIsShownAsZero) {
     EXPECT_FALSE(std::regex_search(text, negative_zero)) << text;
   }
   EXPECT_EQ(nlohmann::json::parse(dir.read("z.json"))["model"]["slope_degrees"].dump(), "0.0");
+  // The fourteen-conductor files' report: a slope of -0 and a position of -0.
+  dir.write("p.txt", "2.8 -0 5 1 31 2.8\n");
+  dir.write("g.txt", "-0 4.6 -6.1 -8.5 -6.5 6.1 8.5 6.5 -9 -7 -9 9 7 9 "
+                     "75.7 75.7 70.7 61.8 53.3 70.7 61.8 53.3 44.4 35.9 27 44.4 35.9 27\n");
+  const egm_test::program_result f = egm_test::run_program(
+      report, {"--geometry", "g.txt", "--params", "p.txt", "--json", "f.json"}, dir.path());
+  ASSERT_EQ(f.status, 0) << f.err;
+  for (const std::string &text : {f.out, dir.read("f.json")}) {
+    EXPECT_FALSE(std::regex_search(text, negative_zero)) << text;
+  }
 }
 
 // UTF-8 in a file name reaches the report and the JSON as it stands; a byte
