@@ -256,7 +256,7 @@ def test_a_dict_study_names_its_files_by_any_path(tmp_path, as_path):
     assert egmshield.study({"tower": {"geometry_file": as_path(str(geometry))}}).sfr == \
         egmshield.study({"tower": {"geometry_file": str(geometry)}}).sfr
     with pytest.raises(ValueError, match="site.ground_profile_file.*not UTF-8"):
-        egmshield.study(study_with({"site": {"ground_profile_file": as_path(os.fsdecode(b"/tmp/h\xffl.csv"))}}))
+        egmshield.study(study_with({"site": {"ground_profile_file": as_path(os.fsdecode(b"h\xffl.csv"))}}))
 
 
 def test_route_ids_keep_their_bytes(tmp_path):
