@@ -20,6 +20,10 @@ thread_local message_capture *capture = nullptr;
 
 }  // namespace
 
+std::string counted(long long n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 message_capture::message_capture() : outer_(capture) { capture = this; }
 message_capture::~message_capture() { capture = outer_; }
 

@@ -18,6 +18,9 @@ void report_error(const char *format, ...) __attribute__((format(printf, 1, 2)))
 // "<program>: warning: <text>\n".
 void report_warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// "1 tower", "0 towers", "12 towers": n and the word for one or for many.
+std::string counted(long long n, const char *one, const char *many);
+
 // While one of these lives, the messages of its thread are kept in it, one
 // line each ("<program>: " left out), instead of going to standard error.
 class message_capture {

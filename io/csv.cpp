@@ -2,8 +2,19 @@
 
 namespace egm {
 
+std::string lone_carriage_return_fault(const std::string &text) {
+  return text.find('\r') != std::string::npos && text.find('\n') == std::string::npos
+             ? "its lines end in a carriage return alone (CR, of old Mac programs): save it "
+               "with LF or CR LF line ends"
+             : "";
+}
+
 bool parse_csv(const std::string &text, std::vector<csv_record> &records, std::string &error) {
   records.clear();
+  error = lone_carriage_return_fault(text);
+  if (!error.empty()) {
+    return false;
+  }
   std::size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   long line = 1;
   csv_record record{line, {}};

@@ -14,9 +14,14 @@ struct csv_record {
   std::vector<std::string> fields;
 };
 
+// Why text, read line by line, cannot be: its lines end in a carriage
+// return alone (CR, of old Mac programs; it holds a CR and no line feed),
+// which would make all of it one line. "" when it can.
+std::string lone_carriage_return_fault(const std::string &text);
+
 // Parse text into records; empty lines are passed over. Returns false, with
-// error saying what and where, for a quote left open or text after a
-// closing quote.
+// error saying what and where, for lines ending in a carriage return alone,
+// a quote left open or text after a closing quote.
 bool parse_csv(const std::string &text, std::vector<csv_record> &records, std::string &error);
 
 // A field written for a CSV file: quoted when it holds a comma, a quote, a

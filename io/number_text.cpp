@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -76,12 +77,22 @@ std::string not_finite(double v) {
 
 }  // namespace
 
+double without_negative_zero(double v) { return v == 0.0 ? 0.0 : v; }
+
 std::string number_text(double v) {
-  return std::isfinite(v) ? laid_out(shortest_of(v), 16, false) : not_finite(v);
+  return std::isfinite(v) ? laid_out(shortest_of(without_negative_zero(v)), 16, false)
+                          : not_finite(v);
 }
 
 std::string json_number_text(double v) {
-  return std::isfinite(v) ? laid_out(shortest_of(v), 14, true) : not_finite(v);
+  return std::isfinite(v) ? laid_out(shortest_of(without_negative_zero(v)), 14, true)
+                          : not_finite(v);
+}
+
+std::string outside_text(double v, double low, double high, bool open_low) {
+  char bounds[64];
+  std::snprintf(bounds, sizeof bounds, "%s%g, %g]", open_low ? "(" : "[", low, high);
+  return number_text(v) + " is outside " + bounds;
 }
 
 }  // namespace egm

@@ -4,6 +4,7 @@
 
 #include "diagnostics/messages.h"
 #include "fourteen_conductor/tower.h"
+#include "io/number_text.h"
 
 namespace egm {
 
@@ -38,18 +39,18 @@ int warn_meaningless_inputs(const run_inputs &in) {
     const double v = in.parameters[r.parameter];
     if (!within(v, r.low, r.high, r.inclusive_low)) {
       const parameter_info &p = parameter_table[r.parameter];
-      report_warning("%s %g%s%s has no physical meaning (it should be %s); the method takes it "
+      report_warning("%s %s%s%s has no physical meaning (it should be %s); the method takes it "
                      "as it stands",
-                     p.name, v, *p.unit != '\0' ? " " : "", p.unit, r.meaning);
+                     p.name, number_text(v).c_str(), *p.unit != '\0' ? " " : "", p.unit, r.meaning);
       ++warnings;
     }
   }
   const double h = height_of(in.xy, 1);
   if (!within(h, 0.0, HUGE_VAL, false)) {
-    report_warning("height %g m of conductor 1 has no physical meaning (it should be above 0 m; "
+    report_warning("height %s m of conductor 1 has no physical meaning (it should be above 0 m; "
                    "it sets the ground striking distance and the width term); the method takes "
                    "it as it stands",
-                   h);
+                   number_text(h).c_str());
     ++warnings;
   }
   return warnings;

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include "diagnostics/display_name.h"
+#include "io/csv.h"
 #include "io/read_file.h"
 
 namespace egm {
@@ -33,21 +35,33 @@ std::vector<std::string> cells_of(const std::string &line) {
   }
 }
 
-// A finite number written whole (a leading '+' allowed), else false.
-bool cell_number(const std::string &cell, double &v) {
+// The number of a cell written whole as a decimal, in exponent form or not
+// (a leading '+' allowed): "" when it is one and finite, else why not ("is
+// not a decimal number" for 1_00, 0x10 or 5m; "is not a finite number" for
+// inf, nan or 1e400).
+std::string cell_number(const std::string &cell, double &v) {
   const char *first = cell.data() + (!cell.empty() && cell[0] == '+' ? 1 : 0);
   const char *last = cell.data() + cell.size();
+  const std::string not_decimal =
+      display_name(cell, 40) + " is not a decimal number (as 12.5, -3 or 1.25e3)";
   if (first == last || (first != cell.data() && (*first == '+' || *first == '-'))) {
-    return false;
+    return not_decimal;
   }
   const auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
-  return ec == std::errc() && end == last && std::isfinite(v);
+  if (end != last || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+    return not_decimal;
+  }
+  return ec == std::errc() && std::isfinite(v) ? "" : display_name(cell, 40) + " is not a finite number";
 }
 
 }  // namespace
 
 bool read_profile_text(const std::string &text, ground_profile &p, std::string &error) {
   p = ground_profile{};
+  error = lone_carriage_return_fault(text);
+  if (!error.empty()) {
+    return false;
+  }
   std::istringstream in(text);
   std::string line;
   long number = 0;
@@ -77,8 +91,9 @@ bool read_profile_text(const std::string &text, ground_profile &p, std::string &
     }
     double x = 0.0, z = 0.0;
     for (int k = 0; k < 2; ++k) {
-      if (!cell_number(cells[static_cast<std::size_t>(k)], k == 0 ? x : z)) {
-        error = where.str() + (k == 0 ? "x_m" : "z_m") + " is not a finite number";
+      const std::string why = cell_number(cells[static_cast<std::size_t>(k)], k == 0 ? x : z);
+      if (!why.empty()) {
+        error = where.str() + (k == 0 ? "x_m " : "z_m ") + why;
         return false;
       }
     }

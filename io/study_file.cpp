@@ -16,6 +16,7 @@
 #include "diagnostics/display_name.h"
 #include "fourteen_conductor/fourteen_conductor_study.h"
 #include "diagnostics/messages.h"
+#include "io/number_text.h"
 #include "io/profile_file.h"
 #include "io/read_file.h"
 #include "io/same_file.h"
@@ -74,9 +75,7 @@ double number(const toml::node &n, const std::string &key, double low, double hi
     fail(n, key, "must be a number");
   }
   if (!std::isfinite(v) || (open_low ? !(v > low) : !(v >= low)) || !(v <= high)) {
-    std::ostringstream what;
-    what << v << " is outside " << (open_low ? "(" : "[") << low << ", " << high << "]";
-    fail(n, key, what.str());
+    fail(n, key, outside_text(v, low, high, open_low));
   }
   return v;
 }
@@ -93,6 +92,16 @@ std::string text(const toml::node &n, const std::string &key) {
     fail(n, key, "must be a string");
   }
   return s->get();
+}
+
+// The file name of key (at n): a string, not empty.
+std::string file_name(const toml::node &n, const std::string &key) {
+  const std::string name = text(n, key);
+  if (name.empty()) {
+    fail(n, key, "is empty: it must name a file (a path relative to the study file's folder, or "
+                 "absolute)");
+  }
+  return name;
 }
 
 power_law law(const toml::node &n, const std::string &key) {
@@ -128,7 +137,7 @@ void check_geometry(const run_inputs &in, const toml::node &at, const std::strin
       std::ostringstream what;
       what << display_name(file) << ": value " << (x_ok ? conductor_count + k : k) << ", the "
            << (x_ok ? "height" : "position") << " of conductor " << k << ", "
-           << (x_ok ? y : x) << " is outside " << (x_ok ? "(0, 10000]" : "[-100000, 100000]")
+           << (x_ok ? outside_text(y, 0.0, 1e4, true) : outside_text(x, -1e5, 1e5, false))
            << " m";
       fail(at, "tower.geometry_file", what.str());
     }
@@ -217,8 +226,8 @@ study_conductor read_conductor(const toml::node &item, std::size_t k,
   }
   if (!(std::isnan(d.radius_m) || d.radius_m < d.y)) {
     std::ostringstream what;
-    what << d.radius_m << " m is not below the conductor's height " << d.y
-         << " m (the surge impedance 60 ln(2 y / r) needs r < y)";
+    what << number_text(d.radius_m) << " m is not below the conductor's height "
+         << number_text(d.y) << " m (the surge impedance 60 ln(2 y / r) needs r < y)";
     fail(*c->get("radius"), key + ".radius", what.str());
   }
   for (const char *insulation : {"critical_current_kA", "cfo_kV"}) {
@@ -226,6 +235,11 @@ study_conductor read_conductor(const toml::node &item, std::size_t k,
       fail(*c->get(insulation), key + "." + insulation,
            "an object is earthed: it has no insulation to flash over");
     }
+  }
+  if (d.role == conductor_role::object && c->get("radius") != nullptr) {
+    fail(*c->get("radius"), key + ".radius",
+         "an object's radius enters no figure (it has no surge impedance, and strokes meet it "
+         "at its striking distance from its centre): leave it out");
   }
   d.critical_current_kA = number_in(*c, key, "critical_current_kA", not_given, 0.0, 1e4, true);
   d.cfo_kV = number_in(*c, key, "cfo_kV", not_given, 0.0, 1e5, true);
@@ -404,7 +418,7 @@ void read_profile_points(const toml::node &n, ground_profile &p) {
 // The profile file named at n (a path relative to the folder of the study
 // file path) into s.profile, kept in s.files_read.
 void read_profile_named(const toml::node &n, const std::string &path, study &s) {
-  const std::string name = text(n, "site.ground_profile_file");
+  const std::string name = file_name(n, "site.ground_profile_file");
   const std::string file = !name.empty() && name[0] == '/' ? name : folder_of(path) + name;
   s.files_read.push_back(file);
   std::string error;
@@ -459,8 +473,8 @@ void check_heights(const toml::array &list, const study &s) {
     const double ground = profile_height_at(s.profile, s.conductors[k].x);
     if (!(s.conductors[k].y > ground)) {
       std::ostringstream what;
-      what << s.conductors[k].y << " m is not above the ground profile under it (" << ground
-           << " m at x = " << s.conductors[k].x << " m)";
+      what << number_text(s.conductors[k].y) << " m is not above the ground profile under it ("
+           << number_text(ground) << " m at x = " << number_text(s.conductors[k].x) << " m)";
       fail(y, key, what.str());
     }
   }
@@ -553,7 +567,7 @@ int read_tower(const toml::table &root, const std::string &path, study &s) {
     return 0;
   }
   run_inputs in = default_inputs();
-  const std::string name = text(*file, "tower.geometry_file");
+  const std::string name = file_name(*file, "tower.geometry_file");
   const std::string geometry = !name.empty() && name[0] == '/' ? name : folder_of(path) + name;
   s.files_read.push_back(geometry);
   if (load_study_geometry(geometry, in, s.warnings) != 0) {
@@ -624,6 +638,12 @@ int read_root(const toml::table &root, const std::string &path, const std::strin
              "conductor " + std::to_string(k + 1) + " is not above the ground profile under it");
       }
     }
+  }
+  const toml::node *treatment = root["model"]["slope_treatment"].node();
+  if (treatment != nullptr && !s.profile.x.empty()) {
+    s.warnings.push_back("study file " + shown + ", line " + std::to_string(line_of(*treatment)) +
+                         ": model.slope_treatment: not used: over a ground profile strokes come "
+                         "from the true vertical");
   }
   const int bare = phase_without_radius(s);
   if (bare >= 0) {

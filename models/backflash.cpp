@@ -138,10 +138,11 @@ double corona_radius(double height_m, double radius_m, double cfo_kV, double gra
   // R ln(2h/R) rises from 0 to its greatest value 2h/e at R = 2h/e.
   double hi = two_h / std::exp(1.0);
   if (hi * std::log(two_h / hi) < target) {
-    char text[160];
+    char text[240];
     std::snprintf(text, sizeof text,
-                  "no corona radius for %g kV at a height of %g m: the shield wire is too low for "
-                  "the insulation", cfo_kV, height_m);
+                  "no corona radius for %g kV at a height of %g m and a corona gradient of %g kV/m: "
+                  "the shield wire is too low for the insulation, or the gradient too small",
+                  cfo_kV, height_m, gradient_kV_per_m);
     throw backflash_error(text);
   }
   double lo = 0.0;
@@ -180,6 +181,10 @@ backflash_figures backflash(const backflash_input &in, const current_model &curr
       ++f.iterations;
       const double i_c = critical_at(f.impulse_footing_ohm, c.impedance_ohm, c.coupling, ph.cfo_kV, v_pf,
                                      in.span_m);
+      if (std::isnan(i_c)) {
+        throw backflash_error("the critical current is no number: the span, footing resistance "
+                              "or soil lie beyond the method's reach");
+      }
       if (!(i_c > 0.0)) {
         throw backflash_error(
             "the power-frequency voltage leaves the insulation no strength against a "

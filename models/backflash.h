@@ -36,8 +36,10 @@
 // The corona radius of each phase's calculation uses that phase's CFO, so
 // Z_g and C_p belong to the phase. Inputs are checked by the readers; here
 // a value that gives no answer (a corona radius with no solution, an
-// iteration that does not settle in 1000 steps, a critical current of 0 or
-// less: the power-frequency voltage above what the insulation withstands)
+// iteration that does not settle in 1000 steps, a critical current that is
+// no number (a span or footing so small that the doubles overflow), one of
+// 0 or less: the power-frequency voltage above what the insulation
+// withstands)
 // is a backflash_error; a phase coupled to the wires by 1 or more (within
 // their corona) a backflash_coupling_error; shield wires so close together
 // that Z has no solution (a Cholesky pivot not above

@@ -184,11 +184,22 @@ double real_of(const py::handle &v, const std::string &what) {
   return d;
 }
 
+// Whether v is a truth value: bool, or numpy's bool (numpy.bool_), which
+// is no bool to Python. numpy is asked only when it is loaded already: a
+// value of it exists only then.
+bool is_flag(const py::handle &v) {
+  if (py::isinstance<py::bool_>(v)) {
+    return true;
+  }
+  const py::dict modules = py::module_::import("sys").attr("modules");
+  return modules.contains("numpy") && is_instance_of(v, "numpy", "bool_");
+}
+
 bool flag_of(const py::handle &v, const std::string &what) {
-  if (!py::isinstance<py::bool_>(v)) {
+  if (!is_flag(v)) {
     wrong_type(what + ": must be True or False, not " + type_name(v));
   }
-  return v.ptr() == Py_True;
+  return PyObject_IsTrue(v.ptr()) == 1;
 }
 
 // A thread count as the programs take it: 0 (all) or more.
@@ -198,7 +209,8 @@ int threads_of(const py::handle &v) {
   }
   const long long n = integer_of(v, "threads");
   if (n < 0 || n > std::numeric_limits<int>::max()) {
-    bad_value("threads: " + shown(v) + " is not a number of threads, 0 (all) or more");
+    bad_value("threads: " + std::to_string(n) + " is outside 0 (all) to " +
+              std::to_string(std::numeric_limits<int>::max()));
   }
   return static_cast<int>(n);
 }
@@ -240,8 +252,8 @@ toml_item toml_value(const py::handle &v, const std::string &where, int depth) {
   if (depth > deepest_study_level) {
     bad_value(at + ": nested deeper than a study goes");
   }
-  if (py::isinstance<py::bool_>(v)) {
-    return v.ptr() == Py_True;
+  if (is_flag(v)) {
+    return PyObject_IsTrue(v.ptr()) == 1;
   }
   if (is_integer(v)) {
     return static_cast<std::int64_t>(integer_of(v, at));
@@ -325,6 +337,21 @@ toml::array profile_points(const py::handle &v, const std::string &where, int de
   return a;
 }
 
+// A file a dict study names (key at), given as bytes or os.PathLike, as
+// the text of its key: a study's texts are UTF-8, so a path whose bytes
+// are not is refused (ValueError).
+std::string file_name_of(const py::handle &v, const std::string &at) {
+  const std::string where = dict_prefix + egm::display_name(at);
+  const std::string path = path_of(v, where);
+  if (PyObject *text = PyUnicode_DecodeUTF8(path.data(), static_cast<Py_ssize_t>(path.size()), "strict")) {
+    Py_DECREF(text);
+    return path;
+  }
+  PyErr_Clear();
+  bad_value(where + ": the path " + egm::display_name(path) +
+            " is not UTF-8, which the file names of a study are");
+}
+
 // A dict (of a dict study) as a TOML table; its keys must be str. The keys
 // are the table's data, never text: a key holding "=", quotes or line
 // breaks is one key, which the study reader then judges.
@@ -341,6 +368,9 @@ toml::table table_of(const py::handle &d, const std::string &where, int depth) {
       t.insert_or_assign(k, conductors_of(value, at, depth));
     } else if (at == "site.ground_profile" && profile_sequence(value)) {
       t.insert_or_assign(k, profile_points(value, at, depth));
+    } else if ((at == "site.ground_profile_file" || at == "tower.geometry_file") &&
+               !py::isinstance<py::str>(value) && is_path(value)) {
+      t.insert_or_assign(k, file_name_of(value, at));
     } else {
       std::visit([&](auto &&x) { t.insert_or_assign(k, std::move(x)); }, toml_value(value, at, depth));
     }
@@ -973,9 +1003,8 @@ PYBIND11_MODULE(egmshield, m) {
       py::arg("path_or_dict"), py::arg("current_kA"), py::arg("angle_degrees"),
       py::arg("exact") = true,
       "Each conductor's exposed width (m) at one current and stroke angle, as the rates take "
-      "it, by name: the width of the ground it takes strokes from before the angle's weight "
-      "(over a profile each stroke weighted by the horizontal width of the ground it would "
-      "land on); the arguments as construction()'s.");
+      "it, by name: the width it takes strokes from before the angle's weight (each stroke "
+      "line weighed by its horizontal width in the air); the arguments as construction()'s.");
 
   m.def(
       "route", &route,

@@ -6,6 +6,8 @@
 #include "io/study_file.h"
 #include "report/fourteen_conductor_report.h"
 
+#include "io/number_text.h"
+
 namespace egm {
 
 namespace {
@@ -51,12 +53,13 @@ void write_fourteen_conductor_text(std::FILE *out, const study_report &r) {
   std::fprintf(out, "  %-9s  %-16s  %12s  %12s\n", "conductor", "role", "position", "height");
   for (std::size_t k = 0; k < s.conductors.size(); ++k) {
     std::fprintf(out, "  %-9zu  %-16s  %12.3f  %12.3f\n", k + 1,
-                 fourteen_conductor_role(s, k).c_str(), s.conductors[k].x, s.conductors[k].y);
+                 fourteen_conductor_role(s, k).c_str(), without_negative_zero(s.conductors[k].x),
+                 without_negative_zero(s.conductors[k].y));
   }
 
   std::fprintf(out, "\nParameters\n");
   for (std::size_t i = 0; i < parameter::count; ++i) {
-    std::fprintf(out, "  %-18s  %12.6g  %s\n", parameter_table[i].name, p[i],
+    std::fprintf(out, "  %-18s  %12.6g  %s\n", parameter_table[i].name, without_negative_zero(p[i]),
                  parameter_table[i].unit);
   }
 

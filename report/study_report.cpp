@@ -82,9 +82,10 @@ std::string ground_text(const study &s) {
   if (!s.profile.x.empty()) {
     std::snprintf(text, sizeof text,
                   "ground profile of %zu points from x = %g to %g m (strokes from the true vertical)",
-                  s.profile.x.size(), s.profile.x.front(), s.profile.x.back());
+                  s.profile.x.size(), without_negative_zero(s.profile.x.front()),
+                  without_negative_zero(s.profile.x.back()));
   } else {
-    std::snprintf(text, sizeof text, "slope %g degrees (%s)", s.slope_degrees,
+    std::snprintf(text, sizeof text, "slope %g degrees (%s)", without_negative_zero(s.slope_degrees),
                   s.slope_mode == slope_treatment::vertical ? "strokes from the true vertical"
                                                              : "strokes turned with the ground");
   }
@@ -323,8 +324,9 @@ void write_study_text(std::FILE *out, const study_report &r) {
     const study_conductor &c = s.conductors[k];
     const bool phase = c.role == conductor_role::phase;
     std::fprintf(out, "  %-10s  %-8s  %-10s  %10.3f  %10.3f  %10.6g  %10.6g  %14.6g\n", name_text(c.name).c_str(),
-                 name_of(conductor_roles, c.role), phase ? name_text(c.group).c_str() : "-", c.x, c.y,
-                 c.radius_m, phase_cfo(s, k), r.result.critical_current[k]);
+                 name_of(conductor_roles, c.role), phase ? name_text(c.group).c_str() : "-",
+                 without_negative_zero(c.x), without_negative_zero(c.y), c.radius_m, phase_cfo(s, k),
+                 r.result.critical_current[k]);
   }
   std::fprintf(out, "\nModel: striking distance %s, stroke angles %s, %s, %s\n",
                distance_kind_name(s.distances.kind), angles_text(s.angles).c_str(),

@@ -210,7 +210,7 @@ std::string id_list(const std::vector<route_tower> &towers, const std::vector<st
 std::string over_towers(const line_figure &l, const line_summary &s) {
   return l.lacking.empty() ? std::string()
                            : " (over " + std::to_string(l.towers) + " of " +
-                                 std::to_string(s.computed) + " towers)";
+                                 counted(s.computed, "tower", "towers") + ")";
 }
 
 // The note under a figure some towers lack: "SFFOR over 8 of 12 towers
@@ -221,9 +221,9 @@ void put_lacking(std::FILE *out, const std::vector<route_tower> &towers, const l
   if (l.lacking.empty()) {
     return;
   }
-  std::fprintf(out, "    %s over %d of %d towers (%g of %g km); %s for %s\n", g.name, l.towers,
-               s.computed, l.length_m / 1000.0, s.length_m / 1000.0, g.lacking,
-               id_list(towers, l.lacking).c_str());
+  std::fprintf(out, "    %s over %d of %s (%g of %g km); %s for %s\n", g.name, l.towers,
+               counted(s.computed, "tower", "towers").c_str(), l.length_m / 1000.0,
+               s.length_m / 1000.0, g.lacking, id_list(towers, l.lacking).c_str());
 }
 
 }  // namespace
@@ -295,7 +295,8 @@ void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const
   const auto shown = [&](const summary_figure &g) {
     return backflash || (g.in != &line_summary::bfr && g.in != &line_summary::tfr);
   };
-  std::fprintf(out, "egmshield-line: %d towers computed, %d failed\n", s.computed, s.failed);
+  std::fprintf(out, "egmshield-line: %s computed, %d failed\n",
+               counted(s.computed, "tower", "towers").c_str(), s.failed);
   std::fprintf(out, "  line length                     %14.6g km\n", s.length_m / 1000.0);
   for (const summary_figure &g : summary_figures) {
     if (g.per_year_key != nullptr && shown(g)) {
@@ -317,11 +318,8 @@ void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const
     put_lacking(out, towers, s, g);
   }
   const auto above = [&](const char *title, const std::vector<std::size_t> &at) {
-    std::fprintf(out, "  %-31s %14zu", title, at.size());
-    for (std::size_t k = 0; k < at.size(); ++k) {
-      std::fprintf(out, "%s%s", k == 0 ? ": " : ", ", name_text(towers[at[k]].id).c_str());
-    }
-    std::fprintf(out, "\n");
+    std::fprintf(out, "  %-31s %14zu%s%s\n", title, at.size(), at.empty() ? "" : ": ",
+                 id_list(towers, at).c_str());
   };
   above("towers above the target", s.above_target);
   if (backflash) {
@@ -376,7 +374,10 @@ std::string journal_line(std::uint64_t key, const tower_figures &f) {
   char hex[24];
   std::snprintf(hex, sizeof hex, "%016" PRIx64, key);
   out << hex;
-  const auto put = [&](double v) { out << "\t" << number_text(v); };
+  // Every bit kept: a negative zero too, which number_text shows as 0.
+  const auto put = [&](double v) {
+    out << "\t" << (v == 0.0 && std::signbit(v) ? std::string("-0") : number_text(v));
+  };
   for (double v : {f.span_m, f.slope_degrees, f.ground_flash_density, f.cfo_kV, f.height_offset_m,
                    f.shield_sag_m, f.phase_sag_m, f.footing_ohm, f.soil_resistivity_ohm_m, f.bfr,
                    f.tfr, f.backflash_critical_kA}) {

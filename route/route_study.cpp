@@ -15,6 +15,7 @@
 #include "io/same_file.h"
 #include "io/study_file.h"
 #include "io/csv.h"
+#include "io/number_text.h"
 #include "report/study_report.h"
 #include "study/backflash_study.h"
 #include "numeric/fnv1a.h"
@@ -121,6 +122,45 @@ std::string use_profile(const route_tower &t, study &s) {
   return "";
 }
 
+// A backflashover fault of the study as the row makes it, in the row's
+// words: a span too small for the method by the row's span_m; a conductor
+// by its name, not by its place in the study file; a
+// phase at or above the lowest shield wire by the row's shield_sag_m (the
+// study was read with its shield wires above every phase, and no other
+// column lowers them against the phases), with the heights as used.
+std::string row_fault(const route_tower &t, const study &used, const backflash_fault &fault) {
+  const std::string head = "tower.conductors[";
+  if (fault.key.rfind(head, 0) != 0) {
+    // The row's span is the line length it stands for, and the
+    // backflashover's span too: one below the span a study may give is
+    // the method's fault.
+    for (const backflash_key &k : backflash_keys) {
+      if (k.value == &backflash_settings::span_m && fault.key == "backflash" &&
+          t.overrides.span_m < k.low) {
+        return "span_m: " + outside_text(t.overrides.span_m, k.low, k.high, k.open) +
+               " as the backflashover's span ([backflash] span_m): " + fault.what;
+      }
+    }
+    return fault.key + ": " + fault.what;
+  }
+  const study_conductor &c = used.conductors[std::stoul(fault.key.substr(head.size()))];
+  const std::string field = fault.key.substr(fault.key.find(']') + 1);  // ".y", ".cfo_kV" or ""
+  if (field == ".y" && !std::isnan(t.overrides.shield_sag_m)) {
+    double lowest = HUGE_VAL;
+    for (const study_conductor &w : used.conductors) {
+      lowest = w.role == conductor_role::shield ? std::fmin(lowest, w.y) : lowest;
+    }
+    std::ostringstream what;
+    what << "shield_sag_m: a sag of " << t.overrides.shield_sag_m
+         << " m brings the lowest shield wire to " << lowest << " m, not above conductor "
+         << display_name(c.name) << " at " << c.y
+         << " m: the backflashover rate ([backflash]) needs the shield wires above every phase";
+    return what.str();
+  }
+  return "conductor " + display_name(c.name) + (field.empty() ? "" : " (" + field.substr(1) + ")") +
+         ": " + fault.what;
+}
+
 }  // namespace
 
 bool read_route(const std::string &path, std::vector<route_tower> &towers, std::string &error,
@@ -167,10 +207,8 @@ std::string read_coordinates(const std::string &longitude, const std::string &la
       return std::string(c.name) + ": " + display_name(c.cell, 40) + " is not a number";
     }
     if (!(std::fabs(x) <= c.limit)) {
-      std::ostringstream what;
-      what << c.name << ": " << x << " is outside [-" << c.limit << ", " << c.limit
-           << "] (WGS84 degrees)";
-      return what.str();
+      return std::string(c.name) + ": " + outside_text(x, -c.limit, c.limit, false) +
+             " (WGS84 degrees)";
     }
   }
   // Both or neither: a row whose coordinates fail has none.
@@ -285,10 +323,7 @@ bool read_route_text(const std::string &text, const std::string &path,
       if (!route_number(v, x)) {
         t.error = std::string(g.name) + ": " + display_name(v, 40) + " is not a number";
       } else if ((g.open ? !(x > g.low) : !(x >= g.low)) || !(x <= g.high)) {
-        std::ostringstream what;
-        what << g.name << ": " << x << " is outside " << (g.open ? "(" : "[") << g.low << ", "
-             << g.high << "]";
-        t.error = what.str();
+        t.error = std::string(g.name) + ": " + outside_text(x, g.low, g.high, g.open);
       } else {
         t.overrides.*g.given = x;
       }
@@ -396,6 +431,11 @@ bool tower_study(const route_tower &t, study &used, std::string &status, std::st
   if (!status.empty()) {
     return false;
   }
+  if (!t.profile_path.empty() && s.slope_mode == slope_treatment::vertical) {
+    warning += std::string(warning.empty() ? "" : "; ") + profile_column +
+               ": the study's model.slope_treatment = \"vertical\" is not used: over a ground "
+               "profile strokes come from the true vertical";
+  }
   used = apply_overrides(s, t.overrides);
   // The study's word on its backflashover is replaced by that of the study
   // as used (a row's footing_ohm gives what the study lacked).
@@ -439,7 +479,7 @@ bool tower_study(const route_tower &t, study &used, std::string &status, std::st
   }
   const backflash_fault fault = backflash_problem(used);
   if (!fault.what.empty()) {
-    status = fault.key + ": " + fault.what;
+    status = row_fault(t, used, fault);
     return false;
   }
   status = "ok";

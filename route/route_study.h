@@ -301,7 +301,7 @@ inline constexpr summary_figure summary_figures[] = {
      line_measure::span_weighted, [](const tower_figures &f) { return f.sffor[0]; },
      &line_summary::sffor},
     {"I_m", "max_shielding_current_kA", "I_m, highest", "kA", nullptr, nullptr,
-     "still exposed at the highest current, or at none", line_measure::highest,
+     "shielded at every current of the grid, or still exposed at its highest", line_measure::highest,
      [](const tower_figures &f) { return f.max_current[0]; }, &line_summary::max_current},
     {"BFR", "bfr_per_100km_year", "BFR, span-weighted", "per 100 km and year",
      "backflashovers_per_year", "backflashovers per year", "no backflashover figures",

@@ -51,6 +51,11 @@ struct backflash_settings {
 
 // The keys of [backflash]: each one's field, unit and range (the value in
 // [low, high], above low when open). The defaults are backflash_settings'.
+// The lower ends lie below any tower's values (a footing of 0.01 ohm, soil
+// of 0.1 ohm*m where sea water has 0.2, a span of 1 m, gradients of 10 and
+// 100 kV/m where 400 and 1500 are usual): nearer 0 the method's numbers
+// leave the doubles (a critical current beyond 1e300 kA, then none) and a
+// later check would blame another input.
 struct backflash_key {
   const char *name;
   double backflash_settings::*value;
@@ -59,14 +64,14 @@ struct backflash_key {
   bool open;
 };
 inline constexpr backflash_key backflash_keys[] = {
-    {"footing_ohm", &backflash_settings::footing_ohm, "ohm", 0.0, 1e5, true},
-    {"soil_resistivity_ohm_m", &backflash_settings::soil_resistivity_ohm_m, "ohm*m", 0.0, 1e6, true},
-    {"span_m", &backflash_settings::span_m, "m", 0.0, 1e7, true},
+    {"footing_ohm", &backflash_settings::footing_ohm, "ohm", 0.01, 1e5, false},
+    {"soil_resistivity_ohm_m", &backflash_settings::soil_resistivity_ohm_m, "ohm*m", 0.1, 1e6, false},
+    {"span_m", &backflash_settings::span_m, "m", 1.0, 1e7, false},
     {"nominal_kV", &backflash_settings::nominal_kV, "kV", 0.0, 2000.0, false},
     {"power_frequency_factor", &backflash_settings::power_frequency_factor, "", 0.0, 1.5, false},
     {"shield_radius_m", &backflash_settings::shield_radius_m, "m", 1e-6, 1.0, false},
-    {"soil_ionisation_kV_per_m", &backflash_settings::soil_ionisation_kV_per_m, "kV/m", 0.0, 1e5, true},
-    {"corona_gradient_kV_per_m", &backflash_settings::corona_gradient_kV_per_m, "kV/m", 0.0, 1e5, true},
+    {"soil_ionisation_kV_per_m", &backflash_settings::soil_ionisation_kV_per_m, "kV/m", 10.0, 1e5, false},
+    {"corona_gradient_kV_per_m", &backflash_settings::corona_gradient_kV_per_m, "kV/m", 100.0, 1e5, false},
 };
 
 // How a current and angle are worked out: stroke lines spacing_m apart, or

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -161,16 +162,18 @@ void reuse_journal(const std::string &path, route_tasks &t, bool quiet) {
   }
   const journal_tally n = take_journal_lines(in, t);
   if (n.damaged > 0) {
-    egm::report_warning("journal %s: %d damaged lines (cut short, or changed since written) "
-                        "not reused",
-                        egm::display_name(path).c_str(), n.damaged);
+    egm::report_warning("journal %s: %s (cut short, or changed since written) not reused",
+                        egm::display_name(path).c_str(),
+                        egm::counted(n.damaged, "damaged line", "damaged lines").c_str());
   }
   if (n.reused == 0 && n.stale > 0) {
     egm::report_warning("journal %s was written for other inputs; not reused",
                         egm::display_name(path).c_str());
   } else if (!quiet) {
-    egm::report_warning("resuming: %d of %zu computations from journal %s", n.reused,
-                        t.key.size(), egm::display_name(path).c_str());
+    egm::report_warning("resuming: %d of %s from journal %s", n.reused,
+                        egm::counted(static_cast<long long>(t.key.size()), "computation",
+                                     "computations").c_str(),
+                        egm::display_name(path).c_str());
   }
 }
 
@@ -593,9 +596,12 @@ void report_interrupted(const route_tasks &tasks, const std::string &journal_pat
   for (bool d : tasks.done) {
     done += d ? 1 : 0;
   }
-  egm::report_error("interrupted: %zu of %zu computations done and kept in journal %s; run "
-                    "again with --resume to finish",
-                    done, tasks.key.size(), egm::display_name(journal_path).c_str());
+  egm::report_error("interrupted: %zu of %s done and kept in journal %s; run again with "
+                    "--resume to finish",
+                    done,
+                    egm::counted(static_cast<long long>(tasks.key.size()), "computation",
+                                 "computations").c_str(),
+                    egm::display_name(journal_path).c_str());
 }
 
 // The figures of each tower, from its task (a row error is computed here,
@@ -668,11 +674,10 @@ bool all_done(const route_tasks &tasks) {
   return true;
 }
 
-// The route of the request on this rank: read and checked, the journal
-// reused (--resume), the tasks computed and journaled, the outputs written
-// and summarised (rank 0). Returns the exit status.
-int run(const line_request &r) {
-  std::vector<egm::route_tower> towers;
+// The route of the request read, the files of its studies listed and its
+// outputs checked. Returns 0, or 1 after a message.
+int read_and_check(const line_request &r, std::vector<egm::route_tower> &towers,
+                   egm::study_file_lists &files, std::vector<egm::output_file> &outputs) {
   std::string error;
   bool located = false;
   if (!egm::read_route(r.route, towers, error, &located)) {
@@ -686,9 +691,52 @@ int run(const line_request &r) {
                       egm::display_name(r.route).c_str());
     return 1;
   }
-  const egm::study_file_lists files = egm::files_of_route(towers);
-  std::vector<egm::output_file> outputs = outputs_of(r);
-  if (check_files(r, towers, files, outputs) != 0) {
+  files = egm::files_of_route(towers);
+  outputs = outputs_of(r);
+  return check_files(r, towers, files, outputs);
+}
+
+// Whether every rank read and checked the route (status its own, 0 or 1):
+// the ranks agree, so that none computes while another has stopped. Rank 0
+// tells its own faults; another rank's faults (kept) are told only where
+// rank 0 had none (on a cluster a rank may not see the files rank 0 sees),
+// so that the same fault is told once, not once per rank.
+bool every_rank_ready(int status, const std::string &kept) {
+#ifdef EGMSHIELD_MPI
+  if (ranks > 1) {
+    int first = status;
+    MPI_Bcast(&first, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    int worst = 0;
+    MPI_Allreduce(&status, &worst, 1, MPI_INT, MPI_MAX, MPI_COMM_WORLD);
+    if (rank != 0 && status != 0 && first == 0) {
+      for (std::size_t at = 0; at < kept.size();) {
+        const std::size_t end = kept.find('\n', at);
+        egm::report_error("rank %d: %s", rank, kept.substr(at, end - at).c_str());
+        at = end == std::string::npos ? kept.size() : end + 1;
+      }
+    }
+    return worst == 0;
+  }
+#endif
+  static_cast<void>(kept);
+  return status == 0;
+}
+
+// The route of the request on this rank: read and checked, the journal
+// reused (--resume), the tasks computed and journaled, the outputs written
+// and summarised (rank 0). Returns the exit status.
+int run(const line_request &r) {
+  std::vector<egm::route_tower> towers;
+  egm::study_file_lists files;
+  std::vector<egm::output_file> outputs;
+  int checked = 0;
+  std::string kept;
+  {
+    std::unique_ptr<egm::message_capture> silent(rank != 0 ? new egm::message_capture : nullptr);
+    checked = read_and_check(r, towers, files, outputs);
+    kept = silent ? silent->text() : "";
+  }
+  if (!every_rank_ready(checked, kept)) {
     return 1;
   }
   egm::output_file journal_file = outputs.back();
@@ -764,9 +812,17 @@ int line_main(int argc, char **argv) {
   // of ending the program.
   std::signal(SIGPIPE, SIG_IGN);
   {
-    // A refused command line is told once, by rank 0.
+    // A refused command line and the help are told once, by rank 0 (each
+    // rank parses the same command line).
     std::unique_ptr<egm::message_capture> silent(rank != 0 ? new egm::message_capture : nullptr);
-    if (const int status = egm::parse_command_line(app, argc, argv); status >= 0) {
+    std::streambuf *const out = std::cout.rdbuf();
+    if (rank != 0) {
+      std::cout.rdbuf(nullptr);
+    }
+    const int status = egm::parse_command_line(app, argc, argv);
+    std::cout.rdbuf(out);
+    std::cout.clear();
+    if (status >= 0) {
       return status;
     }
   }

@@ -40,6 +40,10 @@ TEST(Csv, Rfc4180) {
   EXPECT_EQ(error, "line 1: a quoted field is never closed");
   EXPECT_FALSE(egm::parse_csv("a,\"x\"y\n", records, error));
   EXPECT_EQ(error, "line 1: text after a closing quote");
+  // Lines ending in CR alone would be one record of fields holding CRs.
+  EXPECT_FALSE(egm::parse_csv("tower,study\rT1,a.toml\r", records, error));
+  EXPECT_EQ(error, "its lines end in a carriage return alone (CR, of old Mac programs): save it "
+                   "with LF or CR LF line ends");
   EXPECT_EQ(egm::csv_field("plain"), "plain");
   EXPECT_EQ(egm::csv_field("a,\"b\""), "\"a,\"\"b\"\"\"");
 }

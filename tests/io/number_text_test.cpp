@@ -19,7 +19,7 @@ namespace {
 // 0.30000000000000004; 5e-324 the least subnormal, DBL_MAX
 // 1.7976931348623157e+308); the layouts those of printf's %.17g (fixed for
 // decimal exponents -4 to 16) and of nlohmann-json (fixed for -4 to 14, a
-// ".0" after whole numbers).
+// ".0" after whole numbers); a zero of either sign is shown as 0.
 TEST(NumberText, HandWrittenCases) {
   const struct {
     double v;
@@ -29,7 +29,7 @@ TEST(NumberText, HandWrittenCases) {
       {0.1 + 0.2, "0.30000000000000004", "0.30000000000000004"},
       {250.0, "250", "250.0"},
       {0.0, "0", "0.0"},
-      {-0.0, "-0", "-0.0"},
+      {-0.0, "0", "0.0"},
       {-2.5, "-2.5", "-2.5"},
       {0.0001, "0.0001", "0.0001"},
       {1e-5, "1e-05", "1e-05"},
@@ -48,6 +48,28 @@ TEST(NumberText, HandWrittenCases) {
   for (const auto &c : cases) {
     EXPECT_EQ(egm::number_text(c.v), c.csv) << egm_test::describe(c.v);
     EXPECT_EQ(egm::json_number_text(c.v), c.json) << egm_test::describe(c.v);
+  }
+}
+
+// A refused value is shown with every digit that tells it from the bound
+// it passes (six digits would show 100000.0001 as the 100000 it exceeds);
+// the bounds as %g writes them. Each expected text typed from the
+// decimal of the source.
+TEST(NumberText, OutsideShowsTheValueRefused) {
+  const struct {
+    double v, low, high;
+    bool open;
+    const char *text;
+  } cases[] = {
+      {100000.0001, 0.0, 1e5, true, "100000.0001 is outside (0, 100000]"},
+      {-1e-305, 0.0, 1e5, false, "-1e-305 is outside [0, 100000]"},
+      {0.0, 0.0, 1e7, true, "0 is outside (0, 1e+07]"},
+      {-0.0, 0.0, 1e7, true, "0 is outside (0, 1e+07]"},
+      {89.00000000000001, -89.0, 89.0, false, "89.00000000000001 is outside [-89, 89]"},
+      {std::nan(""), 0.0, 1.0, false, "nan is outside [0, 1]"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(egm::outside_text(c.v, c.low, c.high, c.open), c.text) << egm_test::describe(c.v);
   }
 }
 

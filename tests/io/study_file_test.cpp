@@ -242,6 +242,10 @@ TEST(StudyFile, Faults) {
       {"conductor beside a wall's top", "[tower]\nconductors = [{ role = \"phase\", x = 2, y = 7 }]\n"
        "[site]\nground_profile = [[0, 0], [2, 0], [2, 8], [9, 8]]\n",
        "tower.conductors\\[0\\].y: 7 m is not above the ground profile under it \\(8 m at x = 2 m\\)"},
+      // A hair below: the height in full, not the 8 m of six digits.
+      {"conductor a hair below a wall's top", "[tower]\nconductors = [{ role = \"phase\", x = 2, y = 7.9999999 }]\n"
+       "[site]\nground_profile = [[0, 0], [2, 0], [2, 8], [9, 8]]\n",
+       "tower.conductors\\[0\\].y: 7.9999999 m is not above the ground profile under it \\(8 m at x = 2 m\\)"},
       {"conductor below level ground", "[tower]\nconductors = [{ role = \"phase\", x = 0, y = -1 }]\n",
        "tower.conductors\\[0\\].y: -1 is outside \\(0, 10000\\]"},
       {"profile file missing", tower + "[site]\nground_profile_file = \"none.csv\"\n",
@@ -249,7 +253,28 @@ TEST(StudyFile, Faults) {
       {"profile file header", tower + "[site]\nground_profile_file = \"g.txt\"\n",
        "profile file \"g.txt\": line 1: the header must be x_m,z_m", "x,z\n0,0\n1,0\n"},
       {"profile file cell", tower + "[site]\nground_profile_file = \"g.txt\"\n",
-       "profile file \"g.txt\": line 4: z_m is not a finite number", "x_m,z_m\n0,0\n\n1,1e999\n"},
+       "profile file \"g.txt\": line 4: z_m \"1e999\" is not a finite number", "x_m,z_m\n0,0\n\n1,1e999\n"},
+      // A cell that is no decimal is said to be one, not "not finite"; a
+      // file whose lines end in CR alone is told so, not that its header
+      // (all of it one line) is wrong; an empty name names no file (it
+      // would be the study's folder).
+      {"profile file cell of digit groups", tower + "[site]\nground_profile_file = \"g.txt\"\n",
+       "line 3: x_m \"1_00\" is not a decimal number", "x_m,z_m\n0,0\n1_00,0\n"},
+      {"profile file cell in hexadecimal", tower + "[site]\nground_profile_file = \"g.txt\"\n",
+       "line 2: z_m \"0x10\" is not a decimal number", "x_m,z_m\n0,0x10\n1,0\n"},
+      {"profile file of CR line ends", tower + "[site]\nground_profile_file = \"g.txt\"\n",
+       "profile file \"g.txt\": its lines end in a carriage return alone", "x_m,z_m\r0,0\r1,0\r"},
+      {"profile file name empty", tower + "[site]\nground_profile_file = \"\"\n",
+       "line 4: site.ground_profile_file: is empty: it must name a file"},
+      {"geometry file name empty", "[tower]\ngeometry_file = \"\"\n",
+       "line 2: tower.geometry_file: is empty: it must name a file"},
+      // An object's radius would be read and enter nothing.
+      {"object with a radius", "[tower]\nconductors = [{ role = \"object\", x = 0, y = 30, radius = 0.01 }]\n",
+       "line 2: tower.conductors\\[0\\].radius: an object's radius enters no figure"},
+      // A range refusal shows the value refused, not its six digits (which
+      // would print 89.0000001 as the 89 that is allowed).
+      {"out of range by a little", tower + "[site]\nslope_degrees = 89.0000001\n",
+       "line 4: site.slope_degrees: 89.0000001 is outside \\[-89, 89\\]"},
       {"profile file row", tower + "[site]\nground_profile_file = \"g.txt\"\n",
        "profile file \"g.txt\": line 2: needs two cells \\(x_m, z_m\\), not 3", "x_m,z_m\n0,0,0\n"},
       {"profile file turning back", tower + "[site]\nground_profile_file = \"g.txt\"\n",
@@ -267,9 +292,29 @@ TEST(StudyFile, Faults) {
       // [backflash]: each key in its range, a CFO for every phase, the shield
       // wires above the phases, a corona radius for the CFO.
       {"backflash: footing zero", phase("y = 20, radius = 0.01, cfo_kV = 650") + "[backflash]\nfooting_ohm = 0\n",
-       "line 5: backflash.footing_ohm: 0 is outside \\(0, 100000\\]"},
+       "line 5: backflash.footing_ohm: 0 is outside \\[0.01, 100000\\]"},
       {"backflash: footing negative", phase("y = 20, radius = 0.01, cfo_kV = 650") + "[backflash]\nfooting_ohm = -10\n",
-       "backflash.footing_ohm: -10 is outside \\(0, 100000\\]"},
+       "backflash.footing_ohm: -10 is outside \\[0.01, 100000\\]"},
+      // Values so small that the method's numbers overflow are refused by
+      // their own key, with nominal_kV 0 (no power-frequency voltage to
+      // blame) and a sound tower (no shield wire's height to blame).
+      {"backflash: footing tiny", phase("y = 20, radius = 0.01, cfo_kV = 650") + "[backflash]\nfooting_ohm = 1e-305\n",
+       "line 5: backflash.footing_ohm: 1e-305 is outside \\[0.01, 100000\\]"},
+      {"backflash: span tiny", phase("y = 20, radius = 0.01, cfo_kV = 650") +
+           "[backflash]\nfooting_ohm = 10\nspan_m = 1e-305\n",
+       "line 6: backflash.span_m: 1e-305 is outside \\[1, 1e\\+07\\]"},
+      {"backflash: soil tiny", phase("y = 20, radius = 0.01, cfo_kV = 650") +
+           "[backflash]\nfooting_ohm = 10\nsoil_resistivity_ohm_m = 1e-305\n",
+       "line 6: backflash.soil_resistivity_ohm_m: 1e-305 is outside \\[0.1, 1e\\+06\\]"},
+      {"backflash: ionisation tiny", phase("y = 20, radius = 0.01, cfo_kV = 650") +
+           "[backflash]\nfooting_ohm = 10\nsoil_ionisation_kV_per_m = 1e-305\n",
+       "line 6: backflash.soil_ionisation_kV_per_m: 1e-305 is outside \\[10, 100000\\]"},
+      {"backflash: corona gradient tiny", phase("y = 20, radius = 0.01, cfo_kV = 650") +
+           "[backflash]\nfooting_ohm = 10\ncorona_gradient_kV_per_m = 1e-305\n",
+       "line 6: backflash.corona_gradient_kV_per_m: 1e-305 is outside \\[100, 100000\\]"},
+      {"backflash: footing beyond by a little", phase("y = 20, radius = 0.01, cfo_kV = 650") +
+           "[backflash]\nfooting_ohm = 100000.0001\n",
+       "backflash.footing_ohm: 100000.0001 is outside \\[0.01, 100000\\]"},
       {"backflash: resistivity not finite", phase("y = 20, radius = 0.01, cfo_kV = 650") +
            "[backflash]\nfooting_ohm = 10\nsoil_resistivity_ohm_m = nan\n",
        "line 6: backflash.soil_resistivity_ohm_m: nan is outside"},
@@ -293,7 +338,8 @@ TEST(StudyFile, Faults) {
       {"backflash: shield wire too low for the corona",
        "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 3 },\n  { role = \"phase\", x = 2, y = 2, "
        "radius = 0.01, cfo_kV = 5000 }]\n[backflash]\nfooting_ohm = 10\n",
-       "line 4: backflash: no corona radius for 5000 kV at a height of 3 m"},
+       "line 4: backflash: no corona radius for 5000 kV at a height of 3 m and a corona gradient "
+       "of 1500 kV/m"},
       // 0.01 m under the wire: Z_1p = 60 ln(59.99 / 0.01) = 522 ohm above Z_11 = 454 ohm.
       {"backflash: phase within the corona", "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n"
        "  { role = \"phase\", x = 0, y = 29.99, radius = 0.001, cfo_kV = 650 }]\n[backflash]\nfooting_ohm = 10\n",
@@ -397,10 +443,17 @@ TEST(StudyFile, WarningsStayWithTheStudy) {
                                   "[model]\nangles = \"specified\"\n");
   dir.write("former_model.toml", "[tower]\nconductors = [{ role = \"phase\", x = 3, y = 25 }]\n"
                                  "[model]\n\nstriking_distance = \"specified\"\n");
+  // Over a profile strokes come from the true vertical whatever
+  // slope_treatment says.
+  dir.write("profile_treated.toml", "[tower]\nconductors = [{ role = \"phase\", x = 3, y = 25 }]\n"
+                                    "[model]\nslope_treatment = \"vertical\"\n"
+                                    "[site]\nground_profile = [[-50, -5], [50, 5]]\n");
   const struct {
     const char *path;
     const char *warning;  // the one warning, "" for none
   } cases[] = {
+      {"profile_treated.toml", "^study file \"profile_treated.toml\", line 4: model.slope_treatment: "
+                               "not used: over a ground profile strokes come from the true vertical$"},
       {"short.toml", "^geometry file \"g.txt\": read 3 of 28 values, the file ends there; the "
                      "others keep their built-in values$"},
       {"long.toml", "^study file \"long.toml\": this study meets about 1\\.4e\\+09 conductors in its "

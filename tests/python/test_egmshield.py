@@ -221,6 +221,10 @@ cfo_kV = 650.0
 @pytest.mark.parametrize("call, error, message", [
     (lambda: egmshield.study(SINGLE_CIRCUIT, threads=-1), ValueError, "threads"),
     (lambda: egmshield.study(SINGLE_CIRCUIT, threads=2 ** 70), ValueError, "threads"),
+    # A whole number, but more threads than there can be: out of range, with
+    # the range.
+    (lambda: egmshield.study(SINGLE_CIRCUIT, threads=2 ** 40), ValueError,
+     "^threads: 1099511627776 is outside 0 \\(all\\) to 2147483647$"),
     (lambda: egmshield.study(SINGLE_CIRCUIT, threads="2"), TypeError, "threads"),
     (lambda: egmshield.route(ROUTE_FILE, threads=1.5), TypeError, "threads"),
     (lambda: egmshield.route(ROUTE_FILE, target=math.nan), ValueError, "target"),
@@ -241,6 +245,35 @@ cfo_kV = 650.0
 def test_bad_arguments_name_the_argument(call, error, message):
     with pytest.raises(error, match=message):
         call()
+
+
+@pytest.mark.parametrize("flag", [lambda: True, lambda: __import__("numpy").bool_(True)])
+def test_numpy_bool_is_a_bool(flag):
+    # In a study a truth value where a number belongs is the reader's
+    # ValueError, numpy's bool as Python's; as construction's exact flag it
+    # is taken.
+    with pytest.raises(ValueError, match="site.slope_degrees: must be a number"):
+        egmshield.study(study_with({"site": {"slope_degrees": flag()}}))
+    assert egmshield.construction(SINGLE_CIRCUIT, 10.0, 90.0, exact=flag()) == \
+        egmshield.construction(SINGLE_CIRCUIT, 10.0, 90.0)
+
+
+@pytest.mark.parametrize("as_path", [os.fsencode, pathlib.Path, FsPath])
+def test_a_dict_study_names_its_files_by_any_path(tmp_path, as_path):
+    # ground_profile_file and geometry_file take what a study's path takes,
+    # the same study as the str; a path whose bytes are no UTF-8 cannot be
+    # a study's text and is refused.
+    profile = tmp_path / "hill.csv"
+    profile.write_text("x_m,z_m\n-50,-5\n50,5\n")
+    sloped = study_with({"site": {"ground_profile_file": as_path(str(profile))}})
+    assert egmshield.study(sloped).sfr == \
+        egmshield.study(study_with({"site": {"ground_profile_file": str(profile)}})).sfr
+    geometry = tmp_path / "tower.txt"
+    geometry.write_text(" ".join(str(v) for v in BUILT_IN_GEOMETRY))
+    assert egmshield.study({"tower": {"geometry_file": as_path(str(geometry))}}).sfr == \
+        egmshield.study({"tower": {"geometry_file": str(geometry)}}).sfr
+    with pytest.raises(ValueError, match="site.ground_profile_file.*not UTF-8"):
+        egmshield.study(study_with({"site": {"ground_profile_file": as_path(os.fsdecode(b"h\xffl.csv"))}}))
 
 
 def test_route_ids_keep_their_bytes(tmp_path):

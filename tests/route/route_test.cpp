@@ -4,12 +4,15 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "route/route_files.h"
 #include "tests/support/bits.h"
 #include "tests/support/temp_dir.h"
 
@@ -250,6 +253,7 @@ TEST(Route, GroundProfileColumn) {
                             "  { name = \"P\", role = \"phase\", x = 3, y = 25 },\n"
                             "  { name = \"M\", role = \"object\", x = -20, y = 18 }]\n";
   dir.write("flat.toml", tower + "[site]\nslope_degrees = 5\n");
+  dir.write("turned.toml", tower + "[model]\nslope_treatment = \"vertical\"\n[site]\nslope_degrees = 5\n");
   dir.write("hill.toml", tower + "[site]\nground_profile = [[-50, -10], [50, 10]]\n");
   dir.write("p/hill.csv", "x_m,z_m\n-50,-20\n0,0\n50,20\n");
   dir.write("p/high.csv", "x_m,z_m\n-50,0\n0,28\n50,0\n");
@@ -266,7 +270,8 @@ TEST(Route, GroundProfileColumn) {
                                    "T6,flat.toml,p/hill.csv,3,\n"
                                    "T7,hill.toml,,3,\n"
                                    "T8,flat.toml,p/high.csv,,\n"
-                                   "T9,flat.toml,p/hill.csv,,-24\n",
+                                   "T9,flat.toml,p/hill.csv,,-24\n"
+                                   "T10,turned.toml,p/hill.csv,,\n",
                                    dir.path() + "/r.csv", towers, error))
       << error;
   EXPECT_EQ(towers[0].profile, "p/hill.csv");
@@ -280,13 +285,18 @@ TEST(Route, GroundProfileColumn) {
   EXPECT_SAME_BITS(used.slope_degrees, 0.0);  // the row's profile replaces the study's slope
   ASSERT_TRUE(egm::tower_study(towers[1], used, status, warning)) << status;
   EXPECT_EQ(used.profile.z, (std::vector<double>{-10.0, 10.0}));  // the study's own profile kept
+  EXPECT_EQ(warning, "");
+  // Over the row's profile the study's slope treatment has nothing to turn.
+  ASSERT_TRUE(egm::tower_study(towers[9], used, status, warning)) << status;
+  EXPECT_EQ(warning, "ground_profile: the study's model.slope_treatment = \"vertical\" is not used: "
+                     "over a ground profile strokes come from the true vertical");
   const std::string file = "ground_profile: profile file \"" + dir.path() + "/p/";
   const struct {
     std::size_t row;
     std::string status;
   } faults[] = {
       {2, file + "missing.csv\": cannot be read: No such file or directory"},
-      {3, file + "bad.csv\": line 3: z_m is not a finite number"},
+      {3, file + "bad.csv\": line 3: z_m \"high\" is not a decimal number (as 12.5, -3 or 1.25e3)"},
       {4, file + "one.csv\": fewer than two points"},
       {5, "slope_degrees: the ground profile (ground_profile) gives the ground's slope itself"},
       {6, "slope_degrees: the study's ground profile gives the ground's slope itself"},
@@ -378,10 +388,10 @@ TEST(Route, BackflashTowersAndLineTotals) {
   ASSERT_TRUE(egm::read_route_text("tower,study,span_m,footing_ohm,soil_resistivity_ohm_m,shield_sag_m\n"
                                    "T1,b.toml,350,20,,\nT2,b.toml,350,10,,\nT3,p.toml,300,,,\n"
                                    "T4,b.toml,350,20,1000,\nT5,b.toml,350,0,,\nT6,b.toml,350,20,,15\n"
-                                   "T7,b.toml,350,,,\nT8,p.toml,300,20,,\n",
+                                   "T7,b.toml,350,,,\nT8,p.toml,300,20,,\nT9,b.toml,1e-305,20,,\n",
                                    dir.path() + "/r.csv", towers, error))
       << error;
-  EXPECT_EQ(towers[4].error, "footing_ohm: 0 is outside (0, 100000]");
+  EXPECT_EQ(towers[4].error, "footing_ohm: 0 is outside [0.01, 100000]");
   const std::vector<egm::tower_figures> f = egm::compute_route(towers, 1);
   const double bfr[] = {0.51087048584193561, 0.18783385538871383, egm::not_given, 1.1809491529565414};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -396,10 +406,18 @@ TEST(Route, BackflashTowersAndLineTotals) {
   EXPECT_EQ(f[3].footing_ohm, 20.0);
   EXPECT_EQ(f[3].soil_resistivity_ohm_m, 1000.0);
   EXPECT_NEAR(f[0].backflash_critical_kA, 160.69844236196417, 1e-8);
-  // The sag brings the wire to 20 m, below the phase.
-  EXPECT_EQ(f[5].status, "tower.conductors[1].y: the phase stands at or above the lowest shield "
-                         "wire: the backflashover rate ([backflash]) needs the shield wires above "
-                         "every phase");
+  // The sag of 15 m brings the wire 10 m lower, to 20 m, below the phase
+  // at 22 m: the row's column and the conductor's name are blamed, not the
+  // study's key of the phase's height.
+  EXPECT_EQ(f[5].status, "shield_sag_m: a sag of 15 m brings the lowest shield wire to 20 m, not "
+                         "above conductor \"A\" at 22 m: the backflashover rate ([backflash]) needs "
+                         "the shield wires above every phase");
+  // A span so short that the method's numbers overflow (T_s = 3e-308 us,
+  // 2.82 / tau beyond the doubles, then R_i 0 and I_c none) is the row's
+  // span_m, not the power-frequency voltage of a study with none.
+  EXPECT_EQ(f[8].status, "span_m: 1e-305 is outside [1, 1e+07] as the backflashover's span "
+                         "([backflash] span_m): the critical current is no number: the span, "
+                         "footing resistance or soil lie beyond the method's reach");
   // No footing resistance, or one for a study without [backflash]: computed,
   // without BFR, and said.
   EXPECT_EQ(f[6].status, "ok");
@@ -511,4 +529,60 @@ TEST(Route, PhaseStillExposedAtTheGridsTopInTheWarning) {
   EXPECT_TRUE(std::isnan(cell("max_shielding_current_kA").number));
   EXPECT_TRUE(std::isnan(cell("max_shielding_current_kA.low").number));
   EXPECT_EQ(f[0].max_current_shielded, (std::vector<bool>{false, false, true}));
+}
+
+// The summary's lists of towers show the first 20 ids and "and N more":
+// a route of 100,000 towers above both targets and lacking SFFOR and I_m
+// prints four short lines, not 100,000 names each; a list of 20 is shown
+// whole. One tower is "1 tower". The expected lines are spelled out here
+// from the ids T1, T2, ... and the count.
+TEST(Route, SummaryListsAreCutAndCountsAgree) {
+  for (const std::size_t n : {std::size_t{1}, std::size_t{20}, std::size_t{21}, std::size_t{100000}}) {
+    std::vector<egm::route_tower> towers(n);
+    egm::line_summary s;
+    s.computed = static_cast<int>(n);
+    s.length_m = static_cast<double>(n);
+    s.bfr.towers = s.tfr.towers = 1;  // the backflashover's lines shown
+    for (std::size_t i = 0; i < n; ++i) {
+      towers[i].id = "T" + std::to_string(i + 1);
+      s.above_target.push_back(i);
+      s.above_tfr_target.push_back(i);
+      s.sffor.lacking.push_back(i);
+      s.max_current.lacking.push_back(i);
+    }
+    std::string ids;
+    for (std::size_t i = 0; i < n && i < 20; ++i) {
+      ids += (i == 0 ? "" : ", ") + towers[i].id;
+    }
+    ids += n > 20 ? " and " + std::to_string(n - 20) + " more" : "";
+    const std::string of = n == 1 ? "1 tower" : std::to_string(n) + " towers";
+    char *text = nullptr;
+    std::size_t size = 0;
+    std::FILE *out = open_memstream(&text, &size);
+    ASSERT_NE(out, nullptr);
+    egm::write_summary(out, towers, s, 0.05);
+    std::fclose(out);
+    const std::string summary(text, size);
+    std::free(text);
+    // The line that starts with head, its newline left out.
+    const auto line = [&](const std::string &head) {
+      const std::size_t at = summary.find("\n" + head);
+      return at == std::string::npos ? std::string()
+                                     : summary.substr(at + 1, summary.find('\n', at + 1) - at - 1);
+    };
+    const auto ends_with = [](const std::string &whole, const std::string &end) {
+      return whole.size() >= end.size() && whole.compare(whole.size() - end.size(), end.size(), end) == 0;
+    };
+    SCOPED_TRACE(n);
+    EXPECT_EQ(summary.rfind("egmshield-line: " + of + " computed, 0 failed\n", 0), 0U) << summary;
+    EXPECT_EQ(line("    SFFOR over").rfind("    SFFOR over 0 of " + of + " (", 0), 0U) << summary;
+    EXPECT_TRUE(ends_with(line("    SFFOR over"), "; no insulation given for " + ids)) << summary;
+    EXPECT_TRUE(ends_with(line("    I_m over"), "; shielded at every current of the grid, or still exposed at its highest for " + ids))
+        << summary;
+    EXPECT_TRUE(ends_with(line("  towers above the target"), " " + std::to_string(n) + ": " + ids))
+        << summary;
+    EXPECT_TRUE(ends_with(line("  towers above the TFR target"), " " + std::to_string(n) + ": " + ids))
+        << summary;
+    EXPECT_LT(summary.size(), 3000U);
+  }
 }

@@ -329,16 +329,18 @@ TEST(AnalyseStudy, FlashoverRateAboveTheCriticalCurrent) {
   EXPECT_TRUE(std::isnan(r.sffor.conductor[0]));  // the shield wire has no critical current
 }
 
-// A lone phase conductor (no shield wire) on a slope, vertical strokes, by
-// brute force: for lines at perpendicular offsets d from the centre, the
-// upper crossing height is cy + d n_y + sqrt(r^2 - d^2) sin(theta) in the
-// turned frame; the lines whose height reaches r_g make the exposure, along
-// the ground 1 / sin(theta) per unit of d, horizontal times cos(slope) for
-// the "vertical" treatment.
-double brute_force_lone_exposure(double y, double current, double slope, bool vertical) {
+// A lone phase conductor (no shield wire) at (x, y) on a slope, vertical
+// strokes, by brute force: for lines at perpendicular offsets d from the
+// centre, the upper crossing height is cy + d n_y + sqrt(r^2 - d^2)
+// sin(theta) in the turned frame; the lines whose height reaches r_g make
+// the exposure, along the ground 1 / sin(theta) per unit of d, horizontal
+// times cos(slope) for the "vertical" treatment. A positive slope falls
+// towards +x: the ground line through the foot runs along (cos a, -sin a),
+// and the conductor's distance from it is x sin a + y cos a.
+double brute_force_lone_exposure(double x, double y, double current, double slope, bool vertical) {
   const double r = 10.0 * std::pow(current, 0.65);
   const double a = slope / 180.0 * pi;
-  const double cy = y * std::cos(a);  // height above the sloping ground
+  const double cy = x * std::sin(a) + y * std::cos(a);  // height above the sloping ground
   const double theta = vertical ? pi / 2 + a : pi / 2;
   const double ny = -std::cos(theta);  // the normal (sin, -cos) of the line direction
   const int steps = 2000000;
@@ -364,12 +366,41 @@ TEST(AnalyseStudy, SlopeTreatmentsAgainstABruteForceSearch) {
       s.lowest_kA = 10.0;
       s.count = 1;
       const egm::study_result r = egm::analyse_study(s, 0);
-      EXPECT_NEAR(r.exposure[0][0], brute_force_lone_exposure(20.0, 10.0, slope, vertical),
+      EXPECT_NEAR(r.exposure[0][0], brute_force_lone_exposure(0.0, 20.0, 10.0, slope, vertical),
                   construction == egm::construction_kind::exact ? 1e-4 : 0.01)
           << (vertical ? "vertical" : "rotate") << ", slope " << slope
           << (construction == egm::construction_kind::exact ? ", exact" : ", sweep");
     }
   }
+  }
+}
+
+// The sign of slope_degrees: positive falls towards +x, so that of two
+// phases 120 m apart (beyond each other's reach of 2 r = 89 m at 10 kA) the
+// one at +60 m stands 60 sin 10 + 20 cos 10 = 30.1 m above the ground of a
+// 10 degree slope and the one at -60 m 9.3 m: the downhill one is the more
+// exposed, each as the brute force of a lone phase at its place, in either
+// treatment.
+TEST(AnalyseStudy, PositiveSlopeFallsTowardsPositiveX) {
+  for (bool vertical : {false, true}) {
+    for (double slope : {10.0, -10.0}) {
+      egm::study s = two_wires(egm::distance_kind::love, 20.0, 20.0, 60.0, 0.002);
+      s.conductors[0].role = egm::conductor_role::phase;
+      s.conductors[0].group = "phases";
+      s.conductors[0].x = -60.0;
+      s.slope_degrees = slope;
+      s.slope_mode = vertical ? egm::slope_treatment::vertical : egm::slope_treatment::rotate;
+      s.lowest_kA = 10.0;
+      s.count = 1;
+      const egm::study_result r = egm::analyse_study(s, 0);
+      SCOPED_TRACE(std::string(vertical ? "vertical" : "rotate") + ", slope " + std::to_string(slope));
+      for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_NEAR(r.exposure[k][0],
+                    brute_force_lone_exposure(s.conductors[k].x, 20.0, 10.0, slope, vertical), 0.01);
+      }
+      const std::size_t downhill = slope > 0.0 ? 1 : 0;
+      EXPECT_GT(r.exposure[downhill][0], r.exposure[1 - downhill][0] + 10.0);
+    }
   }
 }
 

@@ -735,7 +735,8 @@ TEST(Line, DamagedJournalLinesAreNotReused) {
     std::string journal;
     const char *err;
   };
-  const std::string damaged = "journal \"r.csv.journal\": 1 damaged lines \\(cut short, or changed "
+  // One line: "1 damaged line".
+  const std::string damaged = "journal \"r.csv.journal\": 1 damaged line \\(cut short, or changed "
                               "since written\\) not reused\n.*resuming: 1 of 2 computations";
   const Case cases[] = {
       {"the last line cut mid-number by a kill",
@@ -1197,11 +1198,13 @@ TEST(Line, EveryWrittenNumberReadsBackToItsBits) {
 }
 
 // A journal line of an earlier run, its figures in %a, is still read: the
-// same figures as the line written now.
+// same figures as the line written now, whose numbers keep every bit (the
+// -0 of a slope typed "-0.0" too, which the other files show as 0).
 TEST(Line, JournalLinesInHexadecimalAreStillRead) {
   egm::tower_figures f;
   f.groups = {"lower"};
   f.span_m = 0.1;
+  f.slope_degrees = -0.0;
   f.ground_flash_density = 2.8;
   f.cfo_kV = std::nan("");
   f.sfr = {0.1 + 0.2, 0.1 + 0.2};
@@ -1236,7 +1239,8 @@ TEST(Line, JournalLinesInHexadecimalAreStillRead) {
 // json_text lays a JSON text out as nlohmann's dump(2) does (checked on a
 // nested text of every kind of value), each double the shortest text that
 // reads back: dump's own text, or one no longer (Grisu2's digits are not
-// always the fewest, nor the nearest of the fewest, which to_chars gives).
+// always the fewest, nor the nearest of the fewest, which to_chars gives),
+// a negative zero shown as 0.0 where dump writes -0.0.
 TEST(Line, JsonTextIsDumpsLayoutWithTheShortestNumbers) {
   const nlohmann::ordered_json j = {
       {"a", 2.8},
@@ -1245,7 +1249,10 @@ TEST(Line, JsonTextIsDumpsLayoutWithTheShortestNumbers) {
       {"g", nlohmann::ordered_json::array()},
       {"h", nlohmann::ordered_json::object()},
       {"i", {{"j", {{"k", std::nan("")}}}}}};
-  EXPECT_EQ(egm::json_text(j), j.dump(2));
+  const std::string dumped = j.dump(2);
+  const std::size_t negative_zero = dumped.find("-0.0");
+  ASSERT_NE(negative_zero, std::string::npos) << dumped;
+  EXPECT_EQ(egm::json_text(j), dumped.substr(0, negative_zero) + dumped.substr(negative_zero + 1));
   std::mt19937_64 random(7);
   for (int n = 0; n < 100000; ++n) {
     const double v = egm_test::double_of(random());

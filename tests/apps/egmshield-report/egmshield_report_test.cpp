@@ -446,6 +446,35 @@ TEST(Report, OddButAccepted) {
   EXPECT_FALSE(dir.exists("big.png.part-0.png"));
 }
 
+// Values typed -0 (a slope, a position) are echoed as 0 in the text, the
+// JSON and the CSV: no "-0", "-0.0" or "-0.000" anywhere.
+TEST(Report, NegativeZeroIsShownAsZero) {
+  egm_test::temp_dir dir;
+  dir.write("z.toml", "[tower]\nconductors = [{ role = \"shield\", x = -0.0, y = 30 },\n"
+                      "  { role = \"phase\", x = 3, y = 25 }]\n[currents]\ncount = 3\n"
+                      "[site]\nslope_degrees = -0.0\n");
+  const egm_test::program_result r = egm_test::run_program(
+      report, {"--study", "z.toml", "--json", "z.json", "--csv", "z.csv", "--quiet"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("slope 0 degrees"), std::string::npos) << r.out;
+  // A zero with a sign, not the "-0" of an exponent (1.5e-05) or of -0.25.
+  const std::regex negative_zero("(^|[^0-9.e])-0(\\.0*)?([^0-9.e]|$)");
+  for (const std::string &text : {r.out, dir.read("z.json"), dir.read("z.csv")}) {
+    EXPECT_FALSE(std::regex_search(text, negative_zero)) << text;
+  }
+  EXPECT_EQ(nlohmann::json::parse(dir.read("z.json"))["model"]["slope_degrees"].dump(), "0.0");
+  // The fourteen-conductor files' report: a slope of -0 and a position of -0.
+  dir.write("p.txt", "2.8 -0 5 1 31 2.8\n");
+  dir.write("g.txt", "-0 4.6 -6.1 -8.5 -6.5 6.1 8.5 6.5 -9 -7 -9 9 7 9 "
+                     "75.7 75.7 70.7 61.8 53.3 70.7 61.8 53.3 44.4 35.9 27 44.4 35.9 27\n");
+  const egm_test::program_result f = egm_test::run_program(
+      report, {"--geometry", "g.txt", "--params", "p.txt", "--json", "f.json"}, dir.path());
+  ASSERT_EQ(f.status, 0) << f.err;
+  for (const std::string &text : {f.out, dir.read("f.json")}) {
+    EXPECT_FALSE(std::regex_search(text, negative_zero)) << text;
+  }
+}
+
 // UTF-8 in a file name reaches the report and the JSON as it stands; a byte
 // that is no UTF-8 is written as \xHH, so the JSON stays valid.
 TEST(Report, FileNamesInUtf8) {

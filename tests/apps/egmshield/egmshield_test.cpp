@@ -118,6 +118,10 @@ std::vector<input_case> program_cases() {
          "median current -31 kA " + no_meaning);
   warned("slope 90", "2.8 90 5 1 31 2.8", geometry, some_number,
          "slope 90 degrees " + no_meaning + " \\(it should be between -90 and 90 degrees\\)");
+  // The value refused in full: not the "90" of six digits, which reads as
+  // the bound.
+  warned("slope a hair beyond 90", "2.8 90.0000001 5 1 31 2.8", geometry, some_number,
+         "slope 90.0000001 degrees " + no_meaning);
   warned("slope 180: the tower upside down", "2.8 180 5 1 31 2.8", geometry, some_number,
          "slope 180 degrees " + no_meaning);
   warned("slope 360, a full turn", "2.8 360 5 1 31 2.8", geometry, "^[0-9.]+$",
