@@ -228,6 +228,20 @@ void put_lacking(std::FILE *out, const std::vector<route_tower> &towers, const l
 
 }  // namespace
 
+std::string span_warning(const std::vector<route_tower> &towers,
+                         const std::vector<std::size_t> &at) {
+  if (at.empty()) {
+    return "";
+  }
+  char span[32];
+  std::snprintf(span, sizeof span, "%g m", default_span_m);
+  const bool one = at.size() == 1;
+  return std::string(one ? "tower " : "towers ") + id_list(towers, at) +
+         (one ? " gives no span_m and its study" : " give no span_m and their studies") +
+         " no [site] span_m: " + (one ? "it stands" : "each stands") + " for " + span +
+         " of the line (the results' span_m)";
+}
+
 void write_results_geojson(std::FILE *out, const std::vector<route_tower> &towers,
                            const std::vector<tower_figures> &figures, const line_summary &s,
                            double target) {

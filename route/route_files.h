@@ -46,6 +46,12 @@ int draw_route_map(const std::string &path, const std::vector<route_tower> &towe
 void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
                    double target, double tfr_target = default_tfr_target);
 
+// The warning of the towers at that stand for default_span_m for want of a
+// span (towers_without_span), naming them as the summary names towers; ""
+// when there are none.
+std::string span_warning(const std::vector<route_tower> &towers,
+                         const std::vector<std::size_t> &at);
+
 // One journal line per finished tower: its key, its figures exactly (as
 // number_text; journals written before it hold %a, read as well), its
 // group names, then its study's warnings when it had any (texts

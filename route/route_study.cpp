@@ -311,10 +311,12 @@ study apply_overrides(study s, const route_overrides &o) {
       c.critical_current_kA = not_given;
     }
   }
+  if (!std::isnan(o.span_m)) {
+    s.span_m = o.span_m;
+  }
   if (s.backflash.given) {
     for (const auto &[given, field] : {std::pair{o.footing_ohm, &backflash_settings::footing_ohm},
-                                       std::pair{o.soil_resistivity_ohm_m, &backflash_settings::soil_resistivity_ohm_m},
-                                       std::pair{o.span_m, &backflash_settings::span_m}}) {
+                                       std::pair{o.soil_resistivity_ohm_m, &backflash_settings::soil_resistivity_ohm_m}}) {
       if (!std::isnan(given)) {
         s.backflash.*field = given;
       }
@@ -344,6 +346,27 @@ std::vector<std::string> study_files(const std::string &study_path) {
   }
   files.insert(files.end(), s.files_read.begin(), s.files_read.end());
   return files;
+}
+
+std::vector<std::size_t> towers_without_span(const std::vector<route_tower> &towers,
+                                             const std::vector<tower_figures> &figures) {
+  std::map<std::string, bool> gives_span;  // by study path
+  std::vector<std::size_t> without;
+  for (std::size_t i = 0; i < towers.size(); ++i) {
+    const route_tower &t = towers[i];
+    if (figures[i].status != "ok" || !std::isnan(t.overrides.span_m)) {
+      continue;
+    }
+    if (gives_span.count(t.study_path) == 0) {
+      study s;
+      message_capture quiet;
+      gives_span[t.study_path] = read_study_file(t.study_path, s) == 0 && !std::isnan(s.span_m);
+    }
+    if (!gives_span[t.study_path]) {
+      without.push_back(i);
+    }
+  }
+  return without;
 }
 
 std::vector<std::string> tower_files(const route_tower &t, const std::vector<std::string> &study) {
@@ -462,7 +485,7 @@ tower_figures compute_tower(const route_tower &t, int threads, const std::atomic
   }
   f.groups = used.groups;
   const route_overrides &o = t.overrides;
-  f.span_m = std::isnan(o.span_m) ? 1.0 : o.span_m;
+  f.span_m = span_of(used);
   f.slope_degrees = used.slope_degrees;
   f.ground_flash_density = used.ground_flash_density;
   f.cfo_kV = used.cfo_kV;

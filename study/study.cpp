@@ -50,6 +50,8 @@ double foot_height(const study &s) {
   return s.profile.x.empty() ? 0.0 : profile_height(s.profile, 0.0);
 }
 
+double span_of(const study &s) { return std::isnan(s.span_m) ? default_span_m : s.span_m; }
+
 double critical_current(const study &s, std::size_t k) {
   const study_conductor &c = s.conductors[k];
   if (!std::isnan(c.critical_current_kA)) {

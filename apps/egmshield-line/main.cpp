@@ -627,6 +627,10 @@ std::vector<egm::tower_figures> figures_of_towers(const line_request &r,
 int write_and_summarise(std::vector<egm::output_file> &outputs, const line_request &r,
                         const std::vector<egm::route_tower> &towers,
                         const std::vector<egm::tower_figures> &figures) {
+  const std::string spans = egm::span_warning(towers, egm::towers_without_span(towers, figures));
+  if (!spans.empty()) {
+    egm::report_warning("route file %s: %s", egm::display_name(r.route).c_str(), spans.c_str());
+  }
   const egm::line_summary summary = egm::summarise(towers, figures, r.target, r.tfr_target);
   int status = write_results(outputs, r, towers, figures, summary);
   egm::write_summary(stdout, towers, summary, r.target, r.tfr_target);

@@ -241,7 +241,8 @@ def test_route_rows_take_none_and_numbers_as_the_file_does():
     rows, _ = egmshield.route([row, dict(row, tower="Y", cfo_kV=None),
                                {k: v for k, v in dict(row, tower="Z").items() if k != "span_m"}])
     assert dict(rows[0], tower="Y") == rows[1]
-    assert rows[2]["span_m"] == 1.0 and rows[2]["sffor_per_100km_year"] == rows[0]["sffor_per_100km_year"]
+    # Z: neither its row nor tangent.toml gives a span: the default 300 m.
+    assert rows[2]["span_m"] == 300.0 and rows[2]["sffor_per_100km_year"] == rows[0]["sffor_per_100km_year"]
 
 
 def test_inputs_that_are_no_files_and_warnings(tmp_path):

@@ -1,6 +1,7 @@
 // Route files: the header and value checks, and what each override does to
 // a study (values worked out by hand).
 #include "route/route_study.h"
+#include "route/route_files.h"
 
 #include <atomic>
 #include <cmath>
@@ -472,4 +473,61 @@ TEST(Route, SummaryOverTheTowersThatHaveTheFigure) {
   }
   EXPECT_SAME_BITS(full.sfr.per_year, failures);
   EXPECT_SAME_BITS(full.sfr.value, failures * 1e5 / length);
+}
+
+// The span each tower stands for: its row's, else its study's [site]
+// span_m, else the default 300 m; the same span is the backflashover's. T1
+// and T2 stand for 350 m, by the row and by the study, and so have the BFR
+// worked above with mpmath for 350 m (20 ohm, 400 ohm*m): to the bit the
+// same; T3 and T5 take 300 m, T3's BFR that of a row giving 300 m; T4's row
+// beats its study's. Lengths by hand: 350 + 350 + 300 + 200 + 300 m.
+TEST(Route, SpanOfEachTower) {
+  egm_test::temp_dir dir;
+  const std::string plain = std::string(backflash_tower) + "[backflash]\nsoil_resistivity_ohm_m = 400\n";
+  std::string spanned = plain;
+  spanned.replace(spanned.find("ground_flash_density = 4\n"), 25, "ground_flash_density = 4\nspan_m = 350\n");
+  dir.write("b.toml", plain);
+  dir.write("s.toml", spanned);
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  ASSERT_TRUE(egm::read_route_text("tower,study,span_m,footing_ohm\nT1,b.toml,350,20\n"
+                                   "T2,s.toml,,20\nT3,b.toml,,20\nT4,s.toml,200,20\nT5,b.toml,,\n"
+                                   "T6,b.toml,300,20\nT7,b.toml,0,20\n",
+                                   dir.path() + "/r.csv", towers, error))
+      << error;
+  const std::vector<egm::tower_figures> f = egm::compute_route(towers, 1);
+  const double span[] = {350.0, 350.0, 300.0, 200.0, 300.0, 300.0};
+  for (std::size_t i = 0; i < 6; ++i) {
+    ASSERT_EQ(f[i].status, "ok") << i;
+    EXPECT_SAME_BITS(f[i].span_m, span[i]);
+  }
+  EXPECT_NEAR(f[0].bfr, 0.51087048584193561, 1e-11);
+  EXPECT_SAME_BITS(f[1].bfr, f[0].bfr);
+  EXPECT_SAME_BITS(f[2].bfr, f[5].bfr);
+  EXPECT_NE(f[2].bfr, f[0].bfr);
+  // The results show the span used; a failed row, the span it gave (none).
+  const auto span_cell = [&](std::size_t i) {
+    for (const egm::result_cell &c : egm::result_cells(towers[i], f[i], {}, false)) {
+      if (c.name == "span_m") {
+        return c.number;
+      }
+    }
+    return -1.0;
+  };
+  EXPECT_SAME_BITS(span_cell(2), 300.0);
+  EXPECT_TRUE(std::isnan(span_cell(6)));
+  EXPECT_EQ(egm::summarise(towers, f, 0.05).length_m, 1800.0);
+  // A route of one tower without span_m is as long as its study's span.
+  EXPECT_EQ(egm::summarise({towers[1]}, {f[1]}, 0.05).length_m, 350.0);
+  // The towers that took the default, the failed T7 not among them, named
+  // once.
+  const std::vector<std::size_t> without = egm::towers_without_span(towers, f);
+  EXPECT_EQ(without, (std::vector<std::size_t>{2, 4}));
+  EXPECT_EQ(egm::span_warning(towers, without),
+            "towers T3, T5 give no span_m and their studies no [site] span_m: each stands for "
+            "300 m of the line (the results' span_m)");
+  EXPECT_EQ(egm::span_warning(towers, {2}),
+            "tower T3 gives no span_m and its study no [site] span_m: it stands for 300 m of the "
+            "line (the results' span_m)");
+  EXPECT_EQ(egm::span_warning(towers, {}), "");
 }

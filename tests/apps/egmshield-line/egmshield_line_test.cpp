@@ -703,7 +703,8 @@ TEST(Line, ResumeKeysEveryFileTheStudyReads) {
 TEST(Line, DamagedJournalLinesAreNotReused) {
   egm_test::temp_dir dir;
   dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
-  dir.write("route.csv", "tower,study,slope_degrees\nT1,t.toml,0\nT2,t.toml,5\n");
+  // Spans given, so that the journal's warnings are the run's only ones.
+  dir.write("route.csv", "tower,study,slope_degrees,span_m\nT1,t.toml,0,300\nT2,t.toml,5,300\n");
   const std::vector<std::string> args{"route.csv", "--out", "r.csv"};
   ASSERT_EQ(egm_test::run_program(line_program, args, dir.path()).status, 0);
   const std::string fresh = dir.read("r.csv");
@@ -1315,7 +1316,8 @@ TEST(Line, SummaryOverTheTowersWithInsulation) {
       egm_test::run_program(line_program, {examples + "route.csv", "--out", "r.csv"}, dir.path());
   ASSERT_EQ(shipped.status, 0) << shipped.err;
   EXPECT_EQ(shipped.out.find(" over "), std::string::npos) << shipped.out;
-  // No tower insulated: no SFFOR, the first 20 ids and how many more.
+  // No tower insulated: no SFFOR, the first 20 ids and how many more; no
+  // span in the rows or the study: 25 towers of the default 300 m, 7.5 km.
   std::string bare = "tower,study\n";
   for (int k = 1; k <= 25; ++k) {
     bare += "B" + std::to_string(k) + ",bare.toml\n";
@@ -1327,7 +1329,7 @@ TEST(Line, SummaryOverTheTowersWithInsulation) {
   EXPECT_TRUE(egm_test::matches_or_silent(none.out, "SFFOR, span-weighted +none per 100 km"))
       << none.out;
   EXPECT_TRUE(egm_test::matches_or_silent(
-      none.out, "SFFOR over 0 of 25 towers \\(0 of 0.025 km\\); no insulation given for B1, B2, "
+      none.out, "SFFOR over 0 of 25 towers \\(0 of 7.5 km\\); no insulation given for B1, B2, "
                 "B3, .*, B20 and 5 more\n"))
       << none.out;
   const nlohmann::json b = nlohmann::json::parse(dir.read("b.json"));
@@ -1487,6 +1489,31 @@ TEST(Line, CoordinatesAndTheirRefusals) {
   EXPECT_TRUE(egm_test::matches_or_silent(
       h.err, "line 1: the column latitude needs the column longitude beside it"))
       << h.err;
+}
+
+// Towers whose row and study give no span stand for 300 m, said once for
+// the route, naming them; the results hold the span used, the line's
+// length their sum (300 + 250 + 300 m by hand).
+TEST(Line, DefaultSpanSaidOncePerRoute) {
+  egm_test::temp_dir dir;
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  dir.write("route.csv", "tower,study,span_m\nT1,t.toml,\nT2,t.toml,250\nT3,t.toml,\n");
+  const egm_test::program_result r = egm_test::run_program(
+      line_program, {"route.csv", "--out", "r.csv", "--json", "r.json"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "egmshield-line: warning: route file \"route.csv\": towers T1, T3 give no "
+                   "span_m and their studies no [site] span_m: each stands for 300 m of the line "
+                   "(the results' span_m)\n");
+  std::vector<egm::csv_record> results;
+  std::string error;
+  ASSERT_TRUE(egm::parse_csv(dir.read("r.csv"), results, error)) << error;
+  const auto column = std::find(results[0].fields.begin(), results[0].fields.end(), "span_m") -
+                      results[0].fields.begin();
+  const char *const used[] = {"300", "250", "300"};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(results[k + 1].fields.at(static_cast<std::size_t>(column)), used[k]) << k;
+  }
+  EXPECT_EQ(nlohmann::json::parse(dir.read("r.json"))["summary"]["line_length_m"], 850.0);
 }
 
 // The map of three towers on one parallel (equator, so that a degree east
