@@ -905,8 +905,8 @@ PYBIND11_MODULE(egmshield, m) {
       "the same sections and keys ([tower] conductors as dicts, or as tuples (name, role, x, y) "
       "or (name, role, x, y, group), m, role \"shield\", \"phase\" or \"object\"; [model]; "
       "[currents] kA; [site], its ground_profile a list of (x, z) pairs or a numpy array of "
-      "shape (n, 2), m; [flashover] kV; [backflash] footing_ohm, soil_resistivity_ohm_m, "
-      "span_m, nominal_kV, ...). threads 0: all.");
+      "shape (n, 2), m, its span_m the span the tower stands for; [flashover] kV; [backflash] "
+      "footing_ohm, soil_resistivity_ohm_m, nominal_kV, ...). threads 0: all.");
 
   m.def(
       "construction", &construction,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "io/number_text.h"
@@ -242,43 +243,121 @@ std::string span_warning(const std::vector<route_tower> &towers,
          " of the line (the results' span_m)";
 }
 
+std::vector<route_position> unwrapped_route(const std::vector<route_tower> &towers) {
+  std::vector<route_position> path;
+  for (const route_tower &t : towers) {
+    if (std::isnan(t.longitude)) {
+      continue;
+    }
+    if (path.empty()) {
+      path.push_back({t.longitude, t.latitude});
+      continue;
+    }
+    const double before = path.back().longitude;
+    // The step east in (-180, 180]: the wrapped longitudes differ by less
+    // than 360, so one turn at most is taken off or added.
+    double step = t.longitude - (before - 360.0 * std::round(before / 360.0));
+    step = step > 180.0 ? step - 360.0 : step <= -180.0 ? step + 360.0 : step;
+    path.push_back({before + step, t.latitude});
+  }
+  return path;
+}
+
+std::vector<std::vector<route_position>> route_lines(const std::vector<route_tower> &towers) {
+  const std::vector<route_position> path = unwrapped_route(towers);
+  std::vector<std::vector<route_position>> lines;
+  if (path.size() < 2) {
+    return lines;
+  }
+  std::vector<route_position> part;
+  double turns = 0.0;  // the part's longitudes are the unwrapped ones less 360 turns
+  const auto add = [&](double longitude, double latitude) {
+    const route_position p{longitude - 360.0 * turns, latitude};
+    if (part.empty() || part.back().longitude != p.longitude || part.back().latitude != p.latitude) {
+      part.push_back(p);
+    }
+  };
+  add(path[0].longitude, path[0].latitude);
+  for (std::size_t k = 1; k < path.size(); ++k) {
+    route_position from = path[k - 1];
+    const route_position &to = path[k];
+    // Each meridian of 180 (east) or -180 (west) of the part's turn that
+    // the step passes: the part ends there and the next begins.
+    for (;;) {
+      const double east = 180.0 + 360.0 * turns, west = -180.0 + 360.0 * turns;
+      const double edge = to.longitude > east ? east : to.longitude < west ? west : HUGE_VAL;
+      if (edge == HUGE_VAL) {
+        break;
+      }
+      const double latitude =
+          from.latitude + (edge - from.longitude) / (to.longitude - from.longitude) *
+                              (to.latitude - from.latitude);
+      add(edge, latitude);
+      if (part.size() >= 2) {
+        lines.push_back(part);
+      }
+      part.clear();
+      turns += edge == east ? 1.0 : -1.0;
+      add(edge, latitude);
+      from = {edge, latitude};
+    }
+    add(to.longitude, to.latitude);
+  }
+  if (part.size() >= 2) {
+    lines.push_back(part);
+  }
+  return lines;
+}
+
 void write_results_geojson(std::FILE *out, const std::vector<route_tower> &towers,
                            const std::vector<tower_figures> &figures, const line_summary &s,
-                           double target) {
+                           double target, double tfr_target) {
   const auto put = [&](const std::string &text) { std::fwrite(text.data(), 1, text.size(), out); };
-  const auto position = [&](const route_tower &t) {
-    return "[" + json_number_text(t.longitude) + ", " + json_number_text(t.latitude) + "]";
+  const auto position = [&](double longitude, double latitude) {
+    return "[" + json_number_text(longitude) + ", " + json_number_text(latitude) + "]";
   };
-  std::size_t placed = 0;
-  for (const route_tower &t : towers) {
-    placed += std::isnan(t.longitude) ? 0 : 1;
-  }
   put("{\n  \"type\": \"FeatureCollection\",\n  \"features\": [");
-  bool first = true;
-  if (placed >= 2) {
-    const nlohmann::ordered_json line = {
-        {"feature", "route"},
-        {"towers", towers.size()},
-        {"towers_computed", s.computed},
-        {"line_length_m", s.length_m},
-        {"sfr_per_100km_year", number_or_null(s.sfr.value)},
-        {"sffor_per_100km_year", number_or_null(s.sffor.value)},
-        {"max_shielding_current_kA", number_or_null(s.max_current.value)},
-        {"sffor_target_per_100km_year", target}};
-    put("\n    {\n      \"type\": \"Feature\",\n      \"geometry\": {\n        \"type\": "
-        "\"LineString\",\n        \"coordinates\": [");
-    bool first_position = true;
-    for (const route_tower &t : towers) {
-      if (!std::isnan(t.longitude)) {
-        put((first_position ? "\n          " : ",\n          ") + position(t));
-        first_position = false;
+  nlohmann::ordered_json line = {{"feature", "route"},
+                                 {"towers", towers.size()},
+                                 {"towers_computed", s.computed},
+                                 {"line_length_m", s.length_m}};
+  for (const summary_figure &g : summary_figures) {
+    line[g.key] = number_or_null((s.*g.in).value);
+  }
+  line["sffor_target_per_100km_year"] = target;
+  line["tfr_target_per_100km_year"] = tfr_target;
+  const std::vector<std::vector<route_position>> lines = route_lines(towers);
+  std::string geometry = "null";
+  if (!lines.empty()) {
+    // One part: a LineString; more: a MultiLineString of them.
+    const bool multi = lines.size() > 1;
+    const std::string in(multi ? 10 : 8, ' ');
+    geometry = std::string("{\n        \"type\": \"") + (multi ? "MultiLineString" : "LineString") +
+               "\",\n        \"coordinates\": [";
+    for (std::size_t p = 0; p < lines.size(); ++p) {
+      if (multi) {
+        geometry += (p == 0 ? "\n          [" : ",\n          [");
       }
+      for (std::size_t k = 0; k < lines[p].size(); ++k) {
+        geometry += (k == 0 ? "\n  " : ",\n  ") + in +
+                    position(lines[p][k].longitude, lines[p][k].latitude);
+      }
+      geometry += multi ? "\n          ]" : "";
     }
-    put("\n        ]\n      },\n      \"properties\": " + indented(json_text(line), 6) + "\n    }");
-    first = false;
+    geometry += "\n        ]\n      }";
+  }
+  put("\n    {\n      \"type\": \"Feature\",\n      \"geometry\": " + geometry +
+      ",\n      \"properties\": " + indented(json_text(line), 6) + "\n    }");
+  std::vector<bool> above(towers.size(), false), above_tfr(towers.size(), false);
+  for (std::size_t i : s.above_target) {
+    above[i] = true;
+  }
+  for (std::size_t i : s.above_tfr_target) {
+    above_tfr[i] = true;
   }
   const std::vector<std::string> groups = route_groups(figures);
   const bool with_columns = located(towers);
+  std::set<std::string> ids;
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const route_tower &t = towers[i];
     nlohmann::ordered_json properties = {{"feature", "tower"}, {"line", t.line}};
@@ -289,17 +368,21 @@ void write_results_geojson(std::FILE *out, const std::vector<route_tower> &tower
         properties[c.name] = c.is_text ? nlohmann::ordered_json(c.text) : number_or_null(c.number);
       }
     }
-    properties["above_target"] = figures[i].status == "ok" && figures[i].sffor[0] > target;
-    const std::string geometry =
+    properties["above_target"] = above[i];
+    properties["above_tfr_target"] = above_tfr[i];
+    const std::string point =
         std::isnan(t.longitude)
             ? "null"
-            : "{\n        \"type\": \"Point\",\n        \"coordinates\": " + position(t) +
-                  "\n      }";
-    put(std::string(first ? "\n" : ",\n") + "    {\n      \"type\": \"Feature\",\n      \"geometry\": " +
-        geometry + ",\n      \"properties\": " + indented(json_text(properties), 6) + "\n    }");
-    first = false;
+            : "{\n        \"type\": \"Point\",\n        \"coordinates\": " +
+                  position(t.longitude, t.latitude) + "\n      }";
+    const std::string id = !t.id.empty() && ids.insert(t.id).second
+                               ? "\n      \"id\": " +
+                                     json_text(nlohmann::ordered_json(byte_text(t.id))) + ","
+                               : "";
+    put(",\n    {\n      \"type\": \"Feature\"," + id + "\n      \"geometry\": " + point +
+        ",\n      \"properties\": " + indented(json_text(properties), 6) + "\n    }");
   }
-  put(first ? "]\n}\n" : "\n  ]\n}\n");
+  put("\n  ]\n}\n");
 }
 
 void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,

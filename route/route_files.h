@@ -24,17 +24,40 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
                         const std::vector<tower_figures> &figures, const line_summary &s,
                         double target, double tfr_target = default_tfr_target);
 
+// A position of the route, WGS84 degrees.
+struct route_position {
+  double longitude, latitude;
+};
+
+// The longitudes of the placed towers (those with coordinates), in route
+// order, made continuous across the antimeridian: each the one before plus
+// its step east brought into (-180, 180], so that a step from 179.9 to
+// -179.9 is 0.2 east and the second one 180.1. The latitudes as they are.
+std::vector<route_position> unwrapped_route(const std::vector<route_tower> &towers);
+
+// The route through the placed towers as the lines of RFC 7946 section
+// 3.1.9: cut where it crosses the antimeridian (found on unwrapped_route),
+// the crossing's latitude interpolated linearly in longitude, each part
+// ending at 180 (or -180) and the next starting at -180 (or 180), every
+// longitude in [-180, 180]. A part of fewer than two positions (a tower on
+// the antimeridian at the route's end) is left out; no parts for fewer
+// than two placed towers.
+std::vector<std::vector<route_position>> route_lines(const std::vector<route_tower> &towers);
+
 // The route as an RFC 7946 GeoJSON FeatureCollection, written tower by
-// tower to out: first the route, a LineString through the placed towers
-// in route order (when two or more are placed) with the line's figures as
-// properties ("feature": "route"), then one Point per tower
-// ("feature": "tower", its route line, whether it is above the target,
-// and RESULTS.csv's cells: numbers as numbers, none as null), its geometry
-// null when the row gives no coordinates. Positions are [longitude,
-// latitude], WGS84 degrees.
+// tower to out: first the route ("feature": "route"), the line's figures
+// (SFR, SFFOR, I_m, BFR and TFR of the summary, null for none) and both
+// targets as properties, its geometry route_lines (a LineString, a
+// MultiLineString when it crosses the antimeridian, null with fewer than
+// two placed towers); then one Point per tower ("feature": "tower"; its
+// id the tower's when that is not empty and the first of its name; its
+// route line, whether it is above the SFFOR target and the TFR target, as
+// the summary lists them, and RESULTS.csv's cells: numbers as numbers,
+// none as null), its geometry null when the row gives no coordinates.
+// Positions are [longitude, latitude], WGS84 degrees.
 void write_results_geojson(std::FILE *out, const std::vector<route_tower> &towers,
                            const std::vector<tower_figures> &figures, const line_summary &s,
-                           double target);
+                           double target, double tfr_target = default_tfr_target);
 
 // The towers over their longitude and latitude, coloured by their SFFOR
 // against the target, the route through them.

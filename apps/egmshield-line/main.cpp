@@ -9,7 +9,9 @@
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -546,7 +548,7 @@ int write_results(std::vector<egm::output_file> &outputs, const line_request &r,
     }
     if (o.path == r.geojson) {
       return egm::write_output(o, [&](std::FILE *f) {
-        egm::write_results_geojson(f, towers, figures, summary, r.target);
+        egm::write_results_geojson(f, towers, figures, summary, r.target, r.tfr_target);
       });
     }
     return egm::write_output_with(o, [&](const std::string &path) {
@@ -689,6 +691,17 @@ int run(const line_request &r) {
                       r.geojson.empty() ? "--map" : "--geojson",
                       egm::display_name(r.route).c_str());
     return 1;
+  }
+  const bool placed = std::any_of(towers.begin(), towers.end(),
+                                  [](const egm::route_tower &t) { return !std::isnan(t.longitude); });
+  if (located && !placed && (!r.geojson.empty() || !r.map.empty())) {
+    const std::string what = !r.geojson.empty() && !r.map.empty()
+                                 ? "the GeoJSON's geometries are null and the map shows no tower"
+                             : !r.geojson.empty() ? "the GeoJSON's geometries are null"
+                                                  : "the map shows no tower";
+    egm::report_warning("route file %s: no tower has coordinates (its longitude and latitude "
+                        "columns are empty): %s",
+                        egm::display_name(r.route).c_str(), what.c_str());
   }
   const egm::study_file_lists files = egm::files_of_route(towers);
   std::vector<egm::output_file> outputs = outputs_of(r);

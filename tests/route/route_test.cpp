@@ -531,3 +531,53 @@ TEST(Route, SpanOfEachTower) {
             "line (the results' span_m)");
   EXPECT_EQ(egm::span_warning(towers, {}), "");
 }
+
+// The route's lines cut at the antimeridian as RFC 7946 section 3.1.9
+// shows (170 E to 170 W: [[170, 45], [180, 45]] and [[-180, 45], [-170,
+// 45]]), each crossing's latitude by hand, linear in longitude: 170 to 190
+// (unwrapped) at 180 is halfway, so the latitude halfway from 40 to 50.
+TEST(Route, LinesCutAtTheAntimeridian) {
+  using line = std::vector<std::pair<double, double>>;
+  const double none = std::nan("");
+  const struct {
+    const char *name;
+    line towers;
+    std::vector<line> parts;
+  } cases[] = {
+      {"no crossing; an unplaced tower passed over", {{10, 45}, {none, none}, {11, 46}},
+       {{{10, 45}, {11, 46}}}},
+      {"east across", {{170, 40}, {-170, 50}}, {{{170, 40}, {180, 45}}, {{-180, 45}, {-170, 50}}}},
+      {"west across", {{-175, 0}, {175, 10}}, {{{-175, 0}, {-180, 5}}, {{180, 5}, {175, 10}}}},
+      {"across and back",
+       {{179, 0}, {-179, 0}, {179, 0}},
+       {{{179, 0}, {180, 0}}, {{-180, 0}, {-179, 0}, {-180, 0}}, {{180, 0}, {179, 0}}}},
+      // A tower on the antimeridian is written on the side it is reached
+      // from; a part of one position is none.
+      {"ending on it", {{179, 0}, {-180, 0}}, {{{179, 0}, {180, 0}}}},
+      {"through a tower on it",
+       {{179, 1}, {-180, 2}, {-179, 3}},
+       {{{179, 1}, {180, 2}}, {{-180, 2}, {-179, 3}}}},
+      {"starting on it", {{-180, 0}, {179, 0}}, {{{180, 0}, {179, 0}}}},
+      {"one placed tower", {{10, 45}, {none, none}}, {}},
+      // Half a turn is a step east of 180, not across.
+      {"half a turn", {{-90, 0}, {90, 0}}, {{{-90, 0}, {90, 0}}}},
+  };
+  for (const auto &c : cases) {
+    std::vector<egm::route_tower> towers;
+    for (const auto &[longitude, latitude] : c.towers) {
+      egm::route_tower t;
+      t.longitude = longitude;
+      t.latitude = latitude;
+      towers.push_back(t);
+    }
+    const std::vector<std::vector<egm::route_position>> got = egm::route_lines(towers);
+    ASSERT_EQ(got.size(), c.parts.size()) << c.name;
+    for (std::size_t p = 0; p < got.size(); ++p) {
+      ASSERT_EQ(got[p].size(), c.parts[p].size()) << c.name << " part " << p;
+      for (std::size_t k = 0; k < got[p].size(); ++k) {
+        EXPECT_SAME_BITS(got[p][k].longitude, c.parts[p][k].first) << c.name << " " << p << " " << k;
+        EXPECT_SAME_BITS(got[p][k].latitude, c.parts[p][k].second) << c.name << " " << p << " " << k;
+      }
+    }
+  }
+}

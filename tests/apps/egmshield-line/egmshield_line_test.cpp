@@ -1353,7 +1353,8 @@ TEST(Line, GeoJsonFollowsRfc7946AndHoldsTheResults) {
   dir.write("route.csv", egm_test::read_file(examples + "route.csv") +
                              "T13,tangent.toml,0,,100,,,,,,,,\n");
   const egm_test::program_result r = egm_test::run_program(
-      line_program, {"route.csv", "--out", "r.csv", "--geojson", "r.geojson", "--map", "m.png"},
+      line_program,
+      {"route.csv", "--out", "r.csv", "--geojson", "r.geojson", "--map", "m.png", "--json", "r.json"},
       dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(dir.exists("m.png"));
@@ -1426,6 +1427,60 @@ TEST(Line, GeoJsonFollowsRfc7946AndHoldsTheResults) {
     }
     EXPECT_EQ(properties["above_target"],
               std::strtod(results[i].fields[at(columns, "sffor_per_100km_year")].c_str(), nullptr) > 0.05);
+    EXPECT_EQ(properties["above_tfr_target"],
+              std::strtod(results[i].fields[at(columns, "tfr_per_100km_year")].c_str(), nullptr) > 1.0);
+    EXPECT_EQ(point["id"], cells[0]);
+  }
+  // The line's figures and targets are the summary's (the JSON's, whose
+  // figures the shipped route's test works from the rows).
+  const nlohmann::json summary = nlohmann::json::parse(dir.read("r.json"))["summary"];
+  const nlohmann::json &properties = g["features"][0]["properties"];
+  EXPECT_EQ(properties["feature"], "route");
+  EXPECT_FALSE(g["features"][0].contains("id"));
+  for (const char *key : {"line_length_m", "sfr_per_100km_year", "sffor_per_100km_year",
+                          "max_shielding_current_kA", "bfr_per_100km_year", "tfr_per_100km_year",
+                          "sffor_target_per_100km_year", "tfr_target_per_100km_year"}) {
+    ASSERT_TRUE(properties[key].is_number()) << key;
+    EXPECT_SAME_BITS(properties[key].get<double>(), summary[key].get<double>()) << key;
+  }
+}
+
+// A route across the antimeridian is cut there into a MultiLineString
+// (RFC 7946 section 3.1.9), the crossing's latitude by hand: 179.99 to
+// -179.99 is 0.02 east, so 180 is halfway and the latitude 10.01. A route
+// whose coordinate columns are all empty is said to place no tower.
+TEST(Line, GeoJsonAcrossTheAntimeridianAndWithNoTowerPlaced) {
+  egm_test::temp_dir dir;
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  dir.write("route.csv", "tower,study,span_m,longitude,latitude\nA,t.toml,300,179.99,10\n"
+                         "B,t.toml,300,-179.99,10.02\nC,t.toml,300,-179.97,10.04\n");
+  const egm_test::program_result r = egm_test::run_program(
+      line_program, {"route.csv", "--out", "r.csv", "--geojson", "r.geojson", "--map", "m.png"},
+      dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const nlohmann::json line = nlohmann::json::parse(dir.read("r.geojson"))["features"][0]["geometry"];
+  ASSERT_EQ(line["type"], "MultiLineString");
+  const std::vector<std::vector<std::pair<double, double>>> parts = {
+      {{179.99, 10.0}, {180.0, 10.01}}, {{-180.0, 10.01}, {-179.99, 10.02}, {-179.97, 10.04}}};
+  ASSERT_EQ(line["coordinates"].size(), parts.size());
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    ASSERT_EQ(line["coordinates"][p].size(), parts[p].size()) << p;
+    for (std::size_t k = 0; k < parts[p].size(); ++k) {
+      EXPECT_NEAR(line["coordinates"][p][k][0].get<double>(), parts[p][k].first, 1e-9) << p << k;
+      EXPECT_NEAR(line["coordinates"][p][k][1].get<double>(), parts[p][k].second, 1e-9) << p << k;
+    }
+  }
+  dir.write("empty.csv", "tower,study,longitude,latitude\nA,t.toml,,\nB,t.toml,,\n");
+  const egm_test::program_result e = egm_test::run_program(
+      line_program, {"empty.csv", "--out", "e.csv", "--geojson", "e.geojson"}, dir.path());
+  ASSERT_EQ(e.status, 0) << e.err;
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      e.err, "^egmshield-line: warning: route file \"empty.csv\": no tower has coordinates \\(its "
+             "longitude and latitude columns are empty\\): the GeoJSON's geometries are null\n"))
+      << e.err;
+  for (const nlohmann::json &f : nlohmann::json::parse(dir.read("e.geojson"))["features"]) {
+    EXPECT_TRUE(f["geometry"].is_null());
   }
 }
 
@@ -1461,13 +1516,16 @@ TEST(Line, CoordinatesAndTheirRefusals) {
     EXPECT_TRUE(std::regex_search(results[k + 1].fields[1], std::regex(rows[k].status)))
         << results[k + 1].fields[1];
   }
-  // A row whose coordinates fail has none; one placed tower makes no line.
+  // A row whose coordinates fail has none; one placed tower makes no line:
+  // the route's feature is there, its geometry null.
   const nlohmann::json g = nlohmann::json::parse(dir.read("r.geojson"));
-  ASSERT_EQ(g["features"].size(), 7U);
+  ASSERT_EQ(g["features"].size(), 8U);
+  EXPECT_EQ(g["features"][0]["properties"]["feature"], "route");
+  EXPECT_TRUE(g["features"][0]["geometry"].is_null());
   for (std::size_t k = 0; k < 7; ++k) {
-    EXPECT_EQ(g["features"][k]["geometry"].is_null(), k != 6) << k;
+    EXPECT_EQ(g["features"][k + 1]["geometry"].is_null(), k != 6) << k;
   }
-  EXPECT_EQ(g["features"][6]["geometry"]["coordinates"], nlohmann::json({180.0, -90.0}));
+  EXPECT_EQ(g["features"][7]["geometry"]["coordinates"], nlohmann::json({180.0, -90.0}));
   dir.write("plain.csv", "tower,study\nT1,t.toml\n");
   for (const char *option : {"--geojson", "--map"}) {
     const std::string file = std::string(option) == "--map" ? "m.png" : "p.geojson";
