@@ -76,9 +76,17 @@ double scale_length(double most_km) {
 
 }  // namespace
 
+double wrapped_longitude(double degrees) {
+  if (degrees > -180.0 && degrees <= 180.0) {
+    return degrees;
+  }
+  const double turned = std::fmod(degrees + 180.0, 360.0);
+  return (turned <= 0.0 ? turned + 360.0 : turned) - 180.0;
+}
+
 int draw_map(const std::string &path, const std::vector<map_point> &points, double target,
-             const std::string &title, const std::string &figure, const std::string &lacking) {
-  const int width = 1000, height = 800;
+             const std::string &title, const std::string &figure, const std::string &lacking,
+             int width, int height) {
   picture pic;
   if (picture_open(pic, path, width, height) != 0) {
     return 1;
@@ -111,10 +119,15 @@ int draw_map(const std::string &path, const std::vector<map_point> &points, doub
   f.x.high = (x0 + x1) / 2.0 / east + (f.right - cx) / scale / east;
   f.y.low = (y0 + y1) / 2.0 - (f.bottom - cy) / scale;
   f.y.high = (y0 + y1) / 2.0 + (cy - f.top) / scale;
-  for (chart_axis *a : {&f.x, &f.y}) {
-    a->ticks = round_ticks(a->low, a->high, 6, "\u00B0");
-    a->label_size = 10.5;
+  for (double t : axis_ticks(f.x.low, f.x.high, 6)) {
+    f.x.ticks.push_back({t, tick_label(wrapped_longitude(t)) + "\u00B0"});
   }
+  for (const chart_tick &t : round_ticks(f.y.low, f.y.high, 6, "\u00B0")) {
+    if (std::fabs(t.value) <= 90.0) {
+      f.y.ticks.push_back(t);
+    }
+  }
+  f.x.label_size = f.y.label_size = 10.5;
   char sub[160];
   std::snprintf(sub, sizeof sub, "%s per 100 km and year against the target %g; longitude and "
                 "latitude in WGS84 degrees", figure.c_str(), target);

@@ -8,8 +8,14 @@
 
 namespace egm {
 
+// A longitude brought into (-180, 180] degrees, one given there as it is.
+double wrapped_longitude(double degrees);
+
 struct map_point {
-  double longitude, latitude;  // degrees east and north; NaN: not placed, left out
+  // Degrees east and north; NaN: not placed, left out. The longitudes of
+  // a route across the antimeridian may run past 180 (or -180), continuous
+  // (unwrapped_route), so that it is drawn as it runs.
+  double longitude, latitude;
   std::string label;           // drawn beside the point (for 40 points or fewer)
   double value;                // the figure coloured; NaN: none, drawn hollow and hatched
   bool failed;                 // no figures at all: a grey cross
@@ -19,10 +25,15 @@ struct map_point {
 // middle latitude, so that a kilometre is as long either way), with a grid
 // in degrees and a scale bar in km (1 degree of latitude 111.2 km, the
 // mean Earth radius 6371 km); green at or below target, red above. The
+// grid's longitudes are labelled as wrapped_longitude names them, its
+// latitudes only within [-90, 90]. The
 // title, the figure's name for the legend ("SFFOR") and why a point may
 // have no value ("no insulation given") are given. Returns 0, or 1 after
 // a message.
+// width x height pixels.
+inline constexpr int map_width = 1000, map_height = 800;
 int draw_map(const std::string &path, const std::vector<map_point> &points, double target,
-             const std::string &title, const std::string &figure, const std::string &lacking);
+             const std::string &title, const std::string &figure, const std::string &lacking,
+             int width = map_width, int height = map_height);
 
 }  // namespace egm

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
 #include <cmath>
@@ -254,10 +255,7 @@ std::vector<route_position> unwrapped_route(const std::vector<route_tower> &towe
       continue;
     }
     const double before = path.back().longitude;
-    // The step east in (-180, 180]: the wrapped longitudes differ by less
-    // than 360, so one turn at most is taken off or added.
-    double step = t.longitude - (before - 360.0 * std::round(before / 360.0));
-    step = step > 180.0 ? step - 360.0 : step <= -180.0 ? step + 360.0 : step;
+    const double step = wrapped_longitude(t.longitude - wrapped_longitude(before));
     path.push_back({before + step, t.latitude});
   }
   return path;
@@ -630,16 +628,29 @@ void draw_hatched(cairo_t *cr, double x, double y, double w, double h) {
   cairo_restore(cr);
 }
 
+// The mark of a tower above the TFR target: a triangle pointing down onto
+// (x, y) pixels, 2 half wide and 1.6 half high (10 px wide at most, so
+// that the marks of a long route's narrow bars stay apart).
+void draw_tfr_mark(cairo_t *cr, double x, double y, double half = 5.0) {
+  set_colour(cr, {0.45, 0.20, 0.60});
+  cairo_move_to(cr, x - half, y - 1.0 - 1.6 * half);
+  cairo_line_to(cr, x + half, y - 1.0 - 1.6 * half);
+  cairo_line_to(cr, x, y - 1.0);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
+
 // The route plot's legend in one row from (x, y): a swatch per kind of bar
-// and the target lines, each with its name; the BFR's bars and the TFR
-// target too when the plot has them (backflash).
+// and the target lines, each with its name; the BFR's bars, the mark of a
+// tower above the TFR target and the TFR target too when the plot has them
+// (backflash).
 void draw_route_legend(cairo_t *cr, double x, double y, double target, bool backflash,
                        double tfr_target) {
   char target_text[48], tfr_text[48];
   std::snprintf(target_text, sizeof target_text, backflash ? "SFFOR target %g" : "target %g",
                 target);
   std::snprintf(tfr_text, sizeof tfr_text, "TFR target %g", tfr_target);
-  enum class mark { bar, dashed, dotted };
+  enum class mark { bar, dashed, dotted, triangle };
   struct entry {
     rgb colour;
     mark kind;
@@ -652,7 +663,7 @@ void draw_route_legend(cairo_t *cr, double x, double y, double target, bool back
   };
   if (backflash) {
     entries.push_back({{0.95, 0.60, 0.15}, mark::bar, "BFR"});
-    entries.push_back({{0.45, 0.20, 0.60}, mark::bar, "BFR, TFR above"});
+    entries.push_back({{0.45, 0.20, 0.60}, mark::triangle, "TFR above"});
   }
   entries.push_back({{0.0, 0.0, 0.0}, mark::dashed, target_text});
   if (backflash) {
@@ -664,6 +675,8 @@ void draw_route_legend(cairo_t *cr, double x, double y, double target, bool back
     if (e.kind == mark::bar) {
       cairo_rectangle(cr, x, y - 9.0, 26.0, 10.0);
       cairo_fill(cr);
+    } else if (e.kind == mark::triangle) {
+      draw_tfr_mark(cr, x + 13.0, y + 1.0);
     } else {
       const double dashes[2] = {8.0, 5.0}, dots[2] = {2.0, 4.0};
       draw_line(cr, x, y - 4.0, x + 26.0, y - 4.0, e.colour, 1.5,
@@ -677,113 +690,195 @@ void draw_route_legend(cairo_t *cr, double x, double y, double target, bool back
   }
 }
 
+// The width of the widest of the towers' names at the size the x axis
+// writes them (10 px), pixels.
+double widest_name(const std::vector<route_tower> &towers, double size) {
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t *cr = cairo_create(surface);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+  double widest = 0.0;
+  for (const route_tower &t : towers) {
+    cairo_text_extents_t e{};
+    cairo_text_extents(cr, name_text(t.id).c_str(), &e);
+    widest = std::max(widest, e.x_advance);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return widest;
+}
+
 }  // namespace
 
+route_plot_layout route_plot_layout_of(const std::vector<route_tower> &towers,
+                                       const std::vector<tower_figures> &figures, double target,
+                                       double tfr_target, int width, int height) {
+  route_plot_layout l;
+  for (const tower_figures &f : figures) {
+    l.backflash = l.backflash || (f.status == "ok" && std::isfinite(f.bfr));
+  }
+  double shielding_top = target * 1.5, flashover_top = tfr_target * 1.5;
+  for (const tower_figures &f : figures) {
+    if (f.status != "ok") {
+      continue;
+    }
+    for (double v : {f.sfr[0], f.sffor[0]}) {
+      shielding_top = std::isfinite(v) ? std::max(shielding_top, v * 1.1) : shielding_top;
+    }
+    flashover_top = std::isfinite(f.tfr) ? std::max(flashover_top, f.tfr * 1.1) : flashover_top;
+  }
+  const double left = 80.0, top = 64.0, right = width - 40.0, bottom = height - 110.0;
+  const double gap = 28.0, middle = (top + bottom - gap) / 2.0;
+  const double towers_shown = static_cast<double>(std::max<std::size_t>(towers.size(), 1));
+  const auto panel = [&](double from, double to, double high, const char *title) {
+    chart_frame f{left, from, right, to, {}, {}, {}, "", {}};
+    f.x.high = towers_shown;
+    f.x.grid = false;
+    f.x.label_size = 10.0;
+    f.y.high = high;
+    f.y.ticks = round_ticks(0.0, high, l.backflash ? 5 : 6);
+    f.y.title = title;
+    return f;
+  };
+  if (l.backflash) {
+    l.shielding = panel(top, middle, shielding_top, "SFR, SFFOR per 100 km and year");
+    l.flashovers = panel(middle + gap, bottom, flashover_top, "SFFOR + BFR per 100 km and year");
+    l.shielding.title = "Flashovers along the route, tower by tower";
+  } else {
+    l.shielding = panel(top, bottom, shielding_top, "per 100 km and year");
+    l.shielding.title = "Shielding failures along the route, tower by tower";
+  }
+  const double per_tower = (right - left) / towers_shown;
+  l.bar = std::max(1.0, per_tower * 0.4);
+  // The least step of 1, 2, 5 times a power of ten that parts the names by
+  // the widest and 6 px.
+  // A picture too narrow for any area names the first tower alone.
+  const double needed = per_tower > 0.0 ? (widest_name(towers, 10.0) + 6.0) / per_tower : HUGE_VAL;
+  for (double magnitude = 1.0; static_cast<double>(l.label_step) < needed && magnitude < 1e18;
+       magnitude *= 10.0) {
+    for (double m : {1.0, 2.0, 5.0}) {
+      l.label_step = static_cast<std::size_t>(m * magnitude);
+      if (static_cast<double>(l.label_step) >= needed) {
+        break;
+      }
+    }
+  }
+  chart_frame &named = l.backflash ? l.flashovers : l.shielding;
+  for (std::size_t i = 0; i < towers.size(); i += l.label_step) {
+    named.x.ticks.push_back({static_cast<double>(i) + 0.5, name_text(towers[i].id)});
+  }
+  named.x.title = l.label_step == 1 ? "tower, in route order"
+                                    : "tower, in route order (every " +
+                                          std::to_string(l.label_step) + "th named)";
+  return l;
+}
+
 int draw_route(const std::string &path, const std::vector<route_tower> &towers,
-               const std::vector<tower_figures> &figures, double target, double tfr_target) {
-  const int width = 1200, height = 600;
+               const std::vector<tower_figures> &figures, double target, double tfr_target,
+               int width, int height) {
   picture pic;
   if (picture_open(pic, path, width, height) != 0) {
     return 1;
   }
   cairo_t *cr = pic.cr;
-  bool backflash = false;
-  for (const tower_figures &f : figures) {
-    backflash = backflash || (f.status == "ok" && std::isfinite(f.bfr));
+  route_plot_layout l = route_plot_layout_of(towers, figures, target, tfr_target, width, height);
+  const chart_frame &up = l.shielding, &down = l.flashovers;
+  draw_chart_axes(pic, up);
+  if (l.backflash) {
+    draw_chart_axes(pic, down);
   }
-  double top_value = (backflash ? std::max(target, tfr_target) : target) * 1.5;
-  for (const tower_figures &f : figures) {
-    if (f.status == "ok") {
-      for (double v : {f.sfr[0], f.sffor[0], f.tfr}) {
-        top_value = std::isfinite(v) ? std::max(top_value, v * 1.1) : top_value;
-      }
-    }
-  }
-  chart_frame chart{80.0, 64.0, width - 40.0, height - 110.0, {}, {}, {},
-                    backflash ? "Flashovers along the route, tower by tower"
-                              : "Shielding failures along the route, tower by tower",
-                    {}};
-  // Tower i stands at i + 0.5 of an axis from 0 to the number of towers,
-  // named below it when there are 40 or fewer, a tower that failed too (an
-  // x marks it), so that the engineer sees which one to look at.
-  chart.x.high = static_cast<double>(std::max<std::size_t>(towers.size(), 1));
-  for (std::size_t i = 0; i < towers.size() && towers.size() <= 40; ++i) {
-    chart.x.ticks.push_back({static_cast<double>(i) + 0.5, name_text(towers[i].id)});
-  }
-  chart.x.grid = false;
-  chart.x.label_size = 10.0;
-  chart.x.title = "tower, in route order";
-  chart.y.high = top_value;
-  chart.y.ticks = round_ticks(0.0, top_value, 6);
-  chart.y.title = "per 100 km and year";
-  draw_chart_axes(pic, chart);
-  const double bar = std::max(1.0, (chart.right - chart.left) / chart.x.high * 0.4);
+  const double bar = l.bar;
   bool lacking = false;  // some computed tower has no SFFOR
   bool failed = false;   // some tower was not computed
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const tower_figures &f = figures[i];
-    const double x = chart.px(static_cast<double>(i) + 0.5);
+    const double x = up.px(static_cast<double>(i) + 0.5);
     if (f.status != "ok") {
       failed = true;
       set_colour(cr, {0.6, 0.6, 0.6});
-      draw_text(cr, x, chart.bottom - 4.0, "x", 11.0, 0.5);
+      for (const chart_frame *c : {&up, &down}) {
+        if (c == &up || l.backflash) {
+          draw_text(cr, x, c->bottom - 4.0, "x", 11.0, 0.5);
+        }
+      }
       continue;
     }
     set_colour(cr, {0.55, 0.70, 0.90});
-    cairo_rectangle(cr, x - bar, chart.py(f.sfr[0]), bar, chart.bottom - chart.py(f.sfr[0]));
+    cairo_rectangle(cr, x - bar, up.py(f.sfr[0]), bar, up.bottom - up.py(f.sfr[0]));
     cairo_fill(cr);
-    set_colour(cr, f.sffor[0] > target ? rgb{0.84, 0.13, 0.13} : rgb{0.10, 0.45, 0.20});
+    const rgb sffor_colour = f.sffor[0] > target ? rgb{0.84, 0.13, 0.13} : rgb{0.10, 0.45, 0.20};
+    set_colour(cr, sffor_colour);
     if (std::isfinite(f.sffor[0])) {
-      cairo_rectangle(cr, x, chart.py(f.sffor[0]), bar, chart.bottom - chart.py(f.sffor[0]));
+      cairo_rectangle(cr, x, up.py(f.sffor[0]), bar, up.bottom - up.py(f.sffor[0]));
       cairo_fill(cr);
     } else {
-      draw_hatched(cr, x, chart.py(f.sfr[0]), bar, chart.bottom - chart.py(f.sfr[0]));
+      draw_hatched(cr, x, up.py(f.sfr[0]), bar, up.bottom - up.py(f.sfr[0]));
       lacking = true;
     }
-    if (std::isfinite(f.bfr) && std::isfinite(f.tfr)) {
-      // The BFR stacked on the SFFOR: the bar's top is the TFR.
-      set_colour(cr, f.tfr > tfr_target ? rgb{0.45, 0.20, 0.60} : rgb{0.95, 0.60, 0.15});
-      cairo_rectangle(cr, x, chart.py(f.tfr), bar, chart.py(f.sffor[0]) - chart.py(f.tfr));
+    if (l.backflash && std::isfinite(f.bfr) && std::isfinite(f.tfr)) {
+      // The SFFOR, then the BFR stacked on it: the bar's top is the TFR.
+      set_colour(cr, sffor_colour);
+      cairo_rectangle(cr, x, down.py(f.sffor[0]), bar, down.bottom - down.py(f.sffor[0]));
+      cairo_fill(cr);
+      set_colour(cr, {0.95, 0.60, 0.15});
+      cairo_rectangle(cr, x, down.py(f.tfr), bar, down.py(f.sffor[0]) - down.py(f.tfr));
       cairo_fill(cr);
     }
+    if (l.backflash && f.tfr > tfr_target) {
+      draw_tfr_mark(cr, x + bar / 2.0, down.py(f.tfr), std::clamp(bar / 2.0, 1.5, 5.0));
+    }
   }
-  const double dashes[2] = {8.0, 5.0};
-  draw_line(cr, chart.left, chart.py(target), chart.right, chart.py(target), {0.0, 0.0, 0.0},
-            1.5, dashes, 2);
-  if (backflash) {
-    const double dots[2] = {2.0, 4.0};
-    draw_line(cr, chart.left, chart.py(tfr_target), chart.right, chart.py(tfr_target),
+  const double dashes[2] = {8.0, 5.0}, dots[2] = {2.0, 4.0};
+  draw_line(cr, up.left, up.py(target), up.right, up.py(target), {0.0, 0.0, 0.0}, 1.5, dashes, 2);
+  if (l.backflash) {
+    draw_line(cr, down.left, down.py(tfr_target), down.right, down.py(tfr_target),
               {0.45, 0.20, 0.60}, 1.5, dots, 2);
   }
   const std::string marks = std::string(lacking ? "; hatched: no SFFOR (no insulation given)" : "") +
                             (failed ? "; x: not computed (its status in the results)" : "");
   char sub[300];
-  if (backflash) {
-    chart.subtitle.push_back("SFR (blue); SFFOR (green, red above its target) with the BFR on "
-                             "top (orange, purple where the TFR exceeds its target), per 100 km "
-                             "and year");
-    std::snprintf(sub, sizeof sub, "dashed: SFFOR target %g; dotted: TFR target %g%s", target,
-                  tfr_target, marks.c_str());
+  if (l.backflash) {
+    std::snprintf(sub, sizeof sub, "Above: SFR (blue) and SFFOR (green, red above its target), "
+                  "dashed: SFFOR target %g%s", target, marks.c_str());
+    l.shielding.subtitle.push_back(sub);
+    std::snprintf(sub, sizeof sub, "Below: SFFOR with the BFR on top (orange), its top the TFR; "
+                  "dotted: TFR target %g, a triangle over a tower above it; per 100 km and year",
+                  tfr_target);
+    l.shielding.subtitle.push_back(sub);
   } else {
     std::snprintf(sub, sizeof sub, "SFFOR (green, red above the target) and SFR (blue) per 100 km "
                   "and year; dashed: target %g%s", target, marks.c_str());
+    l.shielding.subtitle.push_back(sub);
   }
-  chart.subtitle.push_back(sub);
-  draw_chart_outline(pic, chart);
-  draw_route_legend(cr, chart.left, chart.bottom + 76.0, target, backflash, tfr_target);
+  draw_chart_outline(pic, l.shielding);
+  if (l.backflash) {
+    draw_chart_outline(pic, down);
+  }
+  draw_route_legend(cr, up.left, l.lowest().bottom + 76.0, target, l.backflash, tfr_target);
   return picture_close(pic);
 }
 
 int draw_route_map(const std::string &path, const std::vector<route_tower> &towers,
-                   const std::vector<tower_figures> &figures, double target) {
+                   const std::vector<tower_figures> &figures, double target, double tfr_target,
+                   map_figure by, int width, int height) {
+  const summary_figure &g = summary_figures[by == map_figure::tfr ? 4 : 1];
+  static_assert(summary_figures[1].in == &line_summary::sffor &&
+                    summary_figures[4].in == &line_summary::tfr,
+                "the map's figures are the summary's SFFOR and TFR");
+  const std::vector<route_position> path_of = unwrapped_route(towers);
   std::vector<map_point> points;
+  std::size_t placed = 0;
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const bool ok = figures[i].status == "ok";
-    points.push_back({towers[i].longitude, towers[i].latitude, name_text(towers[i].id),
-                      ok ? figures[i].sffor[0] : not_given, !ok});
+    const bool at = !std::isnan(towers[i].longitude);
+    points.push_back({at ? path_of[placed].longitude : not_given, towers[i].latitude,
+                      name_text(towers[i].id), ok ? g.of(figures[i]) : not_given, !ok});
+    placed += at ? 1 : 0;
   }
-  return draw_map(path, points, target, "Shielding-failure flashovers along the route",
-                  summary_figures[1].name, summary_figures[1].lacking);
+  return draw_map(path, points, by == map_figure::tfr ? tfr_target : target,
+                  by == map_figure::tfr ? "Total flashovers (SFFOR + BFR) along the route"
+                                        : "Shielding-failure flashovers along the route",
+                  g.name, g.lacking, width, height);
 }
 
 int check_journal_target(const std::string &path) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pictures/chart_frame.h"
+#include "pictures/draw_map.h"
 #include "route/route_study.h"
 
 namespace egm {
@@ -59,10 +61,17 @@ void write_results_geojson(std::FILE *out, const std::vector<route_tower> &tower
                            const std::vector<tower_figures> &figures, const line_summary &s,
                            double target, double tfr_target = default_tfr_target);
 
-// The towers over their longitude and latitude, coloured by their SFFOR
-// against the target, the route through them.
+// What the map colours its towers by: the SFFOR against its target, or the
+// TFR against the TFR target.
+enum class map_figure { sffor, tfr };
+
+// The towers over their longitude and latitude (unwrapped_route's, so that
+// a route across the antimeridian is drawn as it runs), coloured by the
+// figure against its target, the route through them.
 int draw_route_map(const std::string &path, const std::vector<route_tower> &towers,
-                   const std::vector<tower_figures> &figures, double target);
+                   const std::vector<tower_figures> &figures, double target,
+                   double tfr_target = default_tfr_target, map_figure by = map_figure::sffor,
+                   int width = map_width, int height = map_height);
 
 // The summary for standard output, the backflashover's lines when some
 // tower has a BFR; ids shown as name_text.
@@ -103,11 +112,41 @@ inline constexpr const char *journal_without_backflash = "egmshield-line journal
 // egmshield-line ... move it away" (or why it could not be read).
 int check_journal_target(const std::string &path);
 
+// The route plot's size by default, pixels.
+inline constexpr int route_plot_width = 1200, route_plot_height = 600;
+
+// Where the route plot draws (draw_route): tower i at i + 0.5 of an x axis
+// from 0 to the number of towers. The shielding panel holds SFR and SFFOR
+// with the SFFOR target, its scale up to 1.1 times the highest of them or
+// 1.5 times the target; where some tower has a BFR, a second panel below it
+// (flashovers) holds the SFFOR with the BFR stacked on it, its top the TFR,
+// with the TFR target, on a scale of its own (1.1 times the highest TFR or
+// 1.5 times the TFR target), so that a BFR ten times the SFFOR leaves the
+// SFFOR's scale alone. Over 64 px from the top to 110 px from the bottom,
+// 80 px from the left to 40 px from the right; two panels 28 px apart.
+// Every label_step-th tower from the first is named under the lowest
+// panel (1, 2, 5, 10, 20, 50, ...: the least that sets the names a widest
+// name and 6 px apart), its ticks those names.
+struct route_plot_layout {
+  bool backflash = false;       // some computed tower has a BFR: two panels
+  chart_frame shielding{};      // SFR and SFFOR
+  chart_frame flashovers{};     // SFFOR + BFR (with backflash)
+  std::size_t label_step = 1;
+  double bar = 1.0;             // px, a bar's width: 0.4 of a tower's, at least 1
+  // The panel whose x axis names the towers.
+  const chart_frame &lowest() const { return backflash ? flashovers : shielding; }
+};
+route_plot_layout route_plot_layout_of(const std::vector<route_tower> &towers,
+                                       const std::vector<tower_figures> &figures, double target,
+                                       double tfr_target, int width, int height);
+
 // SFFOR and SFR along the route, tower by tower, with the target; where
-// towers have a BFR, SFFOR and BFR stacked beside the SFR, with the TFR
-// target too.
+// towers have a BFR, below them a panel of SFFOR and BFR stacked, with the
+// TFR target, a tower above it marked by a triangle over its bar whatever
+// its BFR (route_plot_layout_of). width x height pixels.
 int draw_route(const std::string &path, const std::vector<route_tower> &towers,
                const std::vector<tower_figures> &figures, double target,
-               double tfr_target = default_tfr_target);
+               double tfr_target = default_tfr_target, int width = route_plot_width,
+               int height = route_plot_height);
 
 }  // namespace egm

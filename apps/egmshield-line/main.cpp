@@ -2,7 +2,8 @@
 // machine or, built with MPI, spread over the ranks of a cluster.
 //
 //   egmshield-line ROUTE.csv --out RESULTS.csv [--json FILE] [--plot FILE]
-//                  [--geojson FILE] [--map FILE] [--resume] [--threads N]
+//                  [--geojson FILE] [--map FILE] [--map-figure sffor|tfr]
+//                  [--width PX] [--height PX] [--resume] [--threads N]
 //                  [--quiet] [--target SFFOR] [--tfr-target TFR]
 #include <CLI/CLI.hpp>
 #include <cairo.h>
@@ -64,6 +65,8 @@ void on_interrupt(int sig) {
 
 struct line_request {
   std::string route, out, json, plot, geojson, map;
+  std::string map_figure = "sffor";
+  int width = 0, height = 0;  // pixels; 0: each picture's own size
   bool resume = false, quiet = false;
   int threads = 0;
   double target = 0.05;
@@ -552,8 +555,15 @@ int write_results(std::vector<egm::output_file> &outputs, const line_request &r,
       });
     }
     return egm::write_output_with(o, [&](const std::string &path) {
-      return o.path == r.map ? egm::draw_route_map(path, towers, figures, r.target)
-                             : egm::draw_route(path, towers, figures, r.target, r.tfr_target);
+      if (o.path == r.map) {
+        return egm::draw_route_map(
+            path, towers, figures, r.target, r.tfr_target,
+            r.map_figure == "tfr" ? egm::map_figure::tfr : egm::map_figure::sffor,
+            r.width > 0 ? r.width : egm::map_width, r.height > 0 ? r.height : egm::map_height);
+      }
+      return egm::draw_route(path, towers, figures, r.target, r.tfr_target,
+                             r.width > 0 ? r.width : egm::route_plot_width,
+                             r.height > 0 ? r.height : egm::route_plot_height);
     });
   });
   if (!r.plot.empty() || !r.map.empty()) {
@@ -762,9 +772,20 @@ int line_main(int argc, char **argv) {
   app.add_option("--geojson", r.geojson,
                  "the route and every tower's figures as GeoJSON (RFC 7946), for QGIS and web "
                  "maps; needs the route's longitude and latitude columns");
-  app.add_option("--map", r.map,
-                 "the towers over their longitude and latitude, coloured by SFFOR against the "
-                 "target (.png or .svg)");
+  CLI::Option *map = app.add_option("--map", r.map,
+                                     "the towers over their longitude and latitude, coloured by "
+                                     "SFFOR (or --map-figure) against its target (.png or .svg)");
+  app.add_option("--map-figure", r.map_figure,
+                 "what the map colours the towers by: sffor (against --target, the default) or "
+                 "tfr (against --tfr-target)")
+      ->check(CLI::IsMember({"sffor", "tfr"}))
+      ->needs(map);
+  app.add_option("--width", r.width,
+                 "picture width, pixels (default: the plot 1200, the map 1000)")
+      ->check(egm::whole_number(16, 20000, "a whole number of pixels from 16 to 20000"));
+  app.add_option("--height", r.height,
+                 "picture height, pixels (default: the plot 600, the map 800)")
+      ->check(egm::whole_number(16, 20000, "a whole number of pixels from 16 to 20000"));
   app.add_flag("--resume", r.resume,
                "reuse the towers of the journal (RESULTS.csv.journal) whose inputs are unchanged");
   app.add_option("--threads", r.threads, "threads (default 0: all, or OMP_NUM_THREADS)")

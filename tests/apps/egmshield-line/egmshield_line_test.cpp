@@ -133,8 +133,10 @@ TEST(Line, ShippedRoute) {
   // Every kind of bar is named in the legend below the axis: the colour of
   // T05's SFR bar, its SFFOR bar (above the target) and T10's SFFOR bar
   // (below it) each shows in the legend's row. The plot is 1200 x 600 with
-  // the axis from x 80 to 1160 and down to y 490: tower i is centred at
-  // 80 + (i + 0.5) 90, SFR left of it and SFFOR right, 36 pixels wide.
+  // the axis from x 80 to 1160, the shielding panel from y 64 to 263 and the
+  // flashovers' from 291 to 490 ((490 - 64 - 28) / 2 = 199 px each): tower
+  // i is centred at 80 + (i + 0.5) 90, SFR left of it and SFFOR right (the
+  // SFFOR and BFR below it), 36 pixels wide.
   cairo_surface_t *png = cairo_image_surface_create_from_png((dir.path() + "/r.png").c_str());
   ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
   cairo_surface_flush(png);
@@ -158,7 +160,9 @@ TEST(Line, ShippedRoute) {
   std::map<std::uint32_t, int> filled;
   for (int y = 70; y < 490; ++y) {
     for (int x : {467, 503}) {
-      ++filled[pixel(x, y)];
+      if (y < 261 || y > 293) {  // inside a panel, off its outline
+        ++filled[pixel(x, y)];
+      }
     }
   }
   // The SFFOR green (0.10, 0.45, 0.20) as cairo writes it into a pixel.
@@ -1300,13 +1304,14 @@ TEST(Line, SummaryOverTheTowersWithInsulation) {
   EXPECT_EQ(s["coverage"]["sfr_per_100km_year"]["lacking"], nlohmann::json::array());
   // The plot: T01's SFFOR bar (x from 188 to 274 pixels: the first of five
   // towers over 1080 pixels from x = 80, bars 0.4 of a tower's width)
-  // hatched in grey up to its SFR, not left empty as a zero would be.
+  // hatched in grey up to its SFR in the shielding panel (y from 64 to
+  // 263, above the flashovers' panel), not left empty as a zero would be.
   cairo_surface_t *png = cairo_image_surface_create_from_png((dir.path() + "/r.png").c_str());
   ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
   const unsigned char *pixels = cairo_image_surface_get_data(png);
   const int stride = cairo_image_surface_get_stride(png);
   int grey = 0;
-  for (int y = 300; y < 480; ++y) {
+  for (int y = 70; y < 261; ++y) {
     const unsigned char *p = pixels + y * stride + 231 * 4;  // B, G, R, A
     grey += p[0] < 200 && p[0] == p[1] && p[1] == p[2] ? 1 : 0;
   }
