@@ -84,14 +84,7 @@ double wrapped_longitude(double degrees) {
   return (turned <= 0.0 ? turned + 360.0 : turned) - 180.0;
 }
 
-int draw_map(const std::string &path, const std::vector<map_point> &points, double target,
-             const std::string &title, const std::string &figure, const std::string &lacking,
-             int width, int height) {
-  picture pic;
-  if (picture_open(pic, path, width, height) != 0) {
-    return 1;
-  }
-  cairo_t *cr = pic.cr;
+map_layout map_layout_of(const std::vector<map_point> &points, int width, int height) {
   double lon0 = HUGE_VAL, lon1 = -HUGE_VAL, lat0 = HUGE_VAL, lat1 = -HUGE_VAL;
   for (const map_point &p : points) {
     if (!std::isnan(p.longitude)) {
@@ -104,7 +97,8 @@ int draw_map(const std::string &path, const std::vector<map_point> &points, doub
   if (!(lon0 <= lon1)) {
     lon0 = lon1 = lat0 = lat1 = 0.0;
   }
-  chart_frame f{90.0, 70.0, width - 40.0, height - 110.0, {}, {}, {}, title, {}};
+  map_layout m{{90.0, 70.0, width - 40.0, height - 110.0, {}, {}, {}, "", {}}, 0.0};
+  chart_frame &f = m.frame;
   // East scaled by the cosine of the middle latitude; the extent padded,
   // never below about 200 m, and centred in the area at one scale both ways.
   const double east = std::max(std::cos((lat0 + lat1) / 2.0 * pi / 180.0), 0.01);
@@ -113,6 +107,7 @@ int draw_map(const std::string &path, const std::vector<map_point> &points, doub
   const double y0 = lat0 - pad, y1 = lat1 + pad;
   const double scale =
       std::min((f.right - f.left) / (x1 - x0), (f.bottom - f.top) / (y1 - y0));
+  m.pixels_per_degree = scale;
   const double cx = (f.left + f.right) / 2.0, cy = (f.top + f.bottom) / 2.0;
   // The degrees at the area's edges.
   f.x.low = (x0 + x1) / 2.0 / east - (cx - f.left) / scale / east;
@@ -128,6 +123,21 @@ int draw_map(const std::string &path, const std::vector<map_point> &points, doub
     }
   }
   f.x.label_size = f.y.label_size = 10.5;
+  return m;
+}
+
+int draw_map(const std::string &path, const std::vector<map_point> &points, double target,
+             const std::string &title, const std::string &figure, const std::string &lacking,
+             int width, int height) {
+  picture pic;
+  if (picture_open(pic, path, width, height) != 0) {
+    return 1;
+  }
+  cairo_t *cr = pic.cr;
+  map_layout m = map_layout_of(points, width, height);
+  chart_frame &f = m.frame;
+  const double scale = m.pixels_per_degree;
+  f.title = title;
   char sub[160];
   std::snprintf(sub, sizeof sub, "%s per 100 km and year against the target %g; longitude and "
                 "latitude in WGS84 degrees", figure.c_str(), target);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pictures/chart_frame.h"
+
 namespace egm {
 
 // A longitude brought into (-180, 180] degrees, one given there as it is.
@@ -30,6 +32,17 @@ struct map_point {
 // title, the figure's name for the legend ("SFFOR") and why a point may
 // have no value ("no insulation given") are given. Returns 0, or 1 after
 // a message.
+// Where the map draws points of width x height pixels: its frame (the
+// area 90 px from the left, 70 px from the top, 40 px from the right and
+// 110 px from the bottom; the axes' degrees at its edges, their ticks), and
+// its pixels per degree of latitude (as many as per degree east times the
+// cosine of the middle latitude). Without a placed point, around (0, 0).
+struct map_layout {
+  chart_frame frame;
+  double pixels_per_degree;
+};
+map_layout map_layout_of(const std::vector<map_point> &points, int width, int height);
+
 // width x height pixels.
 inline constexpr int map_width = 1000, map_height = 800;
 int draw_map(const std::string &path, const std::vector<map_point> &points, double target,

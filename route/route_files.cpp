@@ -769,7 +769,8 @@ route_plot_layout route_plot_layout_of(const std::vector<route_tower> &towers,
   }
   named.x.title = l.label_step == 1 ? "tower, in route order"
                                     : "tower, in route order (every " +
-                                          std::to_string(l.label_step) + "th named)";
+                                          std::to_string(l.label_step) +
+                                          (l.label_step == 2 ? "nd" : "th") + " named)";
   return l;
 }
 

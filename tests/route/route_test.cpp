@@ -3,12 +3,15 @@
 #include "route/route_study.h"
 #include "route/route_files.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <utility>
 #include <string>
 #include <vector>
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/bits.h"
@@ -580,4 +583,125 @@ TEST(Route, LinesCutAtTheAntimeridian) {
       }
     }
   }
+}
+
+namespace {
+
+// A computed tower of the route plot's figures (per 100 km and year).
+egm::tower_figures plotted(double sfr, double sffor, double bfr) {
+  egm::tower_figures f = tower(300, sfr, sffor, 10);
+  f.bfr = bfr;
+  f.tfr = sffor + bfr;
+  return f;
+}
+
+// The widest of the names at the size the plot writes them, as cairo
+// measures them (sans-serif, 10 px).
+double widest(const std::vector<egm::route_tower> &towers) {
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t *cr = cairo_create(surface);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 10.0);
+  double w = 0.0;
+  for (const egm::route_tower &t : towers) {
+    cairo_text_extents_t e{};
+    cairo_text_extents(cr, t.id.c_str(), &e);
+    w = std::max(w, e.x_advance);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return w;
+}
+
+std::vector<egm::route_tower> named_towers(std::size_t n) {
+  std::vector<egm::route_tower> towers(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "T%04zu", i + 1);
+    towers[i].id = id;
+  }
+  return towers;
+}
+
+}  // namespace
+
+// A BFR ten times the SFFOR: the SFFOR keeps its panel's scale. By hand on
+// 1200 x 600: the panels span y 64 to 263 and 291 to 490 ((490 - 64 - 28)
+// / 2 = 199 px); the shielding scale rises to 1.1 x the SFR 0.2, so the
+// SFFOR 0.1 stands 0.1 / 0.22 of its panel high (one scale for all, up to
+// 1.1 x the TFR 1.1, would leave it 0.083, a few pixels); the SFFOR target
+// 0.05 and the TFR target 1 (its scale up to 1.5 x 1, above 1.1 x 1.1) lie
+// inside their panels.
+TEST(Route, PlotKeepsTheSfforLegibleBesideATenTimesLargerBfr) {
+  const std::vector<egm::route_tower> towers = named_towers(3);
+  const std::vector<egm::tower_figures> f(3, plotted(0.2, 0.1, 1.0));
+  const egm::route_plot_layout l = egm::route_plot_layout_of(towers, f, 0.05, 1.0, 1200, 600);
+  ASSERT_TRUE(l.backflash);
+  const egm::chart_frame &up = l.shielding, &down = l.flashovers;
+  EXPECT_EQ(up.top, 64.0);
+  EXPECT_EQ(up.bottom, 263.0);
+  EXPECT_EQ(down.top, 291.0);
+  EXPECT_EQ(down.bottom, 490.0);
+  EXPECT_NEAR((up.bottom - up.py(0.1)) / (up.bottom - up.top), 0.1 / 0.22, 1e-12);
+  EXPECT_NEAR((up.bottom - up.py(0.05)) / (up.bottom - up.top), 0.05 / 0.22, 1e-12);
+  EXPECT_NEAR((down.bottom - down.py(1.0)) / (down.bottom - down.top), 1.0 / 1.5, 1e-12);
+  // Without a BFR, one panel over the whole area.
+  const egm::route_plot_layout one =
+      egm::route_plot_layout_of(towers, {3, tower(300, 0.2, 0.1, 10)}, 0.05, 1.0, 1200, 600);
+  EXPECT_FALSE(one.backflash);
+  EXPECT_EQ(one.shielding.bottom, 490.0);
+  // --width and --height move the area's edges with the picture's.
+  const egm::route_plot_layout wide = egm::route_plot_layout_of(towers, f, 0.05, 1.0, 2000, 900);
+  EXPECT_EQ(wide.flashovers.right, 1960.0);
+  EXPECT_EQ(wide.flashovers.bottom, 790.0);
+}
+
+// Names thinned on long routes to the least step of 1, 2, 5, 10, 20, ...
+// that parts them by the widest name and 6 px: 1000 towers over 1080 px
+// (1.08 px each) name at most 1080 / (widest + 6) + 1 of them; twelve
+// towers (90 px each) are all named.
+TEST(Route, PlotNamesAsManyTowersAsFit) {
+  const std::vector<std::size_t> steps = {1, 2, 5, 10, 20, 50, 100, 200, 500};
+  for (std::size_t n : {12U, 1000U}) {
+    const std::vector<egm::route_tower> towers = named_towers(n);
+    const std::vector<egm::tower_figures> f(n, tower(300, 0.2, 0.1, 10));
+    const egm::route_plot_layout l = egm::route_plot_layout_of(towers, f, 0.05, 1.0, 1200, 600);
+    const double per_tower = 1080.0 / static_cast<double>(n), room = widest(towers) + 6.0;
+    const auto at = std::find(steps.begin(), steps.end(), l.label_step);
+    ASSERT_NE(at, steps.end()) << n;
+    EXPECT_GE(static_cast<double>(l.label_step) * per_tower, room) << n;
+    if (at != steps.begin()) {
+      EXPECT_LT(static_cast<double>(*(at - 1)) * per_tower, room) << n;
+    }
+    const std::vector<egm::chart_tick> &names = l.lowest().x.ticks;
+    EXPECT_LE(static_cast<double>(names.size()), 1080.0 / room + 1.0) << n;
+    EXPECT_EQ(names.size(), (n + l.label_step - 1) / l.label_step) << n;
+    EXPECT_EQ(names[1].label, towers[l.label_step].id) << n;
+    EXPECT_EQ(l.label_step == 1, n == 12) << n;
+  }
+}
+
+// A tower above the TFR target is marked whatever its BFR: T1's BFR is 0
+// and its SFFOR 1.5 above the TFR target 1, so its triangle stands over
+// its bar (centred 80 + 270 + 108 px from the left: the first of two
+// towers of 540 px, its bar 216 px right of the centre); T2 (TFR 0.7) has
+// none.
+TEST(Route, PlotMarksATowerAboveTheTfrTargetWithoutABfr) {
+  egm_test::temp_dir dir;
+  const std::vector<egm::route_tower> towers = named_towers(2);
+  const std::vector<egm::tower_figures> f = {plotted(2.0, 1.5, 0.0), plotted(0.6, 0.5, 0.2)};
+  ASSERT_EQ(egm::draw_route(dir.path() + "/p.png", towers, f, 0.05, 1.0), 0);
+  const egm::route_plot_layout l = egm::route_plot_layout_of(towers, f, 0.05, 1.0, 1200, 600);
+  cairo_surface_t *png = cairo_image_surface_create_from_png((dir.path() + "/p.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  const unsigned char *data = cairo_image_surface_get_data(png);
+  const int stride = cairo_image_surface_get_stride(png);
+  const auto purple = [&](double x, double tfr) {
+    const int y = static_cast<int>(l.flashovers.py(tfr)) - 4;
+    const unsigned char *p = data + y * stride + static_cast<int>(x) * 4;  // B, G, R, A
+    return p[0] > 120 && p[1] < 80 && p[2] > 90 && p[2] < 140;
+  };
+  EXPECT_TRUE(purple(458.0, 1.5));
+  EXPECT_FALSE(purple(998.0, 0.7));
+  cairo_surface_destroy(png);
 }

@@ -1610,4 +1610,35 @@ TEST(Line, MapColoursEachTowerByItsSffor) {
   EXPECT_EQ(middle[0], middle[1]);  // grey or white: no colour
   EXPECT_EQ(middle[1], middle[2]);
   cairo_surface_destroy(png);
+  // By TFR against a TFR target of 1000: W, red by its SFFOR, is green;
+  // M, without [backflash], has no TFR. Both pictures take --width and
+  // --height: the map's frame then spans 450 x 220 pixels centred at
+  // (315, 180), W 0.02 / 1.16 / 2 of its width (about 194 px) left of it.
+  const egm_test::program_result t = egm_test::run_program(
+      line_program,
+      {"route.csv", "--out", "t.csv", "--map", "t.png", "--map-figure", "tfr", "--tfr-target",
+       "1000", "--plot", "p.png", "--width", "580", "--height", "400"},
+      dir.path());
+  ASSERT_EQ(t.status, 0) << t.err;
+  for (const char *file : {"t.png", "p.png"}) {
+    cairo_surface_t *picture = cairo_image_surface_create_from_png((dir.path() + "/" + file).c_str());
+    ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS) << file;
+    EXPECT_EQ(cairo_image_surface_get_width(picture), 580) << file;
+    EXPECT_EQ(cairo_image_surface_get_height(picture), 400) << file;
+    if (std::string(file) == "t.png") {
+      const unsigned char *data = cairo_image_surface_get_data(picture);
+      const unsigned char *w = data + 180 * cairo_image_surface_get_stride(picture) + 121 * 4;
+      const unsigned char *m = data + 180 * cairo_image_surface_get_stride(picture) + 316 * 4;
+      EXPECT_GT(w[1], 80) << "W green";
+      EXPECT_LT(w[2], 80);
+      EXPECT_EQ(m[0], m[1]);
+      EXPECT_EQ(m[1], m[2]);
+    }
+    cairo_surface_destroy(picture);
+  }
+  // --map-figure names what the map colours: without --map it is refused.
+  const egm_test::program_result alone = egm_test::run_program(
+      line_program, {"route.csv", "--out", "a.csv", "--map-figure", "tfr"}, dir.path());
+  EXPECT_NE(alone.status, 0);
+  EXPECT_FALSE(dir.exists("a.csv"));
 }
