@@ -254,9 +254,13 @@ std::vector<route_position> unwrapped_route(const std::vector<route_tower> &towe
       path.push_back({t.longitude, t.latitude});
       continue;
     }
+    // The tower's longitude and whole turns, the fewest that bring it
+    // within half a turn of the one before (the longitude itself, to the
+    // bit, where the route does not cross), a step of half a turn east.
     const double before = path.back().longitude;
-    const double step = wrapped_longitude(t.longitude - wrapped_longitude(before));
-    path.push_back({before + step, t.latitude});
+    double longitude = t.longitude + 360.0 * std::round((before - t.longitude) / 360.0);
+    longitude += longitude - before > 180.0 ? -360.0 : longitude - before <= -180.0 ? 360.0 : 0.0;
+    path.push_back({longitude, t.latitude});
   }
   return path;
 }

@@ -32,9 +32,11 @@ struct route_position {
 };
 
 // The longitudes of the placed towers (those with coordinates), in route
-// order, made continuous across the antimeridian: each the one before plus
-// its step east brought into (-180, 180], so that a step from 179.9 to
-// -179.9 is 0.2 east and the second one 180.1. The latitudes as they are.
+// order, made continuous across the antimeridian: each its own plus the
+// whole turns that make its step from the one before lie in (-180, 180],
+// so that a step from 179.9 to -179.9 is 0.2 east and the second one
+// 180.1; a route that does not cross keeps its longitudes to the bit. The
+// latitudes as they are.
 std::vector<route_position> unwrapped_route(const std::vector<route_tower> &towers);
 
 // The route through the placed towers as the lines of RFC 7946 section
