@@ -549,6 +549,9 @@ TEST(Route, LinesCutAtTheAntimeridian) {
   } cases[] = {
       {"no crossing; an unplaced tower passed over", {{10, 45}, {none, none}, {11, 46}},
        {{{10, 45}, {11, 46}}}},
+      // A long step that does not cross keeps the longitude's bits (179.3
+      // plus the step 0.1 - 179.3 would be 0.09999999999999432).
+      {"a long step west", {{179.3, 0}, {0.1, 0}}, {{{179.3, 0}, {0.1, 0}}}},
       {"east across", {{170, 40}, {-170, 50}}, {{{170, 40}, {180, 45}}, {{-180, 45}, {-170, 50}}}},
       {"west across", {{-175, 0}, {175, 10}}, {{{-175, 0}, {-180, 5}}, {{180, 5}, {175, 10}}}},
       {"across and back",
