@@ -768,7 +768,9 @@ int line_main(int argc, char **argv) {
       ->required();
   app.add_option("--out", r.out, "results file (CSV), written whole or not at all")->required();
   app.add_option("--json", r.json, "the summary and every tower's figures as JSON");
-  app.add_option("--plot", r.plot, "SFFOR and SFR along the route, the BFR stacked on the SFFOR (.png or .svg)");
+  app.add_option("--plot", r.plot,
+                 "SFFOR and SFR along the route; with BFRs, below them SFFOR and BFR stacked, "
+                 "their top the TFR (.png or .svg)");
   app.add_option("--geojson", r.geojson,
                  "the route and every tower's figures as GeoJSON (RFC 7946), for QGIS and web "
                  "maps; needs the route's longitude and latitude columns");
