@@ -402,6 +402,13 @@ std::uint64_t tower_key(const route_tower &t, std::uint64_t files) {
   static_assert(sizeof(route_overrides) == override_count * sizeof(double),
                 "the key hashes the overrides as doubles in column order");
   h = fnv1a(&t.overrides, sizeof t.overrides, h);
+  if (std::isnan(t.overrides.span_m)) {
+    // A row without span_m stands for its study's span (else
+    // default_span_m), no longer for 1 m: journals of that rule keyed it
+    // without this, and are not reused for it.
+    const char source[] = "span_m of the study";
+    h = fnv1a(source, sizeof source - 1, h);
+  }
   return fnv1a(&files, sizeof files, h);
 }
 

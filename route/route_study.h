@@ -191,8 +191,9 @@ std::vector<std::string> tower_files(const route_tower &t, const std::vector<std
 std::uint64_t files_key(const std::vector<std::string> &files);
 
 // A fingerprint of everything a tower's figures depend on: the row's study
-// path and overrides, and files, the files_key of tower_files (the bytes
-// of its profile file among them).
+// path and overrides, for a row without span_m that its span is the
+// study's, and files, the files_key of tower_files (the bytes of its
+// profile file among them).
 std::uint64_t tower_key(const route_tower &t, std::uint64_t files);
 
 // The files each study of a route reads (study_files), by its path.

@@ -33,6 +33,7 @@
 #include "route/route_study.h"
 #include "numeric/fnv1a.h"
 #include "tests/support/bits.h"
+#include "tests/support/capture_output.h"
 #include "tests/support/run_program.h"
 #include "tests/support/stream_match.h"
 #include "tests/support/temp_dir.h"
@@ -698,6 +699,41 @@ TEST(Line, ResumeKeysEveryFileTheStudyReads) {
   ASSERT_EQ(egm_test::run_program(line_program, args, fresh.path()).status, 0);
   EXPECT_EQ(dir.read("r.csv"), fresh.read("r.csv"));
   EXPECT_NE(dir.read("r.csv"), before);
+}
+
+// A journal of the rule before a row without span_m took its study's span
+// (then 1 m, its key formed without the span's source: the literal form
+// below) is not reused for such a row: the results hold 300 m, not 1.
+TEST(Line, JournalsOfTheFormerSpanAreNotReused) {
+  egm_test::temp_dir dir;
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  dir.write("route.csv", "tower,study\nT1,t.toml\n");
+  const std::vector<std::string> args{"route.csv", "--out", "r.csv"};
+  ASSERT_EQ(egm_test::run_program(line_program, args, dir.path()).status, 0);
+  const std::string fresh = dir.read("r.csv");
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  egm_test::in_directory(dir.path(), [&] { ASSERT_TRUE(egm::read_route("route.csv", towers, error)); });
+  const egm::route_tower &t = towers.at(0);
+  std::uint64_t files = 0;
+  egm_test::in_directory(dir.path(), [&] { files = egm::files_key(egm::tower_files(t)); });
+  const std::uint64_t size = t.study_path.size();
+  std::uint64_t former = egm::fnv1a(&size, sizeof size);
+  former = egm::fnv1a(t.study_path.data(), t.study_path.size(), former);
+  former = egm::fnv1a(&t.overrides, sizeof t.overrides, former);
+  former = egm::fnv1a(&files, sizeof files, former);
+  const std::string line = lines_of(dir.read("r.csv.journal")).at(1);
+  std::string body = line.substr(0, line.rfind('\t'));
+  char key[24];
+  std::snprintf(key, sizeof key, "%016" PRIx64, former);
+  body = std::string(key) + "\t1" + body.substr(body.find('\t', 17));  // span 1 m
+  dir.write("r.csv.journal", "egmshield-line journal 3\n" + with_checksum(body));
+  std::vector<std::string> resumed = args;
+  resumed.push_back("--resume");
+  const egm_test::program_result r = egm_test::run_program(line_program, resumed, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(egm_test::matches_or_silent(r.err, "was written for other inputs; not reused")) << r.err;
+  EXPECT_EQ(dir.read("r.csv"), fresh);
 }
 
 // A journal line that fails its checksum, or holds a figure no computation
