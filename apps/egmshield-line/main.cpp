@@ -704,7 +704,7 @@ int run(const line_request &r) {
   }
   const bool placed = std::any_of(towers.begin(), towers.end(),
                                   [](const egm::route_tower &t) { return !std::isnan(t.longitude); });
-  if (located && !placed && (!r.geojson.empty() || !r.map.empty())) {
+  if (rank == 0 && located && !placed && (!r.geojson.empty() || !r.map.empty())) {
     const std::string what = !r.geojson.empty() && !r.map.empty()
                                  ? "the GeoJSON's geometries are null and the map shows no tower"
                              : !r.geojson.empty() ? "the GeoJSON's geometries are null"
