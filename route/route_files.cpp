@@ -795,6 +795,7 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
   const double bar = l.bar;
   bool lacking = false;  // some computed tower has no SFFOR
   bool failed = false;   // some tower was not computed
+  bool no_tfr = false;   // some computed tower has no TFR, beside others' BFRs
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const tower_figures &f = figures[i];
     const double x = up.px(static_cast<double>(i) + 0.5);
@@ -828,6 +829,11 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
       set_colour(cr, {0.95, 0.60, 0.15});
       cairo_rectangle(cr, x, down.py(f.tfr), bar, down.py(f.sffor[0]) - down.py(f.tfr));
       cairo_fill(cr);
+    } else if (l.backflash) {
+      // No TFR: the lower quarter of the panel hatched, never a bar of 0.
+      const double h = (down.bottom - down.top) / 4.0;
+      draw_hatched(cr, x, down.bottom - h, bar, h);
+      no_tfr = true;
     }
     if (l.backflash && f.tfr > tfr_target) {
       draw_tfr_mark(cr, x + bar / 2.0, down.py(f.tfr), std::clamp(bar / 2.0, 1.5, 5.0));
@@ -847,8 +853,8 @@ int draw_route(const std::string &path, const std::vector<route_tower> &towers,
                   "dashed: SFFOR target %g%s", target, marks.c_str());
     l.shielding.subtitle.push_back(sub);
     std::snprintf(sub, sizeof sub, "Below: SFFOR with the BFR on top (orange), its top the TFR; "
-                  "dotted: TFR target %g, a triangle over a tower above it; per 100 km and year",
-                  tfr_target);
+                  "dotted: TFR target %g, a triangle over a tower above it%s", tfr_target,
+                  no_tfr ? "; hatched: no TFR" : "; per 100 km and year");
     l.shielding.subtitle.push_back(sub);
   } else {
     std::snprintf(sub, sizeof sub, "SFFOR (green, red above the target) and SFR (blue) per 100 km "

@@ -145,7 +145,8 @@ route_plot_layout route_plot_layout_of(const std::vector<route_tower> &towers,
 // SFFOR and SFR along the route, tower by tower, with the target; where
 // towers have a BFR, below them a panel of SFFOR and BFR stacked, with the
 // TFR target, a tower above it marked by a triangle over its bar whatever
-// its BFR (route_plot_layout_of). width x height pixels.
+// its BFR, one without a TFR hatched over the panel's lower quarter
+// (route_plot_layout_of). width x height pixels.
 int draw_route(const std::string &path, const std::vector<route_tower> &towers,
                const std::vector<tower_figures> &figures, double target,
                double tfr_target = default_tfr_target, int width = route_plot_width,

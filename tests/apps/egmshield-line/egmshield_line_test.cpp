@@ -1351,8 +1351,16 @@ TEST(Line, SummaryOverTheTowersWithInsulation) {
     const unsigned char *p = pixels + y * stride + 231 * 4;  // B, G, R, A
     grey += p[0] < 200 && p[0] == p[1] && p[1] == p[2] ? 1 : 0;
   }
-  cairo_surface_destroy(png);
   EXPECT_GT(grey, 20);
+  // Without [backflash] T01 has no TFR either: hatched, not left empty, in
+  // the lower quarter of the flashovers' panel (y from 441 to 490).
+  int grey_below = 0;
+  for (int y = 445; y < 488; ++y) {
+    const unsigned char *p = pixels + y * stride + 231 * 4;
+    grey_below += p[0] < 200 && p[0] == p[1] && p[1] == p[2] ? 1 : 0;
+  }
+  EXPECT_GT(grey_below, 5);
+  cairo_surface_destroy(png);
   const egm_test::program_result shipped =
       egm_test::run_program(line_program, {examples + "route.csv", "--out", "r.csv"}, dir.path());
   ASSERT_EQ(shipped.status, 0) << shipped.err;
