@@ -433,7 +433,7 @@ void read_profile_named(const toml::node &n, const std::string &path, study &s) 
 
 void read_site(const toml::table &t, const std::string &path, study &s) {
   only_keys(t, "site", {"slope_degrees", "ground_flash_density", "rate_multiplier_1",
-                        "rate_multiplier_2", "ground_profile", "ground_profile_file"});
+                        "rate_multiplier_2", "ground_profile", "ground_profile_file", "span_m"});
   const toml::node *slope = t.get("slope_degrees");
   const toml::node *points = t.get("ground_profile");
   const toml::node *file = t.get("ground_profile_file");
@@ -457,6 +457,7 @@ void read_site(const toml::table &t, const std::string &path, study &s) {
   s.ground_flash_density = number_in(t, "site", "ground_flash_density", 2.8, 0.0, 1000.0);
   s.rate_multiplier_1 = number_in(t, "site", "rate_multiplier_1", 2.8, 0.0, 1e6);
   s.rate_multiplier_2 = number_in(t, "site", "rate_multiplier_2", 1.0, 0.0, 1e6);
+  s.span_m = number_in(t, "site", "span_m", not_given, span_low_m, span_high_m, true);
 }
 
 // Every conductor of tower.conductors (list, not nullptr) above the ground:
@@ -482,9 +483,12 @@ void check_heights(const toml::array &list, const study &s) {
 
 // [backflash] (b) by backflash_keys, each key's default that of
 // backflash_settings; a tower from a geometry file (file not nullptr) has no
-// CFO and so no backflashover rate.
-void read_backflash(const toml::table &b, const toml::node *file, study &s) {
-  std::set<std::string> names;
+// CFO and so no backflashover rate. Its span_m, where the span stood
+// before [site] held it, is read as site.span_m (a fault when [site] gives
+// one too), with a warning in the words of the study file shown.
+void read_backflash(const toml::table &b, const toml::node *file, const std::string &shown,
+                    study &s) {
+  std::set<std::string> names{"span_m"};
   for (const backflash_key &k : backflash_keys) {
     names.insert(k.name);
   }
@@ -497,6 +501,16 @@ void read_backflash(const toml::table &b, const toml::node *file, study &s) {
   s.backflash.given = true;
   for (const backflash_key &k : backflash_keys) {
     s.backflash.*k.value = number_in(b, "backflash", k.name, s.backflash.*k.value, k.low, k.high, k.open);
+  }
+  if (const toml::node *span = b.get("span_m")) {
+    if (!std::isnan(s.span_m)) {
+      fail(*span, "backflash.span_m", "site.span_m gives the span already: keep it there alone");
+    }
+    s.span_m = number(*span, "backflash.span_m", span_low_m, span_high_m, true);
+    s.warnings.push_back("study file " + shown + ", line " + std::to_string(line_of(*span)) +
+                         ": backflash.span_m is read as site.span_m, where the span stands "
+                         "(the line length the tower stands for and the backflashover's span): "
+                         "move it to [site]");
   }
 }
 
@@ -598,7 +612,19 @@ void read_settings(const toml::table &root, const toml::node *file, const std::s
     read_site(*t, path, s);
   }
   if (const toml::table *b = table_at(root, "backflash")) {
-    read_backflash(*b, file, s);
+    read_backflash(*b, file, shown, s);
+    // The span is the backflashover's too, which takes no span below
+    // backflash_span_low_m.
+    const toml::node *span = b->get("span_m");
+    if (span == nullptr) {
+      const toml::table *t = table_at(root, "site");
+      span = t != nullptr ? t->get("span_m") : nullptr;
+    }
+    if (span != nullptr && s.span_m < backflash_span_low_m) {
+      fail(*span, b->get("span_m") != nullptr ? "backflash.span_m" : "site.span_m",
+           outside_text(s.span_m, backflash_span_low_m, span_high_m, false) +
+               " as the backflashover's span ([backflash])");
+    }
   }
   if (const toml::table *f = table_at(root, "flashover")) {
     only_keys(*f, "flashover", {"cfo_kV"});

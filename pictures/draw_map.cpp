@@ -76,14 +76,15 @@ double scale_length(double most_km) {
 
 }  // namespace
 
-int draw_map(const std::string &path, const std::vector<map_point> &points, double target,
-             const std::string &title, const std::string &figure, const std::string &lacking) {
-  const int width = 1000, height = 800;
-  picture pic;
-  if (picture_open(pic, path, width, height) != 0) {
-    return 1;
+double wrapped_longitude(double degrees) {
+  if (degrees > -180.0 && degrees <= 180.0) {
+    return degrees;
   }
-  cairo_t *cr = pic.cr;
+  const double turned = std::fmod(degrees + 180.0, 360.0);
+  return (turned <= 0.0 ? turned + 360.0 : turned) - 180.0;
+}
+
+map_layout map_layout_of(const std::vector<map_point> &points, int width, int height) {
   double lon0 = HUGE_VAL, lon1 = -HUGE_VAL, lat0 = HUGE_VAL, lat1 = -HUGE_VAL;
   for (const map_point &p : points) {
     if (!std::isnan(p.longitude)) {
@@ -96,7 +97,8 @@ int draw_map(const std::string &path, const std::vector<map_point> &points, doub
   if (!(lon0 <= lon1)) {
     lon0 = lon1 = lat0 = lat1 = 0.0;
   }
-  chart_frame f{90.0, 70.0, width - 40.0, height - 110.0, {}, {}, {}, title, {}};
+  map_layout m{{90.0, 70.0, width - 40.0, height - 110.0, {}, {}, {}, "", {}}, 0.0};
+  chart_frame &f = m.frame;
   // East scaled by the cosine of the middle latitude; the extent padded,
   // never below about 200 m, and centred in the area at one scale both ways.
   const double east = std::max(std::cos((lat0 + lat1) / 2.0 * pi / 180.0), 0.01);
@@ -105,16 +107,37 @@ int draw_map(const std::string &path, const std::vector<map_point> &points, doub
   const double y0 = lat0 - pad, y1 = lat1 + pad;
   const double scale =
       std::min((f.right - f.left) / (x1 - x0), (f.bottom - f.top) / (y1 - y0));
+  m.pixels_per_degree = scale;
   const double cx = (f.left + f.right) / 2.0, cy = (f.top + f.bottom) / 2.0;
   // The degrees at the area's edges.
   f.x.low = (x0 + x1) / 2.0 / east - (cx - f.left) / scale / east;
   f.x.high = (x0 + x1) / 2.0 / east + (f.right - cx) / scale / east;
   f.y.low = (y0 + y1) / 2.0 - (f.bottom - cy) / scale;
   f.y.high = (y0 + y1) / 2.0 + (cy - f.top) / scale;
-  for (chart_axis *a : {&f.x, &f.y}) {
-    a->ticks = round_ticks(a->low, a->high, 6, "\u00B0");
-    a->label_size = 10.5;
+  for (double t : axis_ticks(f.x.low, f.x.high, 6)) {
+    f.x.ticks.push_back({t, tick_label(wrapped_longitude(t)) + "\u00B0"});
   }
+  for (const chart_tick &t : round_ticks(f.y.low, f.y.high, 6, "\u00B0")) {
+    if (std::fabs(t.value) <= 90.0) {
+      f.y.ticks.push_back(t);
+    }
+  }
+  f.x.label_size = f.y.label_size = 10.5;
+  return m;
+}
+
+int draw_map(const std::string &path, const std::vector<map_point> &points, double target,
+             const std::string &title, const std::string &figure, const std::string &lacking,
+             int width, int height) {
+  picture pic;
+  if (picture_open(pic, path, width, height) != 0) {
+    return 1;
+  }
+  cairo_t *cr = pic.cr;
+  map_layout m = map_layout_of(points, width, height);
+  chart_frame &f = m.frame;
+  const double scale = m.pixels_per_degree;
+  f.title = title;
   char sub[160];
   std::snprintf(sub, sizeof sub, "%s per 100 km and year against the target %g; longitude and "
                 "latitude in WGS84 degrees", figure.c_str(), target);

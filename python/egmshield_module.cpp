@@ -33,6 +33,7 @@
 #include "geometry/circle_set.h"
 #include "geometry/constants.h"
 #include "io/study_file.h"
+#include "route/route_files.h"
 #include "route/route_study.h"
 #include "io/csv.h"
 #include "study/analyse_study.h"
@@ -901,6 +902,12 @@ py::tuple route(const py::object &source, const py::object &threads_arg,
   const std::vector<egm::route_tower> towers = route_towers(source);
   const auto figures_of = interruptibly<std::vector<egm::tower_figures>>(
       [&](std::atomic<bool> &cancel) { return egm::compute_route(towers, threads, &cancel); });
+  // The towers that stand for the default span, as egmshield-line says.
+  const std::string spans =
+      egm::span_warning(towers, egm::towers_without_span(towers, figures_of));
+  if (!spans.empty() && PyErr_WarnEx(PyExc_UserWarning, spans.c_str(), 1) != 0) {
+    throw py::error_already_set();
+  }
   return py::make_tuple(route_rows(towers, figures_of),
                         route_summary(towers, egm::summarise(towers, figures_of, target, tfr_target),
                                       target, tfr_target));
@@ -985,8 +992,8 @@ PYBIND11_MODULE(egmshield, m) {
       "the same sections and keys ([tower] conductors as dicts, or as tuples (name, role, x, y) "
       "or (name, role, x, y, group), m, role \"shield\", \"phase\" or \"object\"; [model]; "
       "[currents] kA; [site], its ground_profile a list of (x, z) pairs or a numpy array of "
-      "shape (n, 2), m; [flashover] kV; [backflash] footing_ohm, soil_resistivity_ohm_m, "
-      "span_m, nominal_kV, ...). threads 0: all.");
+      "shape (n, 2), m, its span_m the span the tower stands for; [flashover] kV; [backflash] "
+      "footing_ohm, soil_resistivity_ohm_m, nominal_kV, ...). threads 0: all.");
 
   m.def(
       "construction", &construction,

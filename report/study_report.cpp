@@ -160,7 +160,7 @@ void backflash_rows(std::FILE *out, const study_report &r) {
   std::fprintf(out,
                "\nBackflashover, simplified CIGRE method (footing %s, soil %g ohm*m, span %g m, "
                "%g kV, K_PF %g)\n",
-               footing, b.soil_resistivity_ohm_m, b.span_m, b.nominal_kV, b.power_frequency_factor);
+               footing, b.soil_resistivity_ohm_m, span_of(s), b.nominal_kV, b.power_frequency_factor);
   if (f.first_phase < 0) {
     const std::string why = backflash_warning(s);
     std::fprintf(out, "  not available%s%s\n", why.empty() ? "" : ": ", why.c_str());
@@ -189,10 +189,15 @@ void backflash_json(const study_report &r, nlohmann::ordered_json &j) {
   if (s.backflash.given) {
     const backflash_input used = backflash_input_of(s);
     settings = nlohmann::ordered_json::object();
+    // The span after the soil's resistivity, where it stood while it was a
+    // key of [backflash].
     for (const backflash_key &k : backflash_keys) {
       const bool radius = k.value == &backflash_settings::shield_radius_m;
       settings[k.name] = number_or_null(radius && std::isnan(s.backflash.shield_radius_m) ? default_shield_radius_m
                                                                                           : s.backflash.*k.value);
+      if (k.value == &backflash_settings::soil_resistivity_ohm_m) {
+        settings["span_m"] = used.span_m;
+      }
     }
     nlohmann::ordered_json radii = nlohmann::ordered_json::object();
     std::size_t w = 0;

@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "io/number_text.h"
@@ -228,43 +230,136 @@ void put_lacking(std::FILE *out, const std::vector<route_tower> &towers, const l
 
 }  // namespace
 
+std::string span_warning(const std::vector<route_tower> &towers,
+                         const std::vector<std::size_t> &at) {
+  if (at.empty()) {
+    return "";
+  }
+  char span[32];
+  std::snprintf(span, sizeof span, "%g m", default_span_m);
+  const bool one = at.size() == 1;
+  return std::string(one ? "tower " : "towers ") + id_list(towers, at) +
+         (one ? " gives no span_m and its study" : " give no span_m and their studies") +
+         " no [site] span_m: " + (one ? "it stands" : "each stands") + " for " + span +
+         " of the line (the results' span_m)";
+}
+
+std::vector<route_position> unwrapped_route(const std::vector<route_tower> &towers) {
+  std::vector<route_position> path;
+  for (const route_tower &t : towers) {
+    if (std::isnan(t.longitude)) {
+      continue;
+    }
+    if (path.empty()) {
+      path.push_back({t.longitude, t.latitude});
+      continue;
+    }
+    // The tower's longitude and whole turns, the fewest that bring it
+    // within half a turn of the one before (the longitude itself, to the
+    // bit, where the route does not cross), a step of half a turn east.
+    const double before = path.back().longitude;
+    double longitude = t.longitude + 360.0 * std::round((before - t.longitude) / 360.0);
+    longitude += longitude - before > 180.0 ? -360.0 : longitude - before <= -180.0 ? 360.0 : 0.0;
+    path.push_back({longitude, t.latitude});
+  }
+  return path;
+}
+
+std::vector<std::vector<route_position>> route_lines(const std::vector<route_tower> &towers) {
+  const std::vector<route_position> path = unwrapped_route(towers);
+  std::vector<std::vector<route_position>> lines;
+  if (path.size() < 2) {
+    return lines;
+  }
+  std::vector<route_position> part;
+  double turns = 0.0;  // the part's longitudes are the unwrapped ones less 360 turns
+  const auto add = [&](double longitude, double latitude) {
+    const route_position p{longitude - 360.0 * turns, latitude};
+    if (part.empty() || part.back().longitude != p.longitude || part.back().latitude != p.latitude) {
+      part.push_back(p);
+    }
+  };
+  add(path[0].longitude, path[0].latitude);
+  for (std::size_t k = 1; k < path.size(); ++k) {
+    route_position from = path[k - 1];
+    const route_position &to = path[k];
+    // Each meridian of 180 (east) or -180 (west) of the part's turn that
+    // the step passes: the part ends there and the next begins.
+    for (;;) {
+      const double east = 180.0 + 360.0 * turns, west = -180.0 + 360.0 * turns;
+      const double edge = to.longitude > east ? east : to.longitude < west ? west : HUGE_VAL;
+      if (edge == HUGE_VAL) {
+        break;
+      }
+      const double latitude =
+          from.latitude + (edge - from.longitude) / (to.longitude - from.longitude) *
+                              (to.latitude - from.latitude);
+      add(edge, latitude);
+      if (part.size() >= 2) {
+        lines.push_back(part);
+      }
+      part.clear();
+      turns += edge == east ? 1.0 : -1.0;
+      add(edge, latitude);
+      from = {edge, latitude};
+    }
+    add(to.longitude, to.latitude);
+  }
+  if (part.size() >= 2) {
+    lines.push_back(part);
+  }
+  return lines;
+}
+
 void write_results_geojson(std::FILE *out, const std::vector<route_tower> &towers,
                            const std::vector<tower_figures> &figures, const line_summary &s,
-                           double target) {
+                           double target, double tfr_target) {
   const auto put = [&](const std::string &text) { std::fwrite(text.data(), 1, text.size(), out); };
-  const auto position = [&](const route_tower &t) {
-    return "[" + json_number_text(t.longitude) + ", " + json_number_text(t.latitude) + "]";
+  const auto position = [&](double longitude, double latitude) {
+    return "[" + json_number_text(longitude) + ", " + json_number_text(latitude) + "]";
   };
-  std::size_t placed = 0;
-  for (const route_tower &t : towers) {
-    placed += std::isnan(t.longitude) ? 0 : 1;
-  }
   put("{\n  \"type\": \"FeatureCollection\",\n  \"features\": [");
-  bool first = true;
-  if (placed >= 2) {
-    const nlohmann::ordered_json line = {
-        {"feature", "route"},
-        {"towers", towers.size()},
-        {"towers_computed", s.computed},
-        {"line_length_m", s.length_m},
-        {"sfr_per_100km_year", number_or_null(s.sfr.value)},
-        {"sffor_per_100km_year", number_or_null(s.sffor.value)},
-        {"max_shielding_current_kA", number_or_null(s.max_current.value)},
-        {"sffor_target_per_100km_year", target}};
-    put("\n    {\n      \"type\": \"Feature\",\n      \"geometry\": {\n        \"type\": "
-        "\"LineString\",\n        \"coordinates\": [");
-    bool first_position = true;
-    for (const route_tower &t : towers) {
-      if (!std::isnan(t.longitude)) {
-        put((first_position ? "\n          " : ",\n          ") + position(t));
-        first_position = false;
+  nlohmann::ordered_json line = {{"feature", "route"},
+                                 {"towers", towers.size()},
+                                 {"towers_computed", s.computed},
+                                 {"line_length_m", s.length_m}};
+  for (const summary_figure &g : summary_figures) {
+    line[g.key] = number_or_null((s.*g.in).value);
+  }
+  line["sffor_target_per_100km_year"] = target;
+  line["tfr_target_per_100km_year"] = tfr_target;
+  const std::vector<std::vector<route_position>> lines = route_lines(towers);
+  std::string geometry = "null";
+  if (!lines.empty()) {
+    // One part: a LineString; more: a MultiLineString of them.
+    const bool multi = lines.size() > 1;
+    const std::string in(multi ? 10 : 8, ' ');
+    geometry = std::string("{\n        \"type\": \"") + (multi ? "MultiLineString" : "LineString") +
+               "\",\n        \"coordinates\": [";
+    for (std::size_t p = 0; p < lines.size(); ++p) {
+      if (multi) {
+        geometry += (p == 0 ? "\n          [" : ",\n          [");
       }
+      for (std::size_t k = 0; k < lines[p].size(); ++k) {
+        geometry += (k == 0 ? "\n  " : ",\n  ") + in +
+                    position(lines[p][k].longitude, lines[p][k].latitude);
+      }
+      geometry += multi ? "\n          ]" : "";
     }
-    put("\n        ]\n      },\n      \"properties\": " + indented(json_text(line), 6) + "\n    }");
-    first = false;
+    geometry += "\n        ]\n      }";
+  }
+  put("\n    {\n      \"type\": \"Feature\",\n      \"geometry\": " + geometry +
+      ",\n      \"properties\": " + indented(json_text(line), 6) + "\n    }");
+  std::vector<bool> above(towers.size(), false), above_tfr(towers.size(), false);
+  for (std::size_t i : s.above_target) {
+    above[i] = true;
+  }
+  for (std::size_t i : s.above_tfr_target) {
+    above_tfr[i] = true;
   }
   const std::vector<std::string> groups = route_groups(figures);
   const bool with_columns = located(towers);
+  std::set<std::string> ids;
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const route_tower &t = towers[i];
     nlohmann::ordered_json properties = {{"feature", "tower"}, {"line", t.line}};
@@ -275,17 +370,21 @@ void write_results_geojson(std::FILE *out, const std::vector<route_tower> &tower
         properties[c.name] = c.is_text ? nlohmann::ordered_json(c.text) : number_or_null(c.number);
       }
     }
-    properties["above_target"] = figures[i].status == "ok" && figures[i].sffor[0] > target;
-    const std::string geometry =
+    properties["above_target"] = above[i];
+    properties["above_tfr_target"] = above_tfr[i];
+    const std::string point =
         std::isnan(t.longitude)
             ? "null"
-            : "{\n        \"type\": \"Point\",\n        \"coordinates\": " + position(t) +
-                  "\n      }";
-    put(std::string(first ? "\n" : ",\n") + "    {\n      \"type\": \"Feature\",\n      \"geometry\": " +
-        geometry + ",\n      \"properties\": " + indented(json_text(properties), 6) + "\n    }");
-    first = false;
+            : "{\n        \"type\": \"Point\",\n        \"coordinates\": " +
+                  position(t.longitude, t.latitude) + "\n      }";
+    const std::string id = !t.id.empty() && ids.insert(t.id).second
+                               ? "\n      \"id\": " +
+                                     json_text(nlohmann::ordered_json(byte_text(t.id))) + ","
+                               : "";
+    put(",\n    {\n      \"type\": \"Feature\"," + id + "\n      \"geometry\": " + point +
+        ",\n      \"properties\": " + indented(json_text(properties), 6) + "\n    }");
   }
-  put(first ? "]\n}\n" : "\n  ]\n}\n");
+  put("\n  ]\n}\n");
 }
 
 void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
@@ -534,16 +633,29 @@ void draw_hatched(cairo_t *cr, double x, double y, double w, double h) {
   cairo_restore(cr);
 }
 
+// The mark of a tower above the TFR target: a triangle pointing down onto
+// (x, y) pixels, 2 half wide and 1.6 half high (10 px wide at most, so
+// that the marks of a long route's narrow bars stay apart).
+void draw_tfr_mark(cairo_t *cr, double x, double y, double half = 5.0) {
+  set_colour(cr, {0.45, 0.20, 0.60});
+  cairo_move_to(cr, x - half, y - 1.0 - 1.6 * half);
+  cairo_line_to(cr, x + half, y - 1.0 - 1.6 * half);
+  cairo_line_to(cr, x, y - 1.0);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
+
 // The route plot's legend in one row from (x, y): a swatch per kind of bar
-// and the target lines, each with its name; the BFR's bars and the TFR
-// target too when the plot has them (backflash).
+// and the target lines, each with its name; the BFR's bars, the mark of a
+// tower above the TFR target and the TFR target too when the plot has them
+// (backflash).
 void draw_route_legend(cairo_t *cr, double x, double y, double target, bool backflash,
                        double tfr_target) {
   char target_text[48], tfr_text[48];
   std::snprintf(target_text, sizeof target_text, backflash ? "SFFOR target %g" : "target %g",
                 target);
   std::snprintf(tfr_text, sizeof tfr_text, "TFR target %g", tfr_target);
-  enum class mark { bar, dashed, dotted };
+  enum class mark { bar, dashed, dotted, triangle };
   struct entry {
     rgb colour;
     mark kind;
@@ -556,7 +668,7 @@ void draw_route_legend(cairo_t *cr, double x, double y, double target, bool back
   };
   if (backflash) {
     entries.push_back({{0.95, 0.60, 0.15}, mark::bar, "BFR"});
-    entries.push_back({{0.45, 0.20, 0.60}, mark::bar, "BFR, TFR above"});
+    entries.push_back({{0.45, 0.20, 0.60}, mark::triangle, "TFR above"});
   }
   entries.push_back({{0.0, 0.0, 0.0}, mark::dashed, target_text});
   if (backflash) {
@@ -568,6 +680,8 @@ void draw_route_legend(cairo_t *cr, double x, double y, double target, bool back
     if (e.kind == mark::bar) {
       cairo_rectangle(cr, x, y - 9.0, 26.0, 10.0);
       cairo_fill(cr);
+    } else if (e.kind == mark::triangle) {
+      draw_tfr_mark(cr, x + 13.0, y + 1.0);
     } else {
       const double dashes[2] = {8.0, 5.0}, dots[2] = {2.0, 4.0};
       draw_line(cr, x, y - 4.0, x + 26.0, y - 4.0, e.colour, 1.5,
@@ -581,113 +695,202 @@ void draw_route_legend(cairo_t *cr, double x, double y, double target, bool back
   }
 }
 
+// The width of the widest of the towers' names at the size the x axis
+// writes them (10 px), pixels.
+double widest_name(const std::vector<route_tower> &towers, double size) {
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t *cr = cairo_create(surface);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
+  double widest = 0.0;
+  for (const route_tower &t : towers) {
+    cairo_text_extents_t e{};
+    cairo_text_extents(cr, name_text(t.id).c_str(), &e);
+    widest = std::max(widest, e.x_advance);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return widest;
+}
+
 }  // namespace
 
+route_plot_layout route_plot_layout_of(const std::vector<route_tower> &towers,
+                                       const std::vector<tower_figures> &figures, double target,
+                                       double tfr_target, int width, int height) {
+  route_plot_layout l;
+  for (const tower_figures &f : figures) {
+    l.backflash = l.backflash || (f.status == "ok" && std::isfinite(f.bfr));
+  }
+  double shielding_top = target * 1.5, flashover_top = tfr_target * 1.5;
+  for (const tower_figures &f : figures) {
+    if (f.status != "ok") {
+      continue;
+    }
+    for (double v : {f.sfr[0], f.sffor[0]}) {
+      shielding_top = std::isfinite(v) ? std::max(shielding_top, v * 1.1) : shielding_top;
+    }
+    flashover_top = std::isfinite(f.tfr) ? std::max(flashover_top, f.tfr * 1.1) : flashover_top;
+  }
+  const double left = 80.0, top = 64.0, right = width - 40.0, bottom = height - 110.0;
+  const double gap = 28.0, middle = (top + bottom - gap) / 2.0;
+  const double towers_shown = static_cast<double>(std::max<std::size_t>(towers.size(), 1));
+  const auto panel = [&](double from, double to, double high, const char *title) {
+    chart_frame f{left, from, right, to, {}, {}, {}, "", {}};
+    f.x.high = towers_shown;
+    f.x.grid = false;
+    f.x.label_size = 10.0;
+    f.y.high = high;
+    f.y.ticks = round_ticks(0.0, high, l.backflash ? 5 : 6);
+    f.y.title = title;
+    return f;
+  };
+  if (l.backflash) {
+    l.shielding = panel(top, middle, shielding_top, "SFR, SFFOR per 100 km and year");
+    l.flashovers = panel(middle + gap, bottom, flashover_top, "SFFOR + BFR per 100 km and year");
+    l.shielding.title = "Flashovers along the route, tower by tower";
+  } else {
+    l.shielding = panel(top, bottom, shielding_top, "per 100 km and year");
+    l.shielding.title = "Shielding failures along the route, tower by tower";
+  }
+  const double per_tower = (right - left) / towers_shown;
+  l.bar = std::max(1.0, per_tower * 0.4);
+  // The least step of 1, 2, 5 times a power of ten that parts the names by
+  // the widest and 6 px.
+  // A picture too narrow for any area names the first tower alone.
+  const double needed = per_tower > 0.0 ? (widest_name(towers, 10.0) + 6.0) / per_tower : HUGE_VAL;
+  for (double magnitude = 1.0; static_cast<double>(l.label_step) < needed && magnitude < 1e18;
+       magnitude *= 10.0) {
+    for (double m : {1.0, 2.0, 5.0}) {
+      l.label_step = static_cast<std::size_t>(m * magnitude);
+      if (static_cast<double>(l.label_step) >= needed) {
+        break;
+      }
+    }
+  }
+  chart_frame &named = l.backflash ? l.flashovers : l.shielding;
+  for (std::size_t i = 0; i < towers.size(); i += l.label_step) {
+    named.x.ticks.push_back({static_cast<double>(i) + 0.5, name_text(towers[i].id)});
+  }
+  named.x.title = l.label_step == 1 ? "tower, in route order"
+                                    : "tower, in route order (every " +
+                                          std::to_string(l.label_step) +
+                                          (l.label_step == 2 ? "nd" : "th") + " named)";
+  return l;
+}
+
 int draw_route(const std::string &path, const std::vector<route_tower> &towers,
-               const std::vector<tower_figures> &figures, double target, double tfr_target) {
-  const int width = 1200, height = 600;
+               const std::vector<tower_figures> &figures, double target, double tfr_target,
+               int width, int height) {
   picture pic;
   if (picture_open(pic, path, width, height) != 0) {
     return 1;
   }
   cairo_t *cr = pic.cr;
-  bool backflash = false;
-  for (const tower_figures &f : figures) {
-    backflash = backflash || (f.status == "ok" && std::isfinite(f.bfr));
+  route_plot_layout l = route_plot_layout_of(towers, figures, target, tfr_target, width, height);
+  const chart_frame &up = l.shielding, &down = l.flashovers;
+  draw_chart_axes(pic, up);
+  if (l.backflash) {
+    draw_chart_axes(pic, down);
   }
-  double top_value = (backflash ? std::max(target, tfr_target) : target) * 1.5;
-  for (const tower_figures &f : figures) {
-    if (f.status == "ok") {
-      for (double v : {f.sfr[0], f.sffor[0], f.tfr}) {
-        top_value = std::isfinite(v) ? std::max(top_value, v * 1.1) : top_value;
-      }
-    }
-  }
-  chart_frame chart{80.0, 64.0, width - 40.0, height - 110.0, {}, {}, {},
-                    backflash ? "Flashovers along the route, tower by tower"
-                              : "Shielding failures along the route, tower by tower",
-                    {}};
-  // Tower i stands at i + 0.5 of an axis from 0 to the number of towers,
-  // named below it when there are 40 or fewer, a tower that failed too (an
-  // x marks it), so that the engineer sees which one to look at.
-  chart.x.high = static_cast<double>(std::max<std::size_t>(towers.size(), 1));
-  for (std::size_t i = 0; i < towers.size() && towers.size() <= 40; ++i) {
-    chart.x.ticks.push_back({static_cast<double>(i) + 0.5, name_text(towers[i].id)});
-  }
-  chart.x.grid = false;
-  chart.x.label_size = 10.0;
-  chart.x.title = "tower, in route order";
-  chart.y.high = top_value;
-  chart.y.ticks = round_ticks(0.0, top_value, 6);
-  chart.y.title = "per 100 km and year";
-  draw_chart_axes(pic, chart);
-  const double bar = std::max(1.0, (chart.right - chart.left) / chart.x.high * 0.4);
+  const double bar = l.bar;
   bool lacking = false;  // some computed tower has no SFFOR
   bool failed = false;   // some tower was not computed
+  bool no_tfr = false;   // some computed tower has no TFR, beside others' BFRs
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const tower_figures &f = figures[i];
-    const double x = chart.px(static_cast<double>(i) + 0.5);
+    const double x = up.px(static_cast<double>(i) + 0.5);
     if (f.status != "ok") {
       failed = true;
       set_colour(cr, {0.6, 0.6, 0.6});
-      draw_text(cr, x, chart.bottom - 4.0, "x", 11.0, 0.5);
+      for (const chart_frame *c : {&up, &down}) {
+        if (c == &up || l.backflash) {
+          draw_text(cr, x, c->bottom - 4.0, "x", 11.0, 0.5);
+        }
+      }
       continue;
     }
     set_colour(cr, {0.55, 0.70, 0.90});
-    cairo_rectangle(cr, x - bar, chart.py(f.sfr[0]), bar, chart.bottom - chart.py(f.sfr[0]));
+    cairo_rectangle(cr, x - bar, up.py(f.sfr[0]), bar, up.bottom - up.py(f.sfr[0]));
     cairo_fill(cr);
-    set_colour(cr, f.sffor[0] > target ? rgb{0.84, 0.13, 0.13} : rgb{0.10, 0.45, 0.20});
+    const rgb sffor_colour = f.sffor[0] > target ? rgb{0.84, 0.13, 0.13} : rgb{0.10, 0.45, 0.20};
+    set_colour(cr, sffor_colour);
     if (std::isfinite(f.sffor[0])) {
-      cairo_rectangle(cr, x, chart.py(f.sffor[0]), bar, chart.bottom - chart.py(f.sffor[0]));
+      cairo_rectangle(cr, x, up.py(f.sffor[0]), bar, up.bottom - up.py(f.sffor[0]));
       cairo_fill(cr);
     } else {
-      draw_hatched(cr, x, chart.py(f.sfr[0]), bar, chart.bottom - chart.py(f.sfr[0]));
+      draw_hatched(cr, x, up.py(f.sfr[0]), bar, up.bottom - up.py(f.sfr[0]));
       lacking = true;
     }
-    if (std::isfinite(f.bfr) && std::isfinite(f.tfr)) {
-      // The BFR stacked on the SFFOR: the bar's top is the TFR.
-      set_colour(cr, f.tfr > tfr_target ? rgb{0.45, 0.20, 0.60} : rgb{0.95, 0.60, 0.15});
-      cairo_rectangle(cr, x, chart.py(f.tfr), bar, chart.py(f.sffor[0]) - chart.py(f.tfr));
+    if (l.backflash && std::isfinite(f.bfr) && std::isfinite(f.tfr)) {
+      // The SFFOR, then the BFR stacked on it: the bar's top is the TFR.
+      set_colour(cr, sffor_colour);
+      cairo_rectangle(cr, x, down.py(f.sffor[0]), bar, down.bottom - down.py(f.sffor[0]));
       cairo_fill(cr);
+      set_colour(cr, {0.95, 0.60, 0.15});
+      cairo_rectangle(cr, x, down.py(f.tfr), bar, down.py(f.sffor[0]) - down.py(f.tfr));
+      cairo_fill(cr);
+    } else if (l.backflash) {
+      // No TFR: the lower quarter of the panel hatched, never a bar of 0.
+      const double h = (down.bottom - down.top) / 4.0;
+      draw_hatched(cr, x, down.bottom - h, bar, h);
+      no_tfr = true;
+    }
+    if (l.backflash && f.tfr > tfr_target) {
+      draw_tfr_mark(cr, x + bar / 2.0, down.py(f.tfr), std::clamp(bar / 2.0, 1.5, 5.0));
     }
   }
-  const double dashes[2] = {8.0, 5.0};
-  draw_line(cr, chart.left, chart.py(target), chart.right, chart.py(target), {0.0, 0.0, 0.0},
-            1.5, dashes, 2);
-  if (backflash) {
-    const double dots[2] = {2.0, 4.0};
-    draw_line(cr, chart.left, chart.py(tfr_target), chart.right, chart.py(tfr_target),
+  const double dashes[2] = {8.0, 5.0}, dots[2] = {2.0, 4.0};
+  draw_line(cr, up.left, up.py(target), up.right, up.py(target), {0.0, 0.0, 0.0}, 1.5, dashes, 2);
+  if (l.backflash) {
+    draw_line(cr, down.left, down.py(tfr_target), down.right, down.py(tfr_target),
               {0.45, 0.20, 0.60}, 1.5, dots, 2);
   }
   const std::string marks = std::string(lacking ? "; hatched: no SFFOR (no insulation given)" : "") +
                             (failed ? "; x: not computed (its status in the results)" : "");
   char sub[300];
-  if (backflash) {
-    chart.subtitle.push_back("SFR (blue); SFFOR (green, red above its target) with the BFR on "
-                             "top (orange, purple where the TFR exceeds its target), per 100 km "
-                             "and year");
-    std::snprintf(sub, sizeof sub, "dashed: SFFOR target %g; dotted: TFR target %g%s", target,
-                  tfr_target, marks.c_str());
+  if (l.backflash) {
+    std::snprintf(sub, sizeof sub, "Above: SFR (blue) and SFFOR (green, red above its target), "
+                  "dashed: SFFOR target %g%s", target, marks.c_str());
+    l.shielding.subtitle.push_back(sub);
+    std::snprintf(sub, sizeof sub, "Below: SFFOR with the BFR on top (orange), its top the TFR; "
+                  "dotted: TFR target %g, a triangle over a tower above it%s", tfr_target,
+                  no_tfr ? "; hatched: no TFR" : "; per 100 km and year");
+    l.shielding.subtitle.push_back(sub);
   } else {
     std::snprintf(sub, sizeof sub, "SFFOR (green, red above the target) and SFR (blue) per 100 km "
                   "and year; dashed: target %g%s", target, marks.c_str());
+    l.shielding.subtitle.push_back(sub);
   }
-  chart.subtitle.push_back(sub);
-  draw_chart_outline(pic, chart);
-  draw_route_legend(cr, chart.left, chart.bottom + 76.0, target, backflash, tfr_target);
+  draw_chart_outline(pic, l.shielding);
+  if (l.backflash) {
+    draw_chart_outline(pic, down);
+  }
+  draw_route_legend(cr, up.left, l.lowest().bottom + 76.0, target, l.backflash, tfr_target);
   return picture_close(pic);
 }
 
 int draw_route_map(const std::string &path, const std::vector<route_tower> &towers,
-                   const std::vector<tower_figures> &figures, double target) {
+                   const std::vector<tower_figures> &figures, double target, double tfr_target,
+                   map_figure by, int width, int height) {
+  const summary_figure &g = summary_figures[by == map_figure::tfr ? 4 : 1];
+  static_assert(summary_figures[1].in == &line_summary::sffor &&
+                    summary_figures[4].in == &line_summary::tfr,
+                "the map's figures are the summary's SFFOR and TFR");
+  const std::vector<route_position> path_of = unwrapped_route(towers);
   std::vector<map_point> points;
+  std::size_t placed = 0;
   for (std::size_t i = 0; i < towers.size(); ++i) {
     const bool ok = figures[i].status == "ok";
-    points.push_back({towers[i].longitude, towers[i].latitude, name_text(towers[i].id),
-                      ok ? figures[i].sffor[0] : not_given, !ok});
+    const bool at = !std::isnan(towers[i].longitude);
+    points.push_back({at ? path_of[placed].longitude : not_given, towers[i].latitude,
+                      name_text(towers[i].id), ok ? g.of(figures[i]) : not_given, !ok});
+    placed += at ? 1 : 0;
   }
-  return draw_map(path, points, target, "Shielding-failure flashovers along the route",
-                  summary_figures[1].name, summary_figures[1].lacking);
+  return draw_map(path, points, by == map_figure::tfr ? tfr_target : target,
+                  by == map_figure::tfr ? "Total flashovers (SFFOR + BFR) along the route"
+                                        : "Shielding-failure flashovers along the route",
+                  g.name, g.lacking, width, height);
 }
 
 int check_journal_target(const std::string &path) {

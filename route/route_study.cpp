@@ -134,12 +134,9 @@ std::string row_fault(const route_tower &t, const study &used, const backflash_f
     // The row's span is the line length it stands for, and the
     // backflashover's span too: one below the span a study may give is
     // the method's fault.
-    for (const backflash_key &k : backflash_keys) {
-      if (k.value == &backflash_settings::span_m && fault.key == "backflash" &&
-          t.overrides.span_m < k.low) {
-        return "span_m: " + outside_text(t.overrides.span_m, k.low, k.high, k.open) +
-               " as the backflashover's span ([backflash] span_m): " + fault.what;
-      }
+    if (fault.key == "backflash" && t.overrides.span_m < backflash_span_low_m) {
+      return "span_m: " + outside_text(t.overrides.span_m, backflash_span_low_m, span_high_m, false) +
+             " as the backflashover's span: " + fault.what;
     }
     return fault.key + ": " + fault.what;
   }
@@ -347,10 +344,12 @@ study apply_overrides(study s, const route_overrides &o) {
       c.critical_current_kA = not_given;
     }
   }
+  if (!std::isnan(o.span_m)) {
+    s.span_m = o.span_m;
+  }
   if (s.backflash.given) {
     for (const auto &[given, field] : {std::pair{o.footing_ohm, &backflash_settings::footing_ohm},
-                                       std::pair{o.soil_resistivity_ohm_m, &backflash_settings::soil_resistivity_ohm_m},
-                                       std::pair{o.span_m, &backflash_settings::span_m}}) {
+                                       std::pair{o.soil_resistivity_ohm_m, &backflash_settings::soil_resistivity_ohm_m}}) {
       if (!std::isnan(given)) {
         s.backflash.*field = given;
       }
@@ -380,6 +379,27 @@ std::vector<std::string> study_files(const std::string &study_path) {
   }
   files.insert(files.end(), s.files_read.begin(), s.files_read.end());
   return files;
+}
+
+std::vector<std::size_t> towers_without_span(const std::vector<route_tower> &towers,
+                                             const std::vector<tower_figures> &figures) {
+  std::map<std::string, bool> gives_span;  // by study path
+  std::vector<std::size_t> without;
+  for (std::size_t i = 0; i < towers.size(); ++i) {
+    const route_tower &t = towers[i];
+    if (figures[i].status != "ok" || !std::isnan(t.overrides.span_m)) {
+      continue;
+    }
+    if (gives_span.count(t.study_path) == 0) {
+      study s;
+      message_capture quiet;
+      gives_span[t.study_path] = read_study_file(t.study_path, s) == 0 && !std::isnan(s.span_m);
+    }
+    if (!gives_span[t.study_path]) {
+      without.push_back(i);
+    }
+  }
+  return without;
 }
 
 std::vector<std::string> tower_files(const route_tower &t, const std::vector<std::string> &study) {
@@ -415,6 +435,13 @@ std::uint64_t tower_key(const route_tower &t, std::uint64_t files) {
   static_assert(sizeof(route_overrides) == override_count * sizeof(double),
                 "the key hashes the overrides as doubles in column order");
   h = fnv1a(&t.overrides, sizeof t.overrides, h);
+  if (std::isnan(t.overrides.span_m)) {
+    // A row without span_m stands for its study's span (else
+    // default_span_m), no longer for 1 m: journals of that rule keyed it
+    // without this, and are not reused for it.
+    const char source[] = "span_m of the study";
+    h = fnv1a(source, sizeof source - 1, h);
+  }
   return fnv1a(&files, sizeof files, h);
 }
 
@@ -506,7 +533,7 @@ tower_figures compute_tower(const route_tower &t, int threads, const std::atomic
   }
   f.groups = used.groups;
   const route_overrides &o = t.overrides;
-  f.span_m = std::isnan(o.span_m) ? 1.0 : o.span_m;
+  f.span_m = span_of(used);
   f.slope_degrees = used.slope_degrees;
   f.ground_flash_density = used.ground_flash_density;
   f.cfo_kV = used.cfo_kV;

@@ -7,9 +7,10 @@
 //   phase's insulation, in place of the study's and each phase's own CFO or
 //   critical current), height_offset_m (body extension: every conductor
 //   raised), shield_sag_m and phase_sag_m (the heights lowered by two thirds
-//   of the sag, the usual midspan average), span_m (the line length the tower
-//   stands for, default 1 m; with [backflash] also the backflashover's
-//   span), footing_ohm and soil_resistivity_ohm_m (the tower's footing
+//   of the sag, the usual midspan average), span_m (the span the tower
+//   stands for: its length of the line and, with [backflash], the
+//   backflashover's span; a row without it takes its study's [site]
+//   span_m, and where neither gives one, default_span_m), footing_ohm and soil_resistivity_ohm_m (the tower's footing
 //   resistance and the soil's resistivity, of its study's [backflash]). An
 //   object (conductor_role::object) beside the line is neither raised nor
 //   sagged: it is not on the tower.
@@ -42,7 +43,7 @@ namespace egm {
 struct route_overrides {
   double slope_degrees = not_given;         // degrees, the ground slope at the tower
   double ground_flash_density = not_given;  // flashes per km^2 and year, Ng
-  double span_m = not_given;                // m, the line length the tower stands for
+  double span_m = not_given;                // m, the span the tower stands for
   double cfo_kV = not_given;                // kV, every phase's insulation
   double height_offset_m = not_given;       // m, every conductor raised (body extension)
   double shield_sag_m = not_given;          // m, shield wires lowered by two thirds of it
@@ -97,7 +98,7 @@ struct tower_figures {
   std::string warning;        // the study's warnings, "; " between them ("" for none)
   std::vector<std::string> groups;
   // The overrides as used (the study's value where the row gave none).
-  double span_m = 1.0;                 // m
+  double span_m = default_span_m;      // m, the span the tower stands for
   double slope_degrees = 0.0;          // degrees
   double ground_flash_density = 0.0;   // flashes per km^2 and year
   double cfo_kV = 0.0;                 // kV, NaN without
@@ -132,7 +133,7 @@ inline constexpr override_column override_columns[] = {
     {"slope_degrees", &route_overrides::slope_degrees, &tower_figures::slope_degrees, -89.0, 89.0, false},
     {"ground_flash_density", &route_overrides::ground_flash_density,
      &tower_figures::ground_flash_density, 0.0, 1000.0, false},
-    {"span_m", &route_overrides::span_m, &tower_figures::span_m, 0.0, 1e7, true},
+    {"span_m", &route_overrides::span_m, &tower_figures::span_m, span_low_m, span_high_m, true},
     {"cfo_kV", &route_overrides::cfo_kV, &tower_figures::cfo_kV, 0.0, 1e5, true},
     {"height_offset_m", &route_overrides::height_offset_m, &tower_figures::height_offset_m, -100.0,
      100.0, false},
@@ -171,6 +172,13 @@ tower_figures compute_tower(const route_tower &t, int threads,
                             const std::atomic<bool> *cancel = nullptr);
 inline constexpr const char *cancelled_status = "cancelled";
 
+// The computed towers (status ok) of figures that stand for default_span_m
+// for want of a span: their row gives no span_m and their study no [site]
+// span_m (each study read once, quietly; one that cannot be read gives
+// none), in route order.
+std::vector<std::size_t> towers_without_span(const std::vector<route_tower> &towers,
+                                             const std::vector<tower_figures> &figures);
+
 // The files a tower's figures are read from: its study file, then every
 // file the study names, as the study reads them (the study file alone when
 // it cannot be read).
@@ -187,8 +195,9 @@ std::vector<std::string> tower_files(const route_tower &t, const std::vector<std
 std::uint64_t files_key(const std::vector<std::string> &files);
 
 // A fingerprint of everything a tower's figures depend on: the row's study
-// path and overrides, and files, the files_key of tower_files (the bytes
-// of its profile file among them).
+// path and overrides, for a row without span_m that its span is the
+// study's, and files, the files_key of tower_files (the bytes of its
+// profile file among them).
 std::uint64_t tower_key(const route_tower &t, std::uint64_t files);
 
 // The files each study of a route reads (study_files), by its path.

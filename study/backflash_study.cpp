@@ -29,7 +29,7 @@ backflash_input backflash_input_of(const study &s) {
   }
   in.footing_ohm = b.footing_ohm;
   in.soil_resistivity_ohm_m = b.soil_resistivity_ohm_m;
-  in.span_m = b.span_m;
+  in.span_m = span_of(s);
   in.nominal_kV = b.nominal_kV;
   in.power_frequency_factor = b.power_frequency_factor;
   in.soil_ionisation_kV_per_m = b.soil_ionisation_kV_per_m;

@@ -58,6 +58,8 @@ double phase_cfo(const study &s, std::size_t k) {
   return std::isnan(c.cfo_kV) ? s.cfo_kV : c.cfo_kV;
 }
 
+double span_of(const study &s) { return std::isnan(s.span_m) ? default_span_m : s.span_m; }
+
 double critical_current(const study &s, std::size_t k) {
   const study_conductor &c = s.conductors[k];
   if (!std::isnan(c.critical_current_kA)) {

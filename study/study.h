@@ -33,15 +33,14 @@ struct study_conductor {
 
 enum class slope_treatment { rotate, vertical };
 
-// [backflash]: what the backflashover rate needs beyond the tower and its
-// insulation (models/backflash.h). The defaults are those of the
-// simplified CIGRE method's usual line (Hileman 1999, ch. 10); the footing
-// resistance has none, being each tower's own measurement.
+// [backflash]: what the backflashover rate needs beyond the tower, its
+// insulation and its span (models/backflash.h). The defaults are those of
+// the simplified CIGRE method's usual line (Hileman 1999, ch. 10); the
+// footing resistance has none, being each tower's own measurement.
 struct backflash_settings {
   bool given = false;                          // the study has a [backflash]
   double footing_ohm = not_given;              // R_0, ohm
   double soil_resistivity_ohm_m = 100.0;       // rho, ohm*m
-  double span_m = 300.0;                       // m, to the next tower
   double nominal_kV = 0.0;                     // U_n line to line, kV; 0 leaves V_PF out
   double power_frequency_factor = 0.7;         // K_PF
   double shield_radius_m = not_given;          // m, of shield wires without their own radius; not given: 5.5 mm
@@ -66,13 +65,23 @@ struct backflash_key {
 inline constexpr backflash_key backflash_keys[] = {
     {"footing_ohm", &backflash_settings::footing_ohm, "ohm", 0.01, 1e5, false},
     {"soil_resistivity_ohm_m", &backflash_settings::soil_resistivity_ohm_m, "ohm*m", 0.1, 1e6, false},
-    {"span_m", &backflash_settings::span_m, "m", 1.0, 1e7, false},
     {"nominal_kV", &backflash_settings::nominal_kV, "kV", 0.0, 2000.0, false},
     {"power_frequency_factor", &backflash_settings::power_frequency_factor, "", 0.0, 1.5, false},
     {"shield_radius_m", &backflash_settings::shield_radius_m, "m", 1e-6, 1.0, false},
     {"soil_ionisation_kV_per_m", &backflash_settings::soil_ionisation_kV_per_m, "kV/m", 10.0, 1e5, false},
     {"corona_gradient_kV_per_m", &backflash_settings::corona_gradient_kV_per_m, "kV/m", 100.0, 1e5, false},
 };
+
+// The span a tower stands for when neither its route row nor its study
+// gives one, m: the usual line's span of the simplified CIGRE method
+// (Hileman 1999, ch. 10).
+inline constexpr double default_span_m = 300.0;
+// The range of a span, m: above 0, at most 1e7 ([site] span_m, a route's
+// span_m column).
+inline constexpr double span_low_m = 0.0, span_high_m = 1e7;
+// The least span the backflashover takes, m: below it the travel time's
+// terms of the method overflow; it lies below any line's span.
+inline constexpr double backflash_span_low_m = 1.0;
 
 // How a current and angle are worked out: stroke lines spacing_m apart, or
 // the exact capture intervals.
@@ -104,6 +113,9 @@ struct study {
   // slope_degrees). With a profile the slope stays 0.
   ground_profile profile;
   double ground_flash_density = 2.8;  // flashes per km^2 and year
+  // [site] span_m: the span the tower stands for, m (the line length a
+  // route counts for it and the backflashover's span); NaN: not given.
+  double span_m = not_given;
   double rate_multiplier_1 = 2.8;
   double rate_multiplier_2 = 1.0;
 
@@ -154,6 +166,10 @@ double foot_height(const study &s);
 // The CFO (kV) of conductor k (0-based): a phase's own, else the study's;
 // NaN for a shield wire, an object and a phase without either.
 double phase_cfo(const study &s, std::size_t k);
+
+// The span the study's tower stands for, m: its span_m, default_span_m
+// when it gives none.
+double span_of(const study &s);
 
 // The critical current I_c (kA) of conductor k (0-based): its own
 // critical_current_kA, else 2 CFO / Z with Z = 60 ln(2 y / r) (ohm; y its

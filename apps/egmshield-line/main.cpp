@@ -2,14 +2,17 @@
 // machine or, built with MPI, spread over the ranks of a cluster.
 //
 //   egmshield-line ROUTE.csv --out RESULTS.csv [--json FILE] [--plot FILE]
-//                  [--geojson FILE] [--map FILE] [--resume] [--threads N]
+//                  [--geojson FILE] [--map FILE] [--map-figure sffor|tfr]
+//                  [--width PX] [--height PX] [--resume] [--threads N]
 //                  [--quiet] [--target SFFOR] [--tfr-target TFR]
 #include <CLI/CLI.hpp>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -63,6 +66,8 @@ void on_interrupt(int sig) {
 
 struct line_request {
   std::string route, out, json, plot, geojson, map;
+  std::string map_figure = "sffor";
+  int width = 0, height = 0;  // pixels; 0: each picture's own size
   bool resume = false, quiet = false;
   int threads = 0;
   double target = 0.05;
@@ -549,12 +554,19 @@ int write_results(std::vector<egm::output_file> &outputs, const line_request &r,
     }
     if (o.path == r.geojson) {
       return egm::write_output(o, [&](std::FILE *f) {
-        egm::write_results_geojson(f, towers, figures, summary, r.target);
+        egm::write_results_geojson(f, towers, figures, summary, r.target, r.tfr_target);
       });
     }
     return egm::write_output_with(o, [&](const std::string &path) {
-      return o.path == r.map ? egm::draw_route_map(path, towers, figures, r.target)
-                             : egm::draw_route(path, towers, figures, r.target, r.tfr_target);
+      if (o.path == r.map) {
+        return egm::draw_route_map(
+            path, towers, figures, r.target, r.tfr_target,
+            r.map_figure == "tfr" ? egm::map_figure::tfr : egm::map_figure::sffor,
+            r.width > 0 ? r.width : egm::map_width, r.height > 0 ? r.height : egm::map_height);
+      }
+      return egm::draw_route(path, towers, figures, r.target, r.tfr_target,
+                             r.width > 0 ? r.width : egm::route_plot_width,
+                             r.height > 0 ? r.height : egm::route_plot_height);
     });
   });
   if (!r.plot.empty() || !r.map.empty()) {
@@ -633,6 +645,10 @@ std::vector<egm::tower_figures> figures_of_towers(const line_request &r,
 int write_and_summarise(std::vector<egm::output_file> &outputs, const line_request &r,
                         const std::vector<egm::route_tower> &towers,
                         const std::vector<egm::tower_figures> &figures) {
+  const std::string spans = egm::span_warning(towers, egm::towers_without_span(towers, figures));
+  if (!spans.empty()) {
+    egm::report_warning("route file %s: %s", egm::display_name(r.route).c_str(), spans.c_str());
+  }
   const egm::line_summary summary = egm::summarise(towers, figures, r.target, r.tfr_target);
   int status = write_results(outputs, r, towers, figures, summary);
   egm::write_summary(stdout, towers, summary, r.target, r.tfr_target);
@@ -690,6 +706,17 @@ int read_and_check(const line_request &r, std::vector<egm::route_tower> &towers,
                       r.geojson.empty() ? "--map" : "--geojson",
                       egm::display_name(r.route).c_str());
     return 1;
+  }
+  const bool placed = std::any_of(towers.begin(), towers.end(),
+                                  [](const egm::route_tower &t) { return !std::isnan(t.longitude); });
+  if (rank == 0 && located && !placed && (!r.geojson.empty() || !r.map.empty())) {
+    const std::string what = !r.geojson.empty() && !r.map.empty()
+                                 ? "the GeoJSON's geometries are null and the map shows no tower"
+                             : !r.geojson.empty() ? "the GeoJSON's geometries are null"
+                                                  : "the map shows no tower";
+    egm::report_warning("route file %s: no tower has coordinates (its longitude and latitude "
+                        "columns are empty): %s",
+                        egm::display_name(r.route).c_str(), what.c_str());
   }
   files = egm::files_of_route(towers);
   outputs = outputs_of(r);
@@ -789,13 +816,26 @@ int line_main(int argc, char **argv) {
       ->required();
   app.add_option("--out", r.out, "results file (CSV), written whole or not at all")->required();
   app.add_option("--json", r.json, "the summary and every tower's figures as JSON");
-  app.add_option("--plot", r.plot, "SFFOR and SFR along the route, the BFR stacked on the SFFOR (.png or .svg)");
+  app.add_option("--plot", r.plot,
+                 "SFFOR and SFR along the route; with BFRs, below them SFFOR and BFR stacked, "
+                 "their top the TFR (.png or .svg)");
   app.add_option("--geojson", r.geojson,
                  "the route and every tower's figures as GeoJSON (RFC 7946), for QGIS and web "
                  "maps; needs the route's longitude and latitude columns");
-  app.add_option("--map", r.map,
-                 "the towers over their longitude and latitude, coloured by SFFOR against the "
-                 "target (.png or .svg)");
+  CLI::Option *map = app.add_option("--map", r.map,
+                                     "the towers over their longitude and latitude, coloured by "
+                                     "SFFOR (or --map-figure) against its target (.png or .svg)");
+  app.add_option("--map-figure", r.map_figure,
+                 "what the map colours the towers by: sffor (against --target, the default) or "
+                 "tfr (against --tfr-target)")
+      ->check(CLI::IsMember({"sffor", "tfr"}))
+      ->needs(map);
+  app.add_option("--width", r.width,
+                 "picture width, pixels (default: the plot 1200, the map 1000)")
+      ->check(egm::whole_number(16, 20000, "a whole number of pixels from 16 to 20000"));
+  app.add_option("--height", r.height,
+                 "picture height, pixels (default: the plot 600, the map 800)")
+      ->check(egm::whole_number(16, 20000, "a whole number of pixels from 16 to 20000"));
   app.add_flag("--resume", r.resume,
                "reuse the towers of the journal (RESULTS.csv.journal) whose inputs are unchanged");
   app.add_option("--threads", r.threads, "threads (default 0: all, or OMP_NUM_THREADS)")

@@ -303,6 +303,9 @@ TEST(StudyFile, Faults) {
       {"backflash: span tiny", phase("y = 20, radius = 0.01, cfo_kV = 650") +
            "[backflash]\nfooting_ohm = 10\nspan_m = 1e-305\n",
        "line 6: backflash.span_m: 1e-305 is outside \\[1, 1e\\+07\\]"},
+      {"site: span tiny with a backflashover", phase("y = 20, radius = 0.01, cfo_kV = 650") +
+           "[site]\nspan_m = 1e-305\n[backflash]\nfooting_ohm = 10\n",
+       "line 5: site.span_m: 1e-305 is outside \\[1, 1e\\+07\\] as the backflashover's span"},
       {"backflash: soil tiny", phase("y = 20, radius = 0.01, cfo_kV = 650") +
            "[backflash]\nfooting_ohm = 10\nsoil_resistivity_ohm_m = 1e-305\n",
        "line 6: backflash.soil_resistivity_ohm_m: 1e-305 is outside \\[0.1, 1e\\+06\\]"},
@@ -320,6 +323,10 @@ TEST(StudyFile, Faults) {
        "line 6: backflash.soil_resistivity_ohm_m: nan is outside"},
       {"backflash: span infinite", phase("y = 20, radius = 0.01, cfo_kV = 650") + "[backflash]\nspan_m = inf\n",
        "backflash.span_m: inf is outside"},
+      {"site: span zero", phase("y = 20") + "[site]\nspan_m = 0\n", "line 5: site.span_m: 0 is outside \\(0, 1e\\+07\\]"},
+      {"span in [site] and [backflash]", phase("y = 20, radius = 0.01, cfo_kV = 650") +
+           "[site]\nspan_m = 300\n[backflash]\nfooting_ohm = 10\nspan_m = 300\n",
+       "line 8: backflash.span_m: site.span_m gives the span already"},
       {"backflash: unknown key", phase("y = 20, radius = 0.01, cfo_kV = 650") + "[backflash]\nfooting = 10\n",
        "line 5: backflash.footing: unknown key"},
       {"backflash: no CFO", phase("y = 20, radius = 0.01") + "[backflash]\nfooting_ohm = 10\n",
@@ -435,7 +442,11 @@ TEST(StudyFile, WarningsStayWithTheStudy) {
   dir.write("plain.toml", "[tower]\nconductors = [{ role = \"phase\", x = 3, y = 25 }]\n");
   dir.write("no_footing.toml", "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n"
                                "  { role = \"phase\", x = 3, y = 25, radius = 0.01, cfo_kV = 650 }]\n"
-                               "[backflash]\nspan_m = 400\n");
+                               "[site]\nspan_m = 400\n[backflash]\n");
+  // The span where it stood before [site] held it: read, and said.
+  dir.write("former_span.toml", "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 30 },\n"
+                                "  { role = \"phase\", x = 3, y = 25, radius = 0.01, cfo_kV = 650 }]\n"
+                                "[backflash]\nfooting_ohm = 10\nspan_m = 400\n");
   dir.write("no_shield.toml", "[tower]\nconductors = [{ role = \"phase\", x = 3, y = 25, radius = 0.01 }]\n"
                               "[flashover]\ncfo_kV = 650\n[backflash]\nfooting_ohm = 10\n");
   // "specified", the former name of "egmshield", is still read.
@@ -465,6 +476,8 @@ TEST(StudyFile, WarningsStayWithTheStudy) {
                          "wire: BFR and TFR not available$"},
       {"former_angles.toml", "^study file \"former_angles.toml\", line 4: model.angles: "
                              "\"specified\" is now called \"egmshield\"; read as that$"},
+      {"former_span.toml", "^study file \"former_span.toml\", line 6: backflash.span_m is read as "
+                           "site.span_m, where the span stands .*: move it to \\[site\\]$"},
       {"former_model.toml", "^study file \"former_model.toml\", line 5: model.striking_distance: "
                             "\"specified\" is now called \"egmshield\"; read as that$"},
   };

@@ -288,10 +288,13 @@ def test_route_rows_take_none_and_numbers_as_the_file_does():
     row = {"tower": "X", "study": pathlib.Path(EXAMPLES, "route", "tangent.toml"), "slope_degrees": 5,
            "ground_flash_density": 5.5, "span_m": 320, "height_offset_m": 3, "shield_sag_m": 3,
            "phase_sag_m": 6}
-    rows, _ = egmshield.route([row, dict(row, tower="Y", cfo_kV=None),
-                               {k: v for k, v in dict(row, tower="Z").items() if k != "span_m"}])
+    # Z: neither its row nor tangent.toml gives a span: the default 300 m,
+    # said once.
+    with pytest.warns(UserWarning, match=r"^tower Z gives no span_m and its study no \[site\] span_m: it stands for 300 m"):
+        rows, _ = egmshield.route([row, dict(row, tower="Y", cfo_kV=None),
+                                   {k: v for k, v in dict(row, tower="Z").items() if k != "span_m"}])
     assert dict(rows[0], tower="Y") == rows[1]
-    assert rows[2]["span_m"] == 1.0 and rows[2]["sffor_per_100km_year"] == rows[0]["sffor_per_100km_year"]
+    assert rows[2]["span_m"] == 300.0 and rows[2]["sffor_per_100km_year"] == rows[0]["sffor_per_100km_year"]
 
 
 def test_inputs_that_are_no_files_and_warnings(tmp_path):

@@ -1,8 +1,11 @@
 // Route files: the header and value checks, and what each override does to
 // a study (values worked out by hand).
 #include "route/route_study.h"
+#include "route/route_files.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "route/route_files.h"
@@ -415,9 +419,9 @@ TEST(Route, BackflashTowersAndLineTotals) {
   // A span so short that the method's numbers overflow (T_s = 3e-308 us,
   // 2.82 / tau beyond the doubles, then R_i 0 and I_c none) is the row's
   // span_m, not the power-frequency voltage of a study with none.
-  EXPECT_EQ(f[8].status, "span_m: 1e-305 is outside [1, 1e+07] as the backflashover's span "
-                         "([backflash] span_m): the critical current is no number: the span, "
-                         "footing resistance or soil lie beyond the method's reach");
+  EXPECT_EQ(f[8].status, "span_m: 1e-305 is outside [1, 1e+07] as the backflashover's span: "
+                         "the critical current is no number: the span, footing resistance or soil "
+                         "lie beyond the method's reach");
   // No footing resistance, or one for a study without [backflash]: computed,
   // without BFR, and said.
   EXPECT_EQ(f[6].status, "ok");
@@ -585,4 +589,235 @@ TEST(Route, SummaryListsAreCutAndCountsAgree) {
         << summary;
     EXPECT_LT(summary.size(), 3000U);
   }
+}
+
+// The span each tower stands for: its row's, else its study's [site]
+// span_m, else the default 300 m; the same span is the backflashover's. T1
+// and T2 stand for 350 m, by the row and by the study, and so have the BFR
+// worked above with mpmath for 350 m (20 ohm, 400 ohm*m): to the bit the
+// same; T3 and T5 take 300 m, T3's BFR that of a row giving 300 m; T4's row
+// beats its study's. Lengths by hand: 350 + 350 + 300 + 200 + 300 m.
+TEST(Route, SpanOfEachTower) {
+  egm_test::temp_dir dir;
+  const std::string plain = std::string(backflash_tower) + "[backflash]\nsoil_resistivity_ohm_m = 400\n";
+  std::string spanned = plain;
+  spanned.replace(spanned.find("ground_flash_density = 4\n"), 25, "ground_flash_density = 4\nspan_m = 350\n");
+  dir.write("b.toml", plain);
+  dir.write("s.toml", spanned);
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  ASSERT_TRUE(egm::read_route_text("tower,study,span_m,footing_ohm\nT1,b.toml,350,20\n"
+                                   "T2,s.toml,,20\nT3,b.toml,,20\nT4,s.toml,200,20\nT5,b.toml,,\n"
+                                   "T6,b.toml,300,20\nT7,b.toml,0,20\n",
+                                   dir.path() + "/r.csv", towers, error))
+      << error;
+  const std::vector<egm::tower_figures> f = egm::compute_route(towers, 1);
+  const double span[] = {350.0, 350.0, 300.0, 200.0, 300.0, 300.0};
+  for (std::size_t i = 0; i < 6; ++i) {
+    ASSERT_EQ(f[i].status, "ok") << i;
+    EXPECT_SAME_BITS(f[i].span_m, span[i]);
+  }
+  EXPECT_NEAR(f[0].bfr, 0.51087048584193561, 1e-11);
+  EXPECT_SAME_BITS(f[1].bfr, f[0].bfr);
+  EXPECT_SAME_BITS(f[2].bfr, f[5].bfr);
+  EXPECT_NE(f[2].bfr, f[0].bfr);
+  // The results show the span used; a failed row, the span it gave (none).
+  const auto span_cell = [&](std::size_t i) {
+    for (const egm::result_cell &c : egm::result_cells(towers[i], f[i], {}, false)) {
+      if (c.name == "span_m") {
+        return c.number;
+      }
+    }
+    return -1.0;
+  };
+  EXPECT_SAME_BITS(span_cell(2), 300.0);
+  EXPECT_TRUE(std::isnan(span_cell(6)));
+  EXPECT_EQ(egm::summarise(towers, f, 0.05).length_m, 1800.0);
+  // A route of one tower without span_m is as long as its study's span.
+  EXPECT_EQ(egm::summarise({towers[1]}, {f[1]}, 0.05).length_m, 350.0);
+  // The towers that took the default, the failed T7 not among them, named
+  // once.
+  const std::vector<std::size_t> without = egm::towers_without_span(towers, f);
+  EXPECT_EQ(without, (std::vector<std::size_t>{2, 4}));
+  EXPECT_EQ(egm::span_warning(towers, without),
+            "towers T3, T5 give no span_m and their studies no [site] span_m: each stands for "
+            "300 m of the line (the results' span_m)");
+  EXPECT_EQ(egm::span_warning(towers, {2}),
+            "tower T3 gives no span_m and its study no [site] span_m: it stands for 300 m of the "
+            "line (the results' span_m)");
+  EXPECT_EQ(egm::span_warning(towers, {}), "");
+}
+
+// The route's lines cut at the antimeridian as RFC 7946 section 3.1.9
+// shows (170 E to 170 W: [[170, 45], [180, 45]] and [[-180, 45], [-170,
+// 45]]), each crossing's latitude by hand, linear in longitude: 170 to 190
+// (unwrapped) at 180 is halfway, so the latitude halfway from 40 to 50.
+TEST(Route, LinesCutAtTheAntimeridian) {
+  using line = std::vector<std::pair<double, double>>;
+  const double none = std::nan("");
+  const struct {
+    const char *name;
+    line towers;
+    std::vector<line> parts;
+  } cases[] = {
+      {"no crossing; an unplaced tower passed over", {{10, 45}, {none, none}, {11, 46}},
+       {{{10, 45}, {11, 46}}}},
+      // A long step that does not cross keeps the longitude's bits (179.3
+      // plus the step 0.1 - 179.3 would be 0.09999999999999432).
+      {"a long step west", {{179.3, 0}, {0.1, 0}}, {{{179.3, 0}, {0.1, 0}}}},
+      {"east across", {{170, 40}, {-170, 50}}, {{{170, 40}, {180, 45}}, {{-180, 45}, {-170, 50}}}},
+      {"west across", {{-175, 0}, {175, 10}}, {{{-175, 0}, {-180, 5}}, {{180, 5}, {175, 10}}}},
+      {"across and back",
+       {{179, 0}, {-179, 0}, {179, 0}},
+       {{{179, 0}, {180, 0}}, {{-180, 0}, {-179, 0}, {-180, 0}}, {{180, 0}, {179, 0}}}},
+      // A tower on the antimeridian is written on the side it is reached
+      // from; a part of one position is none.
+      {"ending on it", {{179, 0}, {-180, 0}}, {{{179, 0}, {180, 0}}}},
+      {"through a tower on it",
+       {{179, 1}, {-180, 2}, {-179, 3}},
+       {{{179, 1}, {180, 2}}, {{-180, 2}, {-179, 3}}}},
+      {"starting on it", {{-180, 0}, {179, 0}}, {{{180, 0}, {179, 0}}}},
+      {"one placed tower", {{10, 45}, {none, none}}, {}},
+      // Half a turn is a step east of 180, not across.
+      {"half a turn", {{-90, 0}, {90, 0}}, {{{-90, 0}, {90, 0}}}},
+  };
+  for (const auto &c : cases) {
+    std::vector<egm::route_tower> towers;
+    for (const auto &[longitude, latitude] : c.towers) {
+      egm::route_tower t;
+      t.longitude = longitude;
+      t.latitude = latitude;
+      towers.push_back(t);
+    }
+    const std::vector<std::vector<egm::route_position>> got = egm::route_lines(towers);
+    ASSERT_EQ(got.size(), c.parts.size()) << c.name;
+    for (std::size_t p = 0; p < got.size(); ++p) {
+      ASSERT_EQ(got[p].size(), c.parts[p].size()) << c.name << " part " << p;
+      for (std::size_t k = 0; k < got[p].size(); ++k) {
+        EXPECT_SAME_BITS(got[p][k].longitude, c.parts[p][k].first) << c.name << " " << p << " " << k;
+        EXPECT_SAME_BITS(got[p][k].latitude, c.parts[p][k].second) << c.name << " " << p << " " << k;
+      }
+    }
+  }
+}
+
+namespace {
+
+// A computed tower of the route plot's figures (per 100 km and year).
+egm::tower_figures plotted(double sfr, double sffor, double bfr) {
+  egm::tower_figures f = tower(300, sfr, sffor, 10);
+  f.bfr = bfr;
+  f.tfr = sffor + bfr;
+  return f;
+}
+
+// The widest of the names at the size the plot writes them, as cairo
+// measures them (sans-serif, 10 px).
+double widest(const std::vector<egm::route_tower> &towers) {
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t *cr = cairo_create(surface);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 10.0);
+  double w = 0.0;
+  for (const egm::route_tower &t : towers) {
+    cairo_text_extents_t e{};
+    cairo_text_extents(cr, t.id.c_str(), &e);
+    w = std::max(w, e.x_advance);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return w;
+}
+
+std::vector<egm::route_tower> named_towers(std::size_t n) {
+  std::vector<egm::route_tower> towers(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "T%04zu", i + 1);
+    towers[i].id = id;
+  }
+  return towers;
+}
+
+}  // namespace
+
+// A BFR ten times the SFFOR: the SFFOR keeps its panel's scale. By hand on
+// 1200 x 600: the panels span y 64 to 263 and 291 to 490 ((490 - 64 - 28)
+// / 2 = 199 px); the shielding scale rises to 1.1 x the SFR 0.2, so the
+// SFFOR 0.1 stands 0.1 / 0.22 of its panel high (one scale for all, up to
+// 1.1 x the TFR 1.1, would leave it 0.083, a few pixels); the SFFOR target
+// 0.05 and the TFR target 1 (its scale up to 1.5 x 1, above 1.1 x 1.1) lie
+// inside their panels.
+TEST(Route, PlotKeepsTheSfforLegibleBesideATenTimesLargerBfr) {
+  const std::vector<egm::route_tower> towers = named_towers(3);
+  const std::vector<egm::tower_figures> f(3, plotted(0.2, 0.1, 1.0));
+  const egm::route_plot_layout l = egm::route_plot_layout_of(towers, f, 0.05, 1.0, 1200, 600);
+  ASSERT_TRUE(l.backflash);
+  const egm::chart_frame &up = l.shielding, &down = l.flashovers;
+  EXPECT_EQ(up.top, 64.0);
+  EXPECT_EQ(up.bottom, 263.0);
+  EXPECT_EQ(down.top, 291.0);
+  EXPECT_EQ(down.bottom, 490.0);
+  EXPECT_NEAR((up.bottom - up.py(0.1)) / (up.bottom - up.top), 0.1 / 0.22, 1e-12);
+  EXPECT_NEAR((up.bottom - up.py(0.05)) / (up.bottom - up.top), 0.05 / 0.22, 1e-12);
+  EXPECT_NEAR((down.bottom - down.py(1.0)) / (down.bottom - down.top), 1.0 / 1.5, 1e-12);
+  // Without a BFR, one panel over the whole area.
+  const egm::route_plot_layout one =
+      egm::route_plot_layout_of(towers, {3, tower(300, 0.2, 0.1, 10)}, 0.05, 1.0, 1200, 600);
+  EXPECT_FALSE(one.backflash);
+  EXPECT_EQ(one.shielding.bottom, 490.0);
+  // --width and --height move the area's edges with the picture's.
+  const egm::route_plot_layout wide = egm::route_plot_layout_of(towers, f, 0.05, 1.0, 2000, 900);
+  EXPECT_EQ(wide.flashovers.right, 1960.0);
+  EXPECT_EQ(wide.flashovers.bottom, 790.0);
+}
+
+// Names thinned on long routes to the least step of 1, 2, 5, 10, 20, ...
+// that parts them by the widest name and 6 px: 1000 towers over 1080 px
+// (1.08 px each) name at most 1080 / (widest + 6) + 1 of them; twelve
+// towers (90 px each) are all named.
+TEST(Route, PlotNamesAsManyTowersAsFit) {
+  const std::vector<std::size_t> steps = {1, 2, 5, 10, 20, 50, 100, 200, 500};
+  for (std::size_t n : {12U, 1000U}) {
+    const std::vector<egm::route_tower> towers = named_towers(n);
+    const std::vector<egm::tower_figures> f(n, tower(300, 0.2, 0.1, 10));
+    const egm::route_plot_layout l = egm::route_plot_layout_of(towers, f, 0.05, 1.0, 1200, 600);
+    const double per_tower = 1080.0 / static_cast<double>(n), room = widest(towers) + 6.0;
+    const auto at = std::find(steps.begin(), steps.end(), l.label_step);
+    ASSERT_NE(at, steps.end()) << n;
+    EXPECT_GE(static_cast<double>(l.label_step) * per_tower, room) << n;
+    if (at != steps.begin()) {
+      EXPECT_LT(static_cast<double>(*(at - 1)) * per_tower, room) << n;
+    }
+    const std::vector<egm::chart_tick> &names = l.lowest().x.ticks;
+    EXPECT_LE(static_cast<double>(names.size()), 1080.0 / room + 1.0) << n;
+    EXPECT_EQ(names.size(), (n + l.label_step - 1) / l.label_step) << n;
+    EXPECT_EQ(names[1].label, towers[l.label_step].id) << n;
+    EXPECT_EQ(l.label_step == 1, n == 12) << n;
+  }
+}
+
+// A tower above the TFR target is marked whatever its BFR: T1's BFR is 0
+// and its SFFOR 1.5 above the TFR target 1, so its triangle stands over
+// its bar (centred 80 + 270 + 108 px from the left: the first of two
+// towers of 540 px, its bar 216 px right of the centre); T2 (TFR 0.7) has
+// none.
+TEST(Route, PlotMarksATowerAboveTheTfrTargetWithoutABfr) {
+  egm_test::temp_dir dir;
+  const std::vector<egm::route_tower> towers = named_towers(2);
+  const std::vector<egm::tower_figures> f = {plotted(2.0, 1.5, 0.0), plotted(0.6, 0.5, 0.2)};
+  ASSERT_EQ(egm::draw_route(dir.path() + "/p.png", towers, f, 0.05, 1.0), 0);
+  const egm::route_plot_layout l = egm::route_plot_layout_of(towers, f, 0.05, 1.0, 1200, 600);
+  cairo_surface_t *png = cairo_image_surface_create_from_png((dir.path() + "/p.png").c_str());
+  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+  const unsigned char *data = cairo_image_surface_get_data(png);
+  const int stride = cairo_image_surface_get_stride(png);
+  const auto purple = [&](double x, double tfr) {
+    const int y = static_cast<int>(l.flashovers.py(tfr)) - 4;
+    const unsigned char *p = data + y * stride + static_cast<int>(x) * 4;  // B, G, R, A
+    return p[0] > 120 && p[1] < 80 && p[2] > 90 && p[2] < 140;
+  };
+  EXPECT_TRUE(purple(458.0, 1.5));
+  EXPECT_FALSE(purple(998.0, 0.7));
+  cairo_surface_destroy(png);
 }

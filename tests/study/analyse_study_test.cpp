@@ -606,7 +606,7 @@ egm::study backflash_study() {
   s.backflash.given = true;
   s.backflash.footing_ohm = 20.0;
   s.backflash.soil_resistivity_ohm_m = 400.0;
-  s.backflash.span_m = 350.0;
+  s.span_m = 350.0;
   return s;
 }
 

@@ -33,6 +33,7 @@
 #include "route/route_study.h"
 #include "numeric/fnv1a.h"
 #include "tests/support/bits.h"
+#include "tests/support/capture_output.h"
 #include "tests/support/run_program.h"
 #include "tests/support/stream_match.h"
 #include "tests/support/temp_dir.h"
@@ -133,8 +134,10 @@ TEST(Line, ShippedRoute) {
   // Every kind of bar is named in the legend below the axis: the colour of
   // T05's SFR bar, its SFFOR bar (above the target) and T10's SFFOR bar
   // (below it) each shows in the legend's row. The plot is 1200 x 600 with
-  // the axis from x 80 to 1160 and down to y 490: tower i is centred at
-  // 80 + (i + 0.5) 90, SFR left of it and SFFOR right, 36 pixels wide.
+  // the axis from x 80 to 1160, the shielding panel from y 64 to 263 and the
+  // flashovers' from 291 to 490 ((490 - 64 - 28) / 2 = 199 px each): tower
+  // i is centred at 80 + (i + 0.5) 90, SFR left of it and SFFOR right (the
+  // SFFOR and BFR below it), 36 pixels wide.
   cairo_surface_t *png = cairo_image_surface_create_from_png((dir.path() + "/r.png").c_str());
   ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
   cairo_surface_flush(png);
@@ -158,7 +161,9 @@ TEST(Line, ShippedRoute) {
   std::map<std::uint32_t, int> filled;
   for (int y = 70; y < 490; ++y) {
     for (int x : {467, 503}) {
-      ++filled[pixel(x, y)];
+      if (y < 261 || y > 293) {  // inside a panel, off its outline
+        ++filled[pixel(x, y)];
+      }
     }
   }
   // The SFFOR green (0.10, 0.45, 0.20) as cairo writes it into a pixel.
@@ -698,6 +703,41 @@ TEST(Line, ResumeKeysEveryFileTheStudyReads) {
   EXPECT_NE(dir.read("r.csv"), before);
 }
 
+// A journal of the rule before a row without span_m took its study's span
+// (then 1 m, its key formed without the span's source: the literal form
+// below) is not reused for such a row: the results hold 300 m, not 1.
+TEST(Line, JournalsOfTheFormerSpanAreNotReused) {
+  egm_test::temp_dir dir;
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  dir.write("route.csv", "tower,study\nT1,t.toml\n");
+  const std::vector<std::string> args{"route.csv", "--out", "r.csv"};
+  ASSERT_EQ(egm_test::run_program(line_program, args, dir.path()).status, 0);
+  const std::string fresh = dir.read("r.csv");
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  egm_test::in_directory(dir.path(), [&] { ASSERT_TRUE(egm::read_route("route.csv", towers, error)); });
+  const egm::route_tower &t = towers.at(0);
+  std::uint64_t files = 0;
+  egm_test::in_directory(dir.path(), [&] { files = egm::files_key(egm::tower_files(t)); });
+  const std::uint64_t size = t.study_path.size();
+  std::uint64_t former = egm::fnv1a(&size, sizeof size);
+  former = egm::fnv1a(t.study_path.data(), t.study_path.size(), former);
+  former = egm::fnv1a(&t.overrides, sizeof t.overrides, former);
+  former = egm::fnv1a(&files, sizeof files, former);
+  const std::string line = lines_of(dir.read("r.csv.journal")).at(1);
+  std::string body = line.substr(0, line.rfind('\t'));
+  char key[24];
+  std::snprintf(key, sizeof key, "%016" PRIx64, former);
+  body = std::string(key) + "\t1" + body.substr(body.find('\t', 17));  // span 1 m
+  dir.write("r.csv.journal", "egmshield-line journal 3\n" + with_checksum(body));
+  std::vector<std::string> resumed = args;
+  resumed.push_back("--resume");
+  const egm_test::program_result r = egm_test::run_program(line_program, resumed, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(egm_test::matches_or_silent(r.err, "was written for other inputs; not reused")) << r.err;
+  EXPECT_EQ(dir.read("r.csv"), fresh);
+}
+
 // A journal line that fails its checksum, or holds a figure no computation
 // gives, is not reused (and a damaged one never stops the run); the final
 // files are those of a fresh run. A journal from before checksums is not
@@ -705,7 +745,8 @@ TEST(Line, ResumeKeysEveryFileTheStudyReads) {
 TEST(Line, DamagedJournalLinesAreNotReused) {
   egm_test::temp_dir dir;
   dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
-  dir.write("route.csv", "tower,study,slope_degrees\nT1,t.toml,0\nT2,t.toml,5\n");
+  // Spans given, so that the journal's warnings are the run's only ones.
+  dir.write("route.csv", "tower,study,slope_degrees,span_m\nT1,t.toml,0,300\nT2,t.toml,5,300\n");
   const std::vector<std::string> args{"route.csv", "--out", "r.csv"};
   ASSERT_EQ(egm_test::run_program(line_program, args, dir.path()).status, 0);
   const std::string fresh = dir.read("r.csv");
@@ -1308,23 +1349,33 @@ TEST(Line, SummaryOverTheTowersWithInsulation) {
   EXPECT_EQ(s["coverage"]["sfr_per_100km_year"]["lacking"], nlohmann::json::array());
   // The plot: T01's SFFOR bar (x from 188 to 274 pixels: the first of five
   // towers over 1080 pixels from x = 80, bars 0.4 of a tower's width)
-  // hatched in grey up to its SFR, not left empty as a zero would be.
+  // hatched in grey up to its SFR in the shielding panel (y from 64 to
+  // 263, above the flashovers' panel), not left empty as a zero would be.
   cairo_surface_t *png = cairo_image_surface_create_from_png((dir.path() + "/r.png").c_str());
   ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
   const unsigned char *pixels = cairo_image_surface_get_data(png);
   const int stride = cairo_image_surface_get_stride(png);
   int grey = 0;
-  for (int y = 300; y < 480; ++y) {
+  for (int y = 70; y < 261; ++y) {
     const unsigned char *p = pixels + y * stride + 231 * 4;  // B, G, R, A
     grey += p[0] < 200 && p[0] == p[1] && p[1] == p[2] ? 1 : 0;
   }
-  cairo_surface_destroy(png);
   EXPECT_GT(grey, 20);
+  // Without [backflash] T01 has no TFR either: hatched, not left empty, in
+  // the lower quarter of the flashovers' panel (y from 441 to 490).
+  int grey_below = 0;
+  for (int y = 445; y < 488; ++y) {
+    const unsigned char *p = pixels + y * stride + 231 * 4;
+    grey_below += p[0] < 200 && p[0] == p[1] && p[1] == p[2] ? 1 : 0;
+  }
+  EXPECT_GT(grey_below, 5);
+  cairo_surface_destroy(png);
   const egm_test::program_result shipped =
       egm_test::run_program(line_program, {examples + "route.csv", "--out", "r.csv"}, dir.path());
   ASSERT_EQ(shipped.status, 0) << shipped.err;
   EXPECT_EQ(shipped.out.find(" over "), std::string::npos) << shipped.out;
-  // No tower insulated: no SFFOR, the first 20 ids and how many more.
+  // No tower insulated: no SFFOR, the first 20 ids and how many more; no
+  // span in the rows or the study: 25 towers of the default 300 m, 7.5 km.
   std::string bare = "tower,study\n";
   for (int k = 1; k <= 25; ++k) {
     bare += "B" + std::to_string(k) + ",bare.toml\n";
@@ -1336,7 +1387,7 @@ TEST(Line, SummaryOverTheTowersWithInsulation) {
   EXPECT_TRUE(egm_test::matches_or_silent(none.out, "SFFOR, span-weighted +none per 100 km"))
       << none.out;
   EXPECT_TRUE(egm_test::matches_or_silent(
-      none.out, "SFFOR over 0 of 25 towers \\(0 of 0.025 km\\); no insulation given for B1, B2, "
+      none.out, "SFFOR over 0 of 25 towers \\(0 of 7.5 km\\); no insulation given for B1, B2, "
                 "B3, .*, B20 and 5 more\n"))
       << none.out;
   const nlohmann::json b = nlohmann::json::parse(dir.read("b.json"));
@@ -1360,7 +1411,8 @@ TEST(Line, GeoJsonFollowsRfc7946AndHoldsTheResults) {
   dir.write("route.csv", egm_test::read_file(examples + "route.csv") +
                              "T13,tangent.toml,0,,100,,,,,,,,\n");
   const egm_test::program_result r = egm_test::run_program(
-      line_program, {"route.csv", "--out", "r.csv", "--geojson", "r.geojson", "--map", "m.png"},
+      line_program,
+      {"route.csv", "--out", "r.csv", "--geojson", "r.geojson", "--map", "m.png", "--json", "r.json"},
       dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(dir.exists("m.png"));
@@ -1433,6 +1485,60 @@ TEST(Line, GeoJsonFollowsRfc7946AndHoldsTheResults) {
     }
     EXPECT_EQ(properties["above_target"],
               std::strtod(results[i].fields[at(columns, "sffor_per_100km_year")].c_str(), nullptr) > 0.05);
+    EXPECT_EQ(properties["above_tfr_target"],
+              std::strtod(results[i].fields[at(columns, "tfr_per_100km_year")].c_str(), nullptr) > 1.0);
+    EXPECT_EQ(point["id"], cells[0]);
+  }
+  // The line's figures and targets are the summary's (the JSON's, whose
+  // figures the shipped route's test works from the rows).
+  const nlohmann::json summary = nlohmann::json::parse(dir.read("r.json"))["summary"];
+  const nlohmann::json &properties = g["features"][0]["properties"];
+  EXPECT_EQ(properties["feature"], "route");
+  EXPECT_FALSE(g["features"][0].contains("id"));
+  for (const char *key : {"line_length_m", "sfr_per_100km_year", "sffor_per_100km_year",
+                          "max_shielding_current_kA", "bfr_per_100km_year", "tfr_per_100km_year",
+                          "sffor_target_per_100km_year", "tfr_target_per_100km_year"}) {
+    ASSERT_TRUE(properties[key].is_number()) << key;
+    EXPECT_SAME_BITS(properties[key].get<double>(), summary[key].get<double>()) << key;
+  }
+}
+
+// A route across the antimeridian is cut there into a MultiLineString
+// (RFC 7946 section 3.1.9), the crossing's latitude by hand: 179.99 to
+// -179.99 is 0.02 east, so 180 is halfway and the latitude 10.01. A route
+// whose coordinate columns are all empty is said to place no tower.
+TEST(Line, GeoJsonAcrossTheAntimeridianAndWithNoTowerPlaced) {
+  egm_test::temp_dir dir;
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  dir.write("route.csv", "tower,study,span_m,longitude,latitude\nA,t.toml,300,179.99,10\n"
+                         "B,t.toml,300,-179.99,10.02\nC,t.toml,300,-179.97,10.04\n");
+  const egm_test::program_result r = egm_test::run_program(
+      line_program, {"route.csv", "--out", "r.csv", "--geojson", "r.geojson", "--map", "m.png"},
+      dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const nlohmann::json line = nlohmann::json::parse(dir.read("r.geojson"))["features"][0]["geometry"];
+  ASSERT_EQ(line["type"], "MultiLineString");
+  const std::vector<std::vector<std::pair<double, double>>> parts = {
+      {{179.99, 10.0}, {180.0, 10.01}}, {{-180.0, 10.01}, {-179.99, 10.02}, {-179.97, 10.04}}};
+  ASSERT_EQ(line["coordinates"].size(), parts.size());
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    ASSERT_EQ(line["coordinates"][p].size(), parts[p].size()) << p;
+    for (std::size_t k = 0; k < parts[p].size(); ++k) {
+      EXPECT_NEAR(line["coordinates"][p][k][0].get<double>(), parts[p][k].first, 1e-9) << p << k;
+      EXPECT_NEAR(line["coordinates"][p][k][1].get<double>(), parts[p][k].second, 1e-9) << p << k;
+    }
+  }
+  dir.write("empty.csv", "tower,study,longitude,latitude\nA,t.toml,,\nB,t.toml,,\n");
+  const egm_test::program_result e = egm_test::run_program(
+      line_program, {"empty.csv", "--out", "e.csv", "--geojson", "e.geojson"}, dir.path());
+  ASSERT_EQ(e.status, 0) << e.err;
+  EXPECT_TRUE(egm_test::matches_or_silent(
+      e.err, "^egmshield-line: warning: route file \"empty.csv\": no tower has coordinates \\(its "
+             "longitude and latitude columns are empty\\): the GeoJSON's geometries are null\n"))
+      << e.err;
+  for (const nlohmann::json &f : nlohmann::json::parse(dir.read("e.geojson"))["features"]) {
+    EXPECT_TRUE(f["geometry"].is_null());
   }
 }
 
@@ -1468,13 +1574,16 @@ TEST(Line, CoordinatesAndTheirRefusals) {
     EXPECT_TRUE(std::regex_search(results[k + 1].fields[1], std::regex(rows[k].status)))
         << results[k + 1].fields[1];
   }
-  // A row whose coordinates fail has none; one placed tower makes no line.
+  // A row whose coordinates fail has none; one placed tower makes no line:
+  // the route's feature is there, its geometry null.
   const nlohmann::json g = nlohmann::json::parse(dir.read("r.geojson"));
-  ASSERT_EQ(g["features"].size(), 7U);
+  ASSERT_EQ(g["features"].size(), 8U);
+  EXPECT_EQ(g["features"][0]["properties"]["feature"], "route");
+  EXPECT_TRUE(g["features"][0]["geometry"].is_null());
   for (std::size_t k = 0; k < 7; ++k) {
-    EXPECT_EQ(g["features"][k]["geometry"].is_null(), k != 6) << k;
+    EXPECT_EQ(g["features"][k + 1]["geometry"].is_null(), k != 6) << k;
   }
-  EXPECT_EQ(g["features"][6]["geometry"]["coordinates"], nlohmann::json({180.0, -90.0}));
+  EXPECT_EQ(g["features"][7]["geometry"]["coordinates"], nlohmann::json({180.0, -90.0}));
   dir.write("plain.csv", "tower,study\nT1,t.toml\n");
   for (const char *option : {"--geojson", "--map"}) {
     const std::string file = std::string(option) == "--map" ? "m.png" : "p.geojson";
@@ -1496,6 +1605,31 @@ TEST(Line, CoordinatesAndTheirRefusals) {
   EXPECT_TRUE(egm_test::matches_or_silent(
       h.err, "line 1: the column latitude needs the column longitude beside it"))
       << h.err;
+}
+
+// Towers whose row and study give no span stand for 300 m, said once for
+// the route, naming them; the results hold the span used, the line's
+// length their sum (300 + 250 + 300 m by hand).
+TEST(Line, DefaultSpanSaidOncePerRoute) {
+  egm_test::temp_dir dir;
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  dir.write("route.csv", "tower,study,span_m\nT1,t.toml,\nT2,t.toml,250\nT3,t.toml,\n");
+  const egm_test::program_result r = egm_test::run_program(
+      line_program, {"route.csv", "--out", "r.csv", "--json", "r.json"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "egmshield-line: warning: route file \"route.csv\": towers T1, T3 give no "
+                   "span_m and their studies no [site] span_m: each stands for 300 m of the line "
+                   "(the results' span_m)\n");
+  std::vector<egm::csv_record> results;
+  std::string error;
+  ASSERT_TRUE(egm::parse_csv(dir.read("r.csv"), results, error)) << error;
+  const auto column = std::find(results[0].fields.begin(), results[0].fields.end(), "span_m") -
+                      results[0].fields.begin();
+  const char *const used[] = {"300", "250", "300"};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(results[k + 1].fields.at(static_cast<std::size_t>(column)), used[k]) << k;
+  }
+  EXPECT_EQ(nlohmann::json::parse(dir.read("r.json"))["summary"]["line_length_m"], 850.0);
 }
 
 // The map of three towers on one parallel (equator, so that a degree east
@@ -1529,4 +1663,35 @@ TEST(Line, MapColoursEachTowerByItsSffor) {
   EXPECT_EQ(middle[0], middle[1]);  // grey or white: no colour
   EXPECT_EQ(middle[1], middle[2]);
   cairo_surface_destroy(png);
+  // By TFR against a TFR target of 1000: W, red by its SFFOR, is green;
+  // M, without [backflash], has no TFR. Both pictures take --width and
+  // --height: the map's frame then spans 450 x 220 pixels centred at
+  // (315, 180), W 0.02 / 1.16 / 2 of its width (about 194 px) left of it.
+  const egm_test::program_result t = egm_test::run_program(
+      line_program,
+      {"route.csv", "--out", "t.csv", "--map", "t.png", "--map-figure", "tfr", "--tfr-target",
+       "1000", "--plot", "p.png", "--width", "580", "--height", "400"},
+      dir.path());
+  ASSERT_EQ(t.status, 0) << t.err;
+  for (const char *file : {"t.png", "p.png"}) {
+    cairo_surface_t *picture = cairo_image_surface_create_from_png((dir.path() + "/" + file).c_str());
+    ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS) << file;
+    EXPECT_EQ(cairo_image_surface_get_width(picture), 580) << file;
+    EXPECT_EQ(cairo_image_surface_get_height(picture), 400) << file;
+    if (std::string(file) == "t.png") {
+      const unsigned char *data = cairo_image_surface_get_data(picture);
+      const unsigned char *w = data + 180 * cairo_image_surface_get_stride(picture) + 121 * 4;
+      const unsigned char *m = data + 180 * cairo_image_surface_get_stride(picture) + 316 * 4;
+      EXPECT_GT(w[1], 80) << "W green";
+      EXPECT_LT(w[2], 80);
+      EXPECT_EQ(m[0], m[1]);
+      EXPECT_EQ(m[1], m[2]);
+    }
+    cairo_surface_destroy(picture);
+  }
+  // --map-figure names what the map colours: without --map it is refused.
+  const egm_test::program_result alone = egm_test::run_program(
+      line_program, {"route.csv", "--out", "a.csv", "--map-figure", "tfr"}, dir.path());
+  EXPECT_NE(alone.status, 0);
+  EXPECT_FALSE(dir.exists("a.csv"));
 }
