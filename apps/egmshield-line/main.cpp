@@ -739,15 +739,21 @@ int line_main(int argc, char **argv) {
                  "ground_flash_density, span_m, cfo_kV, height_offset_m, shield_sag_m, "
                  "phase_sag_m, footing_ohm, soil_resistivity_ohm_m, ground_profile, longitude and latitude (WGS84 degrees)")
       ->required();
-  app.add_option("--out", r.out, "results file (CSV), written whole or not at all")->required();
-  app.add_option("--json", r.json, "the summary and every tower's figures as JSON");
-  app.add_option("--plot", r.plot, "SFFOR and SFR along the route, the BFR stacked on the SFFOR (.png or .svg)");
+  app.add_option("--out", r.out, "results file (CSV), written whole or not at all")
+      ->required()
+      ->check(egm::output_name());
+  app.add_option("--json", r.json, "the summary and every tower's figures as JSON")
+      ->check(egm::output_name());
+  app.add_option("--plot", r.plot, "SFFOR and SFR along the route, the BFR stacked on the SFFOR (.png or .svg)")
+      ->check(egm::output_name());
   app.add_option("--geojson", r.geojson,
                  "the route and every tower's figures as GeoJSON (RFC 7946), for QGIS and web "
-                 "maps; needs the route's longitude and latitude columns");
+                 "maps; needs the route's longitude and latitude columns")
+      ->check(egm::output_name());
   app.add_option("--map", r.map,
                  "the towers over their longitude and latitude, coloured by SFFOR against the "
-                 "target (.png or .svg)");
+                 "target (.png or .svg)")
+      ->check(egm::output_name());
   app.add_flag("--resume", r.resume,
                "reuse the towers of the journal (RESULTS.csv.journal) whose inputs are unchanged");
   app.add_option("--threads", r.threads, "threads (default 0: all, or OMP_NUM_THREADS)")

@@ -105,12 +105,15 @@ void add_options(CLI::App &app, report_request &r) {
                "(spacing_m apart) and by the exact construction, side by side")
       ->needs("--study");
   app.add_option("--json", r.json,
-                 "write inputs, the four rates and the per-current shares as JSON to this file");
-  app.add_option("--csv", r.csv, "write the per-current table as CSV to this file");
+                 "write inputs, the four rates and the per-current shares as JSON to this file")
+      ->check(egm::output_name());
+  app.add_option("--csv", r.csv, "write the per-current table as CSV to this file")
+      ->check(egm::output_name());
   auto *diagram_option =
       app.add_option("--diagram", r.diagram,
                      "draw the construction at --current and --angle to this picture (.png or "
                      ".svg)")
+          ->check(egm::output_name())
           ->check(picture_file);
   app.add_option("--current", r.current,
                  "lightning current of the diagram, kA (default: the median current)")
@@ -124,6 +127,7 @@ void add_options(CLI::App &app, report_request &r) {
       ->needs(diagram_option);
   app.add_option("--plot", r.plot,
                  "draw the exposed shares against current to this picture (.png or .svg)")
+      ->check(egm::output_name())
       ->check(picture_file);
   app.add_option("--width", r.width, "picture width, pixels")
       ->capture_default_str()

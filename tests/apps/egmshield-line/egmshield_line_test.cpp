@@ -569,6 +569,19 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
        "\"mine.csv.journal\" is no journal of egmshield-line"},
       {"journal path holding notes", {"route.csv", "--out", "notes.csv", "--resume"},
        "\"notes.csv.journal\" is no journal of egmshield-line"},
+      // An empty name names no file (and no journal ".journal"): refused,
+      // naming the option, for each.
+      {"an empty results name", {"route.csv", "--out", ""},
+       "^egmshield-line: --out: \"\" is an empty name: give a file name, or - for standard "
+       "output \\(--help lists the options\\)\n$"},
+      {"an empty JSON name", {"route.csv", "--out", "r.csv", "--json", ""},
+       "^egmshield-line: --json: \"\" is an empty name"},
+      {"an empty plot name", {"route.csv", "--out", "r.csv", "--plot", ""},
+       "^egmshield-line: --plot: \"\" is an empty name"},
+      {"an empty GeoJSON name", {"route.csv", "--out", "r.csv", "--geojson", ""},
+       "^egmshield-line: --geojson: \"\" is an empty name"},
+      {"an empty map name", {"route.csv", "--out", "r.csv", "--map", ""},
+       "^egmshield-line: --map: \"\" is an empty name"},
   };
   egm_test::temp_dir dir;
   const std::string geometry = egm_test::read_file(std::string(EGMSHIELD_SOURCE_DIR) +
@@ -595,6 +608,7 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
     EXPECT_TRUE(egm_test::matches_or_silent(r.err, c.err)) << c.name << ": " << r.err;
     EXPECT_FALSE(dir.exists("r.csv")) << c.name;
     EXPECT_FALSE(dir.exists("r.csv.journal")) << c.name;
+    EXPECT_FALSE(dir.exists(".journal")) << c.name;
   }
   EXPECT_EQ(dir.read("tower.txt"), geometry);
   EXPECT_FALSE(dir.exists("absent.txt"));

@@ -313,6 +313,13 @@ TEST(Report, BadOptionsAndFiles) {
        "cannot create JSON file \"/dev/stderr\": it is standard error"},
       {"JSON onto standard output through /proc", {"--json", "/proc/self/fd/1"},
        "cannot create JSON file \"/proc/self/fd/1\": it is standard output"},
+      // An empty name names no file: refused, naming the option, for each.
+      {"an empty JSON name", {"--json", ""},
+       "^egmshield-report: --json: \"\" is an empty name: give a file name, or - for standard "
+       "output \\(--help lists the options\\)\n$"},
+      {"an empty CSV name", {"--csv", ""}, "^egmshield-report: --csv: \"\" is an empty name"},
+      {"an empty diagram name", {"--diagram", ""}, "^egmshield-report: --diagram: \"\" is an empty name"},
+      {"an empty plot name", {"--plot", ""}, "^egmshield-report: --plot: \"\" is an empty name"},
   };
   egm_test::temp_dir dir;
   dir.write("p.txt", other_parameters);
