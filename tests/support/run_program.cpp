@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "tests/support/temp_dir.h"
@@ -125,6 +126,16 @@ program_result run_on_terminal(const std::string &program, const std::vector<std
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   r.out = read_file(out_path);
   return r;
+}
+
+std::string why_no_terminal() {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    return std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+  }
+  close(master);
+  close(slave);
+  return "";
 }
 
 void exec_program(const std::string &program, const std::vector<std::string> &args) {

@@ -1085,6 +1085,7 @@ namespace {
 // shipped route's twelve towers are twelve computations (no two share
 // their overrides), the last line all twelve done; nothing with --quiet.
 TEST(Line, ProgressOnATerminal) {
+  EGM_SKIP_WITHOUT_TERMINAL();
   egm_test::temp_dir dir;
   const std::string route = examples + "route.csv";
   const std::regex last("\\rcomputations 12 of 12, [0-9]+\\.[0-9] s, about 0 s left +\r?\n");

@@ -643,6 +643,7 @@ TEST(Report, CompareConstruction) {
 // single-circuit example has 160 currents and one (vertical) angle: 160
 // cells per construction, two constructions with --compare-construction.
 TEST(Report, StudyProgressOnATerminal) {
+  EGM_SKIP_WITHOUT_TERMINAL();
   egm_test::temp_dir dir;
   const std::string study = std::string(EGMSHIELD_SOURCE_DIR) + "/examples/single-circuit.toml";
   const egm_test::program_result piped = egm_test::run_program(report, {"--study", study}, dir.path());
