@@ -93,20 +93,22 @@ route_tasks tasks_of(const std::vector<egm::route_tower> &towers,
 }
 
 // Whether header, the first line of the journal at path, is that of a
-// journal of this version; a warning when not.
+// journal of this version (egm::journal_version: a byte order mark and
+// CRLF read as well); a warning when not.
 bool journal_of_this_version(const std::string &path, const std::string &header) {
-  if (header == egm::old_journal_header) {
+  const int version = egm::journal_version(header);
+  if (version == 1) {
     egm::report_warning("journal %s is of an earlier version, without checksums; not reused",
                         egm::display_name(path).c_str());
     return false;
   }
-  if (header == egm::journal_without_backflash) {
+  if (version == 2) {
     egm::report_warning("journal %s is of an earlier version, without the backflashover's "
                         "figures; not reused",
                         egm::display_name(path).c_str());
     return false;
   }
-  if (header != egm::journal_header) {
+  if (version != egm::journal_version_written) {
     egm::report_warning("%s is no journal of egmshield-line; not reused",
                         egm::display_name(path).c_str());
     return false;

@@ -505,8 +505,9 @@ TEST(Line, SameFilesForEveryThreadCountAndStaleJournals) {
   ASSERT_EQ(stale.status, 0);
   EXPECT_TRUE(egm_test::matches_or_silent(stale.err, "was written for other inputs; not reused"));
   EXPECT_EQ(dir.read("one.csv"), dir.read("all.csv"));
-  // An empty file and a journal of another version are journals to replace.
-  for (const char *before : {"", "egmshield-line journal 4\nlater lines\n"}) {
+  // An empty file and a journal of an earlier version are journals to
+  // replace (one of a later version is refused: OutputsAreCheckedBeforeAnyWork).
+  for (const char *before : {"", "egmshield-line journal 2\nearlier lines\n"}) {
     dir.write("all.csv.journal", before);
     const egm_test::program_result again = egm_test::run_program(
         line_program, {examples + "route.csv", "--out", "all.csv", "--resume"}, dir.path());
@@ -569,6 +570,16 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
        "\"mine.csv.journal\" is no journal of egmshield-line"},
       {"journal path holding notes", {"route.csv", "--out", "notes.csv", "--resume"},
        "\"notes.csv.journal\" is no journal of egmshield-line"},
+      // A journal of a later version is kept for the program that wrote it,
+      // with or without --resume, also after a byte order mark with CRLF.
+      {"a journal of a later version", {"route.csv", "--out", "later.csv"},
+       "^egmshield-line: journal \"later.csv.journal\" is of a later version \\(egmshield-line "
+       "journal 4; this program writes 3\\) and is never replaced: run the egmshield-line that "
+       "wrote it, or move it away; nothing is computed or written\n$"},
+      {"the same on resuming", {"route.csv", "--out", "later.csv", "--resume"},
+       "journal \"later.csv.journal\" is of a later version"},
+      {"a later version copied through another system", {"route.csv", "--out", "crlf.csv"},
+       "journal \"crlf.csv.journal\" is of a later version \\(egmshield-line journal 12;"},
       // An empty name names no file (and no journal ".journal"): refused,
       // naming the option, for each.
       {"an empty results name", {"route.csv", "--out", ""},
@@ -601,6 +612,10 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
   dir.write("mine.txt", "keep\n");
   dir.link("mine.csv.journal", "mine.txt");
   dir.write("notes.csv.journal", "egmshield-line journal of a user\n");
+  const std::string later = "egmshield-line journal 4\nlater lines\n";
+  const std::string crlf = "\xEF\xBB\xBF" "egmshield-line journal 12\r\nlater lines\r\n";
+  dir.write("later.csv.journal", later);
+  dir.write("crlf.csv.journal", crlf);
   for (const Case &c : cases) {
     const egm_test::program_result r = egm_test::run_program(line_program, c.args, dir.path());
     EXPECT_EQ(r.status, 1) << c.name;
@@ -616,6 +631,8 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
   EXPECT_EQ(dir.read("h1.csv"), "old");
   EXPECT_EQ(dir.read("mine.txt"), "keep\n");
   EXPECT_EQ(dir.read("notes.csv.journal"), "egmshield-line journal of a user\n");
+  EXPECT_EQ(dir.read("later.csv.journal"), later);
+  EXPECT_EQ(dir.read("crlf.csv.journal"), crlf);
   struct stat device {};
   EXPECT_TRUE(stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode));
 }
@@ -713,7 +730,8 @@ TEST(Line, ResumeKeysEveryFileTheStudyReads) {
 // A journal line that fails its checksum, or holds a figure no computation
 // gives, is not reused (and a damaged one never stops the run); the final
 // files are those of a fresh run. A journal from before checksums is not
-// reused either, and says so.
+// reused either, and says so; one copied through another system (CRLF, a
+// byte order mark) is reused whole.
 TEST(Line, DamagedJournalLinesAreNotReused) {
   egm_test::temp_dir dir;
   dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
@@ -727,7 +745,7 @@ TEST(Line, DamagedJournalLinesAreNotReused) {
   const std::string body = journal[1].substr(0, journal[1].rfind('\t'));
   const std::string sum = journal[1].substr(body.size());
   // The body with field k (0 the key, 10 the BFR, 11 the TFR, 13 the group
-  // count, 16 the total SFR) replaced.
+  // count, 16 the total SFR, 17 the first group's) replaced.
   const auto with_field = [&](std::size_t k, const std::string &to) {
     std::vector<std::string> fields;
     std::size_t at = 0;
@@ -779,6 +797,16 @@ TEST(Line, DamagedJournalLinesAreNotReused) {
       {"a BFR without a TFR, with a checksum of its own",
        journal[0] + "\n" + with_checksum(with_field(11, "nan")) + journal[2] + "\n",
        damaged.c_str()},
+      {"a group's SFR above the total, with a checksum of its own",
+       journal[0] + "\n" + with_checksum(with_field(17, "0x1p+100")) + journal[2] + "\n",
+       damaged.c_str()},
+      // A journal copied through another system is read as it was written.
+      {"CRLF line endings",
+       journal[0] + "\r\n" + journal[1] + "\r\n" + journal[2] + "\r\n",
+       "^egmshield-line: warning: resuming: 2 of 2 computations from journal \"r.csv.journal\"\n$"},
+      {"a byte order mark and CRLF line endings",
+       "\xEF\xBB\xBF" + journal[0] + "\r\n" + journal[1] + "\r\n" + journal[2] + "\r\n",
+       "^egmshield-line: warning: resuming: 2 of 2 computations from journal \"r.csv.journal\"\n$"},
       {"a journal from before the backflashover's figures",
        "egmshield-line journal 2\n" + journal[1] + "\n" + journal[2] + "\n",
        "^egmshield-line: warning: journal \"r.csv.journal\" is of an earlier version, without "
