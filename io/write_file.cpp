@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -364,6 +365,87 @@ int replace_outputs(std::vector<output_file> &outputs, int staged) {
                  yes.empty() ? "none" : yes.c_str(), list_of(outputs, replaced, false).c_str());
   }
   return status;
+}
+
+namespace {
+
+// The lock file of o: beside its target, hidden, with the program's mark.
+std::string lock_path(const output_file &o) {
+  const std::string folder = folder_of(o.target);
+  return folder + "." + o.target.substr(folder.size()) + ".egmshield-lock";
+}
+
+// The process id written in the lock file open at fd, "" when none is.
+std::string holder_of(int fd) {
+  char text[24] = {};
+  const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+  std::string id(text, got > 0 ? static_cast<std::size_t>(got) : 0U);
+  return id.find_first_not_of("0123456789") == std::string::npos ? id : std::string();
+}
+
+}  // namespace
+
+output_claims::~output_claims() { release(); }
+
+void output_claims::release() {
+  // Removed while still locked, so that no other process locks a file
+  // that is then gone (claim checks that the file it locked is the one
+  // at the path).
+  for (const auto &[path, fd] : held_) {
+    ::unlink(path.c_str());
+    ::close(fd);
+  }
+  held_.clear();
+}
+
+int output_claims::claim(const std::vector<output_file> &outputs) {
+  for (const output_file &o : outputs) {
+    const std::string path = lock_path(o);
+    for (;;) {
+      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+      if (fd < 0) {
+        const int err = errno;
+        release();
+        report_error("cannot claim %s %s for this run: lock file %s: %s; nothing is computed "
+                     "or written",
+                     o.what, display_name(o.path).c_str(), display_name(path).c_str(),
+                     std::strerror(err));
+        return 1;
+      }
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        const std::string holder = holder_of(fd);
+        ::close(fd);
+        release();
+        if (err == EWOULDBLOCK) {
+          report_error("%s %s is being written by another process%s%s%s; nothing is computed "
+                       "or written",
+                       o.what, display_name(o.path).c_str(), holder.empty() ? "" : " (id ",
+                       holder.c_str(), holder.empty() ? "" : ")");
+        } else {
+          report_error("cannot claim %s %s for this run: lock file %s: %s; nothing is "
+                       "computed or written",
+                       o.what, display_name(o.path).c_str(), display_name(path).c_str(),
+                       std::strerror(err));
+        }
+        return 1;
+      }
+      struct stat locked {}, named {};
+      if (::fstat(fd, &locked) != 0 || ::stat(path.c_str(), &named) != 0 ||
+          locked.st_dev != named.st_dev || locked.st_ino != named.st_ino) {
+        ::close(fd);  // removed by its last holder meanwhile: lock the new one
+        continue;
+      }
+      const std::string id = std::to_string(::getpid());
+      // Should this fail, the lock holds all the same; the other's message
+      // only lacks the id.
+      const bool told = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, id.data(), id.size(), 0) > 0;
+      static_cast<void>(told);
+      held_.emplace_back(path, fd);
+      break;
+    }
+  }
+  return 0;
 }
 
 int stage_and_replace(std::vector<output_file> &outputs,

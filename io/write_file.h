@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/same_file.h"
@@ -71,6 +72,30 @@ void discard_output(output_file &o);
 // kept as they were. A rename that fails is named with the files that were
 // and were not replaced. Returns 0, or 1 after a message.
 int replace_outputs(std::vector<output_file> &outputs, int staged);
+
+// The claim of one process on a run's outputs, so that two processes never
+// write the same files: an exclusive lock (flock) on a hidden file beside
+// each output's target, ".<target's name>.egmshield-lock", which holds the
+// claiming process's id. A process that finds one locked is refused,
+// naming the other. The claims end, the lock files removed, when the
+// object goes; a killed process's locks end with it (the system drops
+// them), its lock files left to be claimed anew.
+class output_claims {
+ public:
+  output_claims() = default;
+  output_claims(const output_claims &) = delete;
+  output_claims &operator=(const output_claims &) = delete;
+  ~output_claims();
+
+  // Claim every output (their targets filled by check_outputs). Returns 0,
+  // or 1 after "<what> <path> is being written by another process (id N)
+  // ..." or why a lock file cannot be made, none then held.
+  int claim(const std::vector<output_file> &outputs);
+
+ private:
+  void release();
+  std::vector<std::pair<std::string, int>> held_;  // lock file, its descriptor
+};
 
 // Start each output in turn and have fill write its temporary file (0, or
 // 1 after a message), up to the first that fails; then replace them

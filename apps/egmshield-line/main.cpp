@@ -693,6 +693,17 @@ int run(const line_request &r) {
   if (check_files(r, towers, files, outputs) != 0) {
     return 1;
   }
+  // Rank 0, which alone writes, claims every output, journal included.
+  egm::output_claims claims;
+  int claimed = rank == 0 ? claims.claim(outputs) : 0;
+#ifdef EGMSHIELD_MPI
+  if (ranks > 1) {
+    MPI_Bcast(&claimed, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  }
+#endif
+  if (claimed != 0) {
+    return 1;
+  }
   egm::output_file journal_file = outputs.back();
   outputs.pop_back();
   if (rank == 0) {
@@ -726,6 +737,26 @@ int run(const line_request &r) {
     return 130;
   }
   return write_and_summarise(outputs, r, towers, figures_of_towers(r, towers, tasks));
+}
+
+// Several processes named by the environment (egm::tasks_named) while this
+// one has no other rank: each would compute the whole route, and the
+// outputs' claims (egm::output_claims) let only one of them go on.
+void warn_lone_task() {
+  const egm::named_tasks named = egm::tasks_named();
+  if (ranks > 1 || named.count <= 1) {
+    return;
+  }
+#ifdef EGMSHIELD_MPI
+  const char *why = "MPI gives this process no other rank";
+#else
+  const char *why = "this egmshield-line is built without MPI";
+#endif
+  egm::report_warning("the environment names %ld tasks (%s), but %s: each such process "
+                      "would compute the whole route alone, so only the first to claim the "
+                      "outputs goes on and the others are refused; start it through MPI (srun "
+                      "--mpi=pmix, mpirun) or as one task",
+                      named.count, named.said.c_str(), why);
 }
 
 // The program on this rank: the command line, then the route. Returns the
@@ -782,6 +813,7 @@ int line_main(int argc, char **argv) {
   std::signal(SIGTERM, on_interrupt);
   if (rank == 0) {
     egm::warn_thread_request(r.threads);
+    warn_lone_task();
   }
   return run(r);
 }
