@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -92,6 +93,28 @@ void report_not_creatable(const output_file &o, int err) {
   }
 }
 
+// The folder for the temporary files of standard output and devices:
+// $TMPDIR when set, else /tmp, with a slash.
+std::string temporary_folder() {
+  const char *tmp = std::getenv("TMPDIR");
+  std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  return folder.back() == '/' ? folder : folder + "/";
+}
+
+// The ending a picture's temporary file takes, which decides its format: a
+// file's own; on standard output or a device ".svg" when the name ends so
+// (any case), else ".png".
+std::string picture_ending(const output_file &o) {
+  if (o.place == output_place::file) {
+    return ending_of(o.target);
+  }
+  std::string e = ending_of(o.path);
+  for (char &c : e) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return e == ".svg" ? e : ".png";
+}
+
 // The first part of the names of o's temporary files: its target's folder
 // and a hidden name with the program's mark, ".<name>.egmshield-part-",
 // which no file of a user is likely to bear.
@@ -118,8 +141,12 @@ bool removable(const output_file &o, const std::string &path) {
 // Create o's temporary file, returning its descriptor, or -1 after a
 // message.
 int create_temporary(output_file &o) {
-  o.temporary = temporary_stem(o) + std::to_string(::getpid()) +
-                (o.picture ? ending_of(o.target) : std::string());
+  static int streams = 0;  // temporaries of standard output and devices
+  const std::string ending = o.picture ? picture_ending(o) : std::string();
+  o.temporary = o.place == output_place::file
+                    ? temporary_stem(o) + std::to_string(::getpid()) + ending
+                    : temporary_folder() + ".egmshield-part-" + std::to_string(::getpid()) +
+                          "-" + std::to_string(++streams) + ending;
   int fd = -1;
   for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
     fd = ::open(o.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -131,16 +158,59 @@ int create_temporary(output_file &o) {
   }
   if (fd < 0) {
     const int err = errno;
+    const std::string in = o.place == output_place::file
+                               ? std::string()
+                               : " (staged in " + display_name(temporary_folder()) + ")";
     o.temporary.clear();
-    report_error("cannot create %s %s: %s", o.what, display_name(o.path).c_str(),
+    report_error("cannot create %s %s%s: %s", o.what, display_name(o.path).c_str(), in.c_str(),
                  std::strerror(err));
     return -1;
   }
   struct stat st {};
-  if (::stat(o.target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (o.place == output_place::file && ::stat(o.target.c_str(), &st) == 0 &&
+      S_ISREG(st.st_mode)) {
     ::fchmod(fd, st.st_mode & 07777);
   }
   return fd;
+}
+
+// Copy the staged temporary of o, an output to standard output or a
+// device, there. Returns 0, or an errno.
+int copy_out(const output_file &o) {
+  const int from = ::open(o.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) {
+    return errno;
+  }
+  const int to = o.place == output_place::standard_output
+                     ? STDOUT_FILENO
+                     : ::open(o.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  int err = to < 0 ? errno : 0;
+  char buffer[65536];
+  while (err == 0) {
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      err = got < 0 ? errno : 0;
+      break;
+    }
+    for (ssize_t at = 0; at < got && err == 0;) {
+      const ssize_t put = ::write(to, buffer + at, static_cast<std::size_t>(got - at));
+      if (put > 0) {
+        at += put;
+      } else if (put < 0 && errno != EINTR) {
+        err = errno;
+      } else if (put == 0) {
+        err = EIO;
+      }
+    }
+  }
+  ::close(from);
+  if (to >= 0 && to != STDOUT_FILENO && ::close(to) != 0 && err == 0) {
+    err = errno;
+  }
+  return err;
 }
 
 // "results file "r.csv", JSON file "r.json"" of the outputs with the given
@@ -179,10 +249,40 @@ int write_file(const std::string &path, const char *what, const std::string &tex
   return 0;
 }
 
+output_place place_of(const std::string &path) {
+  struct stat st {};
+  if (path == standard_output_name) {
+    return output_place::standard_output;
+  }
+  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) ? output_place::device
+                                                                 : output_place::file;
+}
+
+bool any_on_standard_output(const std::vector<output_file> &outputs) {
+  for (const output_file &o : outputs) {
+    if (o.path == standard_output_name) {
+      return true;
+    }
+  }
+  return false;
+}
+
 int check_outputs(std::vector<output_file> &outputs, const std::vector<named_input> &inputs) {
+  const output_file *on_standard_output = nullptr;
   for (output_file &o : outputs) {
-    o.target = link_target(o.path);
-    if (refuse_output_in_place_of_input(o.what, o.path, inputs.data(),
+    o.place = place_of(o.path);
+    if (o.place == output_place::standard_output) {
+      if (on_standard_output != nullptr) {
+        report_error("%s - and %s - both ask for standard output, which holds one output "
+                     "alone; nothing is computed or written",
+                     on_standard_output->what, o.what);
+        return 1;
+      }
+      on_standard_output = &o;
+    }
+    o.target = o.place == output_place::file ? link_target(o.path) : o.path;
+    if (o.place == output_place::file &&
+        refuse_output_in_place_of_input(o.what, o.path, inputs.data(),
                                         static_cast<int>(inputs.size())) != 0) {
       return 1;
     }
@@ -198,7 +298,8 @@ int check_outputs(std::vector<output_file> &outputs, const std::vector<named_inp
   }
   for (std::size_t a = 0; a < outputs.size(); ++a) {
     for (std::size_t b = 0; b < a; ++b) {
-      if (same_place(outputs[a].path, outputs[b].path)) {
+      if (outputs[a].place == output_place::file && outputs[b].place == output_place::file &&
+          same_place(outputs[a].path, outputs[b].path)) {
         report_error("%s %s and %s %s are one file: one would replace the other; nothing is "
                      "computed or written",
                      outputs[b].what, display_name(outputs[b].path).c_str(), outputs[a].what,
@@ -208,7 +309,19 @@ int check_outputs(std::vector<output_file> &outputs, const std::vector<named_inp
     }
   }
   for (const output_file &o : outputs) {
-    const int err = why_not_creatable(o);
+    if (o.place == output_place::standard_output && o.picture && ::isatty(STDOUT_FILENO) == 1) {
+      report_error("%s - would write a PNG picture to the terminal; redirect standard output "
+                   "to a file or a pipe, or name a file; nothing is computed or written",
+                   o.what);
+      return 1;
+    }
+    if (o.place == output_place::device && ::access(o.path.c_str(), W_OK) != 0) {
+      const int err = errno;
+      report_error("cannot write %s %s: %s; nothing is computed or written", o.what,
+                   display_name(o.path).c_str(), std::strerror(err));
+      return 1;
+    }
+    const int err = o.place == output_place::file ? why_not_creatable(o) : 0;
     if (err != 0) {
       report_not_creatable(o, err);
       return 1;
@@ -218,6 +331,9 @@ int check_outputs(std::vector<output_file> &outputs, const std::vector<named_inp
 }
 
 void remove_leftovers(const output_file &o) {
+  if (o.place != output_place::file) {
+    return;
+  }
   const std::string folder = folder_of(o.target);
   const std::string stem = temporary_stem(o).substr(folder.size());
   const std::string ending = o.picture ? ending_of(o.target) : std::string();
@@ -336,6 +452,17 @@ int replace_outputs(std::vector<output_file> &outputs, int staged) {
     output_file &o = outputs[k];
     int err = o.temporary.empty() ? ENOENT : 0;
     struct stat st {};
+    if (err == 0 && o.place != output_place::file) {
+      err = copy_out(o);
+      discard_output(o);
+      if (err != 0) {
+        report_error("cannot write %s %s: %s", o.what, display_name(o.path).c_str(),
+                     std::strerror(err));
+        status = 1;
+      }
+      replaced[k] = err == 0;
+      continue;
+    }
     if (err == 0 && ::lstat(o.target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
       err = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
     }
@@ -400,6 +527,9 @@ void output_claims::release() {
 
 int output_claims::claim(const std::vector<output_file> &outputs) {
   for (const output_file &o : outputs) {
+    if (o.place != output_place::file) {
+      continue;  // a device or standard output is never replaced
+    }
     const std::string path = lock_path(o);
     for (;;) {
       const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);

@@ -510,7 +510,13 @@ void compute_and_receive(route_tasks &t, const std::vector<egm::route_tower> &to
 }
 #endif
 
-// The outputs of the request, the journal last.
+// Whether the run keeps a journal, RESULTS.csv.journal: only beside a
+// results file, not with the results on standard output or a device.
+bool keeps_journal(const line_request &r) {
+  return egm::place_of(r.out) == egm::output_place::file;
+}
+
+// The outputs of the request, the journal last when it keeps one.
 std::vector<egm::output_file> outputs_of(const line_request &r) {
   std::vector<egm::output_file> out;
   const auto add = [&](const char *what, const std::string &path, bool picture) {
@@ -527,7 +533,9 @@ std::vector<egm::output_file> outputs_of(const line_request &r) {
   add("picture", r.plot, true);
   add("GeoJSON file", r.geojson, false);
   add("map", r.map, true);
-  add("journal", r.out + ".journal", false);
+  if (keeps_journal(r)) {
+    add("journal", r.out + ".journal", false);
+  }
   return out;
 }
 
@@ -579,21 +587,32 @@ int check_files(const line_request &r, const std::vector<egm::route_tower> &towe
       inputs.push_back({"ground profile file", t.profile_path});
     }
   }
-  if ((!r.plot.empty() && egm::check_picture_name(r.plot) != 0) ||
-      (!r.map.empty() && egm::check_picture_name(r.map) != 0) ||
-      egm::check_outputs(outputs, inputs) != 0 ||
-      egm::check_journal_target(outputs.back().path) != 0) {
+  for (const std::string *picture : {&r.plot, &r.map}) {
+    if (!picture->empty() && egm::place_of(*picture) == egm::output_place::file &&
+        egm::check_picture_name(*picture) != 0) {
+      return 1;
+    }
+  }
+  if (egm::check_outputs(outputs, inputs) != 0 ||
+      (keeps_journal(r) && egm::check_journal_target(outputs.back().path) != 0)) {
     return 1;
   }
   return 0;
 }
 
 // Reports an interrupted run: how many computations the journal (at
-// journal_path) keeps for --resume.
-void report_interrupted(const route_tasks &tasks, const std::string &journal_path) {
+// journal_path) keeps for --resume, or that none keeps them.
+void report_interrupted(const route_tasks &tasks, const std::string &journal_path,
+                        bool journaled) {
   std::size_t done = 0;
   for (bool d : tasks.done) {
     done += d ? 1 : 0;
+  }
+  if (!journaled) {
+    egm::report_error("interrupted: %zu of %zu computations done, kept by no journal (the "
+                      "results go to standard output or a device)",
+                      done, tasks.key.size());
+    return;
   }
   egm::report_error("interrupted: %zu of %zu computations done and kept in journal %s; run "
                     "again with --resume to finish",
@@ -631,6 +650,10 @@ int write_and_summarise(std::vector<egm::output_file> &outputs, const line_reque
                         const std::vector<egm::tower_figures> &figures) {
   const egm::line_summary summary = egm::summarise(towers, figures, r.target, r.tfr_target);
   int status = write_results(outputs, r, towers, figures, summary);
+  // An output on standard output holds it alone: no summary there.
+  if (egm::any_on_standard_output(outputs)) {
+    return status != 0 || summary.computed == 0 ? 1 : summary.failed > 0 ? 2 : 0;
+  }
   egm::write_summary(stdout, towers, summary, r.target, r.tfr_target);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     const int err = errno;
@@ -674,6 +697,12 @@ bool all_done(const route_tasks &tasks) {
 // reused (--resume), the tasks computed and journaled, the outputs written
 // and summarised (rank 0). Returns the exit status.
 int run(const line_request &r) {
+  if (r.resume && !keeps_journal(r)) {
+    egm::report_error("--resume reuses the journal beside the results file, and --out %s "
+                      "keeps none (standard output or a device); nothing is computed or written",
+                      egm::display_name(r.out).c_str());
+    return 1;
+  }
   std::vector<egm::route_tower> towers;
   std::string error;
   bool located = false;
@@ -704,13 +733,19 @@ int run(const line_request &r) {
   if (claimed != 0) {
     return 1;
   }
-  egm::output_file journal_file = outputs.back();
-  outputs.pop_back();
+  const bool journaled = keeps_journal(r);
+  egm::output_file journal_file;
+  if (journaled) {
+    journal_file = outputs.back();
+    outputs.pop_back();
+  }
   if (rank == 0) {
     for (const egm::output_file &o : outputs) {
       egm::remove_leftovers(o);
     }
-    egm::remove_leftovers(journal_file);
+    if (journaled) {
+      egm::remove_leftovers(journal_file);
+    }
   }
   route_tasks tasks = tasks_of(towers, files);
   if (r.resume) {
@@ -724,7 +759,7 @@ int run(const line_request &r) {
     }
 #endif
   }
-  std::FILE *journal = rank == 0 ? start_journal(journal_file, tasks) : nullptr;
+  std::FILE *journal = rank == 0 && journaled ? start_journal(journal_file, tasks) : nullptr;
   compute_rank(tasks, towers, r, journal);
   if (rank != 0) {
     return 0;
@@ -733,7 +768,7 @@ int run(const line_request &r) {
     std::fclose(journal);
   }
   if (interrupted != 0 || !all_done(tasks)) {
-    report_interrupted(tasks, journal_file.path);
+    report_interrupted(tasks, journal_file.path, journaled);
     return 130;
   }
   return write_and_summarise(outputs, r, towers, figures_of_towers(r, towers, tasks));
@@ -772,7 +807,9 @@ int line_main(int argc, char **argv) {
                  "ground_flash_density, span_m, cfo_kV, height_offset_m, shield_sag_m, "
                  "phase_sag_m, footing_ohm, soil_resistivity_ohm_m, ground_profile, longitude and latitude (WGS84 degrees)")
       ->required();
-  app.add_option("--out", r.out, "results file (CSV), written whole or not at all")
+  app.add_option("--out", r.out,
+                 "results file (CSV), written whole or not at all (-: to standard output, "
+                 "instead of the summary, and no journal)")
       ->required()
       ->check(egm::output_name());
   app.add_option("--json", r.json, "the summary and every tower's figures as JSON")

@@ -67,9 +67,12 @@ std::string parameter_list() {
 
 void add_options(CLI::App &app, report_request &r) {
   // Picture files are drawn by their ending; anything else is refused before
-  // any work is done.
+  // any work is done. Standard output ("-") and a device take a PNG.
   const CLI::Validator picture_file(
       [](std::string &path) {
+        if (egm::place_of(path) != egm::output_place::file) {
+          return std::string();
+        }
         std::string e = path.size() >= 4 ? path.substr(path.size() - 4) : "";
         for (char &c : e) {
           c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -105,7 +108,8 @@ void add_options(CLI::App &app, report_request &r) {
                "(spacing_m apart) and by the exact construction, side by side")
       ->needs("--study");
   app.add_option("--json", r.json,
-                 "write inputs, the four rates and the per-current shares as JSON to this file")
+                 "write inputs, the four rates and the per-current shares as JSON to this file (-: to "
+                 "standard output, instead of the report)")
       ->check(egm::output_name());
   app.add_option("--csv", r.csv, "write the per-current table as CSV to this file")
       ->check(egm::output_name());
@@ -205,7 +209,8 @@ std::vector<egm::output_file> outputs_of(const report_request &r) {
 int prepare_outputs(std::vector<egm::output_file> &outputs,
                     const std::vector<egm::named_input> &inputs) {
   for (const egm::output_file &o : outputs) {
-    if (o.picture && egm::check_picture_name(o.path) != 0) {
+    if (o.picture && egm::place_of(o.path) == egm::output_place::file &&
+        egm::check_picture_name(o.path) != 0) {
       return 1;
     }
   }
@@ -288,8 +293,12 @@ int run_report(const report_request &r) {
   egm::study_report report{source, egm::study_of_inputs(in), {}};
   report.result = egm::analyse_study(report.input, r.threads);
   egm::warn_meaningless_rate("the total rate", report.result.rate[0]);
-  egm::write_fourteen_conductor_text(stdout, report);
-  const int shown = flush_report();
+  // An output on standard output holds it alone: no report there.
+  const bool reported = !egm::any_on_standard_output(outputs);
+  if (reported) {
+    egm::write_fourteen_conductor_text(stdout, report);
+  }
+  const int shown = reported ? flush_report() : 0;
   return shown |
          write_outputs(r, outputs,
                        {[&] { return egm::fourteen_conductor_json_text(report); },
@@ -352,7 +361,10 @@ int run_study_report(const report_request &r) {
   egm::warn_thread_request(r.threads);
   report.result = analyse_with_progress(report.input, r);
   egm::warn_meaningless_rate("the total SFR", report.result.sfr.total);
-  egm::write_study_text(stdout, report);
+  const bool reported = !egm::any_on_standard_output(outputs);
+  if (reported) {
+    egm::write_study_text(stdout, report);
+  }
   if (r.compare) {
     egm::study other = report.input;
     other.construction = other.construction == egm::construction_kind::exact
@@ -360,11 +372,13 @@ int run_study_report(const report_request &r) {
                              : egm::construction_kind::exact;
     const egm::study_result second = analyse_with_progress(other, r);
     const bool exact_first = report.input.construction == egm::construction_kind::exact;
-    egm::write_construction_comparison(stdout, report.input.spacing_m,
-                                       exact_first ? second : report.result,
-                                       exact_first ? report.result : second);
+    if (reported) {
+      egm::write_construction_comparison(stdout, report.input.spacing_m,
+                                         exact_first ? second : report.result,
+                                         exact_first ? report.result : second);
+    }
   }
-  const int shown = flush_report();
+  const int shown = reported ? flush_report() : 0;
   return shown |
          write_outputs(r, outputs,
                        {[&] { return egm::study_json_text(report); },

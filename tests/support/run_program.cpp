@@ -76,7 +76,7 @@ program_result run_program(const std::string &program, const std::vector<std::st
 }
 
 program_result run_on_terminal(const std::string &program, const std::vector<std::string> &args,
-                               const std::string &working_dir) {
+                               const std::string &working_dir, bool output_too) {
   temp_dir streams;
   const std::string out_path = streams.path() + "/stdout";
   std::vector<char *> argv;
@@ -97,7 +97,8 @@ program_result run_on_terminal(const std::string &program, const std::vector<std
     close(master);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(slave, 2) < 0 ||
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(output_too ? slave : out, 1) < 0 ||
+        dup2(slave, 2) < 0 ||
         chdir(working_dir.c_str()) != 0) {
       _exit(126);
     }

@@ -24,11 +24,12 @@ program_result run_program(const std::string &program, const std::vector<std::st
 
 // The same with the child's standard error on a pseudo-terminal, as on a
 // user's terminal: err holds what the terminal received. Standard output
-// goes to a file, standard input is empty.
+// goes to a file, or with output_too to the terminal as well; standard
+// input is empty.
 // Throws std::runtime_error when no pseudo-terminal can be opened; a test
 // first asks why_no_terminal (EGM_SKIP_WITHOUT_TERMINAL).
 program_result run_on_terminal(const std::string &program, const std::vector<std::string> &args,
-                               const std::string &working_dir);
+                               const std::string &working_dir, bool output_too = false);
 
 // Why no pseudo-terminal can be opened here ("cannot open a
 // pseudo-terminal: No such file or directory", as in a container without

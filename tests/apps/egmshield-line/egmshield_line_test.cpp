@@ -547,8 +547,6 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
        "results file \"h1.csv\" and JSON file \"h2.json\" are one file"},
       {"plot of another kind", {"route.csv", "--out", "r.csv", "--plot", "pp.txt"},
        "^egmshield-line: picture file \"pp.txt\" must end in .png or .svg\n$"},
-      {"results through a link to a device", {"route.csv", "--out", "dev.csv"},
-       "^egmshield-line: cannot create results file \"dev.csv\": it is no regular file"},
       {"JSON to a FIFO, refused without opening it",
        {"route.csv", "--out", "r.csv", "--json", "f.fifo"},
        "cannot create JSON file \"f.fifo\": it is no regular file"},
@@ -1564,3 +1562,61 @@ TEST(Line, MapColoursEachTowerByItsSffor) {
   EXPECT_EQ(middle[1], middle[2]);
   cairo_surface_destroy(png);
 }
+
+namespace {
+
+// "-" puts one output on standard output, which then holds it alone (no
+// summary), byte for byte the file the same option writes; with the
+// results there no journal is kept, so --resume is refused. A character
+// device is written, never replaced, and keeps no journal beside it
+// (/dev/null.journal): /dev/null takes the results, the summary printed as
+// with a file; /dev/full fails the write, status 1. Two outputs on "-" are
+// refused before any work. The expected bytes are those of the files a run
+// writes naming files.
+TEST(Line, StandardOutputAndDevices) {
+  egm_test::temp_dir dir;
+  dir.make_dir("tmp");
+  const std::string route = examples + "route.csv";
+  const egm_test::program_result files =
+      egm_test::run_program(line_program, {route, "--out", "r.csv", "--json", "r.json",
+                                           "--quiet"}, dir.path());
+  ASSERT_EQ(files.status, 0) << files.err;
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // standard output expected
+    const char *err;  // pattern of standard error
+  };
+  const Case cases[] = {
+      {"results on standard output", {route, "--out", "-"}, 0, dir.read("r.csv"), "^$"},
+      {"JSON on standard output", {route, "--out", "x.csv", "--json", "-"}, 0,
+       dir.read("r.json"), "^$"},
+      {"results to /dev/null, the summary printed", {route, "--out", "/dev/null"}, 0, files.out,
+       "^$"},
+      {"results to /dev/full", {route, "--out", "/dev/full"}, 1, files.out,
+       "^egmshield-line: cannot write results file \"/dev/full\": No space left on device\n"},
+      {"resuming without a journal", {route, "--out", "-", "--resume"}, 1, "",
+       "^egmshield-line: --resume reuses the journal beside the results file, and --out \"-\" "
+       "keeps none \\(standard output or a device\\); nothing is computed or written\n$"},
+      {"two outputs on standard output", {route, "--out", "-", "--json", "-"}, 1, "",
+       "^egmshield-line: results file - and JSON file - both ask for standard output"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--quiet");
+    const egm_test::program_result r = egm_test::run_program(line_program, args, dir.path(), "",
+                                                             {{"TMPDIR", dir.path() + "/tmp"}});
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err))) << c.name << ": " << r.err;
+    EXPECT_FALSE(dir.exists("-.journal")) << c.name;
+    EXPECT_EQ(egm_test::run_program("/bin/ls", {"-A", "tmp"}, dir.path()).out, "") << c.name;
+  }
+  EXPECT_TRUE(dir.exists("x.csv.journal"));  // a results file keeps its journal
+  struct stat st {};
+  EXPECT_NE(stat("/dev/null.journal", &st), 0);
+  EXPECT_NE(stat("/dev/full.journal", &st), 0);
+}
+
+}  // namespace
