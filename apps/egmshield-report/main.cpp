@@ -204,17 +204,18 @@ std::vector<egm::output_file> outputs_of(const report_request &r) {
   return out;
 }
 
-// The outputs are sound (egm::check_outputs), and what earlier runs killed
-// part-way left beside them is gone. Returns 0, or 1 after a message.
+// The outputs are sound (egm::check_outputs), claimed for this process
+// (no other writes them meanwhile), and what earlier runs killed part-way
+// left beside them is gone. Returns 0, or 1 after a message.
 int prepare_outputs(std::vector<egm::output_file> &outputs,
-                    const std::vector<egm::named_input> &inputs) {
+                    const std::vector<egm::named_input> &inputs, egm::output_claims &claims) {
   for (const egm::output_file &o : outputs) {
     if (o.picture && egm::place_of(o.path) == egm::output_place::file &&
         egm::check_picture_name(o.path) != 0) {
       return 1;
     }
   }
-  if (egm::check_outputs(outputs, inputs) != 0) {
+  if (egm::check_outputs(outputs, inputs) != 0 || claims.claim(outputs) != 0) {
     return 1;
   }
   for (const egm::output_file &o : outputs) {
@@ -261,10 +262,12 @@ int write_outputs(const report_request &r, std::vector<egm::output_file> &output
 // Before any work: the outputs are sound, and the diagram holds no more
 // lines than a picture can show. Returns 0, or 1 after a message.
 int check_request(const report_request &r, const egm::run_inputs &in,
-                  std::vector<egm::output_file> &outputs) {
-  if (prepare_outputs(outputs, {{"configuration file", in.config_name},
-                              {"geometry file", in.geometry_name},
-                              {"parameter file", in.parameter_name}}) != 0) {
+                  std::vector<egm::output_file> &outputs, egm::output_claims &claims) {
+  if (prepare_outputs(outputs,
+                      {{"configuration file", in.config_name},
+                       {"geometry file", in.geometry_name},
+                       {"parameter file", in.parameter_name}},
+                      claims) != 0) {
     return 1;
   }
   if (!r.diagram.empty()) {
@@ -283,7 +286,8 @@ int run_report(const report_request &r) {
   egm::run_inputs in = egm::default_inputs();
   std::string source;
   std::vector<egm::output_file> outputs = outputs_of(r);
-  if (load_request(r, in, source) != 0 || check_request(r, in, outputs) != 0) {
+  egm::output_claims claims;
+  if (load_request(r, in, source) != 0 || check_request(r, in, outputs, claims) != 0) {
     return 1;
   }
   namespace pm = egm::parameter;
@@ -342,7 +346,8 @@ int run_study_report(const report_request &r) {
     inputs.push_back({"file named in the study", path});
   }
   std::vector<egm::output_file> outputs = outputs_of(r);
-  if (prepare_outputs(outputs, inputs) != 0) {
+  egm::output_claims claims;
+  if (prepare_outputs(outputs, inputs, claims) != 0) {
     return 1;
   }
   const double current = std::isnan(r.current) ? report.input.currents.median_kA : r.current;

@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1103,6 +1104,39 @@ TEST(Report, PictureOnATerminalIsRefused) {
       "^egmshield-report: picture - would write a PNG picture to the terminal; redirect "
       "standard output to a file or a pipe, or name a file; nothing is computed or written")))
       << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// An output another process has claimed (its lock file locked, as a run
+// under way holds it) is refused before any work, naming that process, and
+// left as it was; once the claim ends the same run writes it.
+TEST(Report, AnOutputClaimedByAnotherProcessIsRefused) {
+  egm_test::temp_dir dir;
+  dir.write("c.csv", "another run's\n");
+  dir.write(".c.csv.egmshield-lock", "4242");
+  const int lock = ::open((dir.path() + "/.c.csv.egmshield-lock").c_str(), O_RDWR);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  const egm_test::program_result refused =
+      egm_test::run_program(report, {"--csv", "c.csv", "--json", "j.json"}, dir.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "egmshield-report: CSV file \"c.csv\" is being written by another "
+                         "process (id 4242); nothing is computed or written\n");
+  EXPECT_EQ(dir.read("c.csv"), "another run's\n");
+  EXPECT_FALSE(dir.exists("j.json"));
+  // The JSON, claimed first, is given back.
+  EXPECT_FALSE(dir.exists(".j.json.egmshield-lock"));
+  ::close(lock);
+  const egm_test::program_result written =
+      egm_test::run_program(report, {"--csv", "c.csv", "--json", "j.json"}, dir.path());
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_NE(dir.read("c.csv"), "another run's\n");
+  EXPECT_FALSE(dir.exists(".j.json.egmshield-lock"));
+  EXPECT_FALSE(dir.exists(".c.csv.egmshield-lock"));
 }
 
 }  // namespace
