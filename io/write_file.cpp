@@ -84,8 +84,8 @@ void report_not_creatable(const output_file &o, int err) {
                  "computed or written",
                  o.what, display_name(o.path).c_str(), err == -2 ? "output" : "error");
   } else if (err < 0) {
-    report_error("cannot create %s %s: it is no regular file (a device, a FIFO or a socket), "
-                 "which is never replaced; nothing is computed or written",
+    report_error("cannot create %s %s: it is no regular file (a block device, a FIFO or a "
+                 "socket), which is never replaced; nothing is computed or written",
                  o.what, display_name(o.path).c_str());
   } else {
     report_error("cannot create %s %s: %s", o.what, display_name(o.path).c_str(),
