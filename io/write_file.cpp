@@ -330,8 +330,49 @@ int check_outputs(std::vector<output_file> &outputs, const std::vector<named_inp
   return 0;
 }
 
+namespace {
+
+// Remove the temporaries of standard output and devices that killed runs
+// left in the temporary folder, ".egmshield-part-<process id>-<n>" with a
+// picture's ending or none: those of a process that no longer runs, only
+// regular files of this user.
+void remove_stream_leftovers() {
+  const std::string folder = temporary_folder();
+  const std::string stem = ".egmshield-part-";
+  DIR *dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    return;
+  }
+  while (const dirent *e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, stem.size(), stem) != 0) {
+      continue;
+    }
+    const std::size_t dash = name.find_first_not_of("0123456789", stem.size());
+    const std::size_t end =
+        dash == std::string::npos ? dash : name.find_first_not_of("0123456789", dash + 1);
+    const std::string ending = end == std::string::npos ? "" : name.substr(end);
+    if (dash == std::string::npos || dash == stem.size() || dash - stem.size() > 9 ||
+        name[dash] != '-' || end == dash + 1 ||
+        (!ending.empty() && ending != ".png" && ending != ".svg")) {
+      continue;
+    }
+    const long pid = std::strtol(name.c_str() + stem.size(), nullptr, 10);
+    struct stat st {};
+    if (pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH &&
+        ::lstat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid()) {
+      ::unlink((folder + name).c_str());
+    }
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
+
 void remove_leftovers(const output_file &o) {
   if (o.place != output_place::file) {
+    remove_stream_leftovers();
     return;
   }
   const std::string folder = folder_of(o.target);

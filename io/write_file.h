@@ -64,7 +64,9 @@ int check_outputs(std::vector<output_file> &outputs, const std::vector<named_inp
 
 // Remove the temporary files of this output that killed runs left beside
 // its target: those of a process that no longer runs, and only regular
-// files (never a link) that are none of o.kept.
+// files (never a link) that are none of o.kept. For standard output or a
+// device, those of standard outputs and devices in the temporary folder,
+// of this user's processes that no longer run.
 void remove_leftovers(const output_file &o);
 
 // Create the output's temporary file, empty, with the permissions of the

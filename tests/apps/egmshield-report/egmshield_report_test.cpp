@@ -1040,11 +1040,15 @@ namespace {
 // output, the report printed as without it; /dev/full, named or through a
 // link, fails the write, said with the name given, status 1. Two outputs
 // on "-" are refused before any work. Their temporary files, in $TMPDIR,
-// are gone after every run. The expected bytes are those of the files a
-// run writes with the same options naming files.
+// are gone after every run, as is one a killed run left there (its process
+// id beyond any Linux gives, 2^22); one of a process that runs (1) and a
+// file of another name are kept. The expected bytes are those of the files
+// a run writes with the same options naming files.
 TEST(Report, StandardOutputAndDevices) {
   egm_test::temp_dir dir;
-  dir.make_dir("tmp");
+  dir.write("tmp/.egmshield-part-99999999-1.png", "left by a killed run");
+  dir.write("tmp/.egmshield-part-1-1", "of a process that runs");
+  dir.write("tmp/keep.txt", "a user's");
   dir.link("full.png", "/dev/full");
   const std::string study = std::string(EGMSHIELD_SOURCE_DIR) + "/examples/single-circuit.toml";
   const egm_test::program_result files = egm_test::run_program(
@@ -1084,7 +1088,9 @@ TEST(Report, StandardOutputAndDevices) {
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
     EXPECT_TRUE(r.out == c.out) << c.name;
     EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err))) << c.name << ": " << r.err;
-    EXPECT_EQ(egm_test::run_program("/bin/ls", {"-A", "tmp"}, dir.path()).out, "") << c.name;
+    EXPECT_EQ(egm_test::run_program("/bin/ls", {"-A", "tmp"}, dir.path()).out,
+              ".egmshield-part-1-1\nkeep.txt\n")
+        << c.name;
   }
   for (const char *device : {"/dev/null", "/dev/full"}) {
     struct stat st {};
