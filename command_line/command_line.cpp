@@ -48,6 +48,16 @@ CLI::Validator whole_number(long long low, long long high, const std::string &ex
       "WHOLE NUMBER");
 }
 
+CLI::Validator output_name() {
+  return CLI::Validator(
+      [](std::string &text) {
+        return text.empty() ? display_name(text) +
+                                  " is an empty name: give a file name, or - for standard output"
+                            : std::string();
+      },
+      "FILE");
+}
+
 namespace {
 
 // An option as a message names it: an option by its name, an argument

@@ -18,6 +18,11 @@ CLI::Validator finite_number(double low, double high, bool inclusive, const std:
 // A whole number (decimal digits, an optional sign) from low to high.
 CLI::Validator whole_number(long long low, long long high, const std::string &expected);
 
+// The name of an output file: any text but the empty one, which would
+// name no file ("\"\" is an empty name: give a file name, or - for standard
+// output"; CLI11 puts the option's name before it).
+CLI::Validator output_name();
+
 // Parse the command line. Returns -1 when the program goes on; 0 after
 // --help has printed the usage; 1 after a message for an unknown option or
 // argument, a value refused or missing ("--x needs a value"), options that

@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -82,13 +84,35 @@ void report_not_creatable(const output_file &o, int err) {
                  "computed or written",
                  o.what, display_name(o.path).c_str(), err == -2 ? "output" : "error");
   } else if (err < 0) {
-    report_error("cannot create %s %s: it is no regular file (a device, a FIFO or a socket), "
-                 "which is never replaced; nothing is computed or written",
+    report_error("cannot create %s %s: it is no regular file (a block device, a FIFO or a "
+                 "socket), which is never replaced; nothing is computed or written",
                  o.what, display_name(o.path).c_str());
   } else {
     report_error("cannot create %s %s: %s", o.what, display_name(o.path).c_str(),
                  std::strerror(err));
   }
+}
+
+// The folder for the temporary files of standard output and devices:
+// $TMPDIR when set, else /tmp, with a slash.
+std::string temporary_folder() {
+  const char *tmp = std::getenv("TMPDIR");
+  std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  return folder.back() == '/' ? folder : folder + "/";
+}
+
+// The ending a picture's temporary file takes, which decides its format: a
+// file's own; on standard output or a device ".svg" when the name ends so
+// (any case), else ".png".
+std::string picture_ending(const output_file &o) {
+  if (o.place == output_place::file) {
+    return ending_of(o.target);
+  }
+  std::string e = ending_of(o.path);
+  for (char &c : e) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return e == ".svg" ? e : ".png";
 }
 
 // The first part of the names of o's temporary files: its target's folder
@@ -117,8 +141,12 @@ bool removable(const output_file &o, const std::string &path) {
 // Create o's temporary file, returning its descriptor, or -1 after a
 // message.
 int create_temporary(output_file &o) {
-  o.temporary = temporary_stem(o) + std::to_string(::getpid()) +
-                (o.picture ? ending_of(o.target) : std::string());
+  static int streams = 0;  // temporaries of standard output and devices
+  const std::string ending = o.picture ? picture_ending(o) : std::string();
+  o.temporary = o.place == output_place::file
+                    ? temporary_stem(o) + std::to_string(::getpid()) + ending
+                    : temporary_folder() + ".egmshield-part-" + std::to_string(::getpid()) +
+                          "-" + std::to_string(++streams) + ending;
   int fd = -1;
   for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
     fd = ::open(o.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -130,16 +158,59 @@ int create_temporary(output_file &o) {
   }
   if (fd < 0) {
     const int err = errno;
+    const std::string in = o.place == output_place::file
+                               ? std::string()
+                               : " (staged in " + display_name(temporary_folder()) + ")";
     o.temporary.clear();
-    report_error("cannot create %s %s: %s", o.what, display_name(o.path).c_str(),
+    report_error("cannot create %s %s%s: %s", o.what, display_name(o.path).c_str(), in.c_str(),
                  std::strerror(err));
     return -1;
   }
   struct stat st {};
-  if (::stat(o.target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (o.place == output_place::file && ::stat(o.target.c_str(), &st) == 0 &&
+      S_ISREG(st.st_mode)) {
     ::fchmod(fd, st.st_mode & 07777);
   }
   return fd;
+}
+
+// Copy the staged temporary of o, an output to standard output or a
+// device, there. Returns 0, or an errno.
+int copy_out(const output_file &o) {
+  const int from = ::open(o.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) {
+    return errno;
+  }
+  const int to = o.place == output_place::standard_output
+                     ? STDOUT_FILENO
+                     : ::open(o.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  int err = to < 0 ? errno : 0;
+  char buffer[65536];
+  while (err == 0) {
+    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      err = got < 0 ? errno : 0;
+      break;
+    }
+    for (ssize_t at = 0; at < got && err == 0;) {
+      const ssize_t put = ::write(to, buffer + at, static_cast<std::size_t>(got - at));
+      if (put > 0) {
+        at += put;
+      } else if (put < 0 && errno != EINTR) {
+        err = errno;
+      } else if (put == 0) {
+        err = EIO;
+      }
+    }
+  }
+  ::close(from);
+  if (to >= 0 && to != STDOUT_FILENO && ::close(to) != 0 && err == 0) {
+    err = errno;
+  }
+  return err;
 }
 
 // "results file "r.csv", JSON file "r.json"" of the outputs with the given
@@ -178,10 +249,40 @@ int write_file(const std::string &path, const char *what, const std::string &tex
   return 0;
 }
 
+output_place place_of(const std::string &path) {
+  struct stat st {};
+  if (path == standard_output_name) {
+    return output_place::standard_output;
+  }
+  return ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) ? output_place::device
+                                                                 : output_place::file;
+}
+
+bool any_on_standard_output(const std::vector<output_file> &outputs) {
+  for (const output_file &o : outputs) {
+    if (o.path == standard_output_name) {
+      return true;
+    }
+  }
+  return false;
+}
+
 int check_outputs(std::vector<output_file> &outputs, const std::vector<named_input> &inputs) {
+  const output_file *on_standard_output = nullptr;
   for (output_file &o : outputs) {
-    o.target = link_target(o.path);
-    if (refuse_output_in_place_of_input(o.what, o.path, inputs.data(),
+    o.place = place_of(o.path);
+    if (o.place == output_place::standard_output) {
+      if (on_standard_output != nullptr) {
+        report_error("%s - and %s - both ask for standard output, which holds one output "
+                     "alone; nothing is computed or written",
+                     on_standard_output->what, o.what);
+        return 1;
+      }
+      on_standard_output = &o;
+    }
+    o.target = o.place == output_place::file ? link_target(o.path) : o.path;
+    if (o.place == output_place::file &&
+        refuse_output_in_place_of_input(o.what, o.path, inputs.data(),
                                         static_cast<int>(inputs.size())) != 0) {
       return 1;
     }
@@ -197,7 +298,8 @@ int check_outputs(std::vector<output_file> &outputs, const std::vector<named_inp
   }
   for (std::size_t a = 0; a < outputs.size(); ++a) {
     for (std::size_t b = 0; b < a; ++b) {
-      if (same_place(outputs[a].path, outputs[b].path)) {
+      if (outputs[a].place == output_place::file && outputs[b].place == output_place::file &&
+          same_place(outputs[a].path, outputs[b].path)) {
         report_error("%s %s and %s %s are one file: one would replace the other; nothing is "
                      "computed or written",
                      outputs[b].what, display_name(outputs[b].path).c_str(), outputs[a].what,
@@ -207,7 +309,19 @@ int check_outputs(std::vector<output_file> &outputs, const std::vector<named_inp
     }
   }
   for (const output_file &o : outputs) {
-    const int err = why_not_creatable(o);
+    if (o.place == output_place::standard_output && o.picture && ::isatty(STDOUT_FILENO) == 1) {
+      report_error("%s - would write a PNG picture to the terminal; redirect standard output "
+                   "to a file or a pipe, or name a file; nothing is computed or written",
+                   o.what);
+      return 1;
+    }
+    if (o.place == output_place::device && ::access(o.path.c_str(), W_OK) != 0) {
+      const int err = errno;
+      report_error("cannot write %s %s: %s; nothing is computed or written", o.what,
+                   display_name(o.path).c_str(), std::strerror(err));
+      return 1;
+    }
+    const int err = o.place == output_place::file ? why_not_creatable(o) : 0;
     if (err != 0) {
       report_not_creatable(o, err);
       return 1;
@@ -216,7 +330,51 @@ int check_outputs(std::vector<output_file> &outputs, const std::vector<named_inp
   return 0;
 }
 
+namespace {
+
+// Remove the temporaries of standard output and devices that killed runs
+// left in the temporary folder, ".egmshield-part-<process id>-<n>" with a
+// picture's ending or none: those of a process that no longer runs, only
+// regular files of this user.
+void remove_stream_leftovers() {
+  const std::string folder = temporary_folder();
+  const std::string stem = ".egmshield-part-";
+  DIR *dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    return;
+  }
+  while (const dirent *e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, stem.size(), stem) != 0) {
+      continue;
+    }
+    const std::size_t dash = name.find_first_not_of("0123456789", stem.size());
+    const std::size_t end =
+        dash == std::string::npos ? dash : name.find_first_not_of("0123456789", dash + 1);
+    const std::string ending = end == std::string::npos ? "" : name.substr(end);
+    if (dash == std::string::npos || dash == stem.size() || dash - stem.size() > 9 ||
+        name[dash] != '-' || end == dash + 1 ||
+        (!ending.empty() && ending != ".png" && ending != ".svg")) {
+      continue;
+    }
+    const long pid = std::strtol(name.c_str() + stem.size(), nullptr, 10);
+    struct stat st {};
+    if (pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH &&
+        ::lstat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == ::geteuid()) {
+      ::unlink((folder + name).c_str());
+    }
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
+
 void remove_leftovers(const output_file &o) {
+  if (o.place != output_place::file) {
+    remove_stream_leftovers();
+    return;
+  }
   const std::string folder = folder_of(o.target);
   const std::string stem = temporary_stem(o).substr(folder.size());
   const std::string ending = o.picture ? ending_of(o.target) : std::string();
@@ -335,6 +493,17 @@ int replace_outputs(std::vector<output_file> &outputs, int staged) {
     output_file &o = outputs[k];
     int err = o.temporary.empty() ? ENOENT : 0;
     struct stat st {};
+    if (err == 0 && o.place != output_place::file) {
+      err = copy_out(o);
+      discard_output(o);
+      if (err != 0) {
+        report_error("cannot write %s %s: %s", o.what, display_name(o.path).c_str(),
+                     std::strerror(err));
+        status = 1;
+      }
+      replaced[k] = err == 0;
+      continue;
+    }
     if (err == 0 && ::lstat(o.target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
       err = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
     }
@@ -364,6 +533,90 @@ int replace_outputs(std::vector<output_file> &outputs, int staged) {
                  yes.empty() ? "none" : yes.c_str(), list_of(outputs, replaced, false).c_str());
   }
   return status;
+}
+
+namespace {
+
+// The lock file of o: beside its target, hidden, with the program's mark.
+std::string lock_path(const output_file &o) {
+  const std::string folder = folder_of(o.target);
+  return folder + "." + o.target.substr(folder.size()) + ".egmshield-lock";
+}
+
+// The process id written in the lock file open at fd, "" when none is.
+std::string holder_of(int fd) {
+  char text[24] = {};
+  const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+  std::string id(text, got > 0 ? static_cast<std::size_t>(got) : 0U);
+  return id.find_first_not_of("0123456789") == std::string::npos ? id : std::string();
+}
+
+}  // namespace
+
+output_claims::~output_claims() { release(); }
+
+void output_claims::release() {
+  // Removed while still locked, so that no other process locks a file
+  // that is then gone (claim checks that the file it locked is the one
+  // at the path).
+  for (const auto &[path, fd] : held_) {
+    ::unlink(path.c_str());
+    ::close(fd);
+  }
+  held_.clear();
+}
+
+int output_claims::claim(const std::vector<output_file> &outputs) {
+  for (const output_file &o : outputs) {
+    if (o.place != output_place::file) {
+      continue;  // a device or standard output is never replaced
+    }
+    const std::string path = lock_path(o);
+    for (;;) {
+      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+      if (fd < 0) {
+        const int err = errno;
+        release();
+        report_error("cannot claim %s %s for this run: lock file %s: %s; nothing is computed "
+                     "or written",
+                     o.what, display_name(o.path).c_str(), display_name(path).c_str(),
+                     std::strerror(err));
+        return 1;
+      }
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        const std::string holder = holder_of(fd);
+        ::close(fd);
+        release();
+        if (err == EWOULDBLOCK) {
+          report_error("%s %s is being written by another process%s%s%s; nothing is computed "
+                       "or written",
+                       o.what, display_name(o.path).c_str(), holder.empty() ? "" : " (id ",
+                       holder.c_str(), holder.empty() ? "" : ")");
+        } else {
+          report_error("cannot claim %s %s for this run: lock file %s: %s; nothing is "
+                       "computed or written",
+                       o.what, display_name(o.path).c_str(), display_name(path).c_str(),
+                       std::strerror(err));
+        }
+        return 1;
+      }
+      struct stat locked {}, named {};
+      if (::fstat(fd, &locked) != 0 || ::stat(path.c_str(), &named) != 0 ||
+          locked.st_dev != named.st_dev || locked.st_ino != named.st_ino) {
+        ::close(fd);  // removed by its last holder meanwhile: lock the new one
+        continue;
+      }
+      const std::string id = std::to_string(::getpid());
+      // Should this fail, the lock holds all the same; the other's message
+      // only lacks the id.
+      const bool told = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, id.data(), id.size(), 0) > 0;
+      static_cast<void>(told);
+      held_.emplace_back(path, fd);
+      break;
+    }
+  }
+  return 0;
 }
 
 int stage_and_replace(std::vector<output_file> &outputs,

@@ -521,7 +521,10 @@ bool whole_number(const std::string &text, double &v) {
 // and every rate finite (the CFO, SFFOR, I_m and the backflashover's
 // figures may be no number: not given, no critical current, exposed at the
 // highest current, no [backflash]), none below zero where it cannot be, no
-// SFFOR above its SFR (the flashovers are some of the failures), and BFR
+// SFFOR above its SFR (the flashovers are some of the failures), no group's
+// SFR above the total (a sum of the groups' members among the others, in
+// the same order: with no term below zero, rounding keeps it at least any
+// group's), and BFR
 // and TFR both or neither, the TFR the SFFOR of all phases and the BFR
 // added.
 bool plausible(const tower_figures &f) {
@@ -541,7 +544,8 @@ bool plausible(const tower_figures &f) {
   }
   for (std::size_t k = 0; k < f.sfr.size(); ++k) {
     if (!finite(f.sfr[k], 0.0) || !finite(f.rate[k], 0.0) || !none_or(f.sffor[k], 0.0) ||
-        !none_or(f.max_current[k], 0.0) || f.sffor[k] > f.sfr[k]) {
+        !none_or(f.max_current[k], 0.0) || f.sffor[k] > f.sfr[k] ||
+        (k > 0 && f.sfr[k] > f.sfr[0])) {
       return false;
     }
   }
@@ -550,7 +554,10 @@ bool plausible(const tower_figures &f) {
 
 }  // namespace
 
-bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figures &f) {
+bool parse_journal_line(const std::string &text, std::uint64_t &key, tower_figures &f) {
+  // A field writes a carriage return as \r: one ending the line is CRLF's.
+  const std::string line =
+      !text.empty() && text.back() == '\r' ? text.substr(0, text.size() - 1) : text;
   const std::size_t last = line.rfind('\t');
   std::uint64_t sum = 0;
   if (last == std::string::npos || !hex_key(line.substr(last + 1), sum) ||
@@ -893,6 +900,24 @@ int draw_route_map(const std::string &path, const std::vector<route_tower> &towe
                   g.name, g.lacking, width, height);
 }
 
+int journal_version(const std::string &first_line) {
+  std::string line = first_line;
+  const std::string bom = "\xEF\xBB\xBF";
+  if (line.compare(0, bom.size(), bom) == 0) {
+    line.erase(0, bom.size());
+  }
+  if (!line.empty() && line.back() == '\r') {
+    line.pop_back();
+  }
+  const std::string mark = "egmshield-line journal ";  // then the version
+  const std::string digits = line.substr(std::min(line.size(), mark.size()));
+  if (line.compare(0, mark.size(), mark) != 0 || digits.empty() || digits.size() > 6 ||
+      digits[0] == '0' || digits.find_first_not_of("0123456789") != std::string::npos) {
+    return 0;
+  }
+  return std::atoi(digits.c_str());
+}
+
 int check_journal_target(const std::string &path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
@@ -919,13 +944,16 @@ int check_journal_target(const std::string &path) {
   if (first.empty()) {
     return 0;  // empty, or no regular file (which check_outputs refuses)
   }
-  const std::string mark = "egmshield-line journal ";  // then the version
-  std::size_t end = mark.size();
-  while (end < first.size() && std::isdigit(static_cast<unsigned char>(first[end])) != 0) {
-    ++end;
+  const std::size_t end = first.find('\n');
+  const int version = end == std::string::npos ? 0 : journal_version(first.substr(0, end));
+  if (version > journal_version_written) {
+    report_error("journal %s is of a later version (egmshield-line journal %d; this program "
+                 "writes %d) and is never replaced: run the egmshield-line that wrote it, or "
+                 "move it away; nothing is computed or written",
+                 display_name(path).c_str(), version, journal_version_written);
+    return 1;
   }
-  if (first.compare(0, mark.size(), mark) == 0 && end > mark.size() && end < first.size() &&
-      first[end] == '\n') {
+  if (version > 0) {
     return 0;
   }
   report_error("%s is no journal of egmshield-line and is never replaced: move it away (or "

@@ -94,24 +94,33 @@ std::string span_warning(const std::vector<route_tower> &towers,
 // digits), ending in a newline.
 std::string journal_line(std::uint64_t key, const tower_figures &f);
 
-// The key and figures of a journal line (its newline left out). False, f
-// and key untouched, when the line fails its checksum (cut short, edited),
-// is not of journal_line's form (a name or warning with a backslash
-// that starts no escape), or holds a figure no computation gives (a
-// negative rate, a rate that is no finite number, an SFFOR above its SFR).
+// The key and figures of a journal line (its newline left out; a carriage
+// return before it, of a journal copied through another system, is left
+// out too). False, f and key untouched, when the line fails its checksum
+// (cut short, edited), is not of journal_line's form (a name or warning
+// with a backslash that starts no escape), or holds a figure no
+// computation gives (a negative rate, a rate that is no finite number, an
+// SFFOR above its SFR, a group's SFR above the total).
 bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figures &f);
 
+// The version this program writes, in journal_header, and the version N of
+// a journal's first line "egmshield-line journal N" (its newline left out),
+// read as well after a UTF-8 byte order mark and with a carriage return
+// before the newline (a journal copied through another system); 0 when the
+// line is no journal header.
+inline constexpr int journal_version_written = 3;
+int journal_version(const std::string &first_line);
+
+// Journals of version 1 (before checksums) and 2 (before the
+// backflashover's figures) are recognised, and not reused.
 inline constexpr const char *journal_header = "egmshield-line journal 3";
-// Journals before checksums: recognised, and not reused.
-inline constexpr const char *old_journal_header = "egmshield-line journal 1";
-// Journals before the backflashover's figures: recognised, and not reused.
-inline constexpr const char *journal_without_backflash = "egmshield-line journal 2";
 
 // Before any work: a file already at the journal's path may be replaced
-// only when it is empty or a journal of egmshield-line (its first line a
-// journal header of any version); anything else, a link's target among
+// only when it is empty or a journal of egmshield-line of this version or
+// an earlier one (journal_version); anything else, a link's target among
 // them, is never replaced. Returns 0, or 1 after "<path> is no journal of
-// egmshield-line ... move it away" (or why it could not be read).
+// egmshield-line ... move it away", "journal <path> is of a later version
+// ..." (kept for the program that wrote it), or why it could not be read.
 int check_journal_target(const std::string &path);
 
 // The route plot's size by default, pixels.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace egm {
 
@@ -27,5 +28,19 @@ bool started_by_launcher(const environment_lookup &variable);
 
 // started_by_launcher of this process's environment (std::getenv).
 bool started_by_launcher();
+
+// How many processes the environment says were started together, with the
+// variable that says so ("SLURM_NTASKS=2"): the largest count above 1 of
+// OMPI_COMM_WORLD_SIZE, PMI_SIZE, MPI_LOCALNRANKS and, for a task of srun
+// (SLURM_PROCID set), SLURM_NTASKS (else SLURM_NPROCS); 1 and "" when none
+// names more (a value that is no whole number counts as none). When MPI
+// then gives the process no other rank (srun --mpi=none, a launch MPI
+// cannot join), each of them would compute the whole route.
+struct named_tasks {
+  long count = 1;
+  std::string said;
+};
+named_tasks tasks_named(const environment_lookup &variable);
+named_tasks tasks_named();
 
 }  // namespace egm

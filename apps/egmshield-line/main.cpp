@@ -99,20 +99,22 @@ route_tasks tasks_of(const std::vector<egm::route_tower> &towers,
 }
 
 // Whether header, the first line of the journal at path, is that of a
-// journal of this version; a warning when not.
+// journal of this version (egm::journal_version: a byte order mark and
+// CRLF read as well); a warning when not.
 bool journal_of_this_version(const std::string &path, const std::string &header) {
-  if (header == egm::old_journal_header) {
+  const int version = egm::journal_version(header);
+  if (version == 1) {
     egm::report_warning("journal %s is of an earlier version, without checksums; not reused",
                         egm::display_name(path).c_str());
     return false;
   }
-  if (header == egm::journal_without_backflash) {
+  if (version == 2) {
     egm::report_warning("journal %s is of an earlier version, without the backflashover's "
                         "figures; not reused",
                         egm::display_name(path).c_str());
     return false;
   }
-  if (header != egm::journal_header) {
+  if (version != egm::journal_version_written) {
     egm::report_warning("%s is no journal of egmshield-line; not reused",
                         egm::display_name(path).c_str());
     return false;
@@ -516,7 +518,13 @@ void compute_and_receive(route_tasks &t, const std::vector<egm::route_tower> &to
 }
 #endif
 
-// The outputs of the request, the journal last.
+// Whether the run keeps a journal, RESULTS.csv.journal: only beside a
+// results file, not with the results on standard output or a device.
+bool keeps_journal(const line_request &r) {
+  return egm::place_of(r.out) == egm::output_place::file;
+}
+
+// The outputs of the request, the journal last when it keeps one.
 std::vector<egm::output_file> outputs_of(const line_request &r) {
   std::vector<egm::output_file> out;
   const auto add = [&](const char *what, const std::string &path, bool picture) {
@@ -533,7 +541,9 @@ std::vector<egm::output_file> outputs_of(const line_request &r) {
   add("picture", r.plot, true);
   add("GeoJSON file", r.geojson, false);
   add("map", r.map, true);
-  add("journal", r.out + ".journal", false);
+  if (keeps_journal(r)) {
+    add("journal", r.out + ".journal", false);
+  }
   return out;
 }
 
@@ -592,28 +602,38 @@ int check_files(const line_request &r, const std::vector<egm::route_tower> &towe
       inputs.push_back({"ground profile file", t.profile_path});
     }
   }
-  if ((!r.plot.empty() && egm::check_picture_name(r.plot) != 0) ||
-      (!r.map.empty() && egm::check_picture_name(r.map) != 0) ||
-      egm::check_outputs(outputs, inputs) != 0 ||
-      egm::check_journal_target(outputs.back().path) != 0) {
+  for (const std::string *picture : {&r.plot, &r.map}) {
+    if (!picture->empty() && egm::place_of(*picture) == egm::output_place::file &&
+        egm::check_picture_name(*picture) != 0) {
+      return 1;
+    }
+  }
+  if (egm::check_outputs(outputs, inputs) != 0 ||
+      (keeps_journal(r) && egm::check_journal_target(outputs.back().path) != 0)) {
     return 1;
   }
   return 0;
 }
 
 // Reports an interrupted run: how many computations the journal (at
-// journal_path) keeps for --resume.
-void report_interrupted(const route_tasks &tasks, const std::string &journal_path) {
+// journal_path) keeps for --resume, or that none keeps them.
+void report_interrupted(const route_tasks &tasks, const std::string &journal_path,
+                        bool journaled) {
   std::size_t done = 0;
   for (bool d : tasks.done) {
     done += d ? 1 : 0;
   }
+  const std::string of =
+      egm::counted(static_cast<long long>(tasks.key.size()), "computation", "computations");
+  if (!journaled) {
+    egm::report_error("interrupted: %zu of %s done, kept by no journal (the results go to "
+                      "standard output or a device)",
+                      done, of.c_str());
+    return;
+  }
   egm::report_error("interrupted: %zu of %s done and kept in journal %s; run again with "
                     "--resume to finish",
-                    done,
-                    egm::counted(static_cast<long long>(tasks.key.size()), "computation",
-                                 "computations").c_str(),
-                    egm::display_name(journal_path).c_str());
+                    done, of.c_str(), egm::display_name(journal_path).c_str());
 }
 
 // The figures of each tower, from its task (a row error is computed here,
@@ -651,6 +671,10 @@ int write_and_summarise(std::vector<egm::output_file> &outputs, const line_reque
   }
   const egm::line_summary summary = egm::summarise(towers, figures, r.target, r.tfr_target);
   int status = write_results(outputs, r, towers, figures, summary);
+  // An output on standard output holds it alone: no summary there.
+  if (egm::any_on_standard_output(outputs)) {
+    return status != 0 || summary.computed == 0 ? 1 : summary.failed > 0 ? 2 : 0;
+  }
   egm::write_summary(stdout, towers, summary, r.target, r.tfr_target);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     const int err = errno;
@@ -694,6 +718,12 @@ bool all_done(const route_tasks &tasks) {
 // outputs checked. Returns 0, or 1 after a message.
 int read_and_check(const line_request &r, std::vector<egm::route_tower> &towers,
                    egm::study_file_lists &files, std::vector<egm::output_file> &outputs) {
+  if (r.resume && !keeps_journal(r)) {
+    egm::report_error("--resume reuses the journal beside the results file, and --out %s "
+                      "keeps none (standard output or a device); nothing is computed or written",
+                      egm::display_name(r.out).c_str());
+    return 1;
+  }
   std::string error;
   bool located = false;
   if (!egm::read_route(r.route, towers, error, &located)) {
@@ -766,13 +796,30 @@ int run(const line_request &r) {
   if (!every_rank_ready(checked, kept)) {
     return 1;
   }
-  egm::output_file journal_file = outputs.back();
-  outputs.pop_back();
+  // Rank 0, which alone writes, claims every output, journal included.
+  egm::output_claims claims;
+  int claimed = rank == 0 ? claims.claim(outputs) : 0;
+#ifdef EGMSHIELD_MPI
+  if (ranks > 1) {
+    MPI_Bcast(&claimed, 1, MPI_INT, 0, MPI_COMM_WORLD);
+  }
+#endif
+  if (claimed != 0) {
+    return 1;
+  }
+  const bool journaled = keeps_journal(r);
+  egm::output_file journal_file;
+  if (journaled) {
+    journal_file = outputs.back();
+    outputs.pop_back();
+  }
   if (rank == 0) {
     for (const egm::output_file &o : outputs) {
       egm::remove_leftovers(o);
     }
-    egm::remove_leftovers(journal_file);
+    if (journaled) {
+      egm::remove_leftovers(journal_file);
+    }
   }
   route_tasks tasks = tasks_of(towers, files);
   if (r.resume) {
@@ -786,7 +833,7 @@ int run(const line_request &r) {
     }
 #endif
   }
-  std::FILE *journal = rank == 0 ? start_journal(journal_file, tasks) : nullptr;
+  std::FILE *journal = rank == 0 && journaled ? start_journal(journal_file, tasks) : nullptr;
   compute_rank(tasks, towers, r, journal);
   if (rank != 0) {
     return 0;
@@ -795,10 +842,30 @@ int run(const line_request &r) {
     std::fclose(journal);
   }
   if (interrupted != 0 || !all_done(tasks)) {
-    report_interrupted(tasks, journal_file.path);
+    report_interrupted(tasks, journal_file.path, journaled);
     return 130;
   }
   return write_and_summarise(outputs, r, towers, figures_of_towers(r, towers, tasks));
+}
+
+// Several processes named by the environment (egm::tasks_named) while this
+// one has no other rank: each would compute the whole route, and the
+// outputs' claims (egm::output_claims) let only one of them go on.
+void warn_lone_task() {
+  const egm::named_tasks named = egm::tasks_named();
+  if (ranks > 1 || named.count <= 1) {
+    return;
+  }
+#ifdef EGMSHIELD_MPI
+  const char *why = "MPI gives this process no other rank";
+#else
+  const char *why = "this egmshield-line is built without MPI";
+#endif
+  egm::report_warning("the environment names %ld tasks (%s), but %s: each such process "
+                      "would compute the whole route alone, so only the first to claim the "
+                      "outputs goes on and the others are refused; start it through MPI (srun "
+                      "--mpi=pmix, mpirun) or as one task",
+                      named.count, named.said.c_str(), why);
 }
 
 // The program on this rank: the command line, then the route. Returns the
@@ -814,17 +881,25 @@ int line_main(int argc, char **argv) {
                  "ground_flash_density, span_m, cfo_kV, height_offset_m, shield_sag_m, "
                  "phase_sag_m, footing_ohm, soil_resistivity_ohm_m, ground_profile, longitude and latitude (WGS84 degrees)")
       ->required();
-  app.add_option("--out", r.out, "results file (CSV), written whole or not at all")->required();
-  app.add_option("--json", r.json, "the summary and every tower's figures as JSON");
+  app.add_option("--out", r.out,
+                 "results file (CSV), written whole or not at all (-: to standard output, "
+                 "instead of the summary, and no journal)")
+      ->required()
+      ->check(egm::output_name());
+  app.add_option("--json", r.json, "the summary and every tower's figures as JSON")
+      ->check(egm::output_name());
   app.add_option("--plot", r.plot,
                  "SFFOR and SFR along the route; with BFRs, below them SFFOR and BFR stacked, "
-                 "their top the TFR (.png or .svg)");
+                 "their top the TFR (.png or .svg)")
+      ->check(egm::output_name());
   app.add_option("--geojson", r.geojson,
                  "the route and every tower's figures as GeoJSON (RFC 7946), for QGIS and web "
-                 "maps; needs the route's longitude and latitude columns");
+                 "maps; needs the route's longitude and latitude columns")
+      ->check(egm::output_name());
   CLI::Option *map = app.add_option("--map", r.map,
                                      "the towers over their longitude and latitude, coloured by "
-                                     "SFFOR (or --map-figure) against its target (.png or .svg)");
+                                     "SFFOR (or --map-figure) against its target (.png or .svg)")
+                         ->check(egm::output_name());
   app.add_option("--map-figure", r.map_figure,
                  "what the map colours the towers by: sffor (against --target, the default) or "
                  "tfr (against --tfr-target)")
@@ -870,6 +945,7 @@ int line_main(int argc, char **argv) {
   std::signal(SIGTERM, on_interrupt);
   if (rank == 0) {
     egm::warn_thread_request(r.threads);
+    warn_lone_task();
   }
   return run(r);
 }

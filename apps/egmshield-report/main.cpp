@@ -67,9 +67,12 @@ std::string parameter_list() {
 
 void add_options(CLI::App &app, report_request &r) {
   // Picture files are drawn by their ending; anything else is refused before
-  // any work is done.
+  // any work is done. Standard output ("-") and a device take a PNG.
   const CLI::Validator picture_file(
       [](std::string &path) {
+        if (egm::place_of(path) != egm::output_place::file) {
+          return std::string();
+        }
         std::string e = path.size() >= 4 ? path.substr(path.size() - 4) : "";
         for (char &c : e) {
           c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -105,12 +108,16 @@ void add_options(CLI::App &app, report_request &r) {
                "(spacing_m apart) and by the exact construction, side by side")
       ->needs("--study");
   app.add_option("--json", r.json,
-                 "write inputs, the four rates and the per-current shares as JSON to this file");
-  app.add_option("--csv", r.csv, "write the per-current table as CSV to this file");
+                 "write inputs, the four rates and the per-current shares as JSON to this file (-: to "
+                 "standard output, instead of the report)")
+      ->check(egm::output_name());
+  app.add_option("--csv", r.csv, "write the per-current table as CSV to this file")
+      ->check(egm::output_name());
   auto *diagram_option =
       app.add_option("--diagram", r.diagram,
                      "draw the construction at --current and --angle to this picture (.png or "
                      ".svg)")
+          ->check(egm::output_name())
           ->check(picture_file);
   app.add_option("--current", r.current,
                  "lightning current of the diagram, kA (default: the median current)")
@@ -124,6 +131,7 @@ void add_options(CLI::App &app, report_request &r) {
       ->needs(diagram_option);
   app.add_option("--plot", r.plot,
                  "draw the exposed shares against current to this picture (.png or .svg)")
+      ->check(egm::output_name())
       ->check(picture_file);
   app.add_option("--width", r.width, "picture width, pixels")
       ->capture_default_str()
@@ -196,16 +204,18 @@ std::vector<egm::output_file> outputs_of(const report_request &r) {
   return out;
 }
 
-// The outputs are sound (egm::check_outputs), and what earlier runs killed
-// part-way left beside them is gone. Returns 0, or 1 after a message.
+// The outputs are sound (egm::check_outputs), claimed for this process
+// (no other writes them meanwhile), and what earlier runs killed part-way
+// left beside them is gone. Returns 0, or 1 after a message.
 int prepare_outputs(std::vector<egm::output_file> &outputs,
-                    const std::vector<egm::named_input> &inputs) {
+                    const std::vector<egm::named_input> &inputs, egm::output_claims &claims) {
   for (const egm::output_file &o : outputs) {
-    if (o.picture && egm::check_picture_name(o.path) != 0) {
+    if (o.picture && egm::place_of(o.path) == egm::output_place::file &&
+        egm::check_picture_name(o.path) != 0) {
       return 1;
     }
   }
-  if (egm::check_outputs(outputs, inputs) != 0) {
+  if (egm::check_outputs(outputs, inputs) != 0 || claims.claim(outputs) != 0) {
     return 1;
   }
   for (const egm::output_file &o : outputs) {
@@ -252,10 +262,12 @@ int write_outputs(const report_request &r, std::vector<egm::output_file> &output
 // Before any work: the outputs are sound, and the diagram holds no more
 // lines than a picture can show. Returns 0, or 1 after a message.
 int check_request(const report_request &r, const egm::run_inputs &in,
-                  std::vector<egm::output_file> &outputs) {
-  if (prepare_outputs(outputs, {{"configuration file", in.config_name},
-                              {"geometry file", in.geometry_name},
-                              {"parameter file", in.parameter_name}}) != 0) {
+                  std::vector<egm::output_file> &outputs, egm::output_claims &claims) {
+  if (prepare_outputs(outputs,
+                      {{"configuration file", in.config_name},
+                       {"geometry file", in.geometry_name},
+                       {"parameter file", in.parameter_name}},
+                      claims) != 0) {
     return 1;
   }
   if (!r.diagram.empty()) {
@@ -274,7 +286,8 @@ int run_report(const report_request &r) {
   egm::run_inputs in = egm::default_inputs();
   std::string source;
   std::vector<egm::output_file> outputs = outputs_of(r);
-  if (load_request(r, in, source) != 0 || check_request(r, in, outputs) != 0) {
+  egm::output_claims claims;
+  if (load_request(r, in, source) != 0 || check_request(r, in, outputs, claims) != 0) {
     return 1;
   }
   namespace pm = egm::parameter;
@@ -284,8 +297,12 @@ int run_report(const report_request &r) {
   egm::study_report report{source, egm::study_of_inputs(in), {}};
   report.result = egm::analyse_study(report.input, r.threads);
   egm::warn_meaningless_rate("the total rate", report.result.rate[0]);
-  egm::write_fourteen_conductor_text(stdout, report);
-  const int shown = flush_report();
+  // An output on standard output holds it alone: no report there.
+  const bool reported = !egm::any_on_standard_output(outputs);
+  if (reported) {
+    egm::write_fourteen_conductor_text(stdout, report);
+  }
+  const int shown = reported ? flush_report() : 0;
   return shown |
          write_outputs(r, outputs,
                        {[&] { return egm::fourteen_conductor_json_text(report); },
@@ -329,7 +346,8 @@ int run_study_report(const report_request &r) {
     inputs.push_back({"file named in the study", path});
   }
   std::vector<egm::output_file> outputs = outputs_of(r);
-  if (prepare_outputs(outputs, inputs) != 0) {
+  egm::output_claims claims;
+  if (prepare_outputs(outputs, inputs, claims) != 0) {
     return 1;
   }
   const double current = std::isnan(r.current) ? report.input.currents.median_kA : r.current;
@@ -351,7 +369,10 @@ int run_study_report(const report_request &r) {
   for (const std::string &w : egm::figure_warnings(report.input, report.result)) {
     egm::report_warning("%s", w.c_str());
   }
-  egm::write_study_text(stdout, report);
+  const bool reported = !egm::any_on_standard_output(outputs);
+  if (reported) {
+    egm::write_study_text(stdout, report);
+  }
   if (r.compare) {
     egm::study other = report.input;
     other.construction = other.construction == egm::construction_kind::exact
@@ -359,11 +380,13 @@ int run_study_report(const report_request &r) {
                              : egm::construction_kind::exact;
     const egm::study_result second = analyse_with_progress(other, r);
     const bool exact_first = report.input.construction == egm::construction_kind::exact;
-    egm::write_construction_comparison(stdout, report.input.spacing_m,
-                                       exact_first ? second : report.result,
-                                       exact_first ? report.result : second);
+    if (reported) {
+      egm::write_construction_comparison(stdout, report.input.spacing_m,
+                                         exact_first ? second : report.result,
+                                         exact_first ? report.result : second);
+    }
   }
-  const int shown = flush_report();
+  const int shown = reported ? flush_report() : 0;
   return shown |
          write_outputs(r, outputs,
                        {[&] { return egm::study_json_text(report); },

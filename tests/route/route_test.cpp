@@ -1,5 +1,6 @@
 // Route files: the header and value checks, and what each override does to
 // a study (values worked out by hand).
+#include "route/route_files.h"
 #include "route/route_study.h"
 #include "route/route_files.h"
 
@@ -821,3 +822,36 @@ TEST(Route, PlotMarksATowerAboveTheTfrTargetWithoutABfr) {
   EXPECT_FALSE(purple(998.0, 0.7));
   cairo_surface_destroy(png);
 }
+
+namespace {
+
+// The version of a journal's first line: the header as written, and as a
+// copy through another system leaves it (a UTF-8 byte order mark, CRLF);
+// anything else is no header (0), however close.
+TEST(Route, JournalVersionOfTheFirstLine) {
+  const struct {
+    const char *line;
+    int version;
+  } cases[] = {
+      {"egmshield-line journal 3", 3},
+      {"egmshield-line journal 1", 1},
+      {"egmshield-line journal 12", 12},
+      {"\xEF\xBB\xBF" "egmshield-line journal 3", 3},
+      {"egmshield-line journal 3\r", 3},
+      {"\xEF\xBB\xBF" "egmshield-line journal 4\r", 4},
+      {"egmshield-line journal ", 0},
+      {"egmshield-line journal 03", 0},
+      {"egmshield-line journal 3 ", 0},
+      {"egmshield-line journal 3\r\r", 0},
+      {"egmshield-line journal of a user", 0},
+      {" egmshield-line journal 3", 0},
+      {"\xEF\xBB" "egmshield-line journal 3", 0},
+      {"", 0},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(egm::journal_version(c.line), c.version) << c.line;
+  }
+  EXPECT_EQ(egm::journal_version(egm::journal_header), egm::journal_version_written);
+}
+
+}  // namespace

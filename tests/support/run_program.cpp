@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "tests/support/temp_dir.h"
@@ -75,7 +76,7 @@ program_result run_program(const std::string &program, const std::vector<std::st
 }
 
 program_result run_on_terminal(const std::string &program, const std::vector<std::string> &args,
-                               const std::string &working_dir) {
+                               const std::string &working_dir, bool output_too) {
   temp_dir streams;
   const std::string out_path = streams.path() + "/stdout";
   std::vector<char *> argv;
@@ -96,7 +97,8 @@ program_result run_on_terminal(const std::string &program, const std::vector<std
     close(master);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(slave, 2) < 0 ||
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(output_too ? slave : out, 1) < 0 ||
+        dup2(slave, 2) < 0 ||
         chdir(working_dir.c_str()) != 0) {
       _exit(126);
     }
@@ -125,6 +127,16 @@ program_result run_on_terminal(const std::string &program, const std::vector<std
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   r.out = read_file(out_path);
   return r;
+}
+
+std::string why_no_terminal() {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    return std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+  }
+  close(master);
+  close(slave);
+  return "";
 }
 
 void exec_program(const std::string &program, const std::vector<std::string> &args) {

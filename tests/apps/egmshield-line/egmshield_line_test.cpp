@@ -512,8 +512,9 @@ TEST(Line, SameFilesForEveryThreadCountAndStaleJournals) {
   ASSERT_EQ(stale.status, 0);
   EXPECT_TRUE(egm_test::matches_or_silent(stale.err, "was written for other inputs; not reused"));
   EXPECT_EQ(dir.read("one.csv"), dir.read("all.csv"));
-  // An empty file and a journal of another version are journals to replace.
-  for (const char *before : {"", "egmshield-line journal 4\nlater lines\n"}) {
+  // An empty file and a journal of an earlier version are journals to
+  // replace (one of a later version is refused: OutputsAreCheckedBeforeAnyWork).
+  for (const char *before : {"", "egmshield-line journal 2\nearlier lines\n"}) {
     dir.write("all.csv.journal", before);
     const egm_test::program_result again = egm_test::run_program(
         line_program, {examples + "route.csv", "--out", "all.csv", "--resume"}, dir.path());
@@ -553,8 +554,6 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
        "results file \"h1.csv\" and JSON file \"h2.json\" are one file"},
       {"plot of another kind", {"route.csv", "--out", "r.csv", "--plot", "pp.txt"},
        "^egmshield-line: picture file \"pp.txt\" must end in .png or .svg\n$"},
-      {"results through a link to a device", {"route.csv", "--out", "dev.csv"},
-       "^egmshield-line: cannot create results file \"dev.csv\": it is no regular file"},
       {"JSON to a FIFO, refused without opening it",
        {"route.csv", "--out", "r.csv", "--json", "f.fifo"},
        "cannot create JSON file \"f.fifo\": it is no regular file"},
@@ -576,6 +575,29 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
        "\"mine.csv.journal\" is no journal of egmshield-line"},
       {"journal path holding notes", {"route.csv", "--out", "notes.csv", "--resume"},
        "\"notes.csv.journal\" is no journal of egmshield-line"},
+      // A journal of a later version is kept for the program that wrote it,
+      // with or without --resume, also after a byte order mark with CRLF.
+      {"a journal of a later version", {"route.csv", "--out", "later.csv"},
+       "^egmshield-line: journal \"later.csv.journal\" is of a later version \\(egmshield-line "
+       "journal 4; this program writes 3\\) and is never replaced: run the egmshield-line that "
+       "wrote it, or move it away; nothing is computed or written\n$"},
+      {"the same on resuming", {"route.csv", "--out", "later.csv", "--resume"},
+       "journal \"later.csv.journal\" is of a later version"},
+      {"a later version copied through another system", {"route.csv", "--out", "crlf.csv"},
+       "journal \"crlf.csv.journal\" is of a later version \\(egmshield-line journal 12;"},
+      // An empty name names no file (and no journal ".journal"): refused,
+      // naming the option, for each.
+      {"an empty results name", {"route.csv", "--out", ""},
+       "^egmshield-line: --out: \"\" is an empty name: give a file name, or - for standard "
+       "output \\(--help lists the options\\)\n$"},
+      {"an empty JSON name", {"route.csv", "--out", "r.csv", "--json", ""},
+       "^egmshield-line: --json: \"\" is an empty name"},
+      {"an empty plot name", {"route.csv", "--out", "r.csv", "--plot", ""},
+       "^egmshield-line: --plot: \"\" is an empty name"},
+      {"an empty GeoJSON name", {"route.csv", "--out", "r.csv", "--geojson", ""},
+       "^egmshield-line: --geojson: \"\" is an empty name"},
+      {"an empty map name", {"route.csv", "--out", "r.csv", "--map", ""},
+       "^egmshield-line: --map: \"\" is an empty name"},
   };
   egm_test::temp_dir dir;
   const std::string geometry = egm_test::read_file(std::string(EGMSHIELD_SOURCE_DIR) +
@@ -595,6 +617,10 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
   dir.write("mine.txt", "keep\n");
   dir.link("mine.csv.journal", "mine.txt");
   dir.write("notes.csv.journal", "egmshield-line journal of a user\n");
+  const std::string later = "egmshield-line journal 4\nlater lines\n";
+  const std::string crlf = "\xEF\xBB\xBF" "egmshield-line journal 12\r\nlater lines\r\n";
+  dir.write("later.csv.journal", later);
+  dir.write("crlf.csv.journal", crlf);
   for (const Case &c : cases) {
     const egm_test::program_result r = egm_test::run_program(line_program, c.args, dir.path());
     EXPECT_EQ(r.status, 1) << c.name;
@@ -602,6 +628,7 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
     EXPECT_TRUE(egm_test::matches_or_silent(r.err, c.err)) << c.name << ": " << r.err;
     EXPECT_FALSE(dir.exists("r.csv")) << c.name;
     EXPECT_FALSE(dir.exists("r.csv.journal")) << c.name;
+    EXPECT_FALSE(dir.exists(".journal")) << c.name;
   }
   EXPECT_EQ(dir.read("tower.txt"), geometry);
   EXPECT_FALSE(dir.exists("absent.txt"));
@@ -609,6 +636,8 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
   EXPECT_EQ(dir.read("h1.csv"), "old");
   EXPECT_EQ(dir.read("mine.txt"), "keep\n");
   EXPECT_EQ(dir.read("notes.csv.journal"), "egmshield-line journal of a user\n");
+  EXPECT_EQ(dir.read("later.csv.journal"), later);
+  EXPECT_EQ(dir.read("crlf.csv.journal"), crlf);
   struct stat device {};
   EXPECT_TRUE(stat("/dev/full", &device) == 0 && S_ISCHR(device.st_mode));
 }
@@ -741,7 +770,8 @@ TEST(Line, JournalsOfTheFormerSpanAreNotReused) {
 // A journal line that fails its checksum, or holds a figure no computation
 // gives, is not reused (and a damaged one never stops the run); the final
 // files are those of a fresh run. A journal from before checksums is not
-// reused either, and says so.
+// reused either, and says so; one copied through another system (CRLF, a
+// byte order mark) is reused whole.
 TEST(Line, DamagedJournalLinesAreNotReused) {
   egm_test::temp_dir dir;
   dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
@@ -756,7 +786,7 @@ TEST(Line, DamagedJournalLinesAreNotReused) {
   const std::string body = journal[1].substr(0, journal[1].rfind('\t'));
   const std::string sum = journal[1].substr(body.size());
   // The body with field k (0 the key, 10 the BFR, 11 the TFR, 13 the group
-  // count, 16 the total SFR) replaced.
+  // count, 16 the total SFR, 17 the first group's) replaced.
   const auto with_field = [&](std::size_t k, const std::string &to) {
     std::vector<std::string> fields;
     std::size_t at = 0;
@@ -809,6 +839,16 @@ TEST(Line, DamagedJournalLinesAreNotReused) {
       {"a BFR without a TFR, with a checksum of its own",
        journal[0] + "\n" + with_checksum(with_field(11, "nan")) + journal[2] + "\n",
        damaged.c_str()},
+      {"a group's SFR above the total, with a checksum of its own",
+       journal[0] + "\n" + with_checksum(with_field(17, "0x1p+100")) + journal[2] + "\n",
+       damaged.c_str()},
+      // A journal copied through another system is read as it was written.
+      {"CRLF line endings",
+       journal[0] + "\r\n" + journal[1] + "\r\n" + journal[2] + "\r\n",
+       "^egmshield-line: warning: resuming: 2 of 2 computations from journal \"r.csv.journal\"\n$"},
+      {"a byte order mark and CRLF line endings",
+       "\xEF\xBB\xBF" + journal[0] + "\r\n" + journal[1] + "\r\n" + journal[2] + "\r\n",
+       "^egmshield-line: warning: resuming: 2 of 2 computations from journal \"r.csv.journal\"\n$"},
       {"a journal from before the backflashover's figures",
        "egmshield-line journal 2\n" + journal[1] + "\n" + journal[2] + "\n",
        "^egmshield-line: warning: journal \"r.csv.journal\" is of an earlier version, without "
@@ -1115,6 +1155,7 @@ namespace {
 // shipped route's twelve towers are twelve computations (no two share
 // their overrides), the last line all twelve done; nothing with --quiet.
 TEST(Line, ProgressOnATerminal) {
+  EGM_SKIP_WITHOUT_TERMINAL();
   egm_test::temp_dir dir;
   const std::string route = examples + "route.csv";
   const std::regex last("\\rcomputations 12 of 12, [0-9]+\\.[0-9] s, about 0 s left +\r?\n");
@@ -1695,3 +1736,61 @@ TEST(Line, MapColoursEachTowerByItsSffor) {
   EXPECT_NE(alone.status, 0);
   EXPECT_FALSE(dir.exists("a.csv"));
 }
+
+namespace {
+
+// "-" puts one output on standard output, which then holds it alone (no
+// summary), byte for byte the file the same option writes; with the
+// results there no journal is kept, so --resume is refused. A character
+// device is written, never replaced, and keeps no journal beside it
+// (/dev/null.journal): /dev/null takes the results, the summary printed as
+// with a file; /dev/full fails the write, status 1. Two outputs on "-" are
+// refused before any work. The expected bytes are those of the files a run
+// writes naming files.
+TEST(Line, StandardOutputAndDevices) {
+  egm_test::temp_dir dir;
+  dir.make_dir("tmp");
+  const std::string route = examples + "route.csv";
+  const egm_test::program_result files =
+      egm_test::run_program(line_program, {route, "--out", "r.csv", "--json", "r.json",
+                                           "--quiet"}, dir.path());
+  ASSERT_EQ(files.status, 0) << files.err;
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // standard output expected
+    const char *err;  // pattern of standard error
+  };
+  const Case cases[] = {
+      {"results on standard output", {route, "--out", "-"}, 0, dir.read("r.csv"), "^$"},
+      {"JSON on standard output", {route, "--out", "x.csv", "--json", "-"}, 0,
+       dir.read("r.json"), "^$"},
+      {"results to /dev/null, the summary printed", {route, "--out", "/dev/null"}, 0, files.out,
+       "^$"},
+      {"results to /dev/full", {route, "--out", "/dev/full"}, 1, files.out,
+       "^egmshield-line: cannot write results file \"/dev/full\": No space left on device\n"},
+      {"resuming without a journal", {route, "--out", "-", "--resume"}, 1, "",
+       "^egmshield-line: --resume reuses the journal beside the results file, and --out \"-\" "
+       "keeps none \\(standard output or a device\\); nothing is computed or written\n$"},
+      {"two outputs on standard output", {route, "--out", "-", "--json", "-"}, 1, "",
+       "^egmshield-line: results file - and JSON file - both ask for standard output"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--quiet");
+    const egm_test::program_result r = egm_test::run_program(line_program, args, dir.path(), "",
+                                                             {{"TMPDIR", dir.path() + "/tmp"}});
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err))) << c.name << ": " << r.err;
+    EXPECT_FALSE(dir.exists("-.journal")) << c.name;
+    EXPECT_EQ(egm_test::run_program("/bin/ls", {"-A", "tmp"}, dir.path()).out, "") << c.name;
+  }
+  EXPECT_TRUE(dir.exists("x.csv.journal"));  // a results file keeps its journal
+  struct stat st {};
+  EXPECT_NE(stat("/dev/null.journal", &st), 0);
+  EXPECT_NE(stat("/dev/full.journal", &st), 0);
+}
+
+}  // namespace

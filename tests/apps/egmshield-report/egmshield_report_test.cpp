@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -258,8 +259,6 @@ TEST(Report, BadOptionsAndFiles) {
        "\"to-d2.png\" are one file"},
       {"JSON and CSV on one file through a hard link", {"--json", "h1.json", "--csv", "h2.json"},
        "JSON file \"h1.json\" and CSV file \"h2.json\" are one file"},
-      {"picture through a link to a device", {"--plot", "full.png"},
-       "^egmshield-report: cannot create picture \"full.png\": it is no regular file"},
       {"JSON to a FIFO, refused without opening it", {"--json", "f.fifo"},
        "^egmshield-report: cannot create JSON file \"f.fifo\": it is no regular file"},
       {"angle not a number", {"--diagram", "d.png", "--angle", "nan"},
@@ -313,6 +312,13 @@ TEST(Report, BadOptionsAndFiles) {
        "cannot create JSON file \"/dev/stderr\": it is standard error"},
       {"JSON onto standard output through /proc", {"--json", "/proc/self/fd/1"},
        "cannot create JSON file \"/proc/self/fd/1\": it is standard output"},
+      // An empty name names no file: refused, naming the option, for each.
+      {"an empty JSON name", {"--json", ""},
+       "^egmshield-report: --json: \"\" is an empty name: give a file name, or - for standard "
+       "output \\(--help lists the options\\)\n$"},
+      {"an empty CSV name", {"--csv", ""}, "^egmshield-report: --csv: \"\" is an empty name"},
+      {"an empty diagram name", {"--diagram", ""}, "^egmshield-report: --diagram: \"\" is an empty name"},
+      {"an empty plot name", {"--plot", ""}, "^egmshield-report: --plot: \"\" is an empty name"},
   };
   egm_test::temp_dir dir;
   dir.write("p.txt", other_parameters);
@@ -724,6 +730,7 @@ TEST(Report, CompareConstructionOverAProfileIsEachStudysOwn) {
 // single-circuit example has 160 currents and one (vertical) angle: 160
 // cells per construction, two constructions with --compare-construction.
 TEST(Report, StudyProgressOnATerminal) {
+  EGM_SKIP_WITHOUT_TERMINAL();
   egm_test::temp_dir dir;
   const std::string study = std::string(EGMSHIELD_SOURCE_DIR) + "/examples/single-circuit.toml";
   const egm_test::program_result piped = egm_test::run_program(report, {"--study", study}, dir.path());
@@ -1317,3 +1324,118 @@ TEST(Report, WarningsOfPhasesBeyondTheGrid) {
     EXPECT_EQ(egm::figure_warnings(s, r), c.warnings);
   }
 }
+
+namespace {
+
+// "-" puts one output on standard output, which then holds it alone (no
+// report): byte for byte the file the same option writes, a picture as
+// PNG. A character device is written, never replaced: /dev/null takes any
+// output, the report printed as without it; /dev/full, named or through a
+// link, fails the write, said with the name given, status 1. Two outputs
+// on "-" are refused before any work. Their temporary files, in $TMPDIR,
+// are gone after every run, as is one a killed run left there (its process
+// id beyond any Linux gives, 2^22); one of a process that runs (1) and a
+// file of another name are kept. The expected bytes are those of the files
+// a run writes with the same options naming files.
+TEST(Report, StandardOutputAndDevices) {
+  egm_test::temp_dir dir;
+  dir.write("tmp/.egmshield-part-99999999-1.png", "left by a killed run");
+  dir.write("tmp/.egmshield-part-1-1", "of a process that runs");
+  dir.write("tmp/keep.txt", "a user's");
+  dir.link("full.png", "/dev/full");
+  const std::string study = std::string(EGMSHIELD_SOURCE_DIR) + "/examples/single-circuit.toml";
+  const egm_test::program_result files = egm_test::run_program(
+      report, {"--json", "j.json", "--csv", "c.csv", "--plot", "p.png"}, dir.path());
+  ASSERT_EQ(files.status, 0) << files.err;
+  const egm_test::program_result study_files =
+      egm_test::run_program(report, {"--study", study, "--json", "s.json"}, dir.path());
+  ASSERT_EQ(study_files.status, 0) << study_files.err;
+  ASSERT_EQ(dir.read("p.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+  struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // standard output expected
+    const char *err;  // pattern of standard error
+  };
+  const Case cases[] = {
+      {"JSON on standard output", {"--json", "-"}, 0, dir.read("j.json"), "^$"},
+      {"CSV on standard output", {"--csv", "-"}, 0, dir.read("c.csv"), "^$"},
+      {"plot on standard output, a PNG", {"--plot", "-"}, 0, dir.read("p.png"), "^$"},
+      {"a study's JSON on standard output", {"--study", study, "--json", "-"}, 0,
+       dir.read("s.json"), "^$"},
+      {"JSON to /dev/null, the report printed", {"--json", "/dev/null"}, 0, files.out, "^$"},
+      {"plot and CSV both to /dev/null", {"--plot", "/dev/null", "--csv", "/dev/null"}, 0,
+       files.out, "^$"},
+      {"JSON to /dev/full", {"--json", "/dev/full"}, 1, files.out,
+       "^egmshield-report: cannot write JSON file \"/dev/full\": No space left on device\n"},
+      {"picture through a link to /dev/full", {"--plot", "full.png"}, 1, files.out,
+       "^egmshield-report: cannot write picture \"full.png\": No space left on device\n"},
+      {"two outputs on standard output", {"--json", "-", "--csv", "-"}, 1, "",
+       "^egmshield-report: JSON file - and CSV file - both ask for standard output, which holds "
+       "one output alone; nothing is computed or written\n$"},
+  };
+  for (const Case &c : cases) {
+    const egm_test::program_result r =
+        egm_test::run_program(report, c.args, dir.path(), "", {{"TMPDIR", dir.path() + "/tmp"}});
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+    EXPECT_TRUE(r.out == c.out) << c.name;
+    EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err))) << c.name << ": " << r.err;
+    EXPECT_EQ(egm_test::run_program("/bin/ls", {"-A", "tmp"}, dir.path()).out,
+              ".egmshield-part-1-1\nkeep.txt\n")
+        << c.name;
+  }
+  for (const char *device : {"/dev/null", "/dev/full"}) {
+    struct stat st {};
+    EXPECT_TRUE(stat(device, &st) == 0 && S_ISCHR(st.st_mode)) << device;
+  }
+}
+
+// A picture on "-" is refused when standard output is a terminal, before
+// any work: a PNG is no text to show.
+TEST(Report, PictureOnATerminalIsRefused) {
+  EGM_SKIP_WITHOUT_TERMINAL();
+  egm_test::temp_dir dir;
+  const egm_test::program_result r =
+      egm_test::run_on_terminal(report, {"--plot", "-"}, dir.path(), true);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(std::regex_search(r.err, std::regex(
+      "^egmshield-report: picture - would write a PNG picture to the terminal; redirect "
+      "standard output to a file or a pipe, or name a file; nothing is computed or written")))
+      << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// An output another process has claimed (its lock file locked, as a run
+// under way holds it) is refused before any work, naming that process, and
+// left as it was; once the claim ends the same run writes it.
+TEST(Report, AnOutputClaimedByAnotherProcessIsRefused) {
+  egm_test::temp_dir dir;
+  dir.write("c.csv", "another run's\n");
+  dir.write(".c.csv.egmshield-lock", "4242");
+  const int lock = ::open((dir.path() + "/.c.csv.egmshield-lock").c_str(), O_RDWR);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  const egm_test::program_result refused =
+      egm_test::run_program(report, {"--csv", "c.csv", "--json", "j.json"}, dir.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "egmshield-report: CSV file \"c.csv\" is being written by another "
+                         "process (id 4242); nothing is computed or written\n");
+  EXPECT_EQ(dir.read("c.csv"), "another run's\n");
+  EXPECT_FALSE(dir.exists("j.json"));
+  // The JSON, claimed first, is given back.
+  EXPECT_FALSE(dir.exists(".j.json.egmshield-lock"));
+  ::close(lock);
+  const egm_test::program_result written =
+      egm_test::run_program(report, {"--csv", "c.csv", "--json", "j.json"}, dir.path());
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_NE(dir.read("c.csv"), "another run's\n");
+  EXPECT_FALSE(dir.exists(".j.json.egmshield-lock"));
+  EXPECT_FALSE(dir.exists(".c.csv.egmshield-lock"));
+}
+
+}  // namespace
