@@ -711,21 +711,23 @@ bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span 
   });
 }
 
-std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool literal);
+std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool literal,
+                                      const std::atomic<bool> *stop);
 
 }  // namespace
 
-std::vector<surface_piece> capture_surface(const ground_profile &p, double rho) {
-  return surface_of(p, rho, false);
+std::vector<surface_piece> capture_surface(const ground_profile &p, double rho, const std::atomic<bool> *stop) {
+  return surface_of(p, rho, false, stop);
 }
 
 std::vector<surface_piece> capture_surface_literal(const ground_profile &p, double rho) {
-  return surface_of(p, rho, true);
+  return surface_of(p, rho, true, nullptr);
 }
 
 namespace {
 
-std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool literal) {
+std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool literal,
+                                      const std::atomic<bool> *stop) {
   std::vector<surface_piece> out;
   if (!(rho > 0.0) || !std::isfinite(rho) || !profile_fault(p).empty()) {
     return out;
@@ -736,6 +738,9 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
   const double step = 1e-9 * (rho + 1.0);
   std::vector<double> splits, cuts;
   for (const candidate &c : candidates_of(edges, rho)) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+      return out;
+    }
     if (!literal && hidden(c, edges, span, rho, tie)) {
       continue;
     }
