@@ -608,9 +608,10 @@ bool cancelled(const std::atomic<bool> *cancel) {
 
 // Every cell on its own, in any order, on any thread, after what the cells
 // of each current share. A current's preparation not begun when cancel
-// becomes true is left out, one under way is left unfinished, and so are
-// the cells not begun (their terms 0). progress, when given, counts each
-// current's steps as its preparation ends and each cell as it is done.
+// becomes true is left out (and not counted), one under way is left
+// unfinished, and so are the cells not begun (their terms 0). progress,
+// when given, counts each current's steps as its preparation ends and each
+// cell as it is done.
 cell_table tabulate(const study &s, const layout &l, const std::vector<stroke_angle> &angles,
                     int threads, const std::atomic<bool> *cancel, line_decision decision,
                     study_progress *progress, const progress_steps &steps) {
@@ -628,9 +629,9 @@ cell_table tabulate(const study &s, const layout &l, const std::vector<stroke_an
     const auto iu = static_cast<std::size_t>(i);
     if (!cancelled(cancel)) {
       setups[iu] = setup_at(s, l, grid_current(s, i), cancel);
-    }
-    if (progress != nullptr) {
-      progress->done.fetch_add(steps.current[iu], std::memory_order_relaxed);
+      if (progress != nullptr) {
+        progress->done.fetch_add(steps.current[iu], std::memory_order_relaxed);
+      }
     }
   }
   if (cancelled(cancel)) {

@@ -109,7 +109,8 @@ enum class line_decision { runs, literal };
 
 // How far an analysis has come, for a program to poll from another thread,
 // in steps: total is set before anything is begun, done counts the steps
-// finished (cancelled ones included). A current-angle cell is one step;
+// finished (cancelled cells included, a preparation left out not). A
+// current-angle cell is one step;
 // over a ground profile, each current's preparation (the capture surfaces
 // of its constructions) and each angle's landing table count too, each as
 // many steps as cells of the study their estimated time would do

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -598,7 +599,8 @@ ground_profile hostile_profile(std::mt19937_64 &rng, int kind) {
 // another edge's capsule; held to its literal form, every field to the bit,
 // over the hand-made profiles, random ones of every kind and bumpy slopes
 // (many small convex corners, most of them hidden at a large rho), at
-// distances from a fraction of the bumps to many times the profile.
+// distances from a fraction of the bumps to many times the profile; on the
+// hand-made ones with a stop flag too.
 TEST(GroundProfile, SurfaceGivesItsLiteralFormsBits) {
   std::mt19937_64 rng(20261219);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -615,6 +617,13 @@ TEST(GroundProfile, SurfaceGivesItsLiteralFormsBits) {
     for (const double rho : {0.5 + 5.0 * unit(rng), 5.0 + 60.0 * unit(rng), 50.0 + 400.0 * unit(rng)}) {
       expect_same_pieces(egm::capture_surface(p, rho), egm::capture_surface_literal(p, rho),
                          describe(p) + " rho " + egm_test::describe(rho));
+      if (trial < 0) {
+        // A stop flag left unset changes no bit; one set leaves every piece out.
+        const std::atomic<bool> running{false}, stopped{true};
+        expect_same_pieces(egm::capture_surface(p, rho, &running), egm::capture_surface_literal(p, rho),
+                           "not stopped: " + describe(p));
+        EXPECT_TRUE(egm::capture_surface(p, rho, &stopped).empty()) << describe(p);
+      }
     }
   }
 }
