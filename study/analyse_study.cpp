@@ -277,6 +277,7 @@ struct work_model {
   std::vector<double> current_seconds;  // per current: every construction's surface
   std::vector<double> angle_seconds;    // per angle: its landing table
   double cell_seconds = 0.0;            // every cell's, all currents
+  double literal_seconds = 0.0;         // of which the lines decided one by one
   double surface_bytes = 0.0;           // every current's surfaces, held together
   double landing_bytes = 0.0;
 };
@@ -302,7 +303,9 @@ work_model work_of(const study &s, const layout &l, const std::vector<double> &t
       const study_circles c = circles_of(s, current, h - foot);
       cell += n * per_conductor_met;
       if (s.construction != construction_kind::exact && reaches_miss_marker(c)) {
-        cell += window_lines(s, c) * n * (1.0 + n / 12.0) * per_literal_line;
+        const double literal = window_lines(s, c) * n * (1.0 + n / 12.0) * per_literal_line;
+        cell += literal;
+        m.literal_seconds += literal * angles;
       }
       if (profile) {
         cell += window_lines(s, c) * per_profile_line;
@@ -835,6 +838,7 @@ study_size estimate_study(const study &s) {
     z.preparation_seconds += t;
   }
   z.seconds = m.cell_seconds + z.preparation_seconds;
+  z.literal_seconds = m.literal_seconds;
   return z;
 }
 
@@ -877,7 +881,7 @@ std::string check_study_size(const study &s, std::string &warning) {
     const bool hours = z.seconds > 2.0 * 3600.0;
     const double amount = std::ceil(z.seconds / (hours ? 3600.0 : 60.0));
     std::string why;
-    if (z.seconds - z.preparation_seconds > 2.0 * z.work * per_conductor_met) {
+    if (z.literal_seconds > 0.5 * z.seconds) {
       why += ", their stroke lines decided one by one (circles reaching 1000 m below the ground: "
              "a striking distance law giving smaller radii, fewer high currents or a wider spacing_m)";
     }

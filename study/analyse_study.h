@@ -149,7 +149,8 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
 //  * seconds: the time on one thread, from a rough model of this code's
 //    costs: the conductors met; the stroke lines of the cells whose sweep
 //    decides them one by one (a circle reaching down to the -1000 m miss
-//    marker: the lines of the window, spacing_m apart, times conductors);
+//    marker: the lines of the window, spacing_m apart, times conductors;
+//    literal_seconds, those lines alone);
 //    over a profile, preparation_seconds: each construction's capture
 //    surface (per point, and per point and unit of rho over the points'
 //    mean spacing, the cost of a jagged profile: a smooth one takes less)
@@ -161,6 +162,7 @@ struct study_size {
   double bytes = 0.0;
   double work = 0.0;
   double seconds = 0.0;
+  double literal_seconds = 0.0;
   double preparation_seconds = 0.0;
   double profile_bytes = 0.0;
 };

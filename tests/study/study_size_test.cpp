@@ -106,11 +106,13 @@ TEST(StudySize, LongRunSaidBeforeItStarts) {
   const struct {
     const char *name;
     egm::study s;
-    const char *said;  // "" for no word
+    const char *said;      // "" for no word
+    const char *not_said;  // the other cause, not named
   } rows[] = {
-      {"built-in", egm::study_of_inputs(egm::default_inputs()), ""},
-      {"circles of I^2 m", law, "their stroke lines decided one by one"},
-      {"3 m zigzag", zigzag_study(10000, 3.0, 160), "most of it preparing the ground profile of 10000 points"},
+      {"built-in", egm::study_of_inputs(egm::default_inputs()), "", ""},
+      {"circles of I^2 m", law, "their stroke lines decided one by one", "preparing"},
+      {"3 m zigzag", zigzag_study(10000, 3.0, 160), "most of it preparing the ground profile of 10000 points",
+       "one by one"},
   };
   for (const auto &c : rows) {
     std::string warning = "left from before";
@@ -121,6 +123,7 @@ TEST(StudySize, LongRunSaidBeforeItStarts) {
     }
     EXPECT_EQ(warning.rfind("this study will take about ", 0), 0U) << c.name << ": " << warning;
     EXPECT_NE(warning.find(c.said), std::string::npos) << c.name << ": " << warning;
+    EXPECT_EQ(warning.find(c.not_said), std::string::npos) << c.name << ": " << warning;
   }
 }
 
