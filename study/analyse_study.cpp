@@ -167,8 +167,13 @@ layout layout_of(const study &s) {
   return l;
 }
 
-// The rough costs of this code on one thread (s), measured on a 2020s
-// x86-64 core: a conductor met by one construction of one cell (about 3
+// Current i of the study's grid (kA): i * step + lowest.
+double grid_current(const study &s, int i) {
+  return static_cast<double>(i) * s.step_kA + s.lowest_kA;
+}
+
+// The rough costs of this code on one thread (s), measured on the
+// project's x86-64 development machine: a conductor met by one construction of one cell (about 3
 // million a second); a stroke line decided by the literal search, per
 // conductor (a cell whose circles reach down to the -1000 m miss marker
 // decides every line of its window so); a stroke line of a window over a
@@ -258,8 +263,10 @@ bool reaches_miss_marker(const study_circles &c) {
   return false;
 }
 
-// The stroke lines of one sweep's window, at most: the circles' spread
-// across the lines, both radii and pads either side, over the spacing.
+// The stroke lines of one sweep's window, at most: the centres' spread
+// across the lines (at any angle at most their spread in x plus that in y,
+// and so at most twice the range of all their coordinates), the largest
+// radius and pad either side, over the spacing.
 double window_lines(const study &s, const study_circles &c) {
   double lo = HUGE_VAL, hi = -HUGE_VAL, r = 0.0;
   for (std::size_t k = 0; k < c.x.size(); ++k) {
@@ -297,7 +304,7 @@ work_model work_of(const study &s, const layout &l, const std::vector<double> &t
   const int currents = s.count < 0 ? 0 : s.count;
   m.current_seconds.assign(static_cast<std::size_t>(currents), 0.0);
   for (int i = 0; i < currents; ++i) {
-    const double current = static_cast<double>(i) * s.step_kA + s.lowest_kA;
+    const double current = grid_current(s, i);
     double cell = 0.0;
     for (double h : l.heights) {
       const study_circles c = circles_of(s, current, h - foot);
@@ -548,11 +555,6 @@ double vanishing_current(const study &s, const layout &l, const std::vector<stro
     (exposed_at(s, l, angles, k, middle, hint) ? low : high) = middle;
   }
   return high;
-}
-
-// Current i of the study's grid (kA): i * step + lowest.
-double grid_current(const study &s, int i) {
-  return static_cast<double>(i) * s.step_kA + s.lowest_kA;
 }
 
 // Every current-angle cell's terms (analyse_cell's): the width of all runs,
