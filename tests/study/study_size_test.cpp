@@ -147,8 +147,9 @@ TEST(StudySize, ProgressCountsThePreparation) {
 // 10,000-point zigzag is seen before the preparation ends: at its first
 // step (a landing table) and half-way (among the capture surfaces). Once
 // asked, at most the pieces under way finish (an angle's table, or one
-// surface per thread, each a fortieth of the preparation or less), never a
-// tenth of it, and the result has no figures.
+// surface per thread, each under 4% of the preparation: the surface's
+// cost grows with rho, 13 m to 42 m over the 40 currents), never a fifth
+// of it, and the result has no figures.
 TEST(StudySize, StopDuringThePreparationIsSeenAtOnce) {
   const egm::study s = zigzag_study(10000, 3.0, 40);
   const long long cells = 40LL * 179;
@@ -166,7 +167,7 @@ TEST(StudySize, StopDuringThePreparationIsSeenAtOnce) {
     work.join();
     const long long preparation = progress.total.load() - cells;
     EXPECT_LT(progress.done.load(), preparation) << at;
-    EXPECT_LT(progress.done.load() - asked, preparation / 10) << at;
+    EXPECT_LT(progress.done.load() - asked, preparation / 5) << at;
     EXPECT_TRUE(r.rate.empty()) << at;
   }
 }
