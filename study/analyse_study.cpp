@@ -303,27 +303,50 @@ work_model work_of(const study &s, const layout &l, const std::vector<double> &t
                                 : 0.0);
   const int currents = s.count < 0 ? 0 : s.count;
   m.current_seconds.assign(static_cast<std::size_t>(currents), 0.0);
+  // At most some 256 currents are worked out, evenly spread, the last
+  // among them: each current between takes the figures of the one worked
+  // out before it (they change slowly with the current).
+  const int stride = std::max(1, (currents + 255) / 256);
+  double cell = 0.0, literal_cell = 0.0, surface = 0.0, bytes = 0.0;
   for (int i = 0; i < currents; ++i) {
+    if (i % stride != 0 && i + 1 != currents) {
+      m.current_seconds[static_cast<std::size_t>(i)] = surface;
+      m.surface_bytes += bytes;
+      m.cell_seconds += cell * angles;
+      m.literal_seconds += literal_cell * angles;
+      continue;
+    }
     const double current = grid_current(s, i);
-    double cell = 0.0;
+    cell = 0.0;
+    literal_cell = 0.0;
+    surface = 0.0;
+    bytes = 0.0;
     for (double h : l.heights) {
       const study_circles c = circles_of(s, current, h - foot);
       cell += n * per_conductor_met;
       if (s.construction != construction_kind::exact && reaches_miss_marker(c)) {
         const double literal = window_lines(s, c) * n * (1.0 + n / 12.0) * per_literal_line;
         cell += literal;
-        m.literal_seconds += literal * angles;
+        literal_cell += literal;
       }
       if (profile) {
         cell += window_lines(s, c) * per_profile_line;
-        m.current_seconds[static_cast<std::size_t>(i)] += surface_seconds(shape, c.distances.ground);
-        m.surface_bytes += pieces * per_piece;
+        surface += surface_seconds(shape, c.distances.ground);
+        bytes += pieces * per_piece;
       }
     }
+    m.current_seconds[static_cast<std::size_t>(i)] = surface;
+    m.surface_bytes += bytes;
     m.cell_seconds += cell * angles;
+    m.literal_seconds += literal_cell * angles;
   }
-  for (const double theta : thetas) {
-    const double pairs = profile ? landing_pairs(s.profile, theta) : 0.0;
+  // The same for the angles, some 360 of them at most.
+  const std::size_t angle_stride = std::max<std::size_t>(1, (thetas.size() + 359) / 360);
+  double pairs = 0.0;
+  for (std::size_t a = 0; a < thetas.size(); ++a) {
+    if (a % angle_stride == 0 || a + 1 == thetas.size()) {
+      pairs = profile ? landing_pairs(s.profile, thetas[a]) : 0.0;
+    }
     m.angle_seconds.push_back(pairs * per_landing_pair + shape.points * per_landing_point);
     m.landing_bytes += pairs * 8.0 + shape.points * 8.0 * 8.0;
   }
