@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "geometry/constants.h"
 #include "geometry/ground_profile.h"
@@ -393,6 +394,46 @@ void point_at(const candidate &c, double rho, double u, double &x, double &y) {
   }
 }
 
+// The edges by direction, for finding those parallel to a given one: an
+// edge's key is its direction's angle atan2(ez, ex) in units of 1e-9
+// radians, rounded, or vertical for ex = 0 (up or down alike); sorted by
+// key, then by edge. Two directions whose cross product ex fz - ez fx comes
+// out exactly 0 are parallel to the rounding: their angles differ by a few
+// parts in 1e16 (x never decreases, so ex >= 0 and only vertical edges can
+// point opposite ways), and atan2 is within an ulp, so their keys differ by
+// at most one.
+struct direction_index {
+  static constexpr long long vertical = std::numeric_limits<long long>::min();
+  std::vector<std::pair<long long, std::size_t>> keyed;
+  static long long key_of(double ex, double ez) {
+    return ex == 0.0 ? vertical : std::llround(std::atan2(ez, ex) * 1e9);
+  }
+};
+
+direction_index direction_index_of(const std::vector<edge> &edges) {
+  direction_index d;
+  d.keyed.reserve(edges.size());
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    d.keyed.emplace_back(direction_index::key_of(edges[i].ex, edges[i].ez), i);
+  }
+  std::sort(d.keyed.begin(), d.keyed.end());
+  return d;
+}
+
+// Calls each(i) for every edge i whose key lies within one of that of the
+// direction (ex, ez) (the vertical key alone for ex = 0): every edge whose
+// cross product with it is exactly 0 among them.
+template <class Each>
+void near_parallel(const direction_index &d, double ex, double ez, Each &&each) {
+  const long long key = direction_index::key_of(ex, ez);
+  const long long lo = key == direction_index::vertical ? key : key - 1;
+  const long long hi = key == direction_index::vertical ? key : key + 1;
+  auto it = std::lower_bound(d.keyed.begin(), d.keyed.end(), std::make_pair(lo, std::size_t{0}));
+  for (; it != d.keyed.end() && it->first <= hi; ++it) {
+    each(it->second);
+  }
+}
+
 // Parameters on candidate c where it crosses the boundary of any edge's
 // capsule: the circles round the edges' ends and the edges' lines moved by
 // +/- rho. The curves c touches by construction are left out (an offset
@@ -445,8 +486,10 @@ bool off_arc(const candidate &c, const arc_view &v, double rho, double vx, doubl
 
 // The parameters into u (emptied first), kept from one candidate to the
 // next.
-void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_span &span, double rho,
-               bool literal, std::vector<double> &u) {
+// Unless literal, the edges parallel to an offset edge beyond its reach
+// are found through directions (direction_index_of(edges)).
+void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_span &span,
+               const direction_index &directions, double rho, bool literal, std::vector<double> &u) {
   few raw;
   u.clear();
   const arc_view view = view_of(c);
@@ -556,9 +599,13 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
         }
       }
     };
-    for (std::size_t i = 0; i < from; ++i) {
-      feet(i);
-    }
+    // The feet of the parallel edges before from and from to on (the
+    // values, not their order, are what the cuts take).
+    near_parallel(directions, c.ex, c.ey, [&](std::size_t i) {
+      if (i < from || i >= to) {
+        feet(i);
+      }
+    });
     if (std::isfinite(c.t0) && std::isfinite(c.t1)) {
       // An offset segment lies within the disk of radius half its length
       // round its middle m. A crossing that falls within its range lies on
@@ -591,9 +638,6 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
       for (std::size_t i = from; i < to; ++i) {
         offset_crossings(i);
       }
-    }
-    for (std::size_t i = to; i < edges.size(); ++i) {
-      feet(i);
     }
     return;
   }
@@ -711,38 +755,44 @@ bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span 
   });
 }
 
-std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool literal);
+std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool literal,
+                                      const std::atomic<bool> *stop);
 
 }  // namespace
 
-std::vector<surface_piece> capture_surface(const ground_profile &p, double rho) {
-  return surface_of(p, rho, false);
+std::vector<surface_piece> capture_surface(const ground_profile &p, double rho, const std::atomic<bool> *stop) {
+  return surface_of(p, rho, false, stop);
 }
 
 std::vector<surface_piece> capture_surface_literal(const ground_profile &p, double rho) {
-  return surface_of(p, rho, true);
+  return surface_of(p, rho, true, nullptr);
 }
 
 namespace {
 
-std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool literal) {
+std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool literal,
+                                      const std::atomic<bool> *stop) {
   std::vector<surface_piece> out;
   if (!(rho > 0.0) || !std::isfinite(rho) || !profile_fault(p).empty()) {
     return out;
   }
   const std::vector<edge> edges = edges_of(p);
   const edge_span span = span_of(edges);
+  const direction_index directions = literal ? direction_index{} : direction_index_of(edges);
   const double tie = 1e-12 * (rho + 1.0);
   const double step = 1e-9 * (rho + 1.0);
   std::vector<double> splits, cuts;
   for (const candidate &c : candidates_of(edges, rho)) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+      return out;
+    }
     if (!literal && hidden(c, edges, span, rho, tie)) {
       continue;
     }
     const double lo = c.is_arc ? 0.0 : c.t0;
     const double hi = c.is_arc ? c.a0 - c.a1 : c.t1;
     cuts.assign(1, lo);
-    splits_of(c, edges, span, rho, literal, splits);
+    splits_of(c, edges, span, directions, rho, literal, splits);
     for (const double u : splits) {
       if (u > lo && u < hi) {
         cuts.push_back(u);

@@ -15,6 +15,7 @@
 // can differ in the last bit.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -82,8 +83,12 @@ struct surface_piece {
 // is an offset lying under the ground beside it (a slot of no width).
 // Crossings within about 1e-12 (relative) of a tangent are taken as the
 // tangent. Zero-length pieces are left out. rho <= 0 or non-finite, or a
-// profile that profile_fault refuses, gives no pieces.
-std::vector<surface_piece> capture_surface(const ground_profile &p, double rho);
+// profile that profile_fault refuses, gives no pieces. When stop is given
+// and becomes true, the pieces found so far are returned (a part of the
+// surface, to be discarded): it is read before every candidate piece, so a
+// dense profile's surface stops within a few milliseconds.
+std::vector<surface_piece> capture_surface(const ground_profile &p, double rho,
+                                           const std::atomic<bool> *stop = nullptr);
 
 // The same with every candidate piece cut and tested in full, none left
 // out early for lying deep inside another edge's capsule: the form

@@ -464,6 +464,20 @@ bool tower_study(const route_tower &t, study &used, std::string &status, std::st
                "profile strokes come from the true vertical";
   }
   used = apply_overrides(s, t.overrides);
+  // The study as used is what is estimated: a row's profile or overrides
+  // change its work and its memory. Its word on a long run replaces the
+  // study file's.
+  std::string long_run;
+  const std::string too_large = check_study_size(used, long_run);
+  if (!too_large.empty()) {
+    status = too_large;
+    return false;
+  }
+  const auto estimated = [](const std::string &w) { return w.find(": this study will take about ") != std::string::npos; };
+  s.warnings.erase(std::remove_if(s.warnings.begin(), s.warnings.end(), estimated), s.warnings.end());
+  if (!long_run.empty()) {
+    s.warnings.push_back(long_run);
+  }
   // The study's word on its backflashover is replaced by that of the study
   // as used (a row's footing_ohm gives what the study lacked).
   const std::string unavailable = backflash_warning(s);
@@ -560,6 +574,18 @@ tower_figures compute_tower(const route_tower &t, int threads, const std::atomic
     f.rate.push_back(r.rate[1 + g]);
   }
   return f;
+}
+
+double route_seconds(const std::vector<route_tower> &towers, const std::vector<std::size_t> &which) {
+  double seconds = 0.0;
+  for (const std::size_t i : which) {
+    study used;
+    std::string status, warning;
+    if (towers[i].error.empty() && tower_study(towers[i], used, status, warning)) {
+      seconds += estimate_study(used).seconds;
+    }
+  }
+  return seconds;
 }
 
 study_file_lists files_of_route(const std::vector<route_tower> &towers) {

@@ -170,6 +170,11 @@ bool tower_study(const route_tower &t, study &used, std::string &status, std::st
 
 tower_figures compute_tower(const route_tower &t, int threads,
                             const std::atomic<bool> *cancel = nullptr);
+
+// The estimated time (s, on one thread) of computing the towers towers[i]
+// for every i of which: estimate_study of each one's study as used (a tower
+// whose study cannot be made counts 0).
+double route_seconds(const std::vector<route_tower> &towers, const std::vector<std::size_t> &which);
 inline constexpr const char *cancelled_status = "cancelled";
 
 // The computed towers (status ok) of figures that stand for default_span_m

@@ -157,6 +157,155 @@ layout layout_of(const study &s) {
   return l;
 }
 
+// Current i of the study's grid (kA): i * step + lowest.
+double grid_current(const study &s, int i) {
+  return static_cast<double>(i) * s.step_kA + s.lowest_kA;
+}
+
+// The rough costs of this code on one thread (s), measured on the
+// project's x86-64 development machine: a conductor met by one construction of one cell (about 3
+// million a second); a stroke line decided by the literal search, per
+// conductor (a cell whose circles reach down to the -1000 m miss marker
+// decides every line of its window so); a stroke line of a window over a
+// profile, per construction (the runs held against the surface, the lines
+// near the ground's competition decided one by one); a capture surface,
+// per profile point, and per point and unit of rho over the points' mean
+// spacing (a jagged profile's arcs each meet every edge within 2 rho: a
+// smooth one takes less). Measured on zigzag and smooth random profiles of 2,000 to
+// 10,000 points and on circles of thousands of metres.
+constexpr double per_conductor_met = 1.0 / 3e6;
+constexpr double per_literal_line = 9e-9;
+constexpr double per_profile_line = 8e-9;
+constexpr double per_surface_point = 3e-7;
+constexpr double per_surface_reach = 6e-7;
+
+// The stroke angles of the study's grid, as angle_grid gives them.
+double angle_count(const study &s) {
+  switch (s.angles.kind) {
+    case angle_kind::egmshield:
+      return 179.0;
+    case angle_kind::vertical:
+      return 1.0;
+    case angle_kind::cos_power:
+      return std::ceil(180.0 / s.angles.step_degrees) - 1.0;
+  }
+  return 0.0;
+}
+
+// The profile's points and their mean spacing across x (m; 1 m for a
+// profile of no width).
+struct profile_shape {
+  double points = 0.0, spacing = 1.0;
+};
+
+profile_shape shape_of(const ground_profile &p) {
+  profile_shape shape;
+  const std::size_t n = p.x.size();
+  shape.points = static_cast<double>(n);
+  if (n >= 2 && p.x[n - 1] > p.x[0]) {
+    shape.spacing = (p.x[n - 1] - p.x[0]) / static_cast<double>(n - 1);
+  }
+  return shape;
+}
+
+// The estimated time (s) of one construction's capture surface at ground
+// distance rho (m).
+double surface_seconds(const profile_shape &shape, double rho) {
+  const double reach = std::isfinite(rho) && rho > 0.0 ? rho / shape.spacing : 0.0;
+  return shape.points * (per_surface_point + per_surface_reach * reach);
+}
+
+// Whether a construction's sweep decides its lines literally throughout
+// or near its circles' bottoms: a circle reaching down to the -1000 m miss
+// marker of circle_line_crossing.
+bool reaches_miss_marker(const study_circles &c) {
+  for (std::size_t k = 0; k < c.y.size(); ++k) {
+    if (!(c.y[k] - c.r[k] > -1000.0)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The stroke lines of one sweep's window, at most: the centres' spread
+// across the lines (at any angle at most their spread in x plus that in y,
+// and so at most twice the range of all their coordinates), the largest
+// radius and pad either side, over the spacing.
+double window_lines(const study &s, const study_circles &c) {
+  double lo = HUGE_VAL, hi = -HUGE_VAL, r = 0.0;
+  for (std::size_t k = 0; k < c.x.size(); ++k) {
+    lo = std::fmin(lo, std::fmin(c.x[k], c.y[k]));
+    hi = std::fmax(hi, std::fmax(c.x[k], c.y[k]));
+    r = std::fmax(r, c.r[k]);
+  }
+  const double width = 2.0 * (hi - lo) + 2.0 * (r + std::fmax(c.horizontal_pad, c.vertical_pad));
+  return width / s.spacing_m + 1.0;
+}
+
+// The profile's preparation per current (s) and the cells' work, for the
+// progress and the estimate alike.
+struct work_model {
+  std::vector<double> current_seconds;  // per current: every construction's surface
+  double cell_seconds = 0.0;            // every cell's, all currents
+  double literal_seconds = 0.0;         // of which the lines decided one by one
+  double surface_bytes = 0.0;           // every current's surfaces, held together
+};
+
+work_model work_of(const study &s, const layout &l) {
+  work_model m;
+  const double foot = foot_height(s);
+  const bool profile = !s.profile.x.empty();
+  const profile_shape shape = shape_of(s.profile);
+  const double angles = angle_count(s);
+  const double n = static_cast<double>(l.n);
+  const double pieces = 2.0 * shape.points + 1.0;
+  const double per_piece = static_cast<double>(sizeof(surface_piece)) +
+                           (s.construction == construction_kind::exact
+                                ? 16.0 * (std::log2(pieces) + 1.0) + 16.0
+                                : 0.0);
+  const int currents = s.count < 0 ? 0 : s.count;
+  m.current_seconds.assign(static_cast<std::size_t>(currents), 0.0);
+  // At most some 256 currents are worked out, evenly spread, the last
+  // among them: each current between takes the figures of the one worked
+  // out before it (they change slowly with the current).
+  const int stride = std::max(1, (currents + 255) / 256);
+  double cell = 0.0, literal_cell = 0.0, surface = 0.0, bytes = 0.0;
+  for (int i = 0; i < currents; ++i) {
+    if (i % stride != 0 && i + 1 != currents) {
+      m.current_seconds[static_cast<std::size_t>(i)] = surface;
+      m.surface_bytes += bytes;
+      m.cell_seconds += cell * angles;
+      m.literal_seconds += literal_cell * angles;
+      continue;
+    }
+    const double current = grid_current(s, i);
+    cell = 0.0;
+    literal_cell = 0.0;
+    surface = 0.0;
+    bytes = 0.0;
+    for (double h : l.heights) {
+      const study_circles c = circles_of(s, current, h - foot);
+      cell += n * per_conductor_met;
+      if (s.construction != construction_kind::exact && reaches_miss_marker(c)) {
+        const double literal = window_lines(s, c) * n * (1.0 + n / 12.0) * per_literal_line;
+        cell += literal;
+        literal_cell += literal;
+      }
+      if (profile) {
+        cell += window_lines(s, c) * per_profile_line;
+        surface += surface_seconds(shape, c.distances.ground);
+        bytes += pieces * per_piece;
+      }
+    }
+    m.current_seconds[static_cast<std::size_t>(i)] = surface;
+    m.surface_bytes += bytes;
+    m.cell_seconds += cell * angles;
+    m.literal_seconds += literal_cell * angles;
+  }
+  return m;
+}
+
+
 // What every cell of one current shares: the circles of each construction
 // height and their angle-free event points (the exact construction's, and
 // where the sweep looks for its runs).
@@ -174,7 +323,8 @@ struct current_setup {
   std::vector<double> level_ground;  // per construction, m: the level construction's ground distance
 };
 
-current_setup setup_at(const study &s, const layout &l, double current) {
+current_setup setup_at(const study &s, const layout &l, double current,
+                       const std::atomic<bool> *stop = nullptr) {
   current_setup setup;
   const double foot = foot_height(s);
   const std::vector<double> &z = s.profile.z;
@@ -185,7 +335,7 @@ current_setup setup_at(const study &s, const layout &l, double current) {
     const circle_set circles{c.x.data(), c.y.data(), c.r.data(), l.n};
     double ground = c.distances.ground;
     if (!s.profile.x.empty()) {
-      setup.grounds.push_back(profile_ground_of(s.profile, c.distances.ground));
+      setup.grounds.push_back(profile_ground_of(s.profile, c.distances.ground, stop));
       ground = setup.level_profile ? z[0] + c.distances.ground : setup.grounds.back().lowest;
     }
     setup.level_ground.push_back(ground);
@@ -448,11 +598,6 @@ std::vector<beyond_grid_phase> beyond_grid_of(const study &s, const layout &l,
   return out;
 }
 
-// Current i of the study's grid (kA): i * step + lowest.
-double grid_current(const study &s, int i) {
-  return static_cast<double>(i) * s.step_kA + s.lowest_kA;
-}
-
 // Every current-angle cell's terms (analyse_cell's): the width of all runs,
 // the share terms, then each conductor's weighted exposure; currents outer,
 // angles inner.
@@ -468,32 +613,74 @@ struct cell_table {
   double *at(int i, int a) { return const_cast<double *>(static_cast<const cell_table &>(*this).at(i, a)); }
 };
 
+// The steps of an analysis's progress: a cell is one, a current's
+// preparation (its profile's capture surfaces) as many as the cells its
+// estimated time would do (work_of), at least one over a profile, none
+// without.
+struct progress_steps {
+  std::vector<long long> current;
+  long long total = 0;
+};
+
+progress_steps steps_of(const study &s, const layout &l, long long cells) {
+  progress_steps p;
+  p.total = cells;
+  const int currents = s.count < 0 ? 0 : s.count;
+  p.current.assign(static_cast<std::size_t>(currents), 0);
+  if (s.profile.x.empty()) {
+    return p;
+  }
+  const work_model m = work_of(s, l);
+  const double per_cell = cells > 0 && m.cell_seconds > 0.0 ? m.cell_seconds / static_cast<double>(cells) : 1.0;
+  const auto steps = [&](double seconds) {
+    return static_cast<long long>(std::fmin(std::fmax(std::round(seconds / per_cell), 1.0), 1e12));
+  };
+  for (std::size_t i = 0; i < p.current.size(); ++i) {
+    p.current[i] = steps(m.current_seconds[i]);
+    p.total += p.current[i];
+  }
+  return p;
+}
+
+// Whether cancel is given and has become true.
+bool cancelled(const std::atomic<bool> *cancel) {
+  return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
 // Every cell on its own, in any order, on any thread, after what the cells
-// of each current share. Cells not begun when cancel becomes true are left
-// out (their terms 0); progress, when given, counts the cells done.
+// of each current share. A current's preparation not begun when cancel
+// becomes true is left out (and not counted), one under way is left
+// unfinished, and so are the cells not begun (their terms 0). progress,
+// when given, counts each current's steps as its preparation ends and each
+// cell as it is done.
 cell_table tabulate(const study &s, const layout &l, const std::vector<stroke_angle> &angles,
                     int threads, const std::atomic<bool> *cancel, line_decision decision,
-                    study_progress *progress) {
+                    study_progress *progress, const progress_steps &steps) {
   cell_table t;
   t.currents = s.count < 0 ? 0 : s.count;
   t.angles = static_cast<int>(angles.size());
   t.shares = 1 + s.groups.size();
   t.conductors = static_cast<std::size_t>(l.n);
   const long long cells = static_cast<long long>(t.currents) * t.angles;
-  if (progress != nullptr) {
-    progress->done.store(0);
-    progress->total.store(cells);
-  }
   t.terms.assign(static_cast<std::size_t>(cells) * t.per_cell(), 0.0);
   const int team = team_size(threads, cells);
   std::vector<current_setup> setups(static_cast<std::size_t>(t.currents));
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team)
   for (int i = 0; i < t.currents; ++i) {
-    setups[static_cast<std::size_t>(i)] = setup_at(s, l, grid_current(s, i));
+    const auto iu = static_cast<std::size_t>(i);
+    if (!cancelled(cancel)) {
+      setups[iu] = setup_at(s, l, grid_current(s, i), cancel);
+      if (progress != nullptr) {
+        progress->done.fetch_add(steps.current[iu], std::memory_order_relaxed);
+      }
+    }
+  }
+  if (cancelled(cancel)) {
+    return t;
   }
 #pragma omp parallel for schedule(dynamic, 8) num_threads(team)
   for (long long cell = 0; cell < cells; ++cell) {
-    if (cancel == nullptr || !cancel->load(std::memory_order_relaxed)) {
+    if (!cancelled(cancel)) {
       const int i = static_cast<int>(cell % t.currents);
       const int a = static_cast<int>(cell / t.currents);
       double *const at = t.at(i, a);
@@ -700,18 +887,7 @@ double turned_angle(const study &s, double theta) {
 study_size estimate_study(const study &s) {
   study_size z;
   const layout l = layout_of(s);
-  double angles = 0.0;
-  switch (s.angles.kind) {
-    case angle_kind::egmshield:
-      angles = 179.0;
-      break;
-    case angle_kind::vertical:
-      angles = 1.0;
-      break;
-    case angle_kind::cos_power:
-      angles = std::ceil(180.0 / s.angles.step_degrees) - 1.0;
-      break;
-  }
+  const double angles = angle_count(s);
   const double currents = s.count < 0 ? 0.0 : static_cast<double>(s.count);
   const double n = static_cast<double>(l.n);
   const double shares = 1.0 + static_cast<double>(s.groups.size());
@@ -725,8 +901,16 @@ study_size estimate_study(const study &s) {
   const double setups = currents * heights * construction;
   const double grid = angles * sizeof(stroke_angle);
   const double result = currents * (n + 2.0 * shares + static_cast<double>(s.groups.size()) + 3.0) * 8.0;
-  z.bytes = table + setups + grid + result;
   z.work = z.cells * heights * n;
+  const work_model m = work_of(s, l);
+  z.profile_bytes = m.surface_bytes;
+  z.bytes = table + setups + grid + result + z.profile_bytes;
+  z.preparation_seconds = 0.0;
+  for (const double t : m.current_seconds) {
+    z.preparation_seconds += t;
+  }
+  z.seconds = m.cell_seconds + z.preparation_seconds;
+  z.literal_seconds = m.literal_seconds;
   return z;
 }
 
@@ -744,22 +928,43 @@ std::string check_study_size(const study &s, std::string &warning) {
   warning.clear();
   const study_size z = estimate_study(s);
   const double bound = study_memory_bound();
-  char text[512];
+  const std::size_t points = s.profile.x.size();
+  char text[640];
   if (!(z.bytes <= bound)) {
-    std::snprintf(text, sizeof text,
-                  "the analysis would hold about %.3g GB (%.4g current-angle cells of %zu "
-                  "conductors), more than the %.3g GB a study may take (half the physical "
-                  "memory, at most 4 GiB): fewer currents, a coarser angle step or fewer "
-                  "conductors",
-                  z.bytes / 1e9, z.cells, s.conductors.size(), bound / 1e9);
+    if (z.profile_bytes > 0.5 * z.bytes) {
+      std::snprintf(text, sizeof text,
+                    "the analysis would hold about %.3g GB (the capture surfaces "
+                    "of a ground profile of %zu points over %.4g currents and %.4g angles), more than "
+                    "the %.3g GB a study may take (half the physical memory, at most 4 GiB): fewer "
+                    "profile points (a coarser cut), fewer currents or a coarser angle step",
+                    z.bytes / 1e9, points, static_cast<double>(s.count), z.cells / std::fmax(s.count, 1),
+                    bound / 1e9);
+    } else {
+      std::snprintf(text, sizeof text,
+                    "the analysis would hold about %.3g GB (%.4g current-angle cells of %zu "
+                    "conductors), more than the %.3g GB a study may take (half the physical "
+                    "memory, at most 4 GiB): fewer currents, a coarser angle step or fewer "
+                    "conductors",
+                    z.bytes / 1e9, z.cells, s.conductors.size(), bound / 1e9);
+    }
     return text;
   }
-  if (!(z.work <= long_run_work)) {
+  if (!(z.seconds <= long_run_seconds)) {
+    const bool hours = z.seconds > 2.0 * 3600.0;
+    const double amount = std::ceil(z.seconds / (hours ? 3600.0 : 60.0));
+    std::string why;
+    if (z.literal_seconds > 0.5 * z.seconds) {
+      why += ", their stroke lines decided one by one (circles reaching 1000 m below the ground: "
+             "a striking distance law giving smaller radii, fewer high currents or a wider spacing_m)";
+    }
+    if (z.preparation_seconds > 0.5 * z.seconds) {
+      why += ", most of it preparing the ground profile of " + std::to_string(points) +
+             " points (fewer points, fewer currents or fewer angles)";
+    }
     std::snprintf(text, sizeof text,
-                  "this study meets about %.2g conductors in its constructions (current-angle "
-                  "cells times conductors and ground-factor heights; the built-in tower about "
-                  "2.5e+05); the run may take a long time",
-                  z.work);
+                  "this study will take about %.0f %s on one thread (less on several): %.4g "
+                  "current-angle cells of %zu conductors%s",
+                  amount, hours ? "hours" : "minutes", z.cells, s.conductors.size(), why.c_str());
     warning = text;
   }
   return "";
@@ -769,8 +974,23 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
                            line_decision decision, study_progress *progress) {
   const std::vector<stroke_angle> angles = angle_grid(s.angles);
   const layout l = layout_of(s);
-  const cell_table table = tabulate(s, l, angles, threads, cancel, decision, progress);
+  const long long cells = static_cast<long long>(s.count < 0 ? 0 : s.count) * static_cast<long long>(angles.size());
+  progress_steps steps;
+  steps.current.assign(static_cast<std::size_t>(s.count < 0 ? 0 : s.count), 0);
+  steps.total = cells;
+  if (progress != nullptr) {
+    steps = steps_of(s, l, cells);
+    progress->done.store(0);
+    progress->total.store(steps.total);
+  }
   study_result r;
+  if (cancelled(cancel)) {
+    return r;
+  }
+  const cell_table table = tabulate(s, l, angles, threads, cancel, decision, progress, steps);
+  if (cancelled(cancel)) {
+    return r;
+  }
   const std::vector<double> weighted = weigh(s, table, r);
   share_rates(s, l, weighted, r);
   figures(s, l, angles, cancel, r);

@@ -148,10 +148,16 @@ struct study_result {
 // and the benchmark hold the runs to. Both give the same bits.
 enum class line_decision { runs, literal };
 
-// How far an analysis has come, for a program to poll from another thread:
-// total is set to the number of current-angle cells before the first is
-// begun, done counts the cells finished (cancelled ones included). The
-// weighting and the figures after the last cell are not counted.
+// How far an analysis has come, for a program to poll from another thread,
+// in steps: total is set before anything is begun, done counts the steps
+// finished (cancelled cells included, a preparation left out not). A
+// current-angle cell is one step;
+// over a ground profile, each current's preparation (the capture surfaces
+// of its constructions) counts too, as many steps as cells of the study
+// its estimated time would do
+// (estimate_study's work model), so the count moves through the
+// preparation as through the cells. The weighting and the figures after
+// the last cell are not counted.
 struct study_progress {
   std::atomic<long long> done{0};
   std::atomic<long long> total{0};
@@ -159,24 +165,42 @@ struct study_progress {
 
 // threads 0: OpenMP's default; never more than the machine's processors.
 // The sums run in a fixed order: the same bits for every thread count.
-// When cancel is given and becomes true, the cells not yet begun are left
-// out and the result is to be discarded. When progress is given, its
+// When cancel is given and becomes true, the preparation and the cells not
+// yet begun are left out, a capture surface under way is left unfinished,
+// and the result, without figures, is to be discarded: every stop is seen
+// within about a few milliseconds of work per thread, a dense profile's
+// preparation included. When progress is given, its
 // counts are kept as the cells are done.
 study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel = nullptr,
                            line_decision decision = line_decision::runs,
                            study_progress *progress = nullptr);
 
 // What the analysis of a study will take, estimated before it starts from
-// its grid alone: the memory it holds at its peak (bytes: the table of every
-// current-angle cell, each current's constructions, the angle grid and the
-// result) and its work, in conductors met by a construction (cells times
-// ground-factor heights times conductors; a thread does some 3 million a
-// second, and the spacing of the stroke lines hardly matters, their runs
-// being decided whole).
+// its grid, its circles and its ground profile, without computing a cell:
+//  * bytes: the memory held at its peak: the table of every current-angle
+//    cell, each current's constructions (over a profile each with its
+//    capture surface, up to 2 n + 1 pieces of n points, and with the exact
+//    construction its index), the angle grid and the result
+//    (profile_bytes: the surfaces and their indexes alone);
+//  * work: conductors met by a construction (cells times ground-factor
+//    heights times conductors);
+//  * seconds: the time on one thread, from a rough model of this code's
+//    costs: the conductors met; the stroke lines of the cells whose sweep
+//    decides them one by one (a circle reaching down to the -1000 m miss
+//    marker: the lines of the window, spacing_m apart, times conductors;
+//    literal_seconds, those lines alone);
+//    over a profile, preparation_seconds: each construction's capture
+//    surface (per point, and per point and unit of rho over the points'
+//    mean spacing, the cost of a jagged profile: a smooth one takes
+//    less). Within a factor of a few; several threads divide it.
 struct study_size {
   double cells = 0.0;
   double bytes = 0.0;
   double work = 0.0;
+  double seconds = 0.0;
+  double literal_seconds = 0.0;
+  double preparation_seconds = 0.0;
+  double profile_bytes = 0.0;
 };
 study_size estimate_study(const study &s);
 
@@ -184,13 +208,14 @@ study_size estimate_study(const study &s);
 // physical memory, and never more than 4 GiB.
 double study_memory_bound();
 
-// Above this much work a study is warned about as a long run (minutes on
-// one thread; the built-in tower needs about 2.5e5).
-inline constexpr double long_run_work = 1e9;
+// Above this estimated time on one thread (s) a study is warned about
+// before it starts.
+inline constexpr double long_run_seconds = 60.0;
 
 // "" when the study's analysis fits in study_memory_bound(), else why not,
-// with the figures. warning is set to a line about a long run (over
-// long_run_work), else cleared.
+// with the estimate and what to change. warning is set to a line with the
+// estimated time when it is above long_run_seconds ("this study will take
+// about N minutes on one thread: ..."), else cleared.
 std::string check_study_size(const study &s, std::string &warning);
 
 // One construction of a study at current (kA), the ground factor taken at

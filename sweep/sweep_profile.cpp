@@ -23,7 +23,7 @@ bool near(double a, double b, double slack) { return std::fabs(a - b) <= slack; 
 
 }  // namespace
 
-profile_ground profile_ground_of(const ground_profile &p, double rho) {
+profile_ground profile_ground_of(const ground_profile &p, double rho, const std::atomic<bool> *stop) {
   profile_ground g;
   g.profile = &p;
   g.rho = rho;
@@ -35,7 +35,7 @@ profile_ground profile_ground_of(const ground_profile &p, double rho) {
   }
   g.magnitude = big + std::fabs(rho);
   const double slack = 1e-9 * g.magnitude;
-  g.surface = capture_surface(p, rho);
+  g.surface = capture_surface(p, rho, stop);
   const std::vector<surface_piece> &s = g.surface;
   g.bounded = s.size() >= 2 && s.front().kind == piece_kind::left_ray &&
               s.back().kind == piece_kind::right_ray;

@@ -35,6 +35,7 @@
 // and every line of a run is decided on its own.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "geometry/circle_set.h"
@@ -55,7 +56,10 @@ struct profile_ground {
   double lowest = 0.0;    // m, at or below every line's entry height
   double magnitude = 0.0; // m, the largest |x|, |z| of the profile plus rho
 };
-profile_ground profile_ground_of(const ground_profile &p, double rho);
+// When stop is given and becomes true, the surface is left unfinished
+// (capture_surface's stop): the ground is then to be discarded.
+profile_ground profile_ground_of(const ground_profile &p, double rho,
+                                 const std::atomic<bool> *stop = nullptr);
 
 // The literal decision for one line (theta radians, g m): first_capture
 // over the circles, then its height against ground_entry_height. Returns

@@ -245,6 +245,22 @@ void compute(route_tasks &t, const std::vector<egm::route_tower> &towers, const 
   const int team = egm::team_size(r.threads, static_cast<long long>(mine.size()) * 179);
   // Many tasks: one thread each; few: every thread on each.
   const bool across = mine.size() >= static_cast<std::size_t>(team);
+  if (rank == 0) {
+    std::vector<std::size_t> left;
+    for (std::size_t k = 0; k < t.key.size(); ++k) {
+      if (!t.done[k]) {
+        left.push_back(t.first[k]);
+      }
+    }
+    const double seconds = egm::route_seconds(towers, left);
+    if (seconds > egm::long_run_seconds) {
+      const bool hours = seconds > 2.0 * 3600.0;
+      egm::report_warning("this route will take about %.0f %s on one thread (less on several): %zu "
+                          "computations",
+                          std::ceil(seconds / (hours ? 3600.0 : 60.0)), hours ? "hours" : "minutes",
+                          left.size());
+    }
+  }
   const auto start = std::chrono::steady_clock::now();
   const bool progress = rank == 0 && egm::progress_wanted(r.quiet);
   std::size_t finished = 0;

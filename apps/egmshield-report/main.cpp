@@ -319,13 +319,14 @@ int run_report(const report_request &r) {
                         }});
 }
 
-// The analysis of a study, its progress on standard error when wanted.
+// The analysis of a study, its progress on standard error when wanted: in
+// cells, or over a ground profile in steps (its preparation counted too).
 egm::study_result analyse_with_progress(const egm::study &s, const report_request &r) {
   if (!egm::progress_wanted(r.quiet)) {
     return egm::analyse_study(s, r.threads);
   }
   egm::study_progress progress;
-  egm::progress_watch watch("cells", [&] {
+  egm::progress_watch watch(s.profile.x.empty() ? "cells" : "steps", [&] {
     return std::make_pair(progress.done.load(), progress.total.load());
   });
   egm::study_result result =

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -597,7 +598,8 @@ ground_profile hostile_profile(std::mt19937_64 &rng, int kind) {
 // another edge's capsule; held to its literal form, every field to the bit,
 // over the hand-made profiles, random ones of every kind and bumpy slopes
 // (many small convex corners, most of them hidden at a large rho), at
-// distances from a fraction of the bumps to many times the profile.
+// distances from a fraction of the bumps to many times the profile; on the
+// hand-made ones with a stop flag too.
 TEST(GroundProfile, SurfaceGivesItsLiteralFormsBits) {
   std::mt19937_64 rng(20261219);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -614,6 +616,13 @@ TEST(GroundProfile, SurfaceGivesItsLiteralFormsBits) {
     for (const double rho : {0.5 + 5.0 * unit(rng), 5.0 + 60.0 * unit(rng), 50.0 + 400.0 * unit(rng)}) {
       expect_same_pieces(egm::capture_surface(p, rho), egm::capture_surface_literal(p, rho),
                          describe(p) + " rho " + egm_test::describe(rho));
+      if (trial < 0) {
+        // A stop flag left unset changes no bit; one set leaves every piece out.
+        const std::atomic<bool> running{false}, stopped{true};
+        expect_same_pieces(egm::capture_surface(p, rho, &running), egm::capture_surface_literal(p, rho),
+                           "not stopped: " + describe(p));
+        EXPECT_TRUE(egm::capture_surface(p, rho, &stopped).empty()) << describe(p);
+      }
     }
   }
 }
@@ -631,6 +640,34 @@ TEST(GroundProfile, SurfaceGivesItsLiteralFormsBitsOnHostileProfiles) {
       const double rho = scale * (0.7 + 0.6 * unit(rng));
       expect_same_pieces(egm::capture_surface(p, rho), egm::capture_surface_literal(p, rho),
                          "kind " + std::to_string(trial % 6) + " " + describe(p) + " rho " + egm_test::describe(rho));
+    }
+  }
+}
+
+// Profiles of few directions: 300 segments each along one of three
+// directions (a steep one, its mirror, and vertical up or down) with
+// random lengths, so that most edges are parallel to many others beyond
+// their reach (their unit directions from different lengths, equal or a
+// rounding apart): capture_surface finds those through their directions,
+// the literal form by trying every edge. Held to it at distances from a
+// fraction of a segment to many times the profile.
+TEST(GroundProfile, SurfaceGivesItsLiteralFormsBitsOverRepeatedDirections) {
+  std::mt19937_64 rng(20261221);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int trial = 0; trial < 12; ++trial) {
+    ground_profile p{{0.0}, {0.0}};
+    const double rise = 0.5 + 3.0 * unit(rng);
+    for (int i = 0; i < 300; ++i) {
+      const double length = 0.2 + 4.0 * unit(rng);
+      const int way = static_cast<int>(rng() % 4);
+      const double dx = way == 3 ? 0.0 : length;
+      const double dz = way == 0 ? rise * length : way == 1 ? -rise * length : way == 2 ? 0.0 : (i % 2 == 0 ? length : -length);
+      p.x.push_back(p.x.back() + dx);
+      p.z.push_back(p.z.back() + dz);
+    }
+    for (const double rho : {0.1 + unit(rng), 3.0 + 10.0 * unit(rng), 100.0 + 900.0 * unit(rng)}) {
+      expect_same_pieces(egm::capture_surface(p, rho), egm::capture_surface_literal(p, rho),
+                         describe(p) + " rho " + egm_test::describe(rho));
     }
   }
 }

@@ -428,12 +428,14 @@ TEST(StudyFile, GeometryFileByAbsolutePath) {
 }
 
 // What reading found worth a word stays with the study, for every door: a
-// geometry file of three numbers, a run of long_run_work.
+// geometry file of three numbers, a run of over long_run_seconds.
 TEST(StudyFile, WarningsStayWithTheStudy) {
   egm_test::temp_dir dir;
   dir.write("g.txt", "-4.6 4.6 -6.1\n");
   dir.write("short.toml", "[tower]\ngeometry_file = \"g.txt\"\n");
-  // 63 phase heights, each its own construction: 2000 x 179 cells x 63 x 64.
+  // 63 phase heights, each its own construction: 2000 x 179 = 3.58e5 cells
+  // of 64 conductors, the highest currents' ieee-1243 radii (10 I^0.65 m,
+  // 1,400 m at 2,004 kA) reaching 1,000 m below the ground.
   std::string long_run = "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 90 },\n";
   for (int k = 1; k < 64; ++k) {
     long_run += "  { role = \"phase\", x = " + std::to_string(k) + ", y = " + std::to_string(10 + k) + " },\n";
@@ -467,8 +469,9 @@ TEST(StudyFile, WarningsStayWithTheStudy) {
                                "not used: over a ground profile strokes come from the true vertical$"},
       {"short.toml", "^geometry file \"g.txt\": read 3 of 28 values, the file ends there; the "
                      "others keep their built-in values$"},
-      {"long.toml", "^study file \"long.toml\": this study meets about 1\\.4e\\+09 conductors in its "
-                    "constructions .*; the run may take a long time$"},
+      {"long.toml", "^study file \"long.toml\": this study will take about [0-9]+ hours on one thread "
+                    "\\(less on several\\): 3\\.58e\\+05 current-angle cells of 64 conductors, their stroke "
+                    "lines decided one by one \\(circles reaching 1000 m below the ground: .*\\)$"},
       {"plain.toml", ""},
       {"no_footing.toml", "^study file \"no_footing.toml\": \\[backflash\\] without footing_ohm: BFR and TFR "
                           "not available"},

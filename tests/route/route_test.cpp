@@ -319,6 +319,63 @@ TEST(Route, GroundProfileColumn) {
   }
 }
 
+// A row's profile is estimated with the study as used, before anything is
+// computed: a zigzag of 10,000 points 1 m apart with 200 m teeth under
+// 10,000 currents holds the capture surfaces of 20,000 constructions (two
+// phase heights a current), each of some 20,001 pieces: over 4 GiB (a hand
+// count, tests/study/study_size_test.cpp), the row's error; one of 3 m teeth under the 160 currents of the study is a
+// long run (129 s of processor time measured), the row's warning, and
+// route_seconds counts it above a minute; the study alone (no row profile,
+// level ground) is neither.
+TEST(Route, RowProfileEstimatedAsUsed) {
+  egm_test::temp_dir dir;
+  // The tower of examples/hillside.toml (without its trees) at 1 cm, with
+  // its conductors raised over the deep teeth.
+  for (const double raised : {0.0, 200.0}) {
+    const auto y = [&](double h) { return std::to_string(h + raised); };
+    const std::string count = raised == 0.0 ? "160" : "10000";
+    dir.write("s" + std::to_string(static_cast<int>(raised)) + ".toml",
+              "[tower]\nconductors = [{ role = \"shield\", x = 0, y = " + y(32) + " },\n"
+              "  { role = \"phase\", group = \"lower\", x = -3, y = " + y(24) + " },\n"
+              "  { role = \"phase\", group = \"lower\", x = 3, y = " + y(24) + " },\n"
+              "  { role = \"phase\", group = \"upper\", x = 2, y = " + y(28) + " }]\n"
+              "[model]\nstriking_distance = \"ieee-1243\"\nspacing_m = 0.01\n"
+              "[currents]\nlowest_kA = 2\nstep_kA = 0.25\ncount = " + count + "\n");
+  }
+  for (const double depth : {3.0, 200.0}) {
+    std::string csv = "x_m,z_m\n";
+    for (int i = 0; i < 10000; ++i) {
+      csv += std::to_string(i - 5000) + "," + (i % 2 == 0 ? "0" : std::to_string(static_cast<int>(depth))) + "\n";
+    }
+    dir.write("z" + std::to_string(static_cast<int>(depth)) + ".csv", csv);
+  }
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  ASSERT_TRUE(egm::read_route_text("tower,study,ground_profile\nT1,s200.toml,z200.csv\nT2,s0.toml,z3.csv\nT3,s0.toml,\n",
+                                   dir.path() + "/r.csv", towers, error))
+      << error;
+  const struct {
+    std::size_t row;
+    const char *status;   // found in the status ("" for a study made)
+    const char *warning;  // found in the warning ("" for none)
+  } rows[] = {
+      {0, "the analysis would hold about", ""},
+      {1, "", "this study will take about"},
+      {2, "", ""},
+  };
+  for (const auto &c : rows) {
+    egm::study used;
+    std::string status, warning;
+    const bool made = egm::tower_study(towers[c.row], used, status, warning);
+    EXPECT_EQ(made, std::string(c.status).empty()) << c.row << ": " << status;
+    EXPECT_NE(status.find(c.status), std::string::npos) << c.row << ": " << status;
+    EXPECT_EQ(warning.empty(), std::string(c.warning).empty()) << c.row << ": " << warning;
+    EXPECT_NE(warning.find(c.warning), std::string::npos) << c.row << ": " << warning;
+  }
+  EXPECT_GT(egm::route_seconds(towers, {1}), egm::long_run_seconds);
+  EXPECT_LT(egm::route_seconds(towers, {0, 2}), egm::long_run_seconds);
+}
+
 // The journal's key of a tower with a profile file holds the file's bytes:
 // two rows naming the same bytes through one path are one computation, a
 // row naming another path or the same path after its bytes changed is

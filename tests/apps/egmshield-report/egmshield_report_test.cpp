@@ -756,6 +756,17 @@ TEST(Report, StudyProgressOnATerminal) {
     }
     EXPECT_EQ(r.out.substr(0, piped.out.size()), piped.out) << c.args.back();
   }
+  // Over a ground profile (the hillside example: the same 160 cells) the
+  // count is of steps, the preparation's beyond the cells: at least one
+  // for each current's surfaces.
+  const egm_test::program_result hill = egm_test::run_on_terminal(
+      report, {"--study", std::string(EGMSHIELD_SOURCE_DIR) + "/examples/hillside.toml"}, dir.path());
+  ASSERT_EQ(hill.status, 0) << hill.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(hill.err, m, std::regex("\\rsteps ([0-9]+) of ([0-9]+), [0-9.]+ s, about 0 s left +\r?\n")))
+      << hill.err;
+  EXPECT_EQ(m[1], m[2]);
+  EXPECT_GE(std::stol(m[2]), 160 + 160);
 }
 
 }  // namespace
