@@ -790,7 +790,7 @@ double widest(const std::vector<egm::route_tower> &towers) {
 std::vector<egm::route_tower> named_towers(std::size_t n) {
   std::vector<egm::route_tower> towers(n);
   for (std::size_t i = 0; i < n; ++i) {
-    char id[16];
+    char id[32];
     std::snprintf(id, sizeof id, "T%04zu", i + 1);
     towers[i].id = id;
   }
