@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include "route/route_files.h"
@@ -787,6 +788,13 @@ double widest(const std::vector<egm::route_tower> &towers) {
   return w;
 }
 
+// The fonts' caches that measuring or drawing text filled, released as the
+// programs release them at their end (else the leak checker counts them).
+void release_font_caches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
 std::vector<egm::route_tower> named_towers(std::size_t n) {
   std::vector<egm::route_tower> towers(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -828,6 +836,7 @@ TEST(Route, PlotKeepsTheSfforLegibleBesideATenTimesLargerBfr) {
   const egm::route_plot_layout wide = egm::route_plot_layout_of(towers, f, 0.05, 1.0, 2000, 900);
   EXPECT_EQ(wide.flashovers.right, 1960.0);
   EXPECT_EQ(wide.flashovers.bottom, 790.0);
+  release_font_caches();
 }
 
 // Names thinned on long routes to the least step of 1, 2, 5, 10, 20, ...
@@ -853,6 +862,7 @@ TEST(Route, PlotNamesAsManyTowersAsFit) {
     EXPECT_EQ(names[1].label, towers[l.label_step].id) << n;
     EXPECT_EQ(l.label_step == 1, n == 12) << n;
   }
+  release_font_caches();
 }
 
 // A tower above the TFR target is marked whatever its BFR: T1's BFR is 0
@@ -878,6 +888,7 @@ TEST(Route, PlotMarksATowerAboveTheTfrTargetWithoutABfr) {
   EXPECT_TRUE(purple(458.0, 1.5));
   EXPECT_FALSE(purple(998.0, 0.7));
   cairo_surface_destroy(png);
+  release_font_caches();
 }
 
 namespace {

@@ -1578,7 +1578,8 @@ TEST(Line, GeoJsonAcrossTheAntimeridianAndWithNoTowerPlaced) {
       e.err, "^egmshield-line: warning: route file \"empty.csv\": no tower has coordinates \\(its "
              "longitude and latitude columns are empty\\): the GeoJSON's geometries are null\n"))
       << e.err;
-  for (const nlohmann::json &f : nlohmann::json::parse(dir.read("e.geojson"))["features"]) {
+  const nlohmann::json empty = nlohmann::json::parse(dir.read("e.geojson"));
+  for (const nlohmann::json &f : empty["features"]) {
     EXPECT_TRUE(f["geometry"].is_null());
   }
 }
