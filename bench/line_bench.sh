@@ -28,7 +28,7 @@ awk 'BEGIN {
     printf "T%d,t%d.toml,%d,300,%.6f,%.6f\n", i, i % 5 + 1, int(i / 5) % 40 - 20, 10 + 0.0035 * i, 47 + 0.0011 * i
   }
 }' > route.csv
-seconds() { local s e; s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N); awk -v a="$s" -v b="$e" "BEGIN { print b - a }"; }
+seconds() { local s e; s=$(date +%s.%N); "$@" > /dev/null 2>&1; e=$(date +%s.%N); awk -v a="$s" -v b="$e" "BEGIN { print b - a }"; }
 best() { local t b=""; for _ in 1 2 3; do t=$(seconds "$@"); b=$(awk -v t="$t" -v b="$b" 'BEGIN { print (b == "" || t < b) ? t : b }'); done; echo "$b"; }
 report() { awk -v n="$1" -v t="$2" 'BEGIN { printf "%-22s %8.3f s  %8.0f towers, %6.0f computations per second\n", n, t, 1000 / t, 200 / t }'; }
 report "one thread" "$(best "$build/egmshield-line" route.csv --out r.csv --quiet --threads 1)"

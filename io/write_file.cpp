@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
@@ -585,7 +586,14 @@ int output_claims::claim(const std::vector<output_file> &outputs) {
       }
       if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        const std::string holder = holder_of(fd);
+        // The holder writes its id just after it locks: a claim that comes
+        // between the two waits for the id a little (at most 0.1 s).
+        std::string holder = holder_of(fd);
+        for (int tries = 0; holder.empty() && err == EWOULDBLOCK && tries < 50; ++tries) {
+          const timespec pause{0, 2000000};
+          ::nanosleep(&pause, nullptr);
+          holder = holder_of(fd);
+        }
         ::close(fd);
         release();
         if (err == EWOULDBLOCK) {

@@ -65,7 +65,7 @@ double critical_current(const study &s, std::size_t k) {
   if (!std::isnan(c.critical_current_kA)) {
     return c.critical_current_kA;
   }
-  const double cfo = std::isnan(c.cfo_kV) ? s.cfo_kV : c.cfo_kV;
+  const double cfo = phase_cfo(s, k);
   if (std::isnan(cfo) || std::isnan(c.radius_m)) {
     return not_given;
   }

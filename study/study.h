@@ -174,7 +174,8 @@ double span_of(const study &s);
 // The critical current I_c (kA) of conductor k (0-based): its own
 // critical_current_kA, else 2 CFO / Z with Z = 60 ln(2 y / r) (ohm; y its
 // height above the foot, r its radius, m) and CFO phase_cfo's (kV); NaN
-// when neither is given.
+// when neither is given, and so for a shield wire or an object without its
+// own (no insulation of theirs flashes over).
 double critical_current(const study &s, std::size_t k);
 
 }  // namespace egm

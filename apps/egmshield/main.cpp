@@ -19,8 +19,10 @@ void print_usage() {
   std::printf(
       "usage: egmshield [CONFIGURATION-FILE]\n"
       "\n"
-      "Shielding-failure rate of all phase conductors of a tower by the electrogeometric\n"
-      "model, printed with six decimals and written to the configuration's output file.\n"
+      "The share rate of all phase conductors of a fourteen-conductor tower by the\n"
+      "electrogeometric model, per 100 km and year (not an SFR: egmshield-report --study\n"
+      "gives a tower's SFR and SFFOR), printed with six decimals and written to the\n"
+      "configuration's output file.\n"
       "The configuration file (default %s) names the geometry file (14 horizontal\n"
       "positions, then 14 heights, m), the parameter file (rate multiplier 1, slope in\n"
       "degrees, lowest current in kA, rate multiplier 2, median current in kA, current\n"

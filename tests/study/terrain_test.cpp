@@ -290,7 +290,11 @@ TEST(Terrain, LevelProfileAtAHeightIsTheTowerLowered) {
     const egm::study_result b = egm::analyse_study(level, 0);
     for (std::size_t k = 0; k < terrain.conductors.size(); ++k) {
       EXPECT_NEAR(a.sfr.conductor[k], b.sfr.conductor[k], 1e-6 + 1e-6 * b.sfr.conductor[k]) << k;
-      EXPECT_NEAR(a.sffor.conductor[k], b.sffor.conductor[k], 1e-6 + 1e-6 * b.sffor.conductor[k]) << k;
+      if (std::isnan(b.sffor.conductor[k])) {
+        EXPECT_TRUE(std::isnan(a.sffor.conductor[k])) << k;  // a shield wire: no insulation
+      } else {
+        EXPECT_NEAR(a.sffor.conductor[k], b.sffor.conductor[k], 1e-6 + 1e-6 * b.sffor.conductor[k]) << k;
+      }
     }
   }
 }

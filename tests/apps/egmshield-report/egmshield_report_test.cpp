@@ -1264,6 +1264,18 @@ TEST(Report, EveryInputOfTheFigures) {
   EXPECT_EQ(j["tower"][1]["radius_m"], 0.01);
   EXPECT_TRUE(j["tower"][0]["cfo_kV"].is_null());  // a shield wire has no insulation
   EXPECT_NEAR(j["tower"][1]["critical_current_kA"].get<double>(), 2.41137, 5e-6);
+  // The study's CFO is the phases' alone: a shield wire with a radius has
+  // no critical current and no SFFOR of its own, while the phase's I_c is
+  // 2 * 600 / (60 ln(2 * 20 / 0.01)) = 2.41137 kA as before.
+  const egm::study_report wired = analysed(
+      "[tower]\nconductors = [\n"
+      "  { name = \"S\", role = \"shield\", x = 0, y = 30, radius = 0.0055 },\n"
+      "  { name = \"P\", role = \"phase\", x = 4, y = 20, radius = 0.01 }]\n"
+      "[flashover]\ncfo_kV = 600\n");
+  const nlohmann::json w = nlohmann::json::parse(egm::study_json_text(wired));
+  EXPECT_TRUE(w["tower"][0]["critical_current_kA"].is_null());
+  EXPECT_TRUE(std::isnan(wired.result.sffor.conductor[0]));
+  EXPECT_NEAR(w["tower"][1]["critical_current_kA"].get<double>(), 2.41137, 5e-6);
 
   // The sweep's spacing, ieee-1243's coefficient and height, the log-normal
   // sigma; a profile's strokes from the true vertical.
