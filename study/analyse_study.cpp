@@ -542,21 +542,55 @@ double vanishing_current(const study &s, const layout &l, const std::vector<stro
   return high;
 }
 
+// Whether cancel is given and has become true.
+bool cancelled(const std::atomic<bool> *cancel) {
+  return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
+// How the work after the cells runs: on threads threads (team_size's), a
+// stop seen when cancel becomes true, progress counting its cells.
+struct run_control {
+  int threads = 0;
+  const std::atomic<bool> *cancel = nullptr;
+  study_progress *progress = nullptr;
+};
+
 // Which of the conductors wanted (0-based, in any order) take a stroke at
-// current (kA): the cells of every angle, in the grid's order, until each
-// of them has been found exposed.
+// current (kA): the cells of every angle, on the threads of rc, until each
+// of them has been found exposed (the cells left then are passed over, and
+// so are all once a stop is asked for). Whether a conductor takes a stroke
+// in a cell does not depend on the order the cells are done in: the same
+// answer for every thread count. progress, when given, counts each angle's
+// cell as one step more of the total.
 std::vector<bool> exposed_among(const study &s, const layout &l, const std::vector<stroke_angle> &angles,
-                                const std::vector<std::size_t> &wanted, double current) {
-  const current_setup setup = setup_at(s, l, current);
-  std::vector<double> terms(2 + s.groups.size()), cell(static_cast<std::size_t>(l.n));
+                                const std::vector<std::size_t> &wanted, double current,
+                                const run_control &rc) {
+  const current_setup setup = setup_at(s, l, current, rc.cancel);
+  const auto count = static_cast<long long>(angles.size());
+  if (rc.progress != nullptr) {
+    rc.progress->total.fetch_add(count, std::memory_order_relaxed);
+  }
   std::vector<bool> exposed(wanted.size(), false);
-  std::size_t found = 0;
-  for (std::size_t a = 0; a < angles.size() && found < wanted.size(); ++a) {
-    analyse_cell(s, l, setup, angles[a], line_decision::runs, terms.data(), cell.data());
-    for (std::size_t j = 0; j < wanted.size(); ++j) {
-      if (!exposed[j] && cell[wanted[j]] > 0.0) {
-        exposed[j] = true;
-        ++found;
+  std::atomic<std::size_t> found{0};
+  const int team = team_size(rc.threads, count);
+#pragma omp parallel num_threads(team)
+  {
+    std::vector<double> terms(2 + s.groups.size()), cell(static_cast<std::size_t>(l.n));
+#pragma omp for schedule(dynamic, 1)
+    for (long long a = 0; a < count; ++a) {
+      if (found.load(std::memory_order_relaxed) < wanted.size() && !cancelled(rc.cancel)) {
+        analyse_cell(s, l, setup, angles[static_cast<std::size_t>(a)], line_decision::runs, terms.data(),
+                     cell.data());
+#pragma omp critical(egm_exposed_among)
+        for (std::size_t j = 0; j < wanted.size(); ++j) {
+          if (!exposed[j] && cell[wanted[j]] > 0.0) {
+            exposed[j] = true;
+            found.fetch_add(1, std::memory_order_relaxed);
+          }
+        }
+      }
+      if (rc.progress != nullptr) {
+        rc.progress->done.fetch_add(1, std::memory_order_relaxed);
       }
     }
   }
@@ -568,7 +602,8 @@ std::vector<bool> exposed_among(const study &s, const layout &l, const std::vect
 // until it takes no stroke.
 std::vector<beyond_grid_phase> beyond_grid_of(const study &s, const layout &l,
                                               const std::vector<stroke_angle> &angles,
-                                              const std::vector<std::size_t> &phases, double top) {
+                                              const std::vector<std::size_t> &phases, double top,
+                                              const run_control &rc) {
   std::vector<beyond_grid_phase> out;
   for (std::size_t k : phases) {
     out.push_back({k, top, not_given});
@@ -577,12 +612,13 @@ std::vector<beyond_grid_phase> beyond_grid_of(const study &s, const layout &l,
   for (std::size_t j = 0; j < open.size(); ++j) {
     open[j] = j;
   }
-  for (double current = 2.0 * top; !open.empty() && current <= beyond_grid_ceiling_kA; current *= 2.0) {
+  for (double current = 2.0 * top; !open.empty() && current <= beyond_grid_ceiling_kA && !cancelled(rc.cancel);
+       current *= 2.0) {
     std::vector<std::size_t> wanted;
     for (std::size_t j : open) {
       wanted.push_back(out[j].conductor);
     }
-    const std::vector<bool> exposed = exposed_among(s, l, angles, wanted, current);
+    const std::vector<bool> exposed = exposed_among(s, l, angles, wanted, current, rc);
     std::vector<std::size_t> still;
     for (std::size_t j = 0; j < open.size(); ++j) {
       beyond_grid_phase &b = out[open[j]];
@@ -640,11 +676,6 @@ progress_steps steps_of(const study &s, const layout &l, long long cells) {
     p.total += p.current[i];
   }
   return p;
-}
-
-// Whether cancel is given and has become true.
-bool cancelled(const std::atomic<bool> *cancel) {
-  return cancel != nullptr && cancel->load(std::memory_order_relaxed);
 }
 
 // Every cell on its own, in any order, on any thread, after what the cells
@@ -742,7 +773,8 @@ void share_rates(const study &s, const layout &l, const std::vector<double> &wei
 // The exposures of the groups and of all phases, and SFR, SFFOR and I_m per
 // conductor, per group and for all phases.
 void figures(const study &s, const layout &l, const std::vector<stroke_angle> &angles,
-             const std::atomic<bool> *cancel, study_result &r) {
+             const run_control &rc, study_result &r) {
+  const std::atomic<bool> *cancel = rc.cancel;
   const std::size_t n = static_cast<std::size_t>(l.n);
   const std::size_t groups = s.groups.size();
   r.group_exposure.assign(groups, std::vector<double>(r.current.size(), 0.0));
@@ -814,7 +846,7 @@ void figures(const study &s, const layout &l, const std::vector<stroke_angle> &a
     r.sffor.total = not_given;
   }
   if (!beyond.empty() && !(cancel != nullptr && cancel->load())) {
-    r.beyond_grid = beyond_grid_of(s, l, angles, beyond, r.current.back());
+    r.beyond_grid = beyond_grid_of(s, l, angles, beyond, r.current.back(), rc);
   }
 }
 
@@ -993,7 +1025,7 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
   }
   const std::vector<double> weighted = weigh(s, table, r);
   share_rates(s, l, weighted, r);
-  figures(s, l, angles, cancel, r);
+  figures(s, l, angles, {threads, cancel, progress}, r);
   r.backflash = backflash_of_study(s, r.sffor.total);
   return r;
 }

@@ -157,7 +157,9 @@ enum class line_decision { runs, literal };
 // its estimated time would do
 // (estimate_study's work model), so the count moves through the
 // preparation as through the cells. The weighting and the figures after
-// the last cell are not counted.
+// the last cell are not counted, but for the search beyond the grid (a
+// phase still exposed at the highest current followed by doubling it),
+// whose cells add one step each to total and to done as it goes.
 struct study_progress {
   std::atomic<long long> done{0};
   std::atomic<long long> total{0};

@@ -36,14 +36,16 @@ TEST(AnalyseStudy, BuiltInTowerToTheBit) {
 }
 
 // The progress a program polls: the built-in grid of 101 currents and 179
-// angles is 18,079 cells, every one counted by the end, and counting
-// changes no bit.
+// angles is 18,079 cells, and the search beyond it 179 more (phases 3, 4, 6
+// and 7, still exposed at 105 kA, take no stroke at 210 kA: every angle of
+// that current is tried), every one counted by the end; counting changes
+// no bit.
 TEST(AnalyseStudy, ProgressCountsEveryCell) {
   const egm::study s = egm::study_of_inputs(egm::default_inputs());
   egm::study_progress progress;
   const egm::study_result r = egm::analyse_study(s, 2, nullptr, egm::line_decision::runs, &progress);
-  EXPECT_EQ(progress.total.load(), 101 * 179);
-  EXPECT_EQ(progress.done.load(), 101 * 179);
+  EXPECT_EQ(progress.total.load(), 101 * 179 + 179);
+  EXPECT_EQ(progress.done.load(), 101 * 179 + 179);
   for (std::size_t v = 0; v < 4; ++v) {
     EXPECT_SAME_BITS(r.rate[v], built_in_rates[v]) << "rate " << v;
   }
