@@ -74,7 +74,7 @@ void write_fourteen_conductor_text(std::FILE *out, const study_report &r) {
                  d.ground_factor, d.ground);
   }
 
-  std::fprintf(out, "\nShielding-failure rates\n");
+  std::fprintf(out, "\nShare rates (per 100 km and year; not an SFR: a study gives SFR and SFFOR)\n");
   for (std::size_t g = 1; g <= s.groups.size(); ++g) {
     const std::string meaning = "phase group " + std::to_string(g) + ": conductors " +
                                 group_members(s, g - 1) + " (" + ordinal[g] + " of each set; " +

@@ -255,10 +255,10 @@ void compute(route_tasks &t, const std::vector<egm::route_tower> &towers, const 
     const double seconds = egm::route_seconds(towers, left);
     if (seconds > egm::long_run_seconds) {
       const bool hours = seconds > 2.0 * 3600.0;
-      egm::report_warning("this route will take about %.0f %s on one thread (less on several): %zu "
-                          "computations",
+      egm::report_warning("this route will take about %.0f %s on one thread (less on several): %s",
                           std::ceil(seconds / (hours ? 3600.0 : 60.0)), hours ? "hours" : "minutes",
-                          left.size());
+                          egm::counted(static_cast<long long>(left.size()), "computation", "computations")
+                              .c_str());
     }
   }
   const auto start = std::chrono::steady_clock::now();

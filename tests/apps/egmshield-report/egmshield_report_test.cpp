@@ -446,7 +446,7 @@ TEST(Report, OddButAccepted) {
     const egm_test::program_result r = full ? egm_test::run_program("/bin/sh", args, dir.path())
                                             : egm_test::run_program(report, c.args, dir.path());
     EXPECT_EQ(r.status, full ? 1 : 0) << c.name << ": " << r.err;
-    EXPECT_NE(r.out.find("Shielding-failure rates"), std::string::npos) << c.name;
+    EXPECT_NE(r.out.find("Share rates (per 100 km and year"), std::string::npos) << c.name;
     EXPECT_TRUE(egm_test::matches_or_silent(r.err, c.err)) << c.name;
   }  EXPECT_EQ(dir.read("big.png"), "an earlier picture");  // kept whole
   EXPECT_FALSE(dir.exists("big.png.part-0.png"));
