@@ -333,52 +333,11 @@ int check_outputs(std::vector<output_file> &outputs, const std::vector<named_inp
 
 namespace {
 
-// Remove the temporaries of standard output and devices that killed runs
-// left in the temporary folder, ".egmshield-part-<process id>-<n>" with a
-// picture's ending or none: those of a process that no longer runs, only
-// regular files of this user.
-void remove_stream_leftovers() {
-  const std::string folder = temporary_folder();
-  const std::string stem = ".egmshield-part-";
-  DIR *dir = ::opendir(folder.c_str());
-  if (dir == nullptr) {
-    return;
-  }
-  while (const dirent *e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name.compare(0, stem.size(), stem) != 0) {
-      continue;
-    }
-    const std::size_t dash = name.find_first_not_of("0123456789", stem.size());
-    const std::size_t end =
-        dash == std::string::npos ? dash : name.find_first_not_of("0123456789", dash + 1);
-    const std::string ending = end == std::string::npos ? "" : name.substr(end);
-    if (dash == std::string::npos || dash == stem.size() || dash - stem.size() > 9 ||
-        name[dash] != '-' || end == dash + 1 ||
-        (!ending.empty() && ending != ".png" && ending != ".svg")) {
-      continue;
-    }
-    const long pid = std::strtol(name.c_str() + stem.size(), nullptr, 10);
-    struct stat st {};
-    if (pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH &&
-        ::lstat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        st.st_uid == ::geteuid()) {
-      ::unlink((folder + name).c_str());
-    }
-  }
-  ::closedir(dir);
-}
-
-}  // namespace
-
-void remove_leftovers(const output_file &o) {
-  if (o.place != output_place::file) {
-    remove_stream_leftovers();
-    return;
-  }
-  const std::string folder = folder_of(o.target);
-  const std::string stem = temporary_stem(o).substr(folder.size());
-  const std::string ending = o.picture ? ending_of(o.target) : std::string();
+// Each name in folder ("" for the working folder) made of stem and a
+// process id of 1 to 9 digits, then anything: visit(name, id, rest), rest
+// what follows the digits.
+template <class Visit>
+void each_with_process_id(const std::string &folder, const std::string &stem, Visit visit) {
   DIR *dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) {
     return;
@@ -392,16 +351,58 @@ void remove_leftovers(const output_file &o) {
     while (end < name.size() && name[end] >= '0' && name[end] <= '9') {
       ++end;
     }
-    if (end == stem.size() || end - stem.size() > 9 || name.substr(end) != ending) {
+    if (end == stem.size() || end - stem.size() > 9) {
       continue;
     }
-    const long pid = std::strtol(name.c_str() + stem.size(), nullptr, 10);
-    if ((pid == ::getpid() || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) &&
-        removable(o, folder + name)) {
-      ::unlink((folder + name).c_str());
-    }
+    visit(name, std::strtol(name.c_str() + stem.size(), nullptr, 10), name.substr(end));
   }
   ::closedir(dir);
+}
+
+// Whether no process of id pid runs.
+bool process_gone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+
+// Remove the temporaries of standard output and devices that killed runs
+// left in the temporary folder, ".egmshield-part-<process id>-<n>" with a
+// picture's ending or none: those of a process that no longer runs, only
+// regular files of this user.
+void remove_stream_leftovers() {
+  const std::string folder = temporary_folder();
+  const auto remove = [&](const std::string &name, long pid, const std::string &rest) {
+    std::size_t end = 1;
+    while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9') {
+      ++end;
+    }
+    const std::string ending = rest.substr(end);
+    if (rest.empty() || rest[0] != '-' || end == 1 ||
+        (!ending.empty() && ending != ".png" && ending != ".svg")) {
+      return;
+    }
+    struct stat st {};
+    if (pid != ::getpid() && process_gone(pid) && ::lstat((folder + name).c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+      ::unlink((folder + name).c_str());
+    }
+  };
+  each_with_process_id(folder, ".egmshield-part-", remove);
+}
+
+}  // namespace
+
+void remove_leftovers(const output_file &o) {
+  if (o.place != output_place::file) {
+    remove_stream_leftovers();
+    return;
+  }
+  const std::string folder = folder_of(o.target);
+  const std::string stem = temporary_stem(o).substr(folder.size());
+  const std::string ending = o.picture ? ending_of(o.target) : std::string();
+  const auto remove = [&](const std::string &name, long pid, const std::string &rest) {
+    if (rest == ending && (pid == ::getpid() || process_gone(pid)) && removable(o, folder + name)) {
+      ::unlink((folder + name).c_str());
+    }
+  };
+  each_with_process_id(folder, stem, remove);
 }
 
 int start_output(output_file &o) {
