@@ -84,6 +84,14 @@ double wrapped_longitude(double degrees) {
   return (turned <= 0.0 ? turned + 360.0 : turned) - 180.0;
 }
 
+std::string degree_label(double degrees, const char *positive, const char *negative) {
+  const std::string size = tick_label(std::fabs(degrees));
+  if (size == "0") {
+    return "0\u00B0";
+  }
+  return size + "\u00B0" + (degrees > 0.0 ? positive : negative);
+}
+
 map_layout map_layout_of(const std::vector<map_point> &points, int width, int height) {
   double lon0 = HUGE_VAL, lon1 = -HUGE_VAL, lat0 = HUGE_VAL, lat1 = -HUGE_VAL;
   for (const map_point &p : points) {
@@ -115,11 +123,12 @@ map_layout map_layout_of(const std::vector<map_point> &points, int width, int he
   f.y.low = (y0 + y1) / 2.0 - (f.bottom - cy) / scale;
   f.y.high = (y0 + y1) / 2.0 + (cy - f.top) / scale;
   for (double t : axis_ticks(f.x.low, f.x.high, 6)) {
-    f.x.ticks.push_back({t, tick_label(wrapped_longitude(t)) + "\u00B0"});
+    const double lon = wrapped_longitude(t);
+    f.x.ticks.push_back({t, lon == 180.0 ? tick_label(lon) + "\u00B0" : degree_label(lon, "E", "W")});
   }
-  for (const chart_tick &t : round_ticks(f.y.low, f.y.high, 6, "\u00B0")) {
-    if (std::fabs(t.value) <= 90.0) {
-      f.y.ticks.push_back(t);
+  for (double t : axis_ticks(f.y.low, f.y.high, 6)) {
+    if (std::fabs(t) <= 90.0) {
+      f.y.ticks.push_back({t, degree_label(t, "N", "S")});
     }
   }
   f.x.label_size = f.y.label_size = 10.5;

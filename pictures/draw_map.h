@@ -13,6 +13,12 @@ namespace egm {
 // A longitude brought into (-180, 180] degrees, one given there as it is.
 double wrapped_longitude(double degrees);
 
+// A grid label of degrees by their hemisphere, as maps name them: the
+// size with positive's letter above 0 ("E", "N"), negative's below ("W",
+// "S"), and "0°" alone at 0 (-0 too). 180° east and west is one meridian,
+// labelled by the caller without a letter.
+std::string degree_label(double degrees, const char *positive, const char *negative);
+
 struct map_point {
   // Degrees east and north; NaN: not placed, left out. The longitudes of
   // a route across the antimeridian may run past 180 (or -180), continuous
@@ -27,8 +33,9 @@ struct map_point {
 // middle latitude, so that a kilometre is as long either way), with a grid
 // in degrees and a scale bar in km (1 degree of latitude 111.2 km, the
 // mean Earth radius 6371 km); green at or below target, red above. The
-// grid's longitudes are labelled as wrapped_longitude names them, its
-// latitudes only within [-90, 90]. The
+// grid's longitudes are labelled as wrapped_longitude names them, east or
+// west (180° alone), its latitudes north or south, only within [-90, 90]:
+// a route across the antimeridian reads 179.99°E, 180°, 179.995°W. The
 // title, the figure's name for the legend ("SFFOR") and why a point may
 // have no value ("no insulation given") are given. Returns 0, or 1 after
 // a message.

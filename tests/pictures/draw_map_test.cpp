@@ -26,13 +26,32 @@ TEST(Map, WrappedLongitudes) {
   }
 }
 
-// The label of a tick without its degree sign, as a number.
-double degrees(const egm::chart_tick &t) { return std::strtod(t.label.c_str(), nullptr); }
+// Labels by hemisphere, by hand: the letter follows the sign, 0 and -0
+// have none.
+TEST(Map, DegreeLabelsNameTheHemisphere) {
+  const struct {
+    double in;
+    const char *out;
+  } cases[] = {{179.99, "179.99\u00B0E"}, {-179.995, "179.995\u00B0W"}, {0.0, "0\u00B0"},
+               {-0.0, "0\u00B0"},          {47.05, "47.05\u00B0E"},     {-16.5, "16.5\u00B0W"}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(egm::degree_label(c.in, "E", "W"), c.out) << c.in;
+  }
+  EXPECT_EQ(egm::degree_label(-16.5, "N", "S"), "16.5\u00B0S");
+}
+
+// The label of a longitude tick as signed degrees east: its number,
+// negative when it names the west.
+double degrees(const egm::chart_tick &t) {
+  const double size = std::strtod(t.label.c_str(), nullptr);
+  return t.label.back() == 'W' ? -size : size;
+}
 
 // Points beside the antimeridian (179.95 east and 179.95 west, unwrapped
 // to 180.05) and by the pole (89.95 and 89.999 north): the area reaches
 // past 180 east and past 90 north, yet no label names more; a longitude
-// past 180 is named on the other side, west (180.02 as -179.98).
+// past 180 is named on the other side, west (180.02 as 179.98°W), and 180
+// itself without a letter.
 TEST(Map, TicksNameOnlyValidDegrees) {
   std::vector<egm::map_point> points = {{179.95, 89.95, "A", 0.0, false},
                                         {180.05, 89.999, "B", 0.0, false}};
@@ -44,6 +63,9 @@ TEST(Map, TicksNameOnlyValidDegrees) {
     EXPECT_TRUE(degrees(t) > -180.0 && degrees(t) <= 180.0) << t.label;
     EXPECT_NEAR(degrees(t), egm::wrapped_longitude(t.value), 1e-6) << t.label;
     west = west || degrees(t) < 0.0;
+    if (degrees(t) == 180.0) {
+      EXPECT_EQ(t.label, "180\u00B0");
+    }
   }
   EXPECT_TRUE(west);
   ASSERT_FALSE(m.frame.y.ticks.empty());
