@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -265,8 +266,8 @@ std::string model_name(const toml::node &n, const std::string &key, const std::s
   std::string name = text(n, key);
   if (name == "specified") {
     name = distance_kind_name(distance_kind::egmshield);
-    s.warnings.push_back("study file " + shown + ", line " + std::to_string(line_of(n)) + ": " +
-                         key + ": \"specified\" is now called \"" + name + "\"; read as that");
+    s.warnings.push_back({problem_kind::former_name, "study file " + shown, line_of(n), key, -1, "",
+                          "specified", "\"specified\" is now called \"" + name + "\"; read as that"});
   }
   return name;
 }
@@ -507,10 +508,10 @@ void read_backflash(const toml::table &b, const toml::node *file, const std::str
       fail(*span, "backflash.span_m", "site.span_m gives the span already: keep it there alone");
     }
     s.span_m = number(*span, "backflash.span_m", span_low_m, span_high_m, true);
-    s.warnings.push_back("study file " + shown + ", line " + std::to_string(line_of(*span)) +
-                         ": backflash.span_m is read as site.span_m, where the span stands "
-                         "(the line length the tower stands for and the backflashover's span): "
-                         "move it to [site]");
+    s.warnings.push_back({problem_kind::moved_key, "study file " + shown, line_of(*span),
+                          "backflash.span_m", -1, "", number_text(s.span_m),
+                          "is read as site.span_m, where the span stands (the line length the "
+                          "tower stands for and the backflashover's span): move it to [site]"});
   }
 }
 
@@ -584,7 +585,12 @@ int read_tower(const toml::table &root, const std::string &path, study &s) {
   const std::string name = file_name(*file, "tower.geometry_file");
   const std::string geometry = !name.empty() && name[0] == '/' ? name : folder_of(path) + name;
   s.files_read.push_back(geometry);
-  if (load_study_geometry(geometry, in, s.warnings) != 0) {
+  std::vector<std::string> unread;  // the geometry file's values not read
+  const int status = load_study_geometry(geometry, in, unread);
+  for (const std::string &w : unread) {
+    s.warnings.push_back({problem_kind::geometry_value, "", 0, "", -1, "", "", w});
+  }
+  if (status != 0) {
     return 1;
   }
   check_geometry(in, *file, geometry);
@@ -637,11 +643,6 @@ void read_settings(const toml::table &root, const toml::node *file, const std::s
   }
 }
 
-// The conductor a fault's key "tower.conductors[k]..." names.
-std::size_t fault_conductor(const std::string &key) {
-  return static_cast<std::size_t>(std::stoul(key.substr(key.find('[') + 1)));
-}
-
 // The study of the parsed file root (shown as shown), checked whole: a CFO
 // needs a radius for the surge impedance, and the study must fit in memory.
 // Faults of a key throw study_error; returns 1 after reporting any other.
@@ -667,9 +668,9 @@ int read_root(const toml::table &root, const std::string &path, const std::strin
   }
   const toml::node *treatment = root["model"]["slope_treatment"].node();
   if (treatment != nullptr && !s.profile.x.empty()) {
-    s.warnings.push_back("study file " + shown + ", line " + std::to_string(line_of(*treatment)) +
-                         ": model.slope_treatment: not used: over a ground profile strokes come "
-                         "from the true vertical");
+    s.warnings.push_back({problem_kind::setting_not_used, "study file " + shown, line_of(*treatment),
+                          "model.slope_treatment", -1, "", "",
+                          "not used: over a ground profile strokes come from the true vertical"});
   }
   const int bare = phase_without_radius(s);
   if (bare >= 0) {
@@ -678,15 +679,17 @@ int read_root(const toml::table &root, const std::string &path, const std::strin
     fail(*at, "tower.conductors[" + std::to_string(k) + "].radius",
          std::string("missing: ") + radius_needed);
   }
-  const backflash_fault fault = backflash_problem(s);
-  if (!fault.what.empty()) {
+  if (const std::optional<study_problem> fault = backflash_problem(s)) {
     const toml::node *b = root.get("backflash");
-    fail(fault.key == "backflash" || list == nullptr ? *b : *list->as_array()->get(fault_conductor(fault.key)),
-         fault.key, fault.what);
+    fail(fault->conductor < 0 || list == nullptr
+             ? *b
+             : *list->as_array()->get(static_cast<std::size_t>(fault->conductor)),
+         fault->key, fault->reason);
   }
   const std::string unavailable = backflash_warning(s);
   if (!unavailable.empty()) {
-    s.warnings.push_back("study file " + shown + ": " + unavailable);
+    s.warnings.push_back({problem_kind::backflash_unavailable, "study file " + shown, 0, "", -1, "",
+                          "", unavailable});
   }
   std::string warning;
   const std::string too_large = check_study_size(s, warning);
@@ -695,7 +698,7 @@ int read_root(const toml::table &root, const std::string &path, const std::strin
     return 1;
   }
   if (!warning.empty()) {
-    s.warnings.push_back("study file " + shown + ": " + warning);
+    s.warnings.push_back({problem_kind::long_run, "study file " + shown, 0, "", -1, "", "", warning});
   }
   return 0;
 }
@@ -755,8 +758,8 @@ int read_study(const std::string *source, const std::string &path, study &s) {
                  e.what.c_str());
     return 1;
   }
-  for (const std::string &w : s.warnings) {
-    report_warning("%s", w.c_str());
+  for (const study_problem &w : s.warnings) {
+    report_warning("%s", problem_text(w).c_str());
   }
   return 0;
 }

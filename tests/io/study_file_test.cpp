@@ -461,27 +461,29 @@ TEST(StudyFile, WarningsStayWithTheStudy) {
   dir.write("profile_treated.toml", "[tower]\nconductors = [{ role = \"phase\", x = 3, y = 25 }]\n"
                                     "[model]\nslope_treatment = \"vertical\"\n"
                                     "[site]\nground_profile = [[-50, -5], [50, 5]]\n");
+  using kind = egm::problem_kind;
   const struct {
     const char *path;
-    const char *warning;  // the one warning, "" for none
+    kind what;            // the one warning's kind
+    const char *warning;  // its words, "" for none
   } cases[] = {
-      {"profile_treated.toml", "^study file \"profile_treated.toml\", line 4: model.slope_treatment: "
+      {"profile_treated.toml", kind::setting_not_used, "^study file \"profile_treated.toml\", line 4: model.slope_treatment: "
                                "not used: over a ground profile strokes come from the true vertical$"},
-      {"short.toml", "^geometry file \"g.txt\": read 3 of 28 values, the file ends there; the "
+      {"short.toml", kind::geometry_value, "^geometry file \"g.txt\": read 3 of 28 values, the file ends there; the "
                      "others keep their built-in values$"},
-      {"long.toml", "^study file \"long.toml\": this study will take about [0-9]+ hours on one thread "
+      {"long.toml", kind::long_run, "^study file \"long.toml\": this study will take about [0-9]+ hours on one thread "
                     "\\(less on several\\): 3\\.58e\\+05 current-angle cells of 64 conductors, their stroke "
                     "lines decided one by one \\(circles reaching 1000 m below the ground: .*\\)$"},
-      {"plain.toml", ""},
-      {"no_footing.toml", "^study file \"no_footing.toml\": \\[backflash\\] without footing_ohm: BFR and TFR "
+      {"plain.toml", kind::setting_not_used, ""},
+      {"no_footing.toml", kind::backflash_unavailable, "^study file \"no_footing.toml\": \\[backflash\\] without footing_ohm: BFR and TFR "
                           "not available"},
-      {"no_shield.toml", "^study file \"no_shield.toml\": \\[backflash\\] on a tower without a shield "
+      {"no_shield.toml", kind::backflash_unavailable, "^study file \"no_shield.toml\": \\[backflash\\] on a tower without a shield "
                          "wire: BFR and TFR not available$"},
-      {"former_angles.toml", "^study file \"former_angles.toml\", line 4: model.angles: "
+      {"former_angles.toml", kind::former_name, "^study file \"former_angles.toml\", line 4: model.angles: "
                              "\"specified\" is now called \"egmshield\"; read as that$"},
-      {"former_span.toml", "^study file \"former_span.toml\", line 6: backflash.span_m is read as "
+      {"former_span.toml", kind::moved_key, "^study file \"former_span.toml\", line 6: backflash.span_m is read as "
                            "site.span_m, where the span stands .*: move it to \\[site\\]$"},
-      {"former_model.toml", "^study file \"former_model.toml\", line 5: model.striking_distance: "
+      {"former_model.toml", kind::former_name, "^study file \"former_model.toml\", line 5: model.striking_distance: "
                             "\"specified\" is now called \"egmshield\"; read as that$"},
   };
   for (const auto &c : cases) {
@@ -497,8 +499,10 @@ TEST(StudyFile, WarningsStayWithTheStudy) {
       continue;
     }
     ASSERT_EQ(s.warnings.size(), 1U) << c.path;
-    EXPECT_TRUE(egm_test::matches_or_silent(s.warnings[0], c.warning)) << c.path;
-    EXPECT_EQ(io.err, "egmshield: warning: " + s.warnings[0] + "\n") << c.path;
+    EXPECT_EQ(s.warnings[0].kind, c.what) << c.path;
+    const std::string words = egm::problem_text(s.warnings[0]);
+    EXPECT_TRUE(egm_test::matches_or_silent(words, c.warning)) << c.path;
+    EXPECT_EQ(io.err, "egmshield: warning: " + words + "\n") << c.path;
   }
 }
 

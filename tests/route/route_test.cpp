@@ -284,17 +284,21 @@ TEST(Route, GroundProfileColumn) {
   EXPECT_EQ(towers[0].profile_path, dir.path() + "/p/hill.csv");
   EXPECT_EQ(towers[1].profile_path, "");
   egm::study used;
-  std::string status, warning;
-  ASSERT_TRUE(egm::tower_study(towers[0], used, status, warning)) << status;
+  std::string status;
+  std::vector<egm::study_problem> warnings;
+  ASSERT_TRUE(egm::tower_study(towers[0], used, status, warnings)) << status;
   EXPECT_EQ(used.profile.x, (std::vector<double>{-50.0, 0.0, 50.0}));
   EXPECT_EQ(used.profile.z, (std::vector<double>{-20.0, 0.0, 20.0}));
   EXPECT_SAME_BITS(used.slope_degrees, 0.0);  // the row's profile replaces the study's slope
-  ASSERT_TRUE(egm::tower_study(towers[1], used, status, warning)) << status;
+  EXPECT_TRUE(warnings.empty());
+  ASSERT_TRUE(egm::tower_study(towers[1], used, status, warnings)) << status;
   EXPECT_EQ(used.profile.z, (std::vector<double>{-10.0, 10.0}));  // the study's own profile kept
-  EXPECT_EQ(warning, "");
+  EXPECT_TRUE(warnings.empty());
   // Over the row's profile the study's slope treatment has nothing to turn.
-  ASSERT_TRUE(egm::tower_study(towers[9], used, status, warning)) << status;
-  EXPECT_EQ(warning, "ground_profile: the study's model.slope_treatment = \"vertical\" is not used: "
+  ASSERT_TRUE(egm::tower_study(towers[9], used, status, warnings)) << status;
+  ASSERT_EQ(warnings.size(), 1U);
+  EXPECT_EQ(warnings[0].kind, egm::problem_kind::setting_not_used);
+  EXPECT_EQ(egm::warning_cell(warnings), "ground_profile: the study's model.slope_treatment = \"vertical\" is not used: "
                      "over a ground profile strokes come from the true vertical");
   const std::string file = "ground_profile: profile file \"" + dir.path() + "/p/";
   const struct {
@@ -314,7 +318,7 @@ TEST(Route, GroundProfileColumn) {
       {8, "conductor \"P\" would stand at or below the ground profile under it (1.2 m at x = 3 m)"},
   };
   for (const auto &f : faults) {
-    EXPECT_FALSE(egm::tower_study(towers[f.row], used, status, warning)) << f.row;
+    EXPECT_FALSE(egm::tower_study(towers[f.row], used, status, warnings)) << f.row;
     EXPECT_EQ(status, f.status) << f.row;
     EXPECT_EQ(egm::compute_tower(towers[f.row], 1).status, f.status) << f.row;
   }
@@ -366,8 +370,10 @@ TEST(Route, RowProfileEstimatedAsUsed) {
   };
   for (const auto &c : rows) {
     egm::study used;
-    std::string status, warning;
-    const bool made = egm::tower_study(towers[c.row], used, status, warning);
+    std::string status;
+    std::vector<egm::study_problem> warnings;
+    const bool made = egm::tower_study(towers[c.row], used, status, warnings);
+    const std::string warning = egm::warning_cell(warnings);
     EXPECT_EQ(made, std::string(c.status).empty()) << c.row << ": " << status;
     EXPECT_NE(status.find(c.status), std::string::npos) << c.row << ": " << status;
     EXPECT_EQ(warning.empty(), std::string(c.warning).empty()) << c.row << ": " << warning;
