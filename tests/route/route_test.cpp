@@ -383,6 +383,62 @@ TEST(Route, RowProfileEstimatedAsUsed) {
   EXPECT_LT(egm::route_seconds(towers, {0, 2}), egm::long_run_seconds);
 }
 
+// A row's warnings are picked by their kind: the study file's estimate and
+// its word on the backflashover give way to those of the study as used, in
+// the words they have without the study file's name; its other warnings
+// (a former name) stay as the study file says them. The study: the long
+// run of tests/io/study_file_test.cpp (63 phases under ieee-1243 radii,
+// 3.58e5 cells) with a CFO and a radius for each phase and [backflash]
+// without footing_ohm, so that a row without one has no BFR and a row with
+// one has it.
+TEST(Route, WarningsPickedByKind) {
+  egm_test::temp_dir dir;
+  std::string text = "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 90 },\n";
+  for (int k = 1; k < 64; ++k) {
+    text += "  { role = \"phase\", x = " + std::to_string(k) + ", y = " + std::to_string(10 + k) +
+            ", radius = 0.01 },\n";
+  }
+  dir.write("s.toml", text + "]\n[model]\nstriking_distance = \"ieee-1243\"\nangles = \"specified\"\n"
+                             "[currents]\ncount = 2000\n[flashover]\ncfo_kV = 650\n[backflash]\n");
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  ASSERT_TRUE(egm::read_route_text("tower,study,footing_ohm\nT1,s.toml,\nT2,s.toml,10\n",
+                                   dir.path() + "/r.csv", towers, error))
+      << error;
+  const std::string shown = "study file \"" + dir.path() + "/s.toml\"";
+  const std::string former = shown + ", line 69: model.angles: \"specified\" is now called "
+                                     "\"egmshield\"; read as that";
+  const std::string unavailable = "[backflash] without footing_ohm: BFR and TFR not available (a "
+                                  "route's footing_ohm column gives each tower's)";
+  using kind = egm::problem_kind;
+  const struct {
+    std::size_t row;
+    std::vector<kind> kinds;
+    bool unavailable;  // the row's cell ends in the word on the backflashover
+  } rows[] = {
+      {0, {kind::former_name, kind::long_run, kind::backflash_unavailable}, true},
+      {1, {kind::former_name, kind::long_run}, false},
+  };
+  for (const auto &c : rows) {
+    egm::study used;
+    std::string status;
+    std::vector<egm::study_problem> warnings;
+    ASSERT_TRUE(egm::tower_study(towers[c.row], used, status, warnings)) << status;
+    ASSERT_EQ(warnings.size(), c.kinds.size()) << c.row;
+    for (std::size_t w = 0; w < warnings.size(); ++w) {
+      EXPECT_EQ(warnings[w].kind, c.kinds[w]) << c.row << ", " << w;
+    }
+    const std::string long_run = egm::problem_text(warnings[1]);
+    EXPECT_EQ(long_run.rfind("this study will take about ", 0), 0U) << long_run;
+    EXPECT_NE(long_run.find(" hours on one thread (less on several): 3.58e+05 current-angle cells of 64 "
+                            "conductors, their stroke lines decided one by one"),
+              std::string::npos)
+        << long_run;
+    EXPECT_EQ(egm::warning_cell(warnings),
+              former + "; " + long_run + (c.unavailable ? "; " + unavailable : "")) << c.row;
+  }
+}
+
 // The journal's key of a tower with a profile file holds the file's bytes:
 // two rows naming the same bytes through one path are one computation, a
 // row naming another path or the same path after its bytes changed is

@@ -640,6 +640,14 @@ TEST(AnalyseStudy, BackflashFigures) {
   EXPECT_SAME_BITS(b.backflash_critical.total, b.backflash_critical.conductor[2]);
   EXPECT_NEAR(b.bfr, 0.51087048584193561, 1e-12);
   EXPECT_SAME_BITS(b.tfr, r.sffor.total + b.bfr);
+  // Each phase's record holds its backflashover I_c, the shield wire's none;
+  // its shielding-failure I_c stays 2 CFO / Z (B: 2 * 1200 / (60 ln(44 /
+  // 0.0152)) = 5.018411620663341 kA at 40 digits).
+  ASSERT_EQ(r.phases.size(), 3U);
+  EXPECT_TRUE(std::isnan(r.phases[0].backflash_critical_kA));
+  EXPECT_SAME_BITS(r.phases[1].backflash_critical_kA, b.backflash_critical.conductor[1]);
+  EXPECT_SAME_BITS(r.phases[2].backflash_critical_kA, b.backflash_critical.conductor[2]);
+  EXPECT_NEAR(r.phases[2].shielding_failure_critical_kA, 5.018411620663341163662562, 4e-15);
 
   // The backflashover changes no other figure: the same study without it.
   egm::study without = s;
