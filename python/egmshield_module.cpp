@@ -429,8 +429,15 @@ named_study study_from(const py::handle &source) {
     bad_value(dict ? dict_message(text) : text);
   }
   for (const egm::study_problem &p : n.s.warnings) {
-    const std::string w = egm::problem_text(p);
-    if (PyErr_WarnEx(PyExc_UserWarning, (dict ? dict_message(w) : w).c_str(), 1) != 0) {
+    // A warning at a line of a dict's text is the dict's, without the line.
+    egm::study_problem said = p;
+    const bool of_dict = dict && p.source == "study file " + egm::display_name(dict_name) && p.line > 0;
+    if (of_dict) {
+      said.source.clear();
+      said.line = 0;
+    }
+    const std::string w = (of_dict ? dict_prefix : std::string()) + egm::problem_text(said);
+    if (PyErr_WarnEx(PyExc_UserWarning, w.c_str(), 1) != 0) {
       throw py::error_already_set();
     }
   }
