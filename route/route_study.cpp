@@ -461,12 +461,10 @@ bool tower_study(const route_tower &t, study &used, std::string &status,
     warnings.push_back({kind, "", 0, key, -1, "", value, reason});
   };
   study s;
-  {
-    message_capture messages;
-    if (read_study_file(t.study_path, s) != 0) {
-      status = messages.text().substr(0, messages.text().find('\n'));
-      return false;
-    }
+  study_problem unread;
+  if (read_study_file(t.study_path, s, unread) != 0) {
+    status = problem_text(unread);
+    return false;
   }
   status = use_profile(t, s);
   if (!status.empty()) {

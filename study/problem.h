@@ -19,6 +19,11 @@ enum class problem_kind {
   backflash_unavailable,  // [backflash] without what its rate needs: BFR and TFR not available
   long_run,               // the estimate: the study will take long
   beyond_grid,            // a phase still exposed at the grid's highest current
+  // Faults that keep a study from being read.
+  file_unreadable,        // the study file or a file it names cannot be read
+  not_toml,               // the study file is not valid TOML
+  key_at_fault,           // a key of the study file is wrong (its type, range, a key unknown)
+  too_large,              // the analysis would not fit in memory
   // Faults that keep a study with [backflash] from its backflashover rate.
   missing_cfo,            // a phase without a CFO
   phase_not_below_shields,  // a phase at or above the lowest shield wire
