@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -265,8 +266,8 @@ std::string model_name(const toml::node &n, const std::string &key, const std::s
   std::string name = text(n, key);
   if (name == "specified") {
     name = distance_kind_name(distance_kind::egmshield);
-    s.warnings.push_back("study file " + shown + ", line " + std::to_string(line_of(n)) + ": " +
-                         key + ": \"specified\" is now called \"" + name + "\"; read as that");
+    s.warnings.push_back({problem_kind::former_name, "study file " + shown, line_of(n), key, -1, "",
+                          "specified", "\"specified\" is now called \"" + name + "\"; read as that"});
   }
   return name;
 }
@@ -507,10 +508,10 @@ void read_backflash(const toml::table &b, const toml::node *file, const std::str
       fail(*span, "backflash.span_m", "site.span_m gives the span already: keep it there alone");
     }
     s.span_m = number(*span, "backflash.span_m", span_low_m, span_high_m, true);
-    s.warnings.push_back("study file " + shown + ", line " + std::to_string(line_of(*span)) +
-                         ": backflash.span_m is read as site.span_m, where the span stands "
-                         "(the line length the tower stands for and the backflashover's span): "
-                         "move it to [site]");
+    s.warnings.push_back({problem_kind::moved_key, "study file " + shown, line_of(*span),
+                          "backflash.span_m", -1, "", number_text(s.span_m),
+                          "is read as site.span_m, where the span stands (the line length the "
+                          "tower stands for and the backflashover's span): move it to [site]"});
   }
 }
 
@@ -525,7 +526,7 @@ void collect_groups(study &s) {
 }
 
 
-int read_study(const std::string *source, const std::string &path, study &s);
+int read_study(const std::string *source, const std::string &path, study &s, study_problem *fault);
 
 }  // namespace
 
@@ -548,20 +549,24 @@ parameter_set parameters_of_study(const study &s) {
 }
 
 int read_study_file(const std::string &path, study &s) {
-  return read_study(nullptr, path, s);
+  return read_study(nullptr, path, s, nullptr);
+}
+
+int read_study_file(const std::string &path, study &s, study_problem &fault) {
+  return read_study(nullptr, path, s, &fault);
 }
 
 int read_study_text(const std::string &text, const std::string &name, study &s) {
-  return read_study(&text, name, s);
+  return read_study(&text, name, s, nullptr);
 }
 
 namespace {
 
 // The [tower] of root into s.conductors: its conductors = [...], or those
 // of its geometry_file (a path relative to the folder of the study file
-// path), whose faults load_study_geometry reports. Returns 0, or 1 when
-// the geometry file could not be read.
-int read_tower(const toml::table &root, const std::string &path, study &s) {
+// path); a geometry file that cannot be read throws the geometry reader's
+// message as the study's file_unreadable problem.
+void read_tower(const toml::table &root, const std::string &path, study &s) {
   const toml::table *tower = table_at(root, "tower");
   if (tower == nullptr) {
     throw study_error{1, "tower", "missing: the study needs a [tower]"};
@@ -578,19 +583,31 @@ int read_tower(const toml::table &root, const std::string &path, study &s) {
       fail(*list, "tower.conductors", "must be an array of tables");
     }
     read_conductors(*list->as_array(), *list, s);
-    return 0;
+    return;
   }
   run_inputs in = default_inputs();
   const std::string name = file_name(*file, "tower.geometry_file");
   const std::string geometry = !name.empty() && name[0] == '/' ? name : folder_of(path) + name;
   s.files_read.push_back(geometry);
-  if (load_study_geometry(geometry, in, s.warnings) != 0) {
-    return 1;
+  std::vector<std::string> unread;  // the geometry file's values not read
+  int status = 0;
+  std::string said;  // the geometry reader's one message when it cannot read the file
+  {
+    message_capture messages;
+    status = load_study_geometry(geometry, in, unread);
+    said = messages.text();
+  }
+  for (const std::string &w : unread) {
+    s.warnings.push_back({problem_kind::geometry_value, "", 0, "", -1, "", "", w});
+  }
+  if (status != 0) {
+    said.erase(said.find_last_not_of('\n') + 1);
+    // The reader's words name the file: no key before them.
+    throw study_problem{problem_kind::file_unreadable, "", 0, "", -1, "", geometry, said};
   }
   check_geometry(in, *file, geometry);
   const study built = study_of_inputs(in);
   s.conductors = built.conductors;
-  return 0;
 }
 
 // The [model], [currents], [site] and [flashover] tables of root, after the
@@ -637,20 +654,13 @@ void read_settings(const toml::table &root, const toml::node *file, const std::s
   }
 }
 
-// The conductor a fault's key "tower.conductors[k]..." names.
-std::size_t fault_conductor(const std::string &key) {
-  return static_cast<std::size_t>(std::stoul(key.substr(key.find('[') + 1)));
-}
-
 // The study of the parsed file root (shown as shown), checked whole: a CFO
 // needs a radius for the surge impedance, and the study must fit in memory.
-// Faults of a key throw study_error; returns 1 after reporting any other.
-int read_root(const toml::table &root, const std::string &path, const std::string &shown,
-              study &s) {
+// Faults of a key throw study_error, any other its study_problem.
+void read_root(const toml::table &root, const std::string &path, const std::string &shown,
+               study &s) {
   only_keys(root, "", {"tower", "model", "currents", "site", "flashover", "backflash"});
-  if (read_tower(root, path, s) != 0) {
-    return 1;
-  }
+  read_tower(root, path, s);
   const toml::node *list = root["tower"]["conductors"].node();
   const toml::node *file = root["tower"]["geometry_file"].node();
   collect_groups(s);
@@ -667,9 +677,9 @@ int read_root(const toml::table &root, const std::string &path, const std::strin
   }
   const toml::node *treatment = root["model"]["slope_treatment"].node();
   if (treatment != nullptr && !s.profile.x.empty()) {
-    s.warnings.push_back("study file " + shown + ", line " + std::to_string(line_of(*treatment)) +
-                         ": model.slope_treatment: not used: over a ground profile strokes come "
-                         "from the true vertical");
+    s.warnings.push_back({problem_kind::setting_not_used, "study file " + shown, line_of(*treatment),
+                          "model.slope_treatment", -1, "", "",
+                          "not used: over a ground profile strokes come from the true vertical"});
   }
   const int bare = phase_without_radius(s);
   if (bare >= 0) {
@@ -678,31 +688,31 @@ int read_root(const toml::table &root, const std::string &path, const std::strin
     fail(*at, "tower.conductors[" + std::to_string(k) + "].radius",
          std::string("missing: ") + radius_needed);
   }
-  const backflash_fault fault = backflash_problem(s);
-  if (!fault.what.empty()) {
+  if (const std::optional<study_problem> fault = backflash_problem(s)) {
     const toml::node *b = root.get("backflash");
-    fail(fault.key == "backflash" || list == nullptr ? *b : *list->as_array()->get(fault_conductor(fault.key)),
-         fault.key, fault.what);
+    fail(fault->conductor < 0 || list == nullptr
+             ? *b
+             : *list->as_array()->get(static_cast<std::size_t>(fault->conductor)),
+         fault->key, fault->reason);
   }
   const std::string unavailable = backflash_warning(s);
   if (!unavailable.empty()) {
-    s.warnings.push_back("study file " + shown + ": " + unavailable);
+    s.warnings.push_back({problem_kind::backflash_unavailable, "study file " + shown, 0, "", -1, "",
+                          "", unavailable});
   }
   std::string warning;
   const std::string too_large = check_study_size(s, warning);
   if (!too_large.empty()) {
-    report_error("study file %s: %s", shown.c_str(), too_large.c_str());
-    return 1;
+    throw study_problem{problem_kind::too_large, "study file " + shown, 0, "", -1, "", "", too_large};
   }
   if (!warning.empty()) {
-    s.warnings.push_back("study file " + shown + ": " + warning);
+    s.warnings.push_back({problem_kind::long_run, "study file " + shown, 0, "", -1, "", "", warning});
   }
-  return 0;
 }
 
-// Reports the parser's fault in the study file shown: the parser's own
-// lead-in ("Error while parsing ...") goes, what it found stays.
-void report_parse_error(const toml::parse_error &e, const std::string &shown) {
+// The parser's fault in the study file shown: the parser's own lead-in
+// ("Error while parsing ...") goes, what it found stays.
+study_problem parse_problem(const toml::parse_error &e, const std::string &shown) {
   std::string what(e.description());
   const std::string lead = "Error while parsing ";
   if (what.rfind(lead, 0) == 0) {
@@ -725,38 +735,45 @@ void report_parse_error(const toml::parse_error &e, const std::string &shown) {
       what.replace(at, std::strlen(from), to);
     }
   }
-  report_error("study file %s, line %ld: not valid TOML at column %ld: %s", shown.c_str(),
-               static_cast<long>(e.source().begin.line),
-               static_cast<long>(e.source().begin.column), what.c_str());
+  return {problem_kind::not_toml, "study file " + shown, static_cast<long>(e.source().begin.line), "", -1, "",
+          "", "not valid TOML at column " + std::to_string(e.source().begin.column) + ": " + what};
 }
 
-int read_study(const std::string *source, const std::string &path, study &s) {
+// Reads the study; what keeps it from being read goes to fault, or, when
+// fault is nullptr, is reported, as are the warnings of a study read.
+int read_study(const std::string *source, const std::string &path, study &s, study_problem *fault) {
   s = study{};
   const std::string shown = display_name(path);
-  std::string bytes;
-  if (source == nullptr) {
-    std::string reason;
-    if (!read_input_file(path, bytes, reason)) {
-      report_error("cannot open study file %s: %s", shown.c_str(), reason.c_str());
-      return 1;
+  study_problem problem;
+  bool read = false;
+  std::string bytes, reason;
+  if (source == nullptr && !read_input_file(path, bytes, reason)) {
+    problem = {problem_kind::file_unreadable, "", 0, "", -1, "", path,
+               "cannot open study file " + shown + ": " + reason};
+  } else {
+    try {
+      read_root(toml::parse(source == nullptr ? bytes : *source, path), path, shown, s);
+      read = true;
+    } catch (const toml::parse_error &e) {
+      problem = parse_problem(e, shown);
+    } catch (const study_error &e) {
+      problem = {problem_kind::key_at_fault, "study file " + shown, e.line, e.key, -1, "", "", e.what};
+    } catch (const study_problem &e) {
+      problem = e;
     }
-    source = &bytes;
   }
-  try {
-    const toml::table root = toml::parse(*source, path);
-    if (read_root(root, path, shown, s) != 0) {
-      return 1;
+  if (!read) {
+    if (fault != nullptr) {
+      *fault = problem;
+    } else {
+      report_error("%s", problem_text(problem).c_str());
     }
-  } catch (const toml::parse_error &e) {
-    report_parse_error(e, shown);
-    return 1;
-  } catch (const study_error &e) {
-    report_error("study file %s, line %ld: %s: %s", shown.c_str(), e.line, e.key.c_str(),
-                 e.what.c_str());
     return 1;
   }
-  for (const std::string &w : s.warnings) {
-    report_warning("%s", w.c_str());
+  if (fault == nullptr) {
+    for (const study_problem &w : s.warnings) {
+      report_warning("%s", problem_text(w).c_str());
+    }
   }
   return 0;
 }

@@ -49,6 +49,12 @@ namespace egm {
 // "<program>: study file <path>: <the analysis would not fit>".
 int read_study_file(const std::string &path, study &s);
 
+// The same, saying nothing: 0, or 1 with fault the record of what keeps the
+// study from being read (problem_text words it as read_study_file says it,
+// the program's name left out); the warnings of a study read stay in
+// s.warnings, unsaid.
+int read_study_file(const std::string &path, study &s, study_problem &fault);
+
 // The same for study text; name stands for the file in messages, and a
 // geometry_file is taken relative to its folder.
 int read_study_text(const std::string &text, const std::string &name, study &s);

@@ -14,14 +14,14 @@ namespace egm {
 namespace {
 
 double self_impedance(double height_m, double radius_m, double corona_m) {
-  return 60.0 * std::sqrt(std::log(2.0 * height_m / radius_m) * std::log(2.0 * height_m / corona_m));
+  return surge_impedance_factor_ohm * std::sqrt(std::log(2.0 * height_m / radius_m) * std::log(2.0 * height_m / corona_m));
 }
 
 double mutual_impedance(double xi, double yi, double xj, double yj) {
   const double dx = xi - xj;
   const double to_image = std::sqrt(dx * dx + (yi + yj) * (yi + yj));
   const double direct = std::sqrt(dx * dx + (yi - yj) * (yi - yj));
-  return 60.0 * std::log(to_image / direct);
+  return surge_impedance_factor_ohm * std::log(to_image / direct);
 }
 
 struct shield_coupling {

@@ -12,7 +12,7 @@
 //                        distance between the outermost shield wires
 //   corona radius        R_c ln(2h / R_c) = 1.8 CFO / E_c, R_c >= r
 //   self impedance       Z_ii = 60 sqrt(ln(2h/r) ln(2h/R_c)), h, r and R_c
-//                        each wire's own
+//                        each wire's own (60 ohm: surge_impedance_factor_ohm)
 //   mutual impedance     Z_ij = 60 ln(D_ij / d_ij), D_ij to the image of j
 //   shield wires         every wire held at the tower top's voltage: with Z
 //                        the wires' matrix of Z_ii and Z_ij and z_p the
@@ -52,11 +52,23 @@
 #include <vector>
 
 #include "models/stroke_distributions.h"
+#include "models/surge_impedance.h"
 
 namespace egm {
 
-// The radius of a shield wire that is given none (m).
-inline constexpr double default_shield_radius_m = 0.0055;
+// The usual line of the simplified CIGRE method (Hileman 1999, ch. 10):
+// the values a study takes for what its [backflash] and its [site] leave
+// out. The footing resistance has none, being each tower's own measurement.
+inline constexpr double default_soil_resistivity_ohm_m = 100.0;     // rho, ohm*m
+inline constexpr double default_nominal_kV = 0.0;                   // U_n, kV; 0 leaves V_PF out
+inline constexpr double default_power_frequency_factor = 0.7;       // K_PF
+inline constexpr double default_soil_ionisation_kV_per_m = 400.0;   // E_0, kV/m
+inline constexpr double default_corona_gradient_kV_per_m = 1500.0;  // E_c, kV/m
+// The span a tower stands for when neither its route row nor its study
+// gives one, m: the usual line's span.
+inline constexpr double default_span_m = 300.0;
+// Ng, flashes per km^2 and year: egmshield's ground flash density.
+inline constexpr double default_ground_flash_density = 2.8;
 
 // How nearly singular the shield wires' impedance matrix may be: each
 // Cholesky pivot above this part of its diagonal term. The solve's error
@@ -81,14 +93,14 @@ struct backflash_phase_input {
 struct backflash_input {
   std::vector<backflash_wire> shields;  // at least one
   std::vector<backflash_phase_input> phases;
-  double footing_ohm = 0.0;                   // R_0, low-current footing resistance
-  double soil_resistivity_ohm_m = 100.0;      // rho
-  double span_m = 300.0;
-  double nominal_kV = 0.0;                    // U_n, line to line; 0 leaves V_PF out
-  double power_frequency_factor = 0.7;        // K_PF
-  double soil_ionisation_kV_per_m = 400.0;    // E_0
-  double corona_gradient_kV_per_m = 1500.0;   // E_c
-  double ground_flash_density = 2.8;          // Ng, flashes per km^2 and year
+  double footing_ohm = 0.0;  // R_0, low-current footing resistance
+  double soil_resistivity_ohm_m = default_soil_resistivity_ohm_m;          // rho
+  double span_m = default_span_m;
+  double nominal_kV = default_nominal_kV;                                  // U_n, line to line
+  double power_frequency_factor = default_power_frequency_factor;          // K_PF
+  double soil_ionisation_kV_per_m = default_soil_ionisation_kV_per_m;      // E_0
+  double corona_gradient_kV_per_m = default_corona_gradient_kV_per_m;      // E_c
+  double ground_flash_density = default_ground_flash_density;              // Ng, per km^2 and year
 };
 
 struct backflash_phase {

@@ -428,8 +428,16 @@ named_study study_from(const py::handle &source) {
     text.erase(text.find_last_not_of('\n') + 1);
     bad_value(dict ? dict_message(text) : text);
   }
-  for (const std::string &w : n.s.warnings) {
-    if (PyErr_WarnEx(PyExc_UserWarning, (dict ? dict_message(w) : w).c_str(), 1) != 0) {
+  for (const egm::study_problem &p : n.s.warnings) {
+    // A warning at a line of a dict's text is the dict's, without the line.
+    egm::study_problem said = p;
+    const bool of_dict = dict && p.source == "study file " + egm::display_name(dict_name) && p.line > 0;
+    if (of_dict) {
+      said.source.clear();
+      said.line = 0;
+    }
+    const std::string w = (of_dict ? dict_prefix : std::string()) + egm::problem_text(said);
+    if (PyErr_WarnEx(PyExc_UserWarning, w.c_str(), 1) != 0) {
       throw py::error_already_set();
     }
   }
@@ -783,7 +791,7 @@ py::dict backflash_of(const study_outcome &o) {
   d["strokes_to_line"] = b.strokes_to_line;
   d["shield_impedance"] = per_phase(b.shield_impedance);
   d["coupling"] = per_phase(b.coupling);
-  d["critical_current"] = figures(s, b.critical_current);
+  d["critical_current"] = figures(s, b.backflash_critical);
   d["first_phase"] = b.first_phase < 0 ? py::object(py::none())
                                        : py::object(py::str(s.conductors[static_cast<std::size_t>(b.first_phase)].name));
   d["bfr"] = b.bfr;

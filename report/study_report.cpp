@@ -171,7 +171,7 @@ void backflash_rows(std::FILE *out, const study_report &r) {
   for (std::size_t k = 0; k < s.conductors.size(); ++k) {
     if (s.conductors[k].role == conductor_role::phase) {
       std::fprintf(out, "  conductor %-10s %14.6g %14.6g %14.6g\n", name_text(s.conductors[k].name).c_str(),
-                   f.shield_impedance[k], f.coupling[k], f.critical_current.conductor[k]);
+                   f.shield_impedance[k], f.coupling[k], r.result.phases[k].backflash_critical_kA);
     }
   }
   std::fprintf(out, "  %-20s %14s\n", "flashes first",
@@ -193,8 +193,7 @@ void backflash_json(const study_report &r, nlohmann::ordered_json &j) {
     // key of [backflash].
     for (const backflash_key &k : backflash_keys) {
       const bool radius = k.value == &backflash_settings::shield_radius_m;
-      settings[k.name] = number_or_null(radius && std::isnan(s.backflash.shield_radius_m) ? default_shield_radius_m
-                                                                                          : s.backflash.*k.value);
+      settings[k.name] = number_or_null(radius ? section_shield_radius(s) : s.backflash.*k.value);
       if (k.value == &backflash_settings::soil_resistivity_ohm_m) {
         settings["span_m"] = used.span_m;
       }
@@ -221,7 +220,7 @@ void backflash_json(const study_report &r, nlohmann::ordered_json &j) {
   };
   j["shield_surge_impedance_ohm"] = per_phase(f.shield_impedance);
   j["coupling_factor"] = per_phase(f.coupling);
-  j["backflash_critical_current_kA"] = figures_json(r, f.critical_current);
+  j["backflash_critical_current_kA"] = figures_json(r, f.backflash_critical);
   j["backflash_first_phase"] =
       f.first_phase < 0 ? nlohmann::ordered_json(nullptr)
                         : nlohmann::ordered_json(s.conductors[static_cast<std::size_t>(f.first_phase)].name);
@@ -330,8 +329,8 @@ void write_study_text(std::FILE *out, const study_report &r) {
     const bool phase = c.role == conductor_role::phase;
     std::fprintf(out, "  %-10s  %-8s  %-10s  %10.3f  %10.3f  %10.6g  %10.6g  %14.6g\n", name_text(c.name).c_str(),
                  name_of(conductor_roles, c.role), phase ? name_text(c.group).c_str() : "-",
-                 without_negative_zero(c.x), without_negative_zero(c.y), c.radius_m, phase_cfo(s, k),
-                 r.result.critical_current[k]);
+                 without_negative_zero(c.x), without_negative_zero(c.y), c.radius_m, r.result.phases[k].cfo_kV,
+                 r.result.phases[k].shielding_failure_critical_kA);
   }
   std::fprintf(out, "\nModel: striking distance %s, stroke angles %s, %s, %s\n",
                distance_kind_name(s.distances.kind), angles_text(s.angles).c_str(),
@@ -418,8 +417,8 @@ std::string study_json_text(const study_report &r) {
                      {"position_m", c.x},
                      {"height_m", c.y},
                      {"radius_m", number_or_null(c.radius_m)},
-                     {"critical_current_kA", number_or_null(res.critical_current[k])},
-                     {"cfo_kV", number_or_null(phase_cfo(s, k))}});
+                     {"critical_current_kA", number_or_null(res.phases[k].shielding_failure_critical_kA)},
+                     {"cfo_kV", number_or_null(res.phases[k].cfo_kV)}});
   }
   j["tower"] = tower;
   nlohmann::ordered_json rates = nlohmann::ordered_json::object();

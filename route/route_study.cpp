@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -128,21 +129,19 @@ std::string use_profile(const route_tower &t, study &s) {
 // phase at or above the lowest shield wire by the row's shield_sag_m (the
 // study was read with its shield wires above every phase, and no other
 // column lowers them against the phases), with the heights as used.
-std::string row_fault(const route_tower &t, const study &used, const backflash_fault &fault) {
-  const std::string head = "tower.conductors[";
-  if (fault.key.rfind(head, 0) != 0) {
+std::string row_fault(const route_tower &t, const study &used, const study_problem &fault) {
+  if (fault.conductor < 0) {
     // The row's span is the line length it stands for, and the
     // backflashover's span too: one below the span a study may give is
     // the method's fault.
-    if (fault.key == "backflash" && t.overrides.span_m < backflash_span_low_m) {
+    if (fault.kind == problem_kind::backflash_method && t.overrides.span_m < backflash_span_low_m) {
       return "span_m: " + outside_text(t.overrides.span_m, backflash_span_low_m, span_high_m, false) +
-             " as the backflashover's span: " + fault.what;
+             " as the backflashover's span: " + fault.reason;
     }
-    return fault.key + ": " + fault.what;
+    return fault.key + ": " + fault.reason;
   }
-  const study_conductor &c = used.conductors[std::stoul(fault.key.substr(head.size()))];
-  const std::string field = fault.key.substr(fault.key.find(']') + 1);  // ".y", ".cfo_kV" or ""
-  if (field == ".y" && !std::isnan(t.overrides.shield_sag_m)) {
+  const study_conductor &c = used.conductors[static_cast<std::size_t>(fault.conductor)];
+  if (fault.kind == problem_kind::phase_not_below_shields && !std::isnan(t.overrides.shield_sag_m)) {
     double lowest = HUGE_VAL;
     for (const study_conductor &w : used.conductors) {
       lowest = w.role == conductor_role::shield ? std::fmin(lowest, w.y) : lowest;
@@ -154,8 +153,8 @@ std::string row_fault(const route_tower &t, const study &used, const backflash_f
          << " m: the backflashover rate ([backflash]) needs the shield wires above every phase";
     return what.str();
   }
-  return "conductor " + display_name(c.name) + (field.empty() ? "" : " (" + field.substr(1) + ")") +
-         ": " + fault.what;
+  return "conductor " + display_name(c.name) + (fault.field.empty() ? "" : " (" + fault.field + ")") +
+         ": " + fault.reason;
 }
 
 }  // namespace
@@ -445,23 +444,36 @@ std::uint64_t tower_key(const route_tower &t, std::uint64_t files) {
   return fnv1a(&files, sizeof files, h);
 }
 
-bool tower_study(const route_tower &t, study &used, std::string &status, std::string &warning) {
+std::string warning_cell(const std::vector<study_problem> &warnings) {
+  std::string cell;
+  for (const study_problem &w : warnings) {
+    cell += (cell.empty() ? "" : "; ") + problem_text(w);
+  }
+  return cell;
+}
+
+bool tower_study(const route_tower &t, study &used, std::string &status,
+                 std::vector<study_problem> &warnings) {
+  warnings.clear();
+  // A warning the row's study as used gives, not the study file.
+  const auto row_problem = [&](problem_kind kind, const std::string &key, const std::string &value,
+                               const std::string &reason) {
+    warnings.push_back({kind, "", 0, key, -1, "", value, reason});
+  };
   study s;
-  {
-    message_capture messages;
-    if (read_study_file(t.study_path, s) != 0) {
-      status = messages.text().substr(0, messages.text().find('\n'));
-      return false;
-    }
+  study_problem unread;
+  if (read_study_file(t.study_path, s, unread) != 0) {
+    status = problem_text(unread);
+    return false;
   }
   status = use_profile(t, s);
   if (!status.empty()) {
     return false;
   }
   if (!t.profile_path.empty() && s.slope_mode == slope_treatment::vertical) {
-    warning += std::string(warning.empty() ? "" : "; ") + profile_column +
-               ": the study's model.slope_treatment = \"vertical\" is not used: over a ground "
-               "profile strokes come from the true vertical";
+    row_problem(problem_kind::setting_not_used, profile_column, t.profile,
+                "the study's model.slope_treatment = \"vertical\" is not used: over a ground "
+                "profile strokes come from the true vertical");
   }
   used = apply_overrides(s, t.overrides);
   // The study as used is what is estimated: a row's profile or overrides
@@ -473,26 +485,23 @@ bool tower_study(const route_tower &t, study &used, std::string &status, std::st
     status = too_large;
     return false;
   }
-  const auto estimated = [](const std::string &w) { return w.find(": this study will take about ") != std::string::npos; };
-  s.warnings.erase(std::remove_if(s.warnings.begin(), s.warnings.end(), estimated), s.warnings.end());
-  if (!long_run.empty()) {
-    s.warnings.push_back(long_run);
-  }
   // The study's word on its backflashover is replaced by that of the study
   // as used (a row's footing_ohm gives what the study lacked).
-  const std::string unavailable = backflash_warning(s);
-  for (const std::string &w : s.warnings) {
-    if (unavailable.empty() || w.find(unavailable) == std::string::npos) {
-      warning += (warning.empty() ? "" : "; ") + w;
+  for (const study_problem &w : s.warnings) {
+    if (w.kind != problem_kind::long_run && w.kind != problem_kind::backflash_unavailable) {
+      warnings.push_back(w);
     }
+  }
+  if (!long_run.empty()) {
+    row_problem(problem_kind::long_run, "", "", long_run);
   }
   if (!used.backflash.given &&
       !(std::isnan(t.overrides.footing_ohm) && std::isnan(t.overrides.soil_resistivity_ohm_m))) {
-    warning += std::string(warning.empty() ? "" : "; ") +
-               "footing_ohm and soil_resistivity_ohm_m apply to a study with [backflash]; its "
-               "study has none: BFR and TFR not available";
+    row_problem(problem_kind::setting_not_used, "", "",
+                "footing_ohm and soil_resistivity_ohm_m apply to a study with [backflash]; its "
+                "study has none: BFR and TFR not available");
   } else if (!backflash_warning(used).empty()) {
-    warning += (warning.empty() ? "" : "; ") + backflash_warning(used);
+    row_problem(problem_kind::backflash_unavailable, "", "", backflash_warning(used));
   }
   for (const study_conductor &c : used.conductors) {
     const double ground = used.profile.x.empty() ? 0.0 : profile_height_at(used.profile, c.x);
@@ -518,9 +527,8 @@ bool tower_study(const route_tower &t, study &used, std::string &status, std::st
              " has no radius: " + radius_needed;
     return false;
   }
-  const backflash_fault fault = backflash_problem(used);
-  if (!fault.what.empty()) {
-    status = row_fault(t, used, fault);
+  if (const std::optional<study_problem> fault = backflash_problem(used)) {
+    status = row_fault(t, used, *fault);
     return false;
   }
   status = "ok";
@@ -534,7 +542,10 @@ tower_figures compute_tower(const route_tower &t, int threads, const std::atomic
     return f;
   }
   study used;
-  if (!tower_study(t, used, f.status, f.warning)) {
+  std::vector<study_problem> warnings;
+  const bool made = tower_study(t, used, f.status, warnings);
+  f.warning = warning_cell(warnings);
+  if (!made) {
     return f;
   }
   const study_result r = analyse_study(used, threads, cancel);
@@ -543,8 +554,9 @@ tower_figures compute_tower(const route_tower &t, int threads, const std::atomic
     return f;
   }
   for (const std::string &w : figure_warnings(used, r)) {
-    f.warning += (f.warning.empty() ? "" : "; ") + w;
+    warnings.push_back({problem_kind::beyond_grid, "", 0, "", -1, "", "", w});
   }
+  f.warning = warning_cell(warnings);
   f.groups = used.groups;
   const route_overrides &o = t.overrides;
   f.span_m = span_of(used);
@@ -560,7 +572,7 @@ tower_figures compute_tower(const route_tower &t, int threads, const std::atomic
   }
   f.bfr = r.backflash.bfr;
   f.tfr = r.backflash.tfr;
-  f.backflash_critical_kA = r.backflash.critical_current.total;
+  f.backflash_critical_kA = r.backflash.backflash_critical.total;
   f.sfr.push_back(r.sfr.total);
   f.sffor.push_back(r.sffor.total);
   f.max_current.push_back(r.max_current.total);
@@ -580,8 +592,9 @@ double route_seconds(const std::vector<route_tower> &towers, const std::vector<s
   double seconds = 0.0;
   for (const std::size_t i : which) {
     study used;
-    std::string status, warning;
-    if (towers[i].error.empty() && tower_study(towers[i], used, status, warning)) {
+    std::string status;
+    std::vector<study_problem> warnings;
+    if (towers[i].error.empty() && tower_study(towers[i], used, status, warnings)) {
       seconds += estimate_study(used).seconds;
     }
   }

@@ -165,8 +165,17 @@ inline constexpr const char *profile_column = "ground_profile";
 // The study of a tower as compute_tower analyses it (a row error aside):
 // its study read, its profile and overrides applied, checked. False, with
 // status the tower's status and used to be discarded, when it cannot be;
-// warning the study's warnings either way.
-bool tower_study(const route_tower &t, study &used, std::string &status, std::string &warning);
+// warnings the study's warnings either way, in their order: the row's
+// profile over a study of vertical strokes, the study file's (its estimate
+// and its word on the backflashover left out), the estimate of the study
+// as used, then the backflashover's of the study as used (or the row's
+// footing_ohm or soil_resistivity_ohm_m on a study without [backflash]).
+bool tower_study(const route_tower &t, study &used, std::string &status,
+                 std::vector<study_problem> &warnings);
+
+// A row's warning cell (RESULTS.csv, the JSON, the GeoJSON, the journal):
+// every warning's problem_text, "; " between them ("" for none).
+std::string warning_cell(const std::vector<study_problem> &warnings);
 
 tower_figures compute_tower(const route_tower &t, int threads,
                             const std::atomic<bool> *cancel = nullptr);

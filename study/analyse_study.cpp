@@ -807,9 +807,9 @@ void figures(const study &s, const layout &l, const std::vector<stroke_angle> &a
   };
   bool any_phase = false;
   std::vector<std::size_t> beyond;
+  r.phases = phase_insulations(s);
   for (std::size_t k = 0; k < n; ++k) {
-    const double ic = critical_current(s, k);
-    r.critical_current.push_back(ic);
+    const double ic = r.phases[k].shielding_failure_critical_kA;
     const double sfr = rate_of(r.exposure[k], -HUGE_VAL);
     const double sffor = std::isnan(ic) ? not_given : rate_of(r.exposure[k], ic);
     exposure_end end = exposure_end::at_current;
@@ -1026,7 +1026,7 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
   const std::vector<double> weighted = weigh(s, table, r);
   share_rates(s, l, weighted, r);
   figures(s, l, angles, {threads, cancel, progress}, r);
-  r.backflash = backflash_of_study(s, r.sffor.total);
+  r.backflash = backflash_of_study(s, r.sffor.total, r.phases);
   return r;
 }
 

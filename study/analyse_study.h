@@ -80,9 +80,9 @@ struct study_backflash {
   double strokes_to_line = not_given;   // N_L, per 100 km and year
   std::vector<double> shield_impedance;  // Z_g per conductor (ohm), NaN for a shield wire
   std::vector<double> coupling;          // C_p per conductor, NaN for a shield wire
-  // I_c per conductor (kA, NaN for a shield wire); a group's and the
-  // total the lowest of their members'.
-  study_figures critical_current;
+  // The backflashover's I_c per conductor (kA, NaN for a shield wire); a
+  // group's and the total the lowest of their members'.
+  study_figures backflash_critical;
   int first_phase = -1;  // the conductor (0-based) that flashes over first
   double bfr = not_given;  // per 100 km and year
   double tfr = not_given;  // SFFOR of all phases + BFR, per 100 km and year
@@ -132,7 +132,9 @@ struct study_result {
   // s = 0 all phases, s = 1 + g phase group g.
   std::vector<std::vector<double>> share;
   std::vector<double> rate;
-  std::vector<double> critical_current;  // kA per conductor, NaN when none
+  // Each conductor's insulation and surge figures (phase_insulation_of),
+  // its backflashover I_c set where [backflash] gives one.
+  std::vector<phase_insulation> phases;
   study_figures sfr;          // per 100 km and year
   study_figures sffor;        // per 100 km and year, NaN without a critical current
   study_figures max_current;  // I_m, kA; NaN unless its exposure_end is at_current

@@ -5,26 +5,19 @@
 
 namespace egm {
 
-namespace {
-
-double phase_cfo(const study &s, const study_conductor &c) {
-  return std::isnan(c.cfo_kV) ? s.cfo_kV : c.cfo_kV;
-}
-
-}  // namespace
-
 backflash_input backflash_input_of(const study &s) {
   backflash_input in;
   const backflash_settings &b = s.backflash;
-  const double section_radius = std::isnan(b.shield_radius_m) ? default_shield_radius_m : b.shield_radius_m;
+  const double section_radius = section_shield_radius(s);
   // Heights above the tower's foot: the surge impedances' images lie under
   // the ground there. Objects beside the line are not on the tower.
   const double foot = foot_height(s);
-  for (const study_conductor &c : s.conductors) {
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    const study_conductor &c = s.conductors[k];
     if (c.role == conductor_role::shield) {
       in.shields.push_back({c.x, c.y - foot, std::isnan(c.radius_m) ? section_radius : c.radius_m});
     } else if (c.role == conductor_role::phase) {
-      in.phases.push_back({c.x, c.y - foot, phase_cfo(s, c)});
+      in.phases.push_back({c.x, c.y - foot, phase_insulation_of(s, k).cfo_kV});
     }
   }
   in.footing_ohm = b.footing_ohm;
@@ -38,9 +31,9 @@ backflash_input backflash_input_of(const study &s) {
   return in;
 }
 
-backflash_fault backflash_problem(const study &s) {
+std::optional<study_problem> backflash_problem(const study &s) {
   if (!s.backflash.given) {
-    return {};
+    return std::nullopt;
   }
   double lowest_shield = HUGE_VAL;
   for (const study_conductor &c : s.conductors) {
@@ -50,23 +43,23 @@ backflash_fault backflash_problem(const study &s) {
   }
   for (std::size_t k = 0; k < s.conductors.size(); ++k) {
     const study_conductor &c = s.conductors[k];
-    const std::string key = "tower.conductors[" + std::to_string(k) + "]";
     if (c.role != conductor_role::phase) {
       continue;
     }
-    if (std::isnan(phase_cfo(s, c))) {
-      return {key + ".cfo_kV",
-              "missing: the backflashover rate ([backflash]) needs every phase's CFO (its own "
-              "cfo_kV or [flashover] cfo_kV)"};
+    if (std::isnan(phase_insulation_of(s, k).cfo_kV)) {
+      return conductor_problem(problem_kind::missing_cfo, k, "cfo_kV",
+                               "missing: the backflashover rate ([backflash]) needs every phase's "
+                               "CFO (its own cfo_kV or [flashover] cfo_kV)");
     }
     if (!(c.y < lowest_shield)) {
-      return {key + ".y",
-              "the phase stands at or above the lowest shield wire: the backflashover rate "
-              "([backflash]) needs the shield wires above every phase"};
+      return conductor_problem(problem_kind::phase_not_below_shields, k, "y",
+                               "the phase stands at or above the lowest shield wire: the "
+                               "backflashover rate ([backflash]) needs the shield wires above "
+                               "every phase");
     }
   }
   if (!backflash_warning(s).empty()) {
-    return {};
+    return std::nullopt;
   }
   backflash_input in = backflash_input_of(s);
   const std::vector<backflash_phase_input> phases = in.phases;
@@ -85,16 +78,21 @@ backflash_fault backflash_problem(const study &s) {
     try {
       backflash(in, s.currents);
     } catch (const backflash_coupling_error &e) {
-      return {"tower.conductors[" + std::to_string(k) + "]", e.what()};
+      return conductor_problem(problem_kind::phase_coupled, k, "", e.what());
     } catch (const backflash_wires_error &e) {
-      const std::string other = "tower.conductors[" + std::to_string(shields[e.other]) + "]";
-      return {"tower.conductors[" + std::to_string(shields[e.wire]) + "]",
-              std::string(e.what()) + ": the other is " + other + "; give them as one shield wire"};
+      const study_problem other = conductor_problem(problem_kind::wires_too_close, shields[e.other], "", "");
+      return conductor_problem(problem_kind::wires_too_close, shields[e.wire], "",
+                               std::string(e.what()) + ": the other is " + other.key +
+                                   "; give them as one shield wire");
     } catch (const backflash_error &e) {
-      return {"backflash", e.what()};
+      study_problem method;
+      method.kind = problem_kind::backflash_method;
+      method.key = "backflash";
+      method.reason = e.what();
+      return method;
     }
   }
-  return {};
+  return std::nullopt;
 }
 
 std::string backflash_warning(const study &s) {
@@ -111,15 +109,16 @@ std::string backflash_warning(const study &s) {
   return "";
 }
 
-study_backflash backflash_of_study(const study &s, double sffor_total) {
+study_backflash backflash_of_study(const study &s, double sffor_total,
+                                   std::vector<phase_insulation> &phases) {
   study_backflash r;
   const std::size_t n = s.conductors.size();
   r.shield_impedance.assign(n, not_given);
   r.coupling.assign(n, not_given);
-  r.critical_current.conductor.assign(n, not_given);
-  r.critical_current.group.assign(s.groups.size(), not_given);
-  r.critical_current.total = not_given;
-  if (!s.backflash.given || !backflash_warning(s).empty() || !backflash_problem(s).what.empty()) {
+  r.backflash_critical.conductor.assign(n, not_given);
+  r.backflash_critical.group.assign(s.groups.size(), not_given);
+  r.backflash_critical.total = not_given;
+  if (!s.backflash.given || !backflash_warning(s).empty() || backflash_problem(s).has_value()) {
     return r;
   }
   const backflash_figures f = backflash(backflash_input_of(s), s.currents);
@@ -136,17 +135,18 @@ study_backflash backflash_of_study(const study &s, double sffor_total) {
     const backflash_phase &ph = f.phases[p];
     r.shield_impedance[k] = ph.shield_impedance_ohm;
     r.coupling[k] = ph.coupling;
-    r.critical_current.conductor[k] = ph.critical_kA;
+    r.backflash_critical.conductor[k] = ph.critical_kA;
+    phases[k].backflash_critical_kA = ph.critical_kA;
     if (p == f.first_phase) {
       r.first_phase = static_cast<int>(k);
     }
     const auto g = static_cast<std::size_t>(
         std::find(s.groups.begin(), s.groups.end(), c.group) - s.groups.begin());
-    double &lowest = r.critical_current.group[g];
+    double &lowest = r.backflash_critical.group[g];
     lowest = std::isnan(lowest) ? ph.critical_kA : std::fmin(lowest, ph.critical_kA);
     ++p;
   }
-  r.critical_current.total = f.phases[f.first_phase].critical_kA;
+  r.backflash_critical.total = f.phases[f.first_phase].critical_kA;
   r.bfr = f.bfr;
   r.tfr = sffor_total + f.bfr;
   return r;

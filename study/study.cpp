@@ -34,12 +34,41 @@ int group_number(const study &s, std::size_t k) {
          1;
 }
 
+phase_insulation phase_insulation_of(const study &s, std::size_t k) {
+  const study_conductor &c = s.conductors[k];
+  phase_insulation p;
+  p.shielding_failure_critical_kA = c.critical_current_kA;
+  if (c.role != conductor_role::phase) {
+    return p;
+  }
+  p.cfo_kV = std::isnan(c.cfo_kV) ? s.cfo_kV : c.cfo_kV;
+  p.radius_m = c.radius_m;
+  if (!std::isnan(c.radius_m)) {
+    p.surge_impedance_ohm = surge_impedance(c.y - foot_height(s), c.radius_m);
+  }
+  if (std::isnan(p.shielding_failure_critical_kA) && !std::isnan(p.cfo_kV) && !std::isnan(p.radius_m)) {
+    p.shielding_failure_critical_kA = 2.0 * p.cfo_kV / p.surge_impedance_ohm;
+  }
+  return p;
+}
+
+std::vector<phase_insulation> phase_insulations(const study &s) {
+  std::vector<phase_insulation> records;
+  records.reserve(s.conductors.size());
+  for (std::size_t k = 0; k < s.conductors.size(); ++k) {
+    records.push_back(phase_insulation_of(s, k));
+  }
+  return records;
+}
+
 int phase_without_radius(const study &s) {
   for (std::size_t k = 0; k < s.conductors.size(); ++k) {
     const study_conductor &c = s.conductors[k];
-    const bool has_cfo = !std::isnan(c.cfo_kV) || !std::isnan(s.cfo_kV);
-    if (c.role == conductor_role::phase && std::isnan(c.critical_current_kA) && has_cfo &&
-        std::isnan(c.radius_m)) {
+    if (c.role != conductor_role::phase || !std::isnan(c.critical_current_kA)) {
+      continue;
+    }
+    const phase_insulation p = phase_insulation_of(s, k);
+    if (!std::isnan(p.cfo_kV) && std::isnan(p.radius_m)) {
       return static_cast<int>(k);
     }
   }
@@ -50,27 +79,10 @@ double foot_height(const study &s) {
   return s.profile.x.empty() ? 0.0 : profile_height(s.profile, 0.0);
 }
 
-double phase_cfo(const study &s, std::size_t k) {
-  const study_conductor &c = s.conductors[k];
-  if (c.role != conductor_role::phase) {
-    return not_given;
-  }
-  return std::isnan(c.cfo_kV) ? s.cfo_kV : c.cfo_kV;
-}
-
 double span_of(const study &s) { return std::isnan(s.span_m) ? default_span_m : s.span_m; }
 
-double critical_current(const study &s, std::size_t k) {
-  const study_conductor &c = s.conductors[k];
-  if (!std::isnan(c.critical_current_kA)) {
-    return c.critical_current_kA;
-  }
-  const double cfo = phase_cfo(s, k);
-  if (std::isnan(cfo) || std::isnan(c.radius_m)) {
-    return not_given;
-  }
-  const double z = 60.0 * std::log(2.0 * (c.y - foot_height(s)) / c.radius_m);
-  return 2.0 * cfo / z;
+double section_shield_radius(const study &s) {
+  return std::isnan(s.backflash.shield_radius_m) ? default_shield_radius_m : s.backflash.shield_radius_m;
 }
 
 }  // namespace egm

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "geometry/ground_profile.h"
+#include "models/backflash.h"
 #include "models/striking_distance.h"
 #include "models/stroke_distributions.h"
+#include "study/problem.h"
 
 namespace egm {
 
@@ -27,25 +29,25 @@ struct study_conductor {
   double x = not_given;               // m, horizontal position on level ground
   double y = not_given;               // m, height
   double radius_m = not_given;        // conductor radius, for the surge impedance
-  double critical_current_kA = not_given;
-  double cfo_kV = not_given;
+  double critical_current_kA = not_given;  // kA, the shielding failure's, in place of 2 CFO / Z
+  double cfo_kV = not_given;               // kV, in place of the study's [flashover] cfo_kV
 };
 
 enum class slope_treatment { rotate, vertical };
 
 // [backflash]: what the backflashover rate needs beyond the tower, its
 // insulation and its span (models/backflash.h). The defaults are those of
-// the simplified CIGRE method's usual line (Hileman 1999, ch. 10); the
+// the simplified CIGRE method's usual line (models/backflash.h); the
 // footing resistance has none, being each tower's own measurement.
 struct backflash_settings {
-  bool given = false;                          // the study has a [backflash]
-  double footing_ohm = not_given;              // R_0, ohm
-  double soil_resistivity_ohm_m = 100.0;       // rho, ohm*m
-  double nominal_kV = 0.0;                     // U_n line to line, kV; 0 leaves V_PF out
-  double power_frequency_factor = 0.7;         // K_PF
-  double shield_radius_m = not_given;          // m, of shield wires without their own radius; not given: 5.5 mm
-  double soil_ionisation_kV_per_m = 400.0;     // E_0, kV/m
-  double corona_gradient_kV_per_m = 1500.0;    // E_c, kV/m
+  bool given = false;                                                    // the study has a [backflash]
+  double footing_ohm = not_given;                                        // R_0, ohm
+  double soil_resistivity_ohm_m = default_soil_resistivity_ohm_m;        // rho, ohm*m
+  double nominal_kV = default_nominal_kV;                                // U_n line to line, kV
+  double power_frequency_factor = default_power_frequency_factor;        // K_PF
+  double shield_radius_m = not_given;  // m, of shield wires without their own; NaN: default_shield_radius_m
+  double soil_ionisation_kV_per_m = default_soil_ionisation_kV_per_m;    // E_0, kV/m
+  double corona_gradient_kV_per_m = default_corona_gradient_kV_per_m;    // E_c, kV/m
 };
 
 // The keys of [backflash]: each one's field, unit and range (the value in
@@ -72,10 +74,8 @@ inline constexpr backflash_key backflash_keys[] = {
     {"corona_gradient_kV_per_m", &backflash_settings::corona_gradient_kV_per_m, "kV/m", 100.0, 1e5, false},
 };
 
-// The span a tower stands for when neither its route row nor its study
-// gives one, m: the usual line's span of the simplified CIGRE method
-// (Hileman 1999, ch. 10).
-inline constexpr double default_span_m = 300.0;
+// (default_span_m, the span a tower stands for when neither its route row
+// nor its study gives one, is the usual line's of models/backflash.h.)
 // The range of a span, m: above 0, at most 1e7 ([site] span_m, a route's
 // span_m column).
 inline constexpr double span_low_m = 0.0, span_high_m = 1e7;
@@ -112,7 +112,7 @@ struct study {
   // z height, m); no points for level ground (or ground sloping by
   // slope_degrees). With a profile the slope stays 0.
   ground_profile profile;
-  double ground_flash_density = 2.8;  // flashes per km^2 and year
+  double ground_flash_density = default_ground_flash_density;  // flashes per km^2 and year
   // [site] span_m: the span the tower stands for, m (the line length a
   // route counts for it and the backflashover's span); NaN: not given.
   double span_m = not_given;
@@ -124,8 +124,9 @@ struct study {
   backflash_settings backflash;
 
   // What reading the study found worth a word (values a geometry file did
-  // not supply, a long run), one line each, for every way a study is run.
-  std::vector<std::string> warnings;
+  // not supply, a long run), for every way a study is run: records, each
+  // view formatting them (problem_text).
+  std::vector<study_problem> warnings;
 
   // Every file the study file names that was read for it (geometry_file),
   // as opened: what no output may replace, and what a journal keys on.
@@ -149,6 +150,38 @@ int first_shield(const study &s);
 // index in s.groups, 0 for a shield wire or an object.
 int group_number(const study &s, std::size_t k);
 
+// A conductor's insulation and surge figures, resolved once from the study
+// (phase_insulation_of) and read by every part of the engine that needs
+// them: the shielding failure's flashovers, the backflashover, the reports.
+// All NaN for a shield wire and an object (no insulation of theirs flashes
+// over), but for a critical current given them as their own.
+struct phase_insulation {
+  double cfo_kV = not_given;               // a phase's own cfo_kV, else [flashover]'s; NaN: neither
+  double radius_m = not_given;             // a phase's own radius (m); NaN: none given
+  double surge_impedance_ohm = not_given;  // Z = 60 ln(2h / r), h its height above the foot (m)
+  // I_c of a shielding failure (kA): the conductor's own
+  // critical_current_kA, else 2 CFO / Z; NaN when neither can be had.
+  double shielding_failure_critical_kA = not_given;
+  // I_c of a backflashover (kA): the stroke current to the tower that
+  // flashes this phase over from the earthed side (models/backflash.h);
+  // NaN without [backflash] figures. Set by the analysis
+  // (backflash_of_study), NaN in phase_insulation_of's record.
+  double backflash_critical_kA = not_given;
+  // (A line surge arrester across the phase's insulation would be held
+  // here: none is modelled.)
+};
+
+// The record of conductor k (0-based) of s: for a phase its CFO, its own
+// else the study's (kV); its radius (m); Z = surge_impedance(y - foot, r)
+// (models/surge_impedance.h, ohm; NaN without a radius); and I_c = its own
+// critical_current_kA, else 2 CFO / Z evaluated as 2.0 * cfo / z (NaN when
+// the CFO or the radius is missing). For a shield wire or an object every
+// figure is NaN but its own critical_current_kA when given.
+phase_insulation phase_insulation_of(const study &s, std::size_t k);
+
+// phase_insulation_of of every conductor, in the tower's order.
+std::vector<phase_insulation> phase_insulations(const study &s);
+
 // Index (0-based) of the first phase that is given a CFO (its own or the
 // study's) without a critical current or a radius, -1 when there is none:
 // its critical current cannot be worked out.
@@ -163,19 +196,12 @@ inline constexpr const char *radius_needed =
 // surge impedance's, the share rate's) are taken above it.
 double foot_height(const study &s);
 
-// The CFO (kV) of conductor k (0-based): a phase's own, else the study's;
-// NaN for a shield wire, an object and a phase without either.
-double phase_cfo(const study &s, std::size_t k);
-
 // The span the study's tower stands for, m: its span_m, default_span_m
 // when it gives none.
 double span_of(const study &s);
 
-// The critical current I_c (kA) of conductor k (0-based): its own
-// critical_current_kA, else 2 CFO / Z with Z = 60 ln(2 y / r) (ohm; y its
-// height above the foot, r its radius, m) and CFO phase_cfo's (kV); NaN
-// when neither is given, and so for a shield wire or an object without its
-// own (no insulation of theirs flashes over).
-double critical_current(const study &s, std::size_t k);
+// The radius (m) of the study's shield wires that give none of their own:
+// [backflash] shield_radius_m, else default_shield_radius_m.
+double section_shield_radius(const study &s);
 
 }  // namespace egm

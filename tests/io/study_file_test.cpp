@@ -107,7 +107,9 @@ TEST(StudyFile, Faults) {
     std::string text;
     std::string err;
     std::string geometry = "";  // written to g.txt beside the study
+    egm::problem_kind kind = egm::problem_kind::key_at_fault;  // of the fault's record
   };
+  using kind = egm::problem_kind;
   const std::string by_file = "[tower]\ngeometry_file = \"g.txt\"\n";
   const std::string built_in_x = "-4.6 4.6 -6.1 -8.5 -6.5 6.1 8.5 6.5 -9.0 -7.0 -9.0 9.0 7.0 9.0 ";
   const std::string built_in_y = "75.7 75.7 70.7 61.8 53.3 70.7 61.8 53.3 44.4 35.9 27.0 44.4 35.9 27.0";
@@ -116,15 +118,15 @@ TEST(StudyFile, Faults) {
            keys + " }]\n";
   };
   const Case cases[] = {
-      {"not TOML", "[tower\n", "study file \"s.toml\", line 1: "},
+      {"not TOML", "[tower\n", "study file \"s.toml\", line 1: ", "", kind::not_toml},
       {"not TOML, in the program's words", "[tower\n",
        "study file \"s.toml\", line 1: not valid TOML at column 7: table header: expected "
-       "']', found the end of the line\n$"},
+       "']', found the end of the line\n$", "", kind::not_toml},
       {"a string left open", "[tower]\nx = \"a\n",
        "line 2: not valid TOML at column 7: string: a line break or a control character other "
-       "than a tab inside the quotes"},
+       "than a tab inside the quotes", "", kind::not_toml},
       {"a file that ends early", "[tower]\nx = [1,",
-       "line 2: not valid TOML at column [0-9]+: array: the file ends first\n$"},
+       "line 2: not valid TOML at column [0-9]+: array: the file ends first\n$", "", kind::not_toml},
       {"no tower", "[site]\nslope_degrees = 5\n", "line 1: tower: missing"},
       {"unknown table", tower + "[sitee]\n", "line 3: sitee: unknown key"},
       {"unknown key", tower + "[site]\nslope = 5\n", "line 4: site.slope: unknown key"},
@@ -169,7 +171,8 @@ TEST(StudyFile, Faults) {
        "[flashover]\ncfo_kV = 650\n",
        "tower.conductors\\[1\\].radius: missing: the critical current 2 CFO / Z needs the conductor radius"},
       {"missing geometry file", "[tower]\ngeometry_file = \"none.txt\"\n",
-       "cannot open geometry file \".*none.txt\""},
+       "^egmshield: cannot open geometry file \".*none.txt\": No such file or directory\n$", "",
+       kind::file_unreadable},
       {"two names alike", "[tower]\nconductors = [{ name = \"A\", role = \"phase\", x = 0, y = 3 },\n"
                           "  { name = \"A\", role = \"phase\", x = 1, y = 3 }]\n",
        "\"A\" names two conductors"},
@@ -186,14 +189,15 @@ TEST(StudyFile, Faults) {
       // Grids whose tables cannot fit are refused before any is made.
       {"angle step of 1e-6 degrees", tower + "[model]\nangles = { cos_power = 3, step_degrees = 1e-6 }\n",
        "study file \"s.toml\": the analysis would hold about [0-9.e+]+ GB \\(1\\.818e\\+10 "
-       "current-angle cells of 1 conductors\\), more than the"},
+       "current-angle cells of 1 conductors\\), more than the", "", kind::too_large},
       {"64 conductors and 100000 currents", [] {
          std::string t = "[tower]\nconductors = [\n";
          for (int k = 0; k < 64; ++k) {
            t += "{ role = \"phase\", x = " + std::to_string(k) + ", y = 10 },\n";
          }
          return t + "]\n[currents]\ncount = 100000\nstep_kA = 0.01\n";
-       }(), "the analysis would hold about [0-9.]+ GB \\(1\\.79e\\+07 current-angle cells of 64 conductors"},
+       }(), "the analysis would hold about [0-9.]+ GB \\(1\\.79e\\+07 current-angle cells of 64 conductors", "",
+       kind::too_large},
       // A geometry file's values within the ranges of conductors.
       {"geometry: NaN shield height", by_file,
        "line 2: tower.geometry_file: \"g.txt\": value 15, the height of conductor 1, nan is outside \\(0, 10000\\] m",
@@ -210,7 +214,8 @@ TEST(StudyFile, Faults) {
        "line 4: flashover.cfo_kV: a CFO needs conductors = \\[...\\] with a radius for each phase",
        built_in_x + built_in_y},
       {"geometry file that is a device", "[tower]\ngeometry_file = \"/dev/zero\"\n",
-       "cannot open geometry file \"/dev/zero\": is not a regular file"},
+       "^egmshield: cannot open geometry file \"/dev/zero\": is not a regular file\n$", "",
+       kind::file_unreadable},
       // A radius at or above the height gives no surge impedance.
       {"radius above the height", phase("y = 0.3, radius = 1, cfo_kV = 650"),
        "line 3: tower.conductors\\[1\\].radius: 1 m is not below the conductor's height 0.3 m"},
@@ -380,7 +385,19 @@ TEST(StudyFile, Faults) {
       });
     });
     EXPECT_EQ(status, 1) << c.name;
-    EXPECT_TRUE(egm_test::matches_or_silent(io.err, "^egmshield: .*" + c.err)) << c.name;
+    EXPECT_TRUE(egm_test::matches_or_silent(io.err, (c.err[0] == '^' ? "" : "^egmshield: .*") + c.err)) << c.name;
+    // Read saying nothing, the fault is a record in the same words.
+    egm::study_problem fault;
+    const egm_test::captured quiet = egm_test::capture_output([&] {
+      egm_test::in_directory(dir.path(), [&] {
+        egm::study s;
+        status = egm::read_study_file("s.toml", s, fault);
+      });
+    });
+    EXPECT_EQ(status, 1) << c.name;
+    EXPECT_EQ(quiet.err, "") << c.name;
+    EXPECT_EQ("egmshield: " + egm::problem_text(fault) + "\n", io.err) << c.name;
+    EXPECT_EQ(fault.kind, c.kind) << c.name;
   }
 }
 
@@ -412,6 +429,13 @@ TEST(StudyFile, StudiesThatAreNoFiles) {
     });
     EXPECT_EQ(status, 1) << c.path;
     EXPECT_TRUE(egm_test::matches_or_silent(io.err, c.err)) << c.path;
+    egm::study_problem fault;
+    egm_test::in_directory(dir.path(), [&] {
+      egm::study s;
+      EXPECT_EQ(egm::read_study_file(c.path, s, fault), 1) << c.path;
+    });
+    EXPECT_EQ(fault.kind, egm::problem_kind::file_unreadable) << c.path;
+    EXPECT_EQ("egmshield: " + egm::problem_text(fault) + "\n", io.err) << c.path;
   }
 }
 
@@ -461,27 +485,29 @@ TEST(StudyFile, WarningsStayWithTheStudy) {
   dir.write("profile_treated.toml", "[tower]\nconductors = [{ role = \"phase\", x = 3, y = 25 }]\n"
                                     "[model]\nslope_treatment = \"vertical\"\n"
                                     "[site]\nground_profile = [[-50, -5], [50, 5]]\n");
+  using kind = egm::problem_kind;
   const struct {
     const char *path;
-    const char *warning;  // the one warning, "" for none
+    kind what;            // the one warning's kind
+    const char *warning;  // its words, "" for none
   } cases[] = {
-      {"profile_treated.toml", "^study file \"profile_treated.toml\", line 4: model.slope_treatment: "
+      {"profile_treated.toml", kind::setting_not_used, "^study file \"profile_treated.toml\", line 4: model.slope_treatment: "
                                "not used: over a ground profile strokes come from the true vertical$"},
-      {"short.toml", "^geometry file \"g.txt\": read 3 of 28 values, the file ends there; the "
+      {"short.toml", kind::geometry_value, "^geometry file \"g.txt\": read 3 of 28 values, the file ends there; the "
                      "others keep their built-in values$"},
-      {"long.toml", "^study file \"long.toml\": this study will take about [0-9]+ hours on one thread "
+      {"long.toml", kind::long_run, "^study file \"long.toml\": this study will take about [0-9]+ hours on one thread "
                     "\\(less on several\\): 3\\.58e\\+05 current-angle cells of 64 conductors, their stroke "
                     "lines decided one by one \\(circles reaching 1000 m below the ground: .*\\)$"},
-      {"plain.toml", ""},
-      {"no_footing.toml", "^study file \"no_footing.toml\": \\[backflash\\] without footing_ohm: BFR and TFR "
+      {"plain.toml", kind::setting_not_used, ""},
+      {"no_footing.toml", kind::backflash_unavailable, "^study file \"no_footing.toml\": \\[backflash\\] without footing_ohm: BFR and TFR "
                           "not available"},
-      {"no_shield.toml", "^study file \"no_shield.toml\": \\[backflash\\] on a tower without a shield "
+      {"no_shield.toml", kind::backflash_unavailable, "^study file \"no_shield.toml\": \\[backflash\\] on a tower without a shield "
                          "wire: BFR and TFR not available$"},
-      {"former_angles.toml", "^study file \"former_angles.toml\", line 4: model.angles: "
+      {"former_angles.toml", kind::former_name, "^study file \"former_angles.toml\", line 4: model.angles: "
                              "\"specified\" is now called \"egmshield\"; read as that$"},
-      {"former_span.toml", "^study file \"former_span.toml\", line 6: backflash.span_m is read as "
+      {"former_span.toml", kind::moved_key, "^study file \"former_span.toml\", line 6: backflash.span_m is read as "
                            "site.span_m, where the span stands .*: move it to \\[site\\]$"},
-      {"former_model.toml", "^study file \"former_model.toml\", line 5: model.striking_distance: "
+      {"former_model.toml", kind::former_name, "^study file \"former_model.toml\", line 5: model.striking_distance: "
                             "\"specified\" is now called \"egmshield\"; read as that$"},
   };
   for (const auto &c : cases) {
@@ -497,8 +523,10 @@ TEST(StudyFile, WarningsStayWithTheStudy) {
       continue;
     }
     ASSERT_EQ(s.warnings.size(), 1U) << c.path;
-    EXPECT_TRUE(egm_test::matches_or_silent(s.warnings[0], c.warning)) << c.path;
-    EXPECT_EQ(io.err, "egmshield: warning: " + s.warnings[0] + "\n") << c.path;
+    EXPECT_EQ(s.warnings[0].kind, c.what) << c.path;
+    const std::string words = egm::problem_text(s.warnings[0]);
+    EXPECT_TRUE(egm_test::matches_or_silent(words, c.warning)) << c.path;
+    EXPECT_EQ(io.err, "egmshield: warning: " + words + "\n") << c.path;
   }
 }
 

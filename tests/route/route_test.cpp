@@ -284,17 +284,21 @@ TEST(Route, GroundProfileColumn) {
   EXPECT_EQ(towers[0].profile_path, dir.path() + "/p/hill.csv");
   EXPECT_EQ(towers[1].profile_path, "");
   egm::study used;
-  std::string status, warning;
-  ASSERT_TRUE(egm::tower_study(towers[0], used, status, warning)) << status;
+  std::string status;
+  std::vector<egm::study_problem> warnings;
+  ASSERT_TRUE(egm::tower_study(towers[0], used, status, warnings)) << status;
   EXPECT_EQ(used.profile.x, (std::vector<double>{-50.0, 0.0, 50.0}));
   EXPECT_EQ(used.profile.z, (std::vector<double>{-20.0, 0.0, 20.0}));
   EXPECT_SAME_BITS(used.slope_degrees, 0.0);  // the row's profile replaces the study's slope
-  ASSERT_TRUE(egm::tower_study(towers[1], used, status, warning)) << status;
+  EXPECT_TRUE(warnings.empty());
+  ASSERT_TRUE(egm::tower_study(towers[1], used, status, warnings)) << status;
   EXPECT_EQ(used.profile.z, (std::vector<double>{-10.0, 10.0}));  // the study's own profile kept
-  EXPECT_EQ(warning, "");
+  EXPECT_TRUE(warnings.empty());
   // Over the row's profile the study's slope treatment has nothing to turn.
-  ASSERT_TRUE(egm::tower_study(towers[9], used, status, warning)) << status;
-  EXPECT_EQ(warning, "ground_profile: the study's model.slope_treatment = \"vertical\" is not used: "
+  ASSERT_TRUE(egm::tower_study(towers[9], used, status, warnings)) << status;
+  ASSERT_EQ(warnings.size(), 1U);
+  EXPECT_EQ(warnings[0].kind, egm::problem_kind::setting_not_used);
+  EXPECT_EQ(egm::warning_cell(warnings), "ground_profile: the study's model.slope_treatment = \"vertical\" is not used: "
                      "over a ground profile strokes come from the true vertical");
   const std::string file = "ground_profile: profile file \"" + dir.path() + "/p/";
   const struct {
@@ -314,7 +318,7 @@ TEST(Route, GroundProfileColumn) {
       {8, "conductor \"P\" would stand at or below the ground profile under it (1.2 m at x = 3 m)"},
   };
   for (const auto &f : faults) {
-    EXPECT_FALSE(egm::tower_study(towers[f.row], used, status, warning)) << f.row;
+    EXPECT_FALSE(egm::tower_study(towers[f.row], used, status, warnings)) << f.row;
     EXPECT_EQ(status, f.status) << f.row;
     EXPECT_EQ(egm::compute_tower(towers[f.row], 1).status, f.status) << f.row;
   }
@@ -366,8 +370,10 @@ TEST(Route, RowProfileEstimatedAsUsed) {
   };
   for (const auto &c : rows) {
     egm::study used;
-    std::string status, warning;
-    const bool made = egm::tower_study(towers[c.row], used, status, warning);
+    std::string status;
+    std::vector<egm::study_problem> warnings;
+    const bool made = egm::tower_study(towers[c.row], used, status, warnings);
+    const std::string warning = egm::warning_cell(warnings);
     EXPECT_EQ(made, std::string(c.status).empty()) << c.row << ": " << status;
     EXPECT_NE(status.find(c.status), std::string::npos) << c.row << ": " << status;
     EXPECT_EQ(warning.empty(), std::string(c.warning).empty()) << c.row << ": " << warning;
@@ -375,6 +381,62 @@ TEST(Route, RowProfileEstimatedAsUsed) {
   }
   EXPECT_GT(egm::route_seconds(towers, {1}), egm::long_run_seconds);
   EXPECT_LT(egm::route_seconds(towers, {0, 2}), egm::long_run_seconds);
+}
+
+// A row's warnings are picked by their kind: the study file's estimate and
+// its word on the backflashover give way to those of the study as used, in
+// the words they have without the study file's name; its other warnings
+// (a former name) stay as the study file says them. The study: the long
+// run of tests/io/study_file_test.cpp (63 phases under ieee-1243 radii,
+// 3.58e5 cells) with a CFO and a radius for each phase and [backflash]
+// without footing_ohm, so that a row without one has no BFR and a row with
+// one has it.
+TEST(Route, WarningsPickedByKind) {
+  egm_test::temp_dir dir;
+  std::string text = "[tower]\nconductors = [{ role = \"shield\", x = 0, y = 90 },\n";
+  for (int k = 1; k < 64; ++k) {
+    text += "  { role = \"phase\", x = " + std::to_string(k) + ", y = " + std::to_string(10 + k) +
+            ", radius = 0.01 },\n";
+  }
+  dir.write("s.toml", text + "]\n[model]\nstriking_distance = \"ieee-1243\"\nangles = \"specified\"\n"
+                             "[currents]\ncount = 2000\n[flashover]\ncfo_kV = 650\n[backflash]\n");
+  std::vector<egm::route_tower> towers;
+  std::string error;
+  ASSERT_TRUE(egm::read_route_text("tower,study,footing_ohm\nT1,s.toml,\nT2,s.toml,10\n",
+                                   dir.path() + "/r.csv", towers, error))
+      << error;
+  const std::string shown = "study file \"" + dir.path() + "/s.toml\"";
+  const std::string former = shown + ", line 69: model.angles: \"specified\" is now called "
+                                     "\"egmshield\"; read as that";
+  const std::string unavailable = "[backflash] without footing_ohm: BFR and TFR not available (a "
+                                  "route's footing_ohm column gives each tower's)";
+  using kind = egm::problem_kind;
+  const struct {
+    std::size_t row;
+    std::vector<kind> kinds;
+    bool unavailable;  // the row's cell ends in the word on the backflashover
+  } rows[] = {
+      {0, {kind::former_name, kind::long_run, kind::backflash_unavailable}, true},
+      {1, {kind::former_name, kind::long_run}, false},
+  };
+  for (const auto &c : rows) {
+    egm::study used;
+    std::string status;
+    std::vector<egm::study_problem> warnings;
+    ASSERT_TRUE(egm::tower_study(towers[c.row], used, status, warnings)) << status;
+    ASSERT_EQ(warnings.size(), c.kinds.size()) << c.row;
+    for (std::size_t w = 0; w < warnings.size(); ++w) {
+      EXPECT_EQ(warnings[w].kind, c.kinds[w]) << c.row << ", " << w;
+    }
+    const std::string long_run = egm::problem_text(warnings[1]);
+    EXPECT_EQ(long_run.rfind("this study will take about ", 0), 0U) << long_run;
+    EXPECT_NE(long_run.find(" hours on one thread (less on several): 3.58e+05 current-angle cells of 64 "
+                            "conductors, their stroke lines decided one by one"),
+              std::string::npos)
+        << long_run;
+    EXPECT_EQ(egm::warning_cell(warnings),
+              former + "; " + long_run + (c.unavailable ? "; " + unavailable : "")) << c.row;
+  }
 }
 
 // The journal's key of a tower with a profile file holds the file's bytes:

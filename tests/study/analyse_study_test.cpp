@@ -315,7 +315,7 @@ TEST(AnalyseStudy, FlashoverRateAboveTheCriticalCurrent) {
   s.ground_flash_density = 4.0;
   const egm::study_result r = egm::analyse_study(s, 0);
   const double ic = 2.0 * 500.0 / (60.0 * std::log(2.0 * 10.0 / 0.01));  // 2.19 kA
-  EXPECT_NEAR(r.critical_current[1], ic, 1e-12);
+  EXPECT_NEAR(r.phases[1].shielding_failure_critical_kA, ic, 1e-12);
   double sfr = 0.0, sffor = 0.0;
   for (int i = 0; i < 30; ++i) {
     const double current = 1.0 + 0.1 * i;
@@ -627,19 +627,27 @@ TEST(AnalyseStudy, BackflashFigures) {
   const egm::study_backflash &b = r.backflash;
   EXPECT_NEAR(b.strokes_to_line, 86.196727016132080, 1e-11);
   EXPECT_TRUE(std::isnan(b.shield_impedance[0]) && std::isnan(b.coupling[0]) &&
-              std::isnan(b.critical_current.conductor[0]));
+              std::isnan(b.backflash_critical.conductor[0]));
   EXPECT_NEAR(b.shield_impedance[1], 414.95570310850002, 1e-9);
   EXPECT_NEAR(b.coupling[1], 0.25494484096974400, 1e-13);
-  EXPECT_NEAR(b.critical_current.conductor[1], 228.95608406322158, 1e-8);
+  EXPECT_NEAR(b.backflash_critical.conductor[1], 228.95608406322158, 1e-8);
   EXPECT_NEAR(b.shield_impedance[2], 425.91267461605507, 1e-9);
   EXPECT_NEAR(b.coupling[2], 0.24838616468470080, 1e-13);
-  EXPECT_NEAR(b.critical_current.conductor[2], 160.69844236196417, 1e-8);
+  EXPECT_NEAR(b.backflash_critical.conductor[2], 160.69844236196417, 1e-8);
   EXPECT_EQ(b.first_phase, 2);
-  EXPECT_SAME_BITS(b.critical_current.group[0], b.critical_current.conductor[1]);
-  EXPECT_SAME_BITS(b.critical_current.group[1], b.critical_current.conductor[2]);
-  EXPECT_SAME_BITS(b.critical_current.total, b.critical_current.conductor[2]);
+  EXPECT_SAME_BITS(b.backflash_critical.group[0], b.backflash_critical.conductor[1]);
+  EXPECT_SAME_BITS(b.backflash_critical.group[1], b.backflash_critical.conductor[2]);
+  EXPECT_SAME_BITS(b.backflash_critical.total, b.backflash_critical.conductor[2]);
   EXPECT_NEAR(b.bfr, 0.51087048584193561, 1e-12);
   EXPECT_SAME_BITS(b.tfr, r.sffor.total + b.bfr);
+  // Each phase's record holds its backflashover I_c, the shield wire's none;
+  // its shielding-failure I_c stays 2 CFO / Z (B: 2 * 1200 / (60 ln(44 /
+  // 0.0152)) = 5.018411620663341 kA at 40 digits).
+  ASSERT_EQ(r.phases.size(), 3U);
+  EXPECT_TRUE(std::isnan(r.phases[0].backflash_critical_kA));
+  EXPECT_SAME_BITS(r.phases[1].backflash_critical_kA, b.backflash_critical.conductor[1]);
+  EXPECT_SAME_BITS(r.phases[2].backflash_critical_kA, b.backflash_critical.conductor[2]);
+  EXPECT_NEAR(r.phases[2].shielding_failure_critical_kA, 5.018411620663341163662562, 4e-15);
 
   // The backflashover changes no other figure: the same study without it.
   egm::study without = s;
@@ -661,12 +669,12 @@ TEST(AnalyseStudy, BackflashNotAvailable) {
   for (const egm::study &s : {none, bare, no_footing}) {
     const egm::study_backflash b = egm::analyse_study(s, 1).backflash;
     EXPECT_EQ(b.first_phase, -1);
-    for (double v : {b.strokes_to_line, b.bfr, b.tfr, b.critical_current.total}) {
+    for (double v : {b.strokes_to_line, b.bfr, b.tfr, b.backflash_critical.total}) {
       EXPECT_TRUE(std::isnan(v));
     }
     ASSERT_EQ(b.coupling.size(), s.conductors.size());
     for (std::size_t k = 0; k < s.conductors.size(); ++k) {
-      EXPECT_TRUE(std::isnan(b.coupling[k]) && std::isnan(b.critical_current.conductor[k]));
+      EXPECT_TRUE(std::isnan(b.coupling[k]) && std::isnan(b.backflash_critical.conductor[k]));
     }
   }
 }
@@ -692,7 +700,7 @@ TEST(AnalyseStudy, BackflashAboveTheFootWithoutObjects) {
   const egm::study_backflash b = egm::analyse_study(raised, 1).backflash;
   for (std::size_t k = 0; k < s.conductors.size(); ++k) {
     EXPECT_SAME_BITS(b.coupling[k], a.coupling[k]) << k;
-    EXPECT_SAME_BITS(b.critical_current.conductor[k], a.critical_current.conductor[k]) << k;
+    EXPECT_SAME_BITS(b.backflash_critical.conductor[k], a.backflash_critical.conductor[k]) << k;
   }
   EXPECT_TRUE(std::isnan(b.coupling[3]));
   EXPECT_SAME_BITS(b.strokes_to_line, a.strokes_to_line);

@@ -1043,10 +1043,13 @@ TEST(Report, ObjectsAndGroundProfile) {
   r.result.max_current_end.conductor.assign(n, egm::exposure_end::at_current);
   r.result.max_current_end.group.assign(r.input.groups.size(), egm::exposure_end::at_current);
   r.result.max_current_end.total = egm::exposure_end::at_current;
-  r.result.critical_current.assign(n, std::nan(""));
+  r.result.phases = egm::phase_insulations(r.input);
+  for (egm::phase_insulation &p : r.result.phases) {
+    p.shielding_failure_critical_kA = std::nan("");
+  }
   r.result.rate.assign(1 + r.input.groups.size(), 0.0);
   r.result.share.assign(1 + r.input.groups.size(), std::vector<double>{});
-  r.result.backflash = egm::backflash_of_study(r.input, 0.5);
+  r.result.backflash = egm::backflash_of_study(r.input, 0.5, r.result.phases);
   char *buffer = nullptr;
   std::size_t size = 0;
   std::FILE *out = open_memstream(&buffer, &size);
