@@ -508,12 +508,13 @@ TEST(AnalyseStudy, InclinedStrokesOnASlopeWeighTheirWidthInTheAir) {
 // that runs parallel to its ground, but for rounding. Every SFR is finite
 // and lies within its half-degree neighbours' range, widened by 10% below
 // and 5% above (a half degree moves these SFRs by up to 18%; the
-// whole-degree ones lie between 0.94 times the lower end and 0.995 times
-// the upper). A line weighed by the ground it lands on, 1 / (1 - s cot
-// theta), made them 1e9 to 1e12 times too large at 3, 10 and 21 degrees,
-// and the lines parallel to the ground, decided by rounding alone, 1.9
-// times at 21 degrees in the sweep. Both constructions, the default
-// currents (the lines along the ground go wrong at the higher ones).
+// whole-degree ones, their lines along the ground counted by their height
+// above it, lie between 0.949 times the lower end and 0.994 times the
+// upper, measured). A line weighed by the ground it lands on, 1 / (1 - s
+// cot theta), made them 1e9 to 1e12 times too large at 3, 10 and 21
+// degrees, and the lines parallel to the ground, decided by rounding
+// alone, 1.9 times at 21 degrees in the sweep. Both constructions, the
+// default currents.
 TEST(AnalyseStudy, WholeDegreeSlopesStayFiniteAndContinuous) {
   for (const egm::construction_kind kind : {egm::construction_kind::sweep, egm::construction_kind::exact}) {
     egm::study s = shield_over_phase();
