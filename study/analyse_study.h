@@ -16,8 +16,8 @@
 // named by their height above it, spacing apart across them:
 // along_ground). Every line weighs its horizontal width in the air,
 // spacing / sin(theta) on a horizontal plane above everything, wherever it
-// lands or if it never does (air_width): the angle distribution describes the leaders before
-// they meet the terrain. For ieee-1243 with the ground factor of the phase
+// lands, or if it never does (air_width): the angle distribution describes
+// the leaders before they meet the terrain. For ieee-1243 with the ground factor of the phase
 // assessed, one such construction is made per distinct phase height; each
 // phase is credited from its own, the shield wires from the first.
 //
