@@ -284,6 +284,71 @@ void exact_capture_of(const circle_set &c, double theta, double ground, const ex
   }
 }
 
+void exact_capture_along(const circle_set &c, bool from_left, double ground, const exact_points &points,
+                         exact_capture &out) {
+  out.intervals.clear();
+  out.width.assign(static_cast<std::size_t>(c.n), 0.0);
+  out.reach_from = HUGE_VAL;
+  out.reach_to = -HUGE_VAL;
+  // Where along the travel the line at h enters circle k: the least wins.
+  const double sense = from_left ? 1.0 : -1.0;
+  const auto first_met = [&](double h) {
+    int best = -1;
+    double at = HUGE_VAL;
+    for (int k : points.circles) {
+      const auto ku = static_cast<std::size_t>(k);
+      const double d = h - c.y[ku], r = c.r[ku];
+      if (!(std::fabs(d) <= r)) {
+        continue;
+      }
+      const double entry = sense * c.x[ku] - std::sqrt((r - d) * (r + d));
+      if (best < 0 || entry < at) {
+        at = entry;
+        best = k;
+      }
+    }
+    return best;
+  };
+  thread_local std::vector<double> events;
+  events.clear();
+  events.push_back(ground);
+  for (int k : points.circles) {
+    const auto ku = static_cast<std::size_t>(k);
+    const double bottom = c.y[ku] - c.r[ku], top = c.y[ku] + c.r[ku];
+    out.reach_from = std::min(out.reach_from, bottom);
+    out.reach_to = std::max(out.reach_to, top);
+    for (double h : {bottom, top}) {
+      if (h > ground) {
+        events.push_back(h);
+      }
+    }
+  }
+  for (double h : points.y) {
+    if (h > ground) {
+      events.push_back(h);
+    }
+  }
+  std::sort(events.begin(), events.end());
+  events.erase(std::unique(events.begin(), events.end()), events.end());
+  for (std::size_t e = 0; e + 1 < events.size(); ++e) {
+    const double from = events[e];
+    const double to = events[e + 1];
+    const int w = first_met(from + (to - from) / 2.0);
+    if (w < 0) {
+      continue;
+    }
+    const int k = w + 1;
+    if (!out.intervals.empty() && out.intervals.back().conductor == k && out.intervals.back().to == from) {
+      out.intervals.back().to = to;
+    } else {
+      out.intervals.push_back({from, to, k});
+    }
+  }
+  for (const capture_interval &i : out.intervals) {
+    out.width[static_cast<std::size_t>(i.conductor) - 1] += i.to - i.from;
+  }
+}
+
 namespace {
 
 // The circles of p by their tops, highest first, each with a ceiling (m)

@@ -77,6 +77,31 @@ exact_capture exact_capture_of(const circle_set &circles, double theta, double g
 void exact_capture_of(const circle_set &circles, double theta, double ground,
                       const exact_points &points, exact_capture &out);
 
+// The construction for the stroke lines along the ground line (theta within
+// parallel_angle of 0 or pi, turned frame, geometry/constants.h): they never
+// meet it, and are named by their height h above it (m, across the lines),
+// so that intervals and widths are heights. A line at h comes from far
+// upstream, from x = -inf when from_left (theta near pi: the strokes travel
+// towards +x), from x = +inf otherwise, and goes to the circle it meets
+// first: the least of cx - sqrt(r^2 - (h - cy)^2) from the left, the
+// greatest of cx + sqrt(r^2 - (h - cy)^2) from the right (the lower-numbered
+// of equals; a tangent line, |h - cy| = r, meets the circle), when h reaches
+// the ground striking distance; below it the line runs within that distance
+// of the ground all the way and goes to the ground, and a line meeting no
+// circle misses (its stroke goes to the ground far away): neither counts for
+// a conductor. This is the limit of exact_capture_of as theta approaches the
+// ground line from above, the lines' ground positions growing without bound.
+// The winner changes only at the ground distance, a circle's top or bottom
+// cy -+ r, or the height of a point where two circles meet (every such point
+// at or above the ground distance is among points, less those clearly inside
+// another circle, which any line through them meets further upstream);
+// between neighbouring events the winner is decided once, at the middle.
+// reach_from and reach_to are the lowest and highest heights any circle that
+// can capture spans. Circles that cannot capture (points.circles) take
+// nothing.
+void exact_capture_along(const circle_set &circles, bool from_left, double ground, const exact_points &points,
+                         exact_capture &out);
+
 // Over a ground profile: a line goes to the conductor of the highest upper
 // crossing when that height reaches the line's entry into the ground's
 // capture region (ground_entry_height), and each interval counts with its

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "sweep/sweep_along.h"
 #include "sweep/sweep_hints.h"
 #include "sweep/sweep_window.h"
 #include "exact/exact_capture.h"
@@ -356,7 +357,11 @@ current_setup setup_at(const study &s, const layout &l, double current,
 // width in the air per width along the ground line (air_width; m). With
 // the exact construction each conductor's exact width stands for its run
 // and for the lines taken (spacing 1). Filled as far as the study's
-// conductors reach; an angle not from_above_ground takes nothing.
+// conductors reach; an angle along_ground names its lines by their height
+// above the ground line instead (along_cell: runs, spacing and widths
+// across the lines, air per metre across), and another angle not
+// from_above_ground takes nothing. The views get no window, lines or
+// intervals of lines along the ground.
 struct cell_record {
   std::array<double, max_conductors> start, end, taken, width;
   double step = 0.0;
@@ -372,6 +377,58 @@ struct cell_views {
   const std::atomic<bool> *cancel = nullptr;
 };
 
+// The lines of construction c along the ground line (along_ground; from
+// the left for theta near pi), named by their height above it: with the
+// exact construction each conductor's exact width across the lines
+// (exact_capture_along) stands for its run (0 to the width) and for the
+// lines taken (spacing 1), otherwise the lines spacing_m apart across them
+// (sweep/sweep_along.h), their run record kept by height. air is the
+// lines' horizontal width in the air per metre across them (air_width).
+// Over level ground only: a profile is never turned, and its stroke
+// angles, from level ground, never run along it.
+void along_cell(const study &s, const layout &l, const study_circles &circles, double ground,
+                const exact_points &points, bool from_left, double air, std::size_t c, cell_record &cell) {
+  const int n = l.n;
+  const auto count = static_cast<std::size_t>(n);
+  const circle_set set{circles.x.data(), circles.y.data(), circles.r.data(), n};
+  if (s.construction == construction_kind::exact) {
+    thread_local exact_capture e;
+    exact_capture_along(set, from_left, ground, points, e);
+    cell.step = 1.0;
+    for (std::size_t j = 0; j < count; ++j) {
+      if (l.construction[j] == static_cast<int>(c)) {
+        cell.start[j] = 0.0;
+        cell.end[j] = e.width[j];
+        cell.taken[j] = e.width[j];
+        cell.width[j] = e.width[j] * cell.step * air;
+      }
+    }
+    return;
+  }
+  const along_lines lines = along_lines_of(set, ground, s.spacing_m);
+  std::array<double, 2 * max_conductors> bounds{}, flags{};
+  std::array<long long, max_conductors> taken{};
+  int last_opened = 0;
+  int last_extended = 0;
+  for (std::int32_t i = 0; i < lines.count; ++i) {
+    const double h = (lines.first + static_cast<double>(i)) * lines.step;
+    const int k = along_capture(set, from_left, ground, h);
+    if (k != 0) {
+      record_line(bounds.data(), flags.data(), n, h, k, 0.0, last_opened, last_extended);
+      ++taken[static_cast<std::size_t>(k) - 1];
+    }
+  }
+  cell.step = lines.step;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (l.construction[j] == static_cast<int>(c)) {
+      cell.start[j] = bounds[j];
+      cell.end[j] = bounds[count + j];
+      cell.taken[j] = static_cast<double>(taken[j]);
+      cell.width[j] = cell.taken[j] * cell.step * air;
+    }
+  }
+}
+
 void cell_runs_of(const study &s, const layout &l, const current_setup &setup, double theta,
                   double air, line_decision decision, cell_record &cell,
                   const cell_views &views = {}) {
@@ -382,11 +439,16 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
   std::fill_n(cell.taken.begin(), count, 0.0);
   std::fill_n(cell.width.begin(), count, 0.0);
   cell.step = 0.0;
-  if (!from_above_ground(theta)) {
+  const bool along = along_ground(theta);
+  if (!from_above_ground(theta) && !along) {
     return;
   }
   for (std::size_t c = 0; c < l.heights.size(); ++c) {
     const study_circles &circles = setup.circles[c];
+    if (along) {
+      along_cell(s, l, circles, setup.level_ground[c], setup.points[c], theta > half_pi, air, c, cell);
+      continue;
+    }
     if (s.construction == construction_kind::exact) {
       thread_local exact_capture e;
       const circle_set set{circles.x.data(), circles.y.data(), circles.r.data(), n};
@@ -907,10 +969,18 @@ double air_width(const study &s, double theta) {
   if (theta == half_pi) {
     return std::cos(slope);
   }
-  return std::sin(turned_angle(s, theta)) / std::sin(theta);
+  const double turned = turned_angle(s, theta);
+  if (along_ground(turned)) {
+    return 1.0 / std::sin(theta);
+  }
+  return std::sin(turned) / std::sin(theta);
 }
 
 bool from_above_ground(double theta) { return theta >= parallel_angle && theta <= pi - parallel_angle; }
+
+bool along_ground(double theta) {
+  return std::fabs(theta) < parallel_angle || std::fabs(theta - pi) < parallel_angle;
+}
 
 double turned_angle(const study &s, double theta) {
   return s.slope_mode == slope_treatment::vertical ? theta + s.slope_degrees / 180.0 * pi : theta;

@@ -12,10 +12,12 @@
 // (geometry/run_record.h) keeps each conductor's run. With the "vertical"
 // slope treatment the stroke angles are taken from the true vertical
 // (theta + slope in the turned frame; angles that would come from below the
-// ground or run along it are left out). Every line weighs its horizontal width in the air,
+// ground are left out, and the lines of an angle that runs along it are
+// named by their height above it, spacing apart across them:
+// along_ground). Every line weighs its horizontal width in the air,
 // spacing / sin(theta) on a horizontal plane above everything, wherever it
-// lands (air_width): the angle distribution describes the leaders before
-// they meet the terrain. For ieee-1243 with the ground factor of the phase
+// lands, or if it never does (air_width): the angle distribution describes
+// the leaders before they meet the terrain. For ieee-1243 with the ground factor of the phase
 // assessed, one such construction is made per distinct phase height; each
 // phase is credited from its own, the shield wires from the first.
 //
@@ -254,21 +256,23 @@ struct line_capture {
 //   start, end  where each conductor's run of stroke lines starts and ends
 //               on the ground line (m, turned frame; 0 and 0 when it took
 //               no line, and for every conductor when the angle comes from
-//               below the ground or runs along it); with the exact
-//               construction 0 and its width. A share rate takes
-//               end - start.
+//               below the ground); for an angle along the ground
+//               (along_ground) its heights above the ground line instead;
+//               with the exact construction 0 and its width. A share rate
+//               takes end - start.
 //   width       what the cell adds to each conductor's exposure before the
 //               angle's weight (m): the lines it took times their spacing
 //               along the ground line times air_width, the lines' width in
 //               the air, on a horizontal plane, per width along the ground
-//               line; with the exact construction its exact width, weighted
-//               the same way.
+//               line (across the lines, along the ground); with the exact
+//               construction its exact width, weighted the same way.
 //               D(I) = sum over angles of width * weight * factor / 180.
 //   intervals   the exact construction's capture intervals (ground line,
 //               turned frame, m), every conductor's from the construction
 //               that credits it, in rising order of their starts; none for
-//               stroke lines.
-//   window      stroke lines: the window of the first construction.
+//               stroke lines, nor along the ground.
+//   window      stroke lines: the window of the first construction (none,
+//               count 0, along the ground).
 //   lines       with request.lines: every line of that window, decided
 //               literally (line_decision::literal, the same bits as the
 //               runs), with its winner and height.
@@ -310,15 +314,28 @@ double share_rate(double weighted, double first_shield_height, double shield_spr
 // cos a itself for vertical strokes (theta == half_pi) and 1 for a = 0.
 // Near grazing (theta' -> pi) it falls to 0 as the lines' spacing along
 // the ground, spacing / sin(theta'), grows: their product stays
-// spacing / sin(theta), finite. Outside 0 < theta' < pi the cell takes
-// nothing, whatever this gives.
+// spacing / sin(theta), finite. Lines along the ground (along_ground of
+// theta') are named by their height above it, not where they meet it: for
+// them it is the width per metre across the lines, 1 / sin(theta), that
+// limit. Otherwise outside 0 < theta' < pi the cell takes nothing, whatever
+// this gives.
 double air_width(const study &s, double theta);
 
 // Whether the stroke lines at theta (radians, turned frame) come down onto
 // the ground line from above: parallel_angle (geometry/constants.h) or more
-// above 0 and below pi. The lines parallel to the ground are left out as
-// those from below it are; false for NaN.
+// above 0 and below pi; false for NaN.
 bool from_above_ground(double theta);
+
+// Whether the stroke lines at theta (radians, turned frame) run along the
+// ground line: within parallel_angle of 0 or pi (a whole-degree slope and
+// the grid's angle that makes 180 degrees with it, but for rounding). They
+// never meet it, and carry the strokes of their width across them all the
+// same: a cell names them by their height above the ground line, each
+// going to the circle it meets first coming from far upstream (from the
+// left near pi), when it runs at or above the ground striking distance
+// (exact/exact_capture.h's exact_capture_along, sweep/sweep_along.h). The
+// angles from below the ground are left out; false for NaN.
+bool along_ground(double theta);
 
 // A stroke angle theta (radians, from level ground) in the turned frame:
 // theta itself when the strokes turn with the ground, theta + slope when

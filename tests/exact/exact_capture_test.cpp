@@ -194,6 +194,62 @@ TEST(ExactCapture, Invariants) {
   }
 }
 
+// The lines along the ground line, named by their height above it, are the
+// limit of lines nearing it from above: at theta = pi - delta (coming from
+// the left) and delta (from the right), delta = 1e-6, each conductor's
+// width along the ground line times sin(theta) is its width across the
+// lines, within the 2 delta (spread + 2 r) m a line rises or falls over the
+// circles at each end of an interval. Random circles, a coincident pair (the
+// first takes the strokes), a NaN conductor (takes nothing); every interval
+// lies at or above the ground distance, within the reach of its circle.
+TEST(ExactCapture, AlongTheGroundIsTheLimitOfLinesNearingIt) {
+  std::mt19937_64 rng(91);
+  std::uniform_real_distribution<double> radius(5.0, 120.0);
+  for (int trial = 0; trial < 120; ++trial) {
+    const int n = 1 + trial % 12;
+    auto [x, y, r] = egm_test::random_circles(rng, n, 20.0, 5.0, 80.0, [&] { return radius(rng); });
+    if (trial % 7 == 0) {
+      y[0] = NAN;
+    }
+    if (n > 2 && trial % 3 == 0) {
+      x[2] = x[1];
+      y[2] = y[1];
+      r[2] = r[1];
+    }
+    const egm::circle_set circles{x.data(), y.data(), r.data(), n};
+    const double ground = 0.7 * radius(rng);
+    const egm::exact_points points = egm::exact_points_of(circles, ground);
+    double span = 0.0;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+      span = std::fmax(span, std::fabs(x[k]) + 2.0 * r[k]);
+    }
+    const double delta = 1e-6;
+    for (const bool from_left : {true, false}) {
+      const double theta = from_left ? pi - delta : delta;
+      egm::exact_capture along, near;
+      egm::exact_capture_along(circles, from_left, ground, points, along);
+      egm::exact_capture_of(circles, theta, ground, points, near);
+      for (const egm::capture_interval &i : along.intervals) {
+        const auto k = static_cast<std::size_t>(i.conductor) - 1;
+        EXPECT_LT(i.from, i.to);
+        EXPECT_GE(i.from, ground);
+        EXPECT_GE(i.from, y[k] - r[k]);
+        EXPECT_LE(i.to, y[k] + r[k]);
+      }
+      for (std::size_t k = 0; k < x.size(); ++k) {
+        EXPECT_NEAR(along.width[k], near.width[k] * std::sin(theta), 2.0 * 2.0 * delta * 2.0 * span)
+            << trial << ", " << k << (from_left ? ", from the left" : ", from the right");
+      }
+      if (n > 2 && trial % 3 == 0) {
+        EXPECT_EQ(along.width[2], 0.0) << trial;
+      }
+      if (trial % 7 == 0) {
+        EXPECT_EQ(along.width[0], 0.0) << trial;
+      }
+    }
+  }
+}
+
 // The construction leaves out events no winner can change at (points
 // clearly inside another circle, reach ends below the ground distance or
 // inside another circle); it must find the intervals of the plain

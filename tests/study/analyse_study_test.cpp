@@ -508,12 +508,13 @@ TEST(AnalyseStudy, InclinedStrokesOnASlopeWeighTheirWidthInTheAir) {
 // that runs parallel to its ground, but for rounding. Every SFR is finite
 // and lies within its half-degree neighbours' range, widened by 10% below
 // and 5% above (a half degree moves these SFRs by up to 18%; the
-// whole-degree ones lie between 0.94 times the lower end and 0.995 times
-// the upper). A line weighed by the ground it lands on, 1 / (1 - s cot
-// theta), made them 1e9 to 1e12 times too large at 3, 10 and 21 degrees,
-// and the lines parallel to the ground, decided by rounding alone, 1.9
-// times at 21 degrees in the sweep. Both constructions, the default
-// currents (the lines along the ground go wrong at the higher ones).
+// whole-degree ones, their lines along the ground counted by their height
+// above it, lie between 0.949 times the lower end and 0.994 times the
+// upper, measured). A line weighed by the ground it lands on, 1 / (1 - s
+// cot theta), made them 1e9 to 1e12 times too large at 3, 10 and 21
+// degrees, and the lines parallel to the ground, decided by rounding
+// alone, 1.9 times at 21 degrees in the sweep. Both constructions, the
+// default currents.
 TEST(AnalyseStudy, WholeDegreeSlopesStayFiniteAndContinuous) {
   for (const egm::construction_kind kind : {egm::construction_kind::sweep, egm::construction_kind::exact}) {
     egm::study s = shield_over_phase();
@@ -529,6 +530,127 @@ TEST(AnalyseStudy, WholeDegreeSlopesStayFiniteAndContinuous) {
       const double lo = std::fmin(below, above), hi = std::fmax(below, above);
       EXPECT_GE(at, 0.9 * lo) << degrees << (kind == egm::construction_kind::exact ? ", exact" : ", sweep");
       EXPECT_LE(at, 1.05 * hi) << degrees << (kind == egm::construction_kind::exact ? ", exact" : ", sweep");
+    }
+  }
+}
+
+// The lines of the angle that runs along a whole-degree slope (theta +
+// slope = 180 or 0 degrees, but for rounding) against the circle geometry
+// worked by hand. Brown and Whitehead's distances at 10 kA (conductor and
+// shield r = 7.1 I^0.75 = 39.926 m, ground rho = 6.4 I^0.75 = 35.990 m), a
+// shield wire at (0, 60) and a phase at (-10, 52) on a 30 degree slope,
+// strokes at 150 degrees, and the mirror image (x -> -x, slope -30, strokes
+// at 30 degrees). In the turned frame the lines are level, at heights h
+// above the ground line, and come from far upstream, where the slope rises
+// (from x = -inf on the 30 degree slope): a line below rho runs within the
+// ground distance all the way and goes to the ground; above it the line goes
+// to the circle whose upstream arc it meets first. The two upstream arcs,
+// of equal radii, cross once, at X, the upstream one of the circles'
+// crossings (on their perpendicular bisector, h_c = sqrt(r^2 - d^2 / 4)
+// from the middle of their centres d apart): the phase, upstream and lower,
+// takes the lines from rho to the height of X (60.339 m), the shield wire
+// those from X to its top (91.888 m): 24.349 and 31.549 m across, the
+// phase's circle bottom (0.107 m) below rho. A brute force over heights
+// 3e-4 m apart, written apart from the code, gave the same to 2e-4 m. On a
+// horizontal plane the lines are that width over sin(theta) = 1/2: 48.70
+// and 63.10 m. The two-point profile through the foot that is the same
+// ground (from -3000 to 3000 m) gives the same widths: there the lines
+// land far beyond the tower at height 0, and are counted by their width
+// there. Both constructions; the sweep's lines 0.002 m apart across, off by
+// up to a line at each end of a run.
+TEST(AnalyseStudy, LinesAlongAWholeDegreeSlopeGoToTheFirstCircleTheyMeet) {
+  const double current = 10.0;
+  const double rc = 7.1 * std::pow(current, 0.75), rg = 6.4 * std::pow(current, 0.75);
+  for (const double side : {1.0, -1.0}) {
+    const double degrees = 30.0 * side, a = degrees / 180.0 * pi;
+    const double theta = (side > 0.0 ? 150.0 : 30.0) / 180.0 * pi;
+    const auto turned = [&](double x, double y) {
+      return std::array<double, 2>{x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a)};
+    };
+    const std::array<double, 2> ws = turned(0.0, 60.0), wp = turned(-10.0 * side, 52.0);
+    const double dx = ws[0] - wp[0], dy = ws[1] - wp[1], dist = std::hypot(dx, dy);
+    const double hc = std::sqrt(rc * rc - dist * dist / 4.0);
+    const double xy = (ws[1] + wp[1]) / 2.0 + hc * std::fabs(dx) / dist;  // the higher crossing, upstream
+    const std::array<double, 2> across = {ws[1] + rc - xy, xy - std::fmax(rg, wp[1] - rc)};
+    ASSERT_GT(across[1], 20.0);
+    for (const egm::construction_kind kind : {egm::construction_kind::exact, egm::construction_kind::sweep}) {
+      for (const bool profile : {false, true}) {
+        egm::study s;
+        s.conductors = {{"S", egm::conductor_role::shield, "", 0.0, 60.0},
+                        {"P", egm::conductor_role::phase, "phases", -10.0 * side, 52.0}};
+        s.groups = {"phases"};
+        s.distances.kind = egm::distance_kind::brown_whitehead;
+        s.construction = kind;
+        s.spacing_m = 0.002;
+        s.slope_mode = egm::slope_treatment::vertical;
+        if (profile) {
+          const double t = -std::tan(a);
+          s.profile.x = {-3000.0, 3000.0};
+          s.profile.z = {-3000.0 * t, 3000.0 * t};
+        } else {
+          s.slope_degrees = degrees;
+        }
+        const egm::study_cell cell = egm::study_cell_runs(s, current, theta);
+        const double tolerance = kind == egm::construction_kind::exact ? 1e-9 * rc : 2.0 * s.spacing_m / std::sin(theta);
+        for (std::size_t k = 0; k < 2; ++k) {
+          EXPECT_NEAR(cell.width[k], across[k] / std::sin(theta), tolerance)
+              << degrees << " degrees, " << k << (profile ? ", profile" : ", slope")
+              << (kind == egm::construction_kind::exact ? ", exact" : ", sweep");
+        }
+      }
+    }
+  }
+}
+
+// A whole-degree slope with strokes from the true vertical and its
+// two-point profile through the foot (z = -x tan(slope), from -2e4 to 2e4 m:
+// far enough that the strokes from just below the slope's direction, which
+// the slope leaves out, come within the ground distance of the profile's
+// level beyond its upper end and go to the ground there too) are the same
+// ground: egmshield's angles meet one that runs along it, whose lines land
+// on the profile far beyond the tower. The exact construction's exposures
+// agree to rounding (the slope's widths turned with the tower, the
+// profile's at height 0 among its 2e4 m magnitudes: 3e-14 apart in SFR at
+// 21 degrees, where leaving those lines out made it 0.25% low). The sweep
+// lays its lines
+// elsewhere over the two (spacing_m apart across, along the slope's ground
+// line or at height 0), and so its run ends: at the angle along the ground,
+// every 10 kA, each conductor's width agrees within a line at each end of
+// its run (spacing / sin(theta) on a horizontal plane). The shield wire
+// over a phase, the fourteen-conductor program's distance laws.
+TEST(AnalyseStudy, WholeDegreeSlopeIsItsTwoPointProfile) {
+  for (const double degrees : {21.0, -21.0, 3.0, 44.0}) {
+    for (const egm::construction_kind kind : {egm::construction_kind::exact, egm::construction_kind::sweep}) {
+      egm::study slope = shield_over_phase();
+      slope.construction = kind;
+      egm::study terrain = slope;
+      slope.slope_mode = egm::slope_treatment::vertical;
+      slope.slope_degrees = degrees;
+      const double t = -std::tan(degrees / 180.0 * pi);
+      terrain.profile.x = {-2e4, 2e4};
+      terrain.profile.z = {-2e4 * t, 2e4 * t};
+      if (kind == egm::construction_kind::exact) {
+        const egm::study_result a = egm::analyse_study(slope, 0), b = egm::analyse_study(terrain, 0);
+        for (std::size_t k = 0; k < a.exposure.size(); ++k) {
+          for (std::size_t i = 0; i < a.current.size(); ++i) {
+            EXPECT_NEAR(a.exposure[k][i], b.exposure[k][i], 1e-11 * (1.0 + b.exposure[k][i]))
+                << degrees << ", " << k << ", " << i;
+          }
+        }
+        EXPECT_NEAR(a.sfr.total, b.sfr.total, 1e-11 * b.sfr.total) << degrees;
+        continue;
+      }
+      slope.spacing_m = terrain.spacing_m = 0.1;
+      const double theta = (degrees > 0.0 ? 180.0 - degrees : -degrees) / 180.0 * pi;
+      for (double current = 5.0; current <= 105.0; current += 10.0) {
+        const egm::study_cell a = egm::study_cell_runs(slope, current, theta);
+        const egm::study_cell b = egm::study_cell_runs(terrain, current, theta);
+        for (std::size_t k = 0; k < a.width.size(); ++k) {
+          EXPECT_NEAR(a.width[k], b.width[k], 2.0 * slope.spacing_m / std::sin(theta))
+              << degrees << ", " << current << " kA, " << k;
+        }
+        EXPECT_GT(a.width[0], 10.0) << degrees << ", " << current << " kA";
+      }
     }
   }
 }

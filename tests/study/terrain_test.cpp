@@ -241,10 +241,13 @@ TEST(Terrain, LevelProfileAndAFarStepGiveTheLevelBits) {
 // beyond every line that meets a circle). Each line weighs its width on a
 // horizontal plane in both: the exact construction's exposures of the two
 // agree to rounding (the slope's widths along its own ground, times
-// sin(theta + slope) / sin(theta), and the profile's at height 0).
+// sin(theta + slope) / sin(theta), and the profile's at height 0). At 30
+// and -30 degrees the strokes at 150 and 30 degrees run along the slope:
+// there the slope counts its lines by their height above it, the brute
+// force by where they land on the profile, far beyond the tower.
 TEST(Terrain, TwoPointProfileIsTheSlopeWithStrokesFromTheVertical) {
   for (const egm::construction_kind kind : both) {
-    for (const double degrees : {12.0, -20.0}) {
+    for (const double degrees : {12.0, -20.0, 30.0, -30.0}) {
       const double t = -std::tan(degrees / 180.0 * egm_test::pi);
       const egm::ground_profile line = profile({-3000.0, 3000.0}, {-3000.0 * t, 3000.0 * t});
       egm::study slope = small_tower(egm::distance_kind::love);
