@@ -697,66 +697,86 @@ std::vector<beyond_grid_phase> beyond_grid_of(const study &s, const layout &l,
   return out;
 }
 
-// The search beyond the grid as the analysis is expected to run it, for
-// the estimate: its cells (the angles of every current it tries) and their
-// time on one thread (s). Which phases take a stroke at the grid's highest
-// current, and at each current tried, is foreseen by the exact construction
-// (over a profile on level ground at the tower's foot: a guess), angle by
-// angle in the order exposed_among goes on one thread: a current where every
-// phase followed is exposed costs the cells up to the last one's first
-// exposing angle, one where some phase is not every angle's cell. Each of
-// those cells costs what work_at gives the study itself at that current,
-// and over a profile each current its capture surfaces too.
-struct beyond_grid_work {
-  double cells = 0.0, seconds = 0.0;
-};
-
-beyond_grid_work beyond_grid_expected(const study &s, const layout &l) {
-  beyond_grid_work w;
-  if (s.count <= 0) {
-    return w;
-  }
-  study e = s;
-  e.construction = construction_kind::exact;
-  if (!e.profile.x.empty()) {
-    const double foot = foot_height(s);
-    e.profile = {};
-    for (study_conductor &c : e.conductors) {
-      c.y -= foot;
+// Which phases a current exposes, foreseen for the estimate by the exact
+// construction (cheap: no stroke lines), over a profile on level ground at
+// the tower's foot (a guess), angle by angle in the grid's order.
+class exposure_foresight {
+ public:
+  explicit exposure_foresight(const study &s) : e_(s) {
+    e_.construction = construction_kind::exact;
+    if (!e_.profile.x.empty()) {
+      const double foot = foot_height(s);
+      e_.profile = {};
+      for (study_conductor &c : e_.conductors) {
+        c.y -= foot;
+      }
+    }
+    l_ = layout_of(e_);
+    angles_ = angle_grid(e_.angles);
+    for (std::size_t k = 0; k < l_.shield.size(); ++k) {
+      if (!l_.shield[k]) {
+        phases_.push_back(k);
+      }
     }
   }
-  const layout le = layout_of(e);
-  const std::vector<stroke_angle> angles = angle_grid(e.angles);
+
+  std::size_t angles() const { return angles_.size(); }
+  const std::vector<std::size_t> &phases() const { return phases_; }
+
   // For each of phases, the first angle exposing it at current (kA), or
-  // angles.size() when none does.
-  const auto first_exposing = [&](double current, const std::vector<std::size_t> &phases) {
-    const current_setup setup = setup_at(e, le, current);
-    std::vector<std::size_t> first(phases.size(), angles.size());
-    std::vector<double> terms(2 + e.groups.size()), cell(static_cast<std::size_t>(le.n));
+  // angles() when none does.
+  std::vector<std::size_t> first_exposing(double current, const std::vector<std::size_t> &phases) const {
+    const current_setup setup = setup_at(e_, l_, current);
+    std::vector<std::size_t> first(phases.size(), angles_.size());
+    std::vector<double> terms(2 + e_.groups.size()), cell(static_cast<std::size_t>(l_.n));
     std::size_t found = 0;
-    for (std::size_t a = 0; a < angles.size() && found < phases.size(); ++a) {
-      analyse_cell(e, le, setup, angles[a], line_decision::runs, terms.data(), cell.data());
+    for (std::size_t a = 0; a < angles_.size() && found < phases.size(); ++a) {
+      analyse_cell(e_, l_, setup, angles_[a], line_decision::runs, terms.data(), cell.data());
       for (std::size_t j = 0; j < phases.size(); ++j) {
-        if (first[j] == angles.size() && cell[phases[j]] > 0.0) {
+        if (first[j] == angles_.size() && cell[phases[j]] > 0.0) {
           first[j] = a;
           ++found;
         }
       }
     }
     return first;
-  };
-  std::vector<std::size_t> open;
-  for (std::size_t k = 0; k < le.shield.size(); ++k) {
-    if (!le.shield[k]) {
-      open.push_back(k);
-    }
   }
+
+ private:
+  study e_;
+  layout l_;
+  std::vector<stroke_angle> angles_;
+  std::vector<std::size_t> phases_;
+};
+
+// Expected work after the grid's cells: its cells and their time on one
+// thread (s).
+struct search_work {
+  double cells = 0.0, seconds = 0.0;
+};
+
+// The search beyond the grid as the analysis is expected to run it, for
+// the estimate: its cells (the angles of every current it tries) and their
+// time. Which phases take a stroke at the grid's highest current, and at
+// each current tried, is foreseen (exposure_foresight) in the order
+// exposed_among goes on one thread: a current where every phase followed is
+// exposed costs the cells up to the last one's first exposing angle, one
+// where some phase is not every angle's cell. Each of those cells costs
+// what work_at gives the study itself at that current, and over a profile
+// each current its capture surfaces too.
+search_work beyond_grid_expected(const study &s, const layout &l, const exposure_foresight &f) {
+  search_work w;
+  if (s.count <= 0) {
+    return w;
+  }
+  const auto angles = static_cast<double>(f.angles());
+  std::vector<std::size_t> open = f.phases();
   double current = grid_current(s, s.count - 1);
-  std::vector<std::size_t> first = first_exposing(current, open);
+  std::vector<std::size_t> first = f.first_exposing(current, open);
   while (true) {
     std::vector<std::size_t> still;
     for (std::size_t j = 0; j < open.size(); ++j) {
-      if (first[j] < angles.size()) {
+      if (first[j] < f.angles()) {
         still.push_back(open[j]);
       }
     }
@@ -765,15 +785,38 @@ beyond_grid_work beyond_grid_expected(const study &s, const layout &l) {
       return w;
     }
     current = next_beyond_grid_current(current);
-    first = first_exposing(current, open);
+    first = f.first_exposing(current, open);
     std::size_t done = 0;
     for (const std::size_t a : first) {
       done = std::max(done, a + 1);
     }
     const current_work c = work_at(s, l, current);
-    w.cells += static_cast<double>(angles.size());
-    w.seconds += c.surface + static_cast<double>(std::min(done, angles.size())) * c.cell;
+    w.cells += angles;
+    w.seconds += c.surface + static_cast<double>(std::min(done, f.angles())) * c.cell;
   }
+}
+
+// The exact construction's search of I_m between two grid currents
+// (vanishing_current: 12 halvings, each a current's constructions and its
+// cells up to the first exposing angle), for every phase foreseen exposed
+// at the grid's lowest current and clear at its highest; each halving
+// counted at the highest current's costs (the surfaces grow with the
+// current: a bound) and half the angles' cells. None with stroke lines.
+search_work maximum_current_expected(const study &s, const layout &l, const exposure_foresight &f) {
+  search_work w;
+  if (s.construction != construction_kind::exact || s.count < 2) {
+    return w;
+  }
+  const std::vector<std::size_t> low = f.first_exposing(grid_current(s, 0), f.phases());
+  const std::vector<std::size_t> high = f.first_exposing(grid_current(s, s.count - 1), f.phases());
+  const current_work c = work_at(s, l, grid_current(s, s.count - 1));
+  for (std::size_t j = 0; j < low.size(); ++j) {
+    if (low[j] < f.angles() && high[j] == f.angles()) {
+      w.cells += 12.0 * static_cast<double>(f.angles()) / 2.0;
+      w.seconds += 12.0 * (c.surface + static_cast<double>(f.angles()) / 2.0 * c.cell);
+    }
+  }
+  return w;
 }
 
 // Every current-angle cell's terms (analyse_cell's): the width of all runs,
@@ -1083,10 +1126,12 @@ study_size estimate_study(const study &s) {
   for (const double t : m.current_seconds) {
     z.preparation_seconds += t;
   }
-  const beyond_grid_work b = beyond_grid_expected(s, l);
+  const exposure_foresight foresight(s);
+  const search_work b = beyond_grid_expected(s, l, foresight);
   z.beyond_grid_cells = b.cells;
   z.beyond_grid_seconds = b.seconds;
-  z.seconds = m.cell_seconds + z.preparation_seconds + z.beyond_grid_seconds;
+  z.maximum_current_seconds = maximum_current_expected(s, l, foresight).seconds;
+  z.seconds = m.cell_seconds + z.preparation_seconds + z.beyond_grid_seconds + z.maximum_current_seconds;
   z.literal_seconds = m.literal_seconds;
   return z;
 }

@@ -211,7 +211,10 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
 //    mean spacing, the cost of a jagged profile: a smooth one takes
 //    less); beyond_grid_seconds, the search beyond the grid (its cells,
 //    beyond_grid_cells: the angles of each current it is expected to try,
-//    foreseen by the exact construction, which is cheap, on level ground).
+//    foreseen by the exact construction, which is cheap, on level ground);
+//    with the exact construction, maximum_current_seconds, the search of
+//    I_m between two grid currents for each phase foreseen exposed at the
+//    lowest current and clear at the highest.
 //    Within about a factor of two on the cases measured (over a profile
 //    the lines cost the more the steeper it is from end to end: a ridge or
 //    a valley, whose slopes cancel so, is under-counted); several threads
@@ -225,6 +228,7 @@ struct study_size {
   double preparation_seconds = 0.0;
   double beyond_grid_cells = 0.0;
   double beyond_grid_seconds = 0.0;
+  double maximum_current_seconds = 0.0;
   double profile_bytes = 0.0;
 };
 study_size estimate_study(const study &s);

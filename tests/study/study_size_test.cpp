@@ -185,6 +185,38 @@ TEST(StudySize, EstimateCountsTheSearchBeyondTheGrid) {
   }
 }
 
+// With the exact construction the estimate counts the search of I_m
+// between two grid currents exactly where the analysis makes it: the phase
+// at (-12, 30) over 5 kA and 10,000 kA, exposed at the first and clear at
+// the second (the ceiling's search above), has its I_m at a current
+// between them; over 5 kA and 105 kA it is exposed at both, beyond the
+// grid; with stroke lines no current between grid currents is searched.
+TEST(StudySize, EstimateCountsTheSearchOfTheMaximumCurrent) {
+  using end = egm::exposure_end;
+  const struct {
+    egm::construction_kind construction;
+    double step;
+    end a;
+    bool searched;
+  } rows[] = {
+      {egm::construction_kind::exact, 9995.0, end::at_current, true},
+      {egm::construction_kind::exact, 100.0, end::beyond_grid, false},
+      {egm::construction_kind::sweep, 9995.0, end::at_current, false},
+  };
+  for (const auto &c : rows) {
+    egm::study s = side_study(2, 1.0);
+    s.construction = c.construction;
+    s.step_kA = c.step;
+    const std::string what =
+        std::string(c.construction == egm::construction_kind::exact ? "exact, step " : "sweep, step ") +
+        std::to_string(c.step);
+    EXPECT_EQ(egm::estimate_study(s).maximum_current_seconds > 0.0, c.searched) << what;
+    const egm::study_result r = egm::analyse_study(s, 0);
+    EXPECT_EQ(r.max_current_end.conductor[1], c.a) << what;
+    EXPECT_EQ(r.max_current.conductor[1] != 10000.0 && c.a == end::at_current, c.searched) << what;
+  }
+}
+
 // Over a profile the progress counts the preparation too: every current's
 // surfaces and every angle's landing table at least a step each beyond the
 // 160 cells of the vertical angle, all counted by the end, and counting
