@@ -36,7 +36,8 @@ shielding_rates fourteen_conductor_rates(double rate_multiplier_1, double slope_
                                          line_decision decision) {
   const study s = fourteen_conductor_study(xy, rate_multiplier_1, slope_degrees, lowest_current,
                                            rate_multiplier_2, median_current, current_exponent);
-  const study_result r = analyse_study(s, threads, nullptr, decision);
+  // Only the rates are read: no I_m, so no search beyond the grid.
+  const study_result r = analyse_study(s, threads, nullptr, decision, nullptr, beyond_grid_search::skip);
   shielding_rates rates{};
   for (std::size_t v = 0; v < share_count; ++v) {
     rates[v] = r.rate[v];

@@ -163,20 +163,49 @@ double grid_current(const study &s, int i) {
   return static_cast<double>(i) * s.step_kA + s.lowest_kA;
 }
 
-// The rough costs of this code on one thread (s), measured on the
-// project's x86-64 development machine: a conductor met by one construction of one cell (about 3
-// million a second); a stroke line decided by the literal search, per
-// conductor (a cell whose circles reach down to the -1000 m miss marker
-// decides every line of its window so); a stroke line of a window over a
-// profile, per construction (the runs held against the surface, the lines
-// near the ground's competition decided one by one); a capture surface,
-// per profile point, and per point and unit of rho over the points' mean
-// spacing (a jagged profile's arcs each meet every edge within 2 rho: a
-// smooth one takes less). Measured on zigzag and smooth random profiles of 2,000 to
-// 10,000 points and on circles of thousands of metres.
-constexpr double per_conductor_met = 1.0 / 3e6;
-constexpr double per_literal_line = 9e-9;
+// The rough costs of this code on one thread (s), measured with --threads 1
+// on the project's shared x86-64 development machine (each run once or
+// twice, so each within some 30%):
+//  * per_conductor_met: a conductor met by one sweep construction of one
+//    cell: the built-in tower (14 conductors, 101 currents, 179 angles)
+//    0.17 s, 0.7 us each; a phase at (-12, 30) m under a shield wire at
+//    (0, 32) m, the same grid, 0.048 s, 1.3 us each;
+//  * per_exact_conductor: the same with the exact construction: the
+//    built-in tower 0.027 s (0.11 us), the (-12, 30) tower over 3,000
+//    currents 0.20 s (0.19 us);
+//  * per_window_line: a line of a sweep's window decided in proved runs:
+//    examples/single-circuit.toml (lines 1 cm apart, some 29,000 a window,
+//    2 constructions, 160 currents) 5.4 ms, 4.3 ms of it beyond its
+//    conductors met;
+//  * per_literal_line + per_literal_rise * f: a line of a window whose
+//    circles reach down to the -1000 m miss marker, per conductor weight
+//    n (1 + n / 24): such a sweep proves no run, and its lines are decided
+//    by their bounds where the circles' heights stay below the ground
+//    distance, literally where they rise above it, a share f of them (the
+//    widest rising chord of a deep circle over its diameter, rise_share).
+//    Measured at circles of 1,600 m to 3,500 m: r = I^2 m, beta 1 (f about
+//    0.15 to 0.2), 2 and 3 conductors, 13 ns a line and weight; egmshield's
+//    laws at 2,500 kA (f 0.66), 35 ns to 42 ns; the 14 conductors of the
+//    built-in tower there 21 ns;
+//  * per_profile_line + per_profile_slope * t: a line of a window over a
+//    profile, per construction (the runs held against the surface, the
+//    lines near the ground's competition decided one by one), t the
+//    profile's slope from end to end (a slope's surface splits the runs'
+//    proofs): 8 ns on zigzags of 3 m teeth, 48 ns under examples/hillside.toml
+//    (t = 0.364; 0.053 s, 0.53 s and 5.5 s at lines 10 cm, 1 cm and 1 mm
+//    apart);
+//  * per_surface_point, per_surface_reach: a capture surface, per profile
+//    point, and per point and unit of rho over the points' mean spacing (a
+//    jagged profile's arcs each meet every edge within 2 rho: a smooth one
+//    takes less). Measured on zigzag and smooth random profiles of 2,000 to
+//    10,000 points and on circles of thousands of metres.
+constexpr double per_conductor_met = 1.0 / 1.2e6;
+constexpr double per_exact_conductor = 1.0 / 7e6;
+constexpr double per_window_line = 0.5e-9;
+constexpr double per_literal_line = 3.9e-9;
+constexpr double per_literal_rise = 51e-9;
 constexpr double per_profile_line = 8e-9;
+constexpr double per_profile_slope = 110e-9;
 constexpr double per_surface_point = 3e-7;
 constexpr double per_surface_reach = 6e-7;
 
@@ -193,10 +222,11 @@ double angle_count(const study &s) {
   return 0.0;
 }
 
-// The profile's points and their mean spacing across x (m; 1 m for a
-// profile of no width).
+// The profile's points, their mean spacing across x (m; 1 m for a profile
+// of no width) and its slope from end to end (no unit; 0 for a profile of
+// no width).
 struct profile_shape {
-  double points = 0.0, spacing = 1.0;
+  double points = 0.0, spacing = 1.0, slope = 0.0;
 };
 
 profile_shape shape_of(const ground_profile &p) {
@@ -205,6 +235,7 @@ profile_shape shape_of(const ground_profile &p) {
   shape.points = static_cast<double>(n);
   if (n >= 2 && p.x[n - 1] > p.x[0]) {
     shape.spacing = (p.x[n - 1] - p.x[0]) / static_cast<double>(n - 1);
+    shape.slope = std::fabs(p.z[n - 1] - p.z[0]) / (p.x[n - 1] - p.x[0]);
   }
   return shape;
 }
@@ -243,6 +274,63 @@ double window_lines(const study &s, const study_circles &c) {
   return width / s.spacing_m + 1.0;
 }
 
+// The share of a deep circle's lines decided literally (0 to 1): of the
+// circles reaching down to the miss marker, the widest chord at the ground
+// distance G (the circle's width where it rises above G, 2 sqrt(r^2 -
+// (G - y)^2), its whole diameter when its centre is above G) over its
+// diameter; 0 when none reaches down so far or none rises above G.
+double rise_share(const study_circles &c) {
+  const double ground = c.distances.ground;
+  double share = 0.0;
+  for (std::size_t k = 0; k < c.y.size(); ++k) {
+    const double r = c.r[k];
+    if (!(c.y[k] - r > -1000.0) && r > 0.0) {
+      const double below = std::fmax(ground - c.y[k], 0.0);
+      share = std::fmax(share, below < r ? std::sqrt((r - below) * (r + below)) / r : 0.0);
+    }
+  }
+  return share;
+}
+
+// One current's costs (s): one cell's (every construction's sweep or exact
+// widths), of which its lines decided one by one, and over a profile every
+// construction's capture surface and the bytes it holds.
+struct current_work {
+  double cell = 0.0, literal = 0.0, surface = 0.0, bytes = 0.0;
+};
+
+current_work work_at(const study &s, const layout &l, double current) {
+  current_work w;
+  const double foot = foot_height(s);
+  const bool profile = !s.profile.x.empty();
+  const profile_shape shape = shape_of(s.profile);
+  const double n = static_cast<double>(l.n);
+  const double pieces = 2.0 * shape.points + 1.0;
+  const bool exact = s.construction == construction_kind::exact;
+  const double per_piece = static_cast<double>(sizeof(surface_piece)) +
+                           (exact ? 16.0 * (std::log2(pieces) + 1.0) + 16.0 : 0.0);
+  for (double h : l.heights) {
+    const study_circles c = circles_of(s, current, h - foot);
+    w.cell += n * (exact ? per_exact_conductor : per_conductor_met);
+    const double lines = window_lines(s, c);
+    if (!exact) {
+      w.cell += lines * per_window_line;
+      if (reaches_miss_marker(c)) {
+        const double literal =
+            lines * n * (1.0 + n / 24.0) * (per_literal_line + per_literal_rise * rise_share(c));
+        w.cell += literal;
+        w.literal += literal;
+      }
+    }
+    if (profile) {
+      w.cell += lines * (per_profile_line + per_profile_slope * shape.slope);
+      w.surface += surface_seconds(shape, c.distances.ground);
+      w.bytes += pieces * per_piece;
+    }
+  }
+  return w;
+}
+
 // The profile's preparation per current (s) and the cells' work, for the
 // progress and the estimate alike.
 struct work_model {
@@ -254,58 +342,25 @@ struct work_model {
 
 work_model work_of(const study &s, const layout &l) {
   work_model m;
-  const double foot = foot_height(s);
-  const bool profile = !s.profile.x.empty();
-  const profile_shape shape = shape_of(s.profile);
   const double angles = angle_count(s);
-  const double n = static_cast<double>(l.n);
-  const double pieces = 2.0 * shape.points + 1.0;
-  const double per_piece = static_cast<double>(sizeof(surface_piece)) +
-                           (s.construction == construction_kind::exact
-                                ? 16.0 * (std::log2(pieces) + 1.0) + 16.0
-                                : 0.0);
   const int currents = s.count < 0 ? 0 : s.count;
   m.current_seconds.assign(static_cast<std::size_t>(currents), 0.0);
   // At most some 256 currents are worked out, evenly spread, the last
   // among them: each current between takes the figures of the one worked
   // out before it (they change slowly with the current).
   const int stride = std::max(1, (currents + 255) / 256);
-  double cell = 0.0, literal_cell = 0.0, surface = 0.0, bytes = 0.0;
+  current_work w;
   for (int i = 0; i < currents; ++i) {
-    if (i % stride != 0 && i + 1 != currents) {
-      m.current_seconds[static_cast<std::size_t>(i)] = surface;
-      m.surface_bytes += bytes;
-      m.cell_seconds += cell * angles;
-      m.literal_seconds += literal_cell * angles;
-      continue;
+    if (i % stride == 0 || i + 1 == currents) {
+      w = work_at(s, l, grid_current(s, i));
     }
-    const double current = grid_current(s, i);
-    cell = 0.0;
-    literal_cell = 0.0;
-    surface = 0.0;
-    bytes = 0.0;
-    for (double h : l.heights) {
-      const study_circles c = circles_of(s, current, h - foot);
-      cell += n * per_conductor_met;
-      if (s.construction != construction_kind::exact && reaches_miss_marker(c)) {
-        const double literal = window_lines(s, c) * n * (1.0 + n / 12.0) * per_literal_line;
-        cell += literal;
-        literal_cell += literal;
-      }
-      if (profile) {
-        cell += window_lines(s, c) * per_profile_line;
-        surface += surface_seconds(shape, c.distances.ground);
-        bytes += pieces * per_piece;
-      }
-    }
-    m.current_seconds[static_cast<std::size_t>(i)] = surface;
-    m.surface_bytes += bytes;
-    m.cell_seconds += cell * angles;
-    m.literal_seconds += literal_cell * angles;
+    m.current_seconds[static_cast<std::size_t>(i)] = w.surface;
+    m.surface_bytes += w.bytes;
+    m.cell_seconds += w.cell * angles;
+    m.literal_seconds += w.literal * angles;
   }
   return m;
 }
-
 
 // What every cell of one current shares: the circles of each construction
 // height and their angle-free event points (the exact construction's, and
@@ -659,9 +714,16 @@ std::vector<bool> exposed_among(const study &s, const layout &l, const std::vect
   return exposed;
 }
 
+// The current the search beyond the grid tries after current (kA): twice
+// it, but never more than beyond_grid_ceiling_kA, so that the ceiling
+// itself is the last one tried whatever current the search starts from
+// (doubling is exact: the same currents on every machine).
+double next_beyond_grid_current(double current) { return std::fmin(2.0 * current, beyond_grid_ceiling_kA); }
+
 // The phases still exposed at the grid's highest current top (kA), each
-// followed beyond it: top doubled while at most beyond_grid_ceiling_kA,
-// until it takes no stroke.
+// followed beyond it: the currents of next_beyond_grid_current from top,
+// until it takes no stroke or the ceiling has been tried (none when top is
+// at or above the ceiling).
 std::vector<beyond_grid_phase> beyond_grid_of(const study &s, const layout &l,
                                               const std::vector<stroke_angle> &angles,
                                               const std::vector<std::size_t> &phases, double top,
@@ -674,8 +736,9 @@ std::vector<beyond_grid_phase> beyond_grid_of(const study &s, const layout &l,
   for (std::size_t j = 0; j < open.size(); ++j) {
     open[j] = j;
   }
-  for (double current = 2.0 * top; !open.empty() && current <= beyond_grid_ceiling_kA && !cancelled(rc.cancel);
-       current *= 2.0) {
+  double current = top;
+  while (!open.empty() && current < beyond_grid_ceiling_kA && !cancelled(rc.cancel)) {
+    current = next_beyond_grid_current(current);
     std::vector<std::size_t> wanted;
     for (std::size_t j : open) {
       wanted.push_back(out[j].conductor);
@@ -694,6 +757,128 @@ std::vector<beyond_grid_phase> beyond_grid_of(const study &s, const layout &l,
     open = still;
   }
   return out;
+}
+
+// Which phases a current exposes, foreseen for the estimate by the exact
+// construction (cheap: no stroke lines), over a profile on level ground at
+// the tower's foot (a guess), angle by angle in the grid's order.
+class exposure_foresight {
+ public:
+  explicit exposure_foresight(const study &s) : e_(s) {
+    e_.construction = construction_kind::exact;
+    if (!e_.profile.x.empty()) {
+      const double foot = foot_height(s);
+      e_.profile = {};
+      for (study_conductor &c : e_.conductors) {
+        c.y -= foot;
+      }
+    }
+    l_ = layout_of(e_);
+    angles_ = angle_grid(e_.angles);
+    for (std::size_t k = 0; k < l_.shield.size(); ++k) {
+      if (!l_.shield[k]) {
+        phases_.push_back(k);
+      }
+    }
+  }
+
+  std::size_t angles() const { return angles_.size(); }
+  const std::vector<std::size_t> &phases() const { return phases_; }
+
+  // For each of phases, the first angle exposing it at current (kA), or
+  // angles() when none does.
+  std::vector<std::size_t> first_exposing(double current, const std::vector<std::size_t> &phases) const {
+    const current_setup setup = setup_at(e_, l_, current);
+    std::vector<std::size_t> first(phases.size(), angles_.size());
+    std::vector<double> terms(2 + e_.groups.size()), cell(static_cast<std::size_t>(l_.n));
+    std::size_t found = 0;
+    for (std::size_t a = 0; a < angles_.size() && found < phases.size(); ++a) {
+      analyse_cell(e_, l_, setup, angles_[a], line_decision::runs, terms.data(), cell.data());
+      for (std::size_t j = 0; j < phases.size(); ++j) {
+        if (first[j] == angles_.size() && cell[phases[j]] > 0.0) {
+          first[j] = a;
+          ++found;
+        }
+      }
+    }
+    return first;
+  }
+
+ private:
+  study e_;
+  layout l_;
+  std::vector<stroke_angle> angles_;
+  std::vector<std::size_t> phases_;
+};
+
+// Expected work after the grid's cells: its cells and their time on one
+// thread (s).
+struct search_work {
+  double cells = 0.0, seconds = 0.0;
+};
+
+// The search beyond the grid as the analysis is expected to run it, for
+// the estimate: its cells (the angles of every current it tries) and their
+// time. Which phases take a stroke at the grid's highest current, and at
+// each current tried, is foreseen (exposure_foresight) in the order
+// exposed_among goes on one thread: a current where every phase followed is
+// exposed costs the cells up to the last one's first exposing angle, one
+// where some phase is not every angle's cell. Each of those cells costs
+// what work_at gives the study itself at that current, and over a profile
+// each current its capture surfaces too.
+search_work beyond_grid_expected(const study &s, const layout &l, const exposure_foresight &f) {
+  search_work w;
+  if (s.count <= 0) {
+    return w;
+  }
+  const auto angles = static_cast<double>(f.angles());
+  std::vector<std::size_t> open = f.phases();
+  double current = grid_current(s, s.count - 1);
+  std::vector<std::size_t> first = f.first_exposing(current, open);
+  while (true) {
+    std::vector<std::size_t> still;
+    for (std::size_t j = 0; j < open.size(); ++j) {
+      if (first[j] < f.angles()) {
+        still.push_back(open[j]);
+      }
+    }
+    open = still;
+    if (open.empty() || !(current < beyond_grid_ceiling_kA)) {
+      return w;
+    }
+    current = next_beyond_grid_current(current);
+    first = f.first_exposing(current, open);
+    std::size_t done = 0;
+    for (const std::size_t a : first) {
+      done = std::max(done, a + 1);
+    }
+    const current_work c = work_at(s, l, current);
+    w.cells += angles;
+    w.seconds += c.surface + static_cast<double>(std::min(done, f.angles())) * c.cell;
+  }
+}
+
+// The exact construction's search of I_m between two grid currents
+// (vanishing_current: 12 halvings, each a current's constructions and its
+// cells up to the first exposing angle), for every phase foreseen exposed
+// at the grid's lowest current and clear at its highest; each halving
+// counted at the highest current's costs (the surfaces grow with the
+// current: a bound) and half the angles' cells. None with stroke lines.
+search_work maximum_current_expected(const study &s, const layout &l, const exposure_foresight &f) {
+  search_work w;
+  if (s.construction != construction_kind::exact || s.count < 2) {
+    return w;
+  }
+  const std::vector<std::size_t> low = f.first_exposing(grid_current(s, 0), f.phases());
+  const std::vector<std::size_t> high = f.first_exposing(grid_current(s, s.count - 1), f.phases());
+  const current_work c = work_at(s, l, grid_current(s, s.count - 1));
+  for (std::size_t j = 0; j < low.size(); ++j) {
+    if (low[j] < f.angles() && high[j] == f.angles()) {
+      w.cells += 12.0 * static_cast<double>(f.angles()) / 2.0;
+      w.seconds += 12.0 * (c.surface + static_cast<double>(f.angles()) / 2.0 * c.cell);
+    }
+  }
+  return w;
 }
 
 // Every current-angle cell's terms (analyse_cell's): the width of all runs,
@@ -835,7 +1020,7 @@ void share_rates(const study &s, const layout &l, const std::vector<double> &wei
 // The exposures of the groups and of all phases, and SFR, SFFOR and I_m per
 // conductor, per group and for all phases.
 void figures(const study &s, const layout &l, const std::vector<stroke_angle> &angles,
-             const run_control &rc, study_result &r) {
+             const run_control &rc, beyond_grid_search search, study_result &r) {
   const std::atomic<bool> *cancel = rc.cancel;
   const std::size_t n = static_cast<std::size_t>(l.n);
   const std::size_t groups = s.groups.size();
@@ -907,7 +1092,7 @@ void figures(const study &s, const layout &l, const std::vector<stroke_angle> &a
   if (!any_phase) {
     r.sffor.total = not_given;
   }
-  if (!beyond.empty() && !(cancel != nullptr && cancel->load())) {
+  if (search == beyond_grid_search::follow && !beyond.empty() && !(cancel != nullptr && cancel->load())) {
     r.beyond_grid = beyond_grid_of(s, l, angles, beyond, r.current.back(), rc);
   }
 }
@@ -1011,7 +1196,12 @@ study_size estimate_study(const study &s) {
   for (const double t : m.current_seconds) {
     z.preparation_seconds += t;
   }
-  z.seconds = m.cell_seconds + z.preparation_seconds;
+  const exposure_foresight foresight(s);
+  const search_work b = beyond_grid_expected(s, l, foresight);
+  z.beyond_grid_cells = b.cells;
+  z.beyond_grid_seconds = b.seconds;
+  z.maximum_current_seconds = maximum_current_expected(s, l, foresight).seconds;
+  z.seconds = m.cell_seconds + z.preparation_seconds + z.beyond_grid_seconds + z.maximum_current_seconds;
   z.literal_seconds = m.literal_seconds;
   return z;
 }
@@ -1059,6 +1249,14 @@ std::string check_study_size(const study &s, std::string &warning) {
       why += ", their stroke lines decided one by one (circles reaching 1000 m below the ground: "
              "a striking distance law giving smaller radii, fewer high currents or a wider spacing_m)";
     }
+    if (z.beyond_grid_seconds > 0.5 * z.seconds) {
+      char beyond[160];
+      std::snprintf(beyond, sizeof beyond,
+                    ", most of it following a phase still exposed at the grid's highest current to "
+                    "higher currents (doubled up to %s kA)",
+                    std::to_string(static_cast<long long>(beyond_grid_ceiling_kA)).c_str());
+      why += beyond;
+    }
     if (z.preparation_seconds > 0.5 * z.seconds) {
       why += ", most of it preparing the ground profile of " + std::to_string(points) +
              " points (fewer points, fewer currents or fewer angles)";
@@ -1073,7 +1271,7 @@ std::string check_study_size(const study &s, std::string &warning) {
 }
 
 study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel,
-                           line_decision decision, study_progress *progress) {
+                           line_decision decision, study_progress *progress, beyond_grid_search beyond) {
   const std::vector<stroke_angle> angles = angle_grid(s.angles);
   const layout l = layout_of(s);
   const long long cells = static_cast<long long>(s.count < 0 ? 0 : s.count) * static_cast<long long>(angles.size());
@@ -1095,7 +1293,7 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
   }
   const std::vector<double> weighted = weigh(s, table, r);
   share_rates(s, l, weighted, r);
-  figures(s, l, angles, {threads, cancel, progress}, r);
+  figures(s, l, angles, {threads, cancel, progress}, beyond, r);
   r.backflash = backflash_of_study(s, r.sffor.total, r.phases);
   return r;
 }

@@ -109,9 +109,14 @@ struct exposure_ends {
 };
 
 // How far beyond the grid a phase still exposed at its highest current
-// stays exposed: the highest current is doubled until the phase takes no
-// stroke at any angle of the grid (the same cells as the grid's), while the
-// doubled current is at most beyond_grid_ceiling_kA.
+// stays exposed: from the highest current on, the current is doubled, the
+// last one tried the ceiling itself (min(2 I, beyond_grid_ceiling_kA)),
+// until the phase takes no stroke at any angle of the grid (the same cells
+// as the grid's). So every grid of a tower that leaves a phase exposed ends
+// the same way: clear at a current at most the ceiling, or still exposed at
+// the ceiling (exposed_kA = beyond_grid_ceiling_kA, clear_kA NaN); only a
+// grid reaching the ceiling tries nothing beyond it (exposed_kA its highest
+// current, clear_kA NaN).
 struct beyond_grid_phase {
   std::size_t conductor = 0;   // 0-based
   double exposed_kA = 0.0;     // the highest current found to expose it, kA
@@ -142,7 +147,7 @@ struct study_result {
   study_figures max_current;  // I_m, kA; NaN unless its exposure_end is at_current
   exposure_ends max_current_end;
   // Every phase still exposed at the highest current, in the tower's order
-  // (none when the analysis was cancelled).
+  // (none when the analysis was cancelled or the search was skipped).
   std::vector<beyond_grid_phase> beyond_grid;
   study_backflash backflash;
 };
@@ -169,6 +174,13 @@ struct study_progress {
   std::atomic<long long> total{0};
 };
 
+// Whether the analysis follows the phases still exposed at the grid's
+// highest current beyond it (study_result::beyond_grid), for a view that
+// shows I_m and its warning, or skips that search, for one that shows only
+// the rates (the fourteen-conductor program): every other figure and rate
+// is the same to the bit either way.
+enum class beyond_grid_search { follow, skip };
+
 // threads 0: OpenMP's default; never more than the machine's processors.
 // The sums run in a fixed order: the same bits for every thread count.
 // When cancel is given and becomes true, the preparation and the cells not
@@ -179,7 +191,8 @@ struct study_progress {
 // counts are kept as the cells are done.
 study_result analyse_study(const study &s, int threads, const std::atomic<bool> *cancel = nullptr,
                            line_decision decision = line_decision::runs,
-                           study_progress *progress = nullptr);
+                           study_progress *progress = nullptr,
+                           beyond_grid_search beyond = beyond_grid_search::follow);
 
 // What the analysis of a study will take, estimated before it starts from
 // its grid, its circles and its ground profile, without computing a cell:
@@ -191,14 +204,25 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
 //  * work: conductors met by a construction (cells times ground-factor
 //    heights times conductors);
 //  * seconds: the time on one thread, from a rough model of this code's
-//    costs: the conductors met; the stroke lines of the cells whose sweep
-//    decides them one by one (a circle reaching down to the -1000 m miss
-//    marker: the lines of the window, spacing_m apart, times conductors;
-//    literal_seconds, those lines alone);
+//    costs: the conductors met; the lines of each sweep's window
+//    (spacing_m apart); the stroke lines of the cells whose sweep decides
+//    them one by one (a circle reaching down to the -1000 m miss marker:
+//    the lines of the window times conductors, the more the wider the part
+//    of the circle above the ground distance; literal_seconds, those lines
+//    alone);
 //    over a profile, preparation_seconds: each construction's capture
 //    surface (per point, and per point and unit of rho over the points'
 //    mean spacing, the cost of a jagged profile: a smooth one takes
-//    less). Within a factor of a few; several threads divide it.
+//    less); beyond_grid_seconds, the search beyond the grid (its cells,
+//    beyond_grid_cells: the angles of each current it is expected to try,
+//    foreseen by the exact construction, which is cheap, on level ground);
+//    with the exact construction, maximum_current_seconds, the search of
+//    I_m between two grid currents for each phase foreseen exposed at the
+//    lowest current and clear at the highest.
+//    Within about a factor of two on the cases measured (over a profile
+//    the lines cost the more the steeper it is from end to end: a ridge or
+//    a valley, whose slopes cancel so, is under-counted); several threads
+//    divide it.
 struct study_size {
   double cells = 0.0;
   double bytes = 0.0;
@@ -206,6 +230,9 @@ struct study_size {
   double seconds = 0.0;
   double literal_seconds = 0.0;
   double preparation_seconds = 0.0;
+  double beyond_grid_cells = 0.0;
+  double beyond_grid_seconds = 0.0;
+  double maximum_current_seconds = 0.0;
   double profile_bytes = 0.0;
 };
 study_size estimate_study(const study &s);

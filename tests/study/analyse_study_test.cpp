@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fourteen_conductor/EGM_double_x.h"
 #include "io/load_inputs.h"
 #include "io/study_file.h"
 #include "tests/support/bits.h"
@@ -39,15 +40,46 @@ TEST(AnalyseStudy, BuiltInTowerToTheBit) {
 // angles is 18,079 cells, and the search beyond it 179 more (phases 3, 4, 6
 // and 7, still exposed at 105 kA, take no stroke at 210 kA: every angle of
 // that current is tried), every one counted by the end; counting changes
-// no bit.
+// no bit. Skipped (the fourteen-conductor program's way, which shows no
+// I_m), the search adds no cell, leaves no phase beyond the grid, and
+// changes no bit of a rate, an exposure, SFR or the grid's I_m; the
+// program's own routine gives those rates to the bit too.
 TEST(AnalyseStudy, ProgressCountsEveryCell) {
   const egm::study s = egm::study_of_inputs(egm::default_inputs());
-  egm::study_progress progress;
-  const egm::study_result r = egm::analyse_study(s, 2, nullptr, egm::line_decision::runs, &progress);
-  EXPECT_EQ(progress.total.load(), 101 * 179 + 179);
-  EXPECT_EQ(progress.done.load(), 101 * 179 + 179);
+  const struct {
+    egm::beyond_grid_search search;
+    long long cells;
+    std::size_t beyond;  // phases followed beyond the grid
+  } rows[] = {
+      {egm::beyond_grid_search::follow, 101 * 179 + 179, 4},
+      {egm::beyond_grid_search::skip, 101 * 179, 0},
+  };
+  egm::study_result followed;
+  for (const auto &c : rows) {
+    egm::study_progress progress;
+    const egm::study_result r =
+        egm::analyse_study(s, 2, nullptr, egm::line_decision::runs, &progress, c.search);
+    EXPECT_EQ(progress.total.load(), c.cells);
+    EXPECT_EQ(progress.done.load(), c.cells);
+    EXPECT_EQ(r.beyond_grid.size(), c.beyond);
+    for (std::size_t v = 0; v < 4; ++v) {
+      EXPECT_SAME_BITS(r.rate[v], built_in_rates[v]) << "rate " << v;
+    }
+    if (c.search == egm::beyond_grid_search::follow) {
+      followed = r;
+      continue;
+    }
+    EXPECT_EQ(r.exposure, followed.exposure);
+    EXPECT_SAME_BITS(r.sfr.total, followed.sfr.total);
+    EXPECT_SAME_BITS(r.sffor.total, followed.sffor.total);
+    EXPECT_EQ(r.max_current_end.total, followed.max_current_end.total);
+  }
+  const egm::run_inputs in = egm::default_inputs();
+  const egm::parameter_set &p = in.parameters;
+  const egm::shielding_rates rates =
+      egm::fourteen_conductor_rates(p[0], p[1], p[2], p[3], in.xy, p[4], p[5], 2, egm::line_decision::runs);
   for (std::size_t v = 0; v < 4; ++v) {
-    EXPECT_SAME_BITS(r.rate[v], built_in_rates[v]) << "rate " << v;
+    EXPECT_SAME_BITS(rates[v], built_in_rates[v]) << "rate " << v;
   }
 }
 
@@ -231,8 +263,8 @@ TEST(AnalyseStudy, ExposureAndMaximumCurrentAgainstTheClosedForms) {
 // second row ends 0.0017 kA short of I_m, where A's width has nearly
 // vanished); the phase A alone, with no wire (and no U), is exposed at
 // every current (its circle's top, y + r, is above the ground distance r),
-// so the doubling goes on to the last current within the ceiling: 2 kA
-// doubled 12 times, 8192 kA.
+// so the search goes on to the ceiling: 2 kA doubled 12 times, 8192 kA,
+// then 10,000 kA itself, still exposed there.
 TEST(AnalyseStudy, WhereAPhasesExposureEnds) {
   using end = egm::exposure_end;
   const double im = closed_form_im({10.0, 0.65, 10.0, 0.65}, 12.0, 10.0, 1.0);
@@ -252,7 +284,7 @@ TEST(AnalyseStudy, WhereAPhasesExposureEnds) {
       {egm::construction_kind::exact, true, 1.0, 0.5, 10, end::at_current, im, none, none},
       // the grid's first current above the closed form
       {egm::construction_kind::sweep, true, 1.0, 0.25, 28, end::at_current, 3.0, none, none},
-      {egm::construction_kind::exact, false, 1.0, 0.5, 3, end::beyond_grid, none, 8192.0, none},
+      {egm::construction_kind::exact, false, 1.0, 0.5, 3, end::beyond_grid, none, 10000.0, none},
   };
   for (const Case &c : cases) {
     egm::study s = two_wires(egm::distance_kind::love, 12.0, 10.0, 1.0, 0.002);
@@ -297,6 +329,51 @@ TEST(AnalyseStudy, WhereAPhasesExposureEnds) {
     }
     ASSERT_EQ(r.beyond_grid.size(), 1U) << what;
     EXPECT_EQ(r.beyond_grid[0].conductor, a);
+    EXPECT_SAME_BITS(r.beyond_grid[0].exposed_kA, c.exposed_kA);
+    EXPECT_SAME_BITS(r.beyond_grid[0].clear_kA, c.clear_kA);
+  }
+}
+
+// The search beyond the grid ends the same way whatever grid it starts
+// from: a phase at (-12, 30) m beside a shield wire at (0, 32) m, egmshield's
+// laws and angles, is still exposed at a grid's highest current of 105 kA
+// and of 3,004 kA. By hand from 105 kA: 210, 420, 840, 1680, 3360, 6720 kA,
+// the phase exposed at 3360 kA and clear at 6720 kA; from 3,004 kA: 6008 kA,
+// then not 12,016 kA but the ceiling, 10,000 kA, where it is clear as at
+// 6720 kA (its exposure, ended by the ground's competition, does not come
+// back at higher currents), and as a grid of 9,998 and 10,000 kA finds it
+// (shielded on that grid: no search). Each current tried adds its 179 angles to the progress's count (the
+// engine's counter of cells) beyond the grid's 2 x 179.
+TEST(AnalyseStudy, SearchBeyondTheGridEndsAlikeForEveryGrid) {
+  const double none = egm::not_given;
+  const struct {
+    double lowest;
+    egm::exposure_end end;
+    int tried;  // currents tried beyond the grid
+    double exposed_kA, clear_kA;
+  } rows[] = {
+      {103.0, egm::exposure_end::beyond_grid, 6, 3360.0, 6720.0},
+      {3002.0, egm::exposure_end::beyond_grid, 2, 6008.0, 10000.0},
+      {9998.0, egm::exposure_end::shielded_on_grid, 0, none, none},
+  };
+  for (const auto &c : rows) {
+    egm::study s;
+    ASSERT_EQ(egm::read_study_text("[tower]\nconductors = [{ name = \"S\", role = \"shield\", x = 0, y = 32 },\n"
+                                   "  { name = \"A\", role = \"phase\", x = -12, y = 30 }]\n"
+                                   "[currents]\nlowest_kA = " + std::to_string(c.lowest) + "\nstep_kA = 2\ncount = 2\n",
+                                   "side.toml", s),
+              0);
+    egm::study_progress progress;
+    const egm::study_result r = egm::analyse_study(s, 0, nullptr, egm::line_decision::runs, &progress);
+    EXPECT_EQ(r.max_current_end.conductor[1], c.end) << c.lowest;
+    EXPECT_EQ(progress.total.load(), (2 + c.tried) * 179LL) << c.lowest;
+    EXPECT_EQ(progress.done.load(), progress.total.load()) << c.lowest;
+    if (c.end != egm::exposure_end::beyond_grid) {
+      EXPECT_TRUE(r.beyond_grid.empty()) << c.lowest;
+      continue;
+    }
+    ASSERT_EQ(r.beyond_grid.size(), 1U) << c.lowest;
+    EXPECT_EQ(r.beyond_grid[0].conductor, 1U);
     EXPECT_SAME_BITS(r.beyond_grid[0].exposed_kA, c.exposed_kA);
     EXPECT_SAME_BITS(r.beyond_grid[0].clear_kA, c.clear_kA);
   }

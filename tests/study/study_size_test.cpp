@@ -45,6 +45,20 @@ egm::study zigzag_study(std::size_t points, double depth, int currents) {
   return s;
 }
 
+// A phase at (-12, 30) m beside a shield wire at (0, 32) m, egmshield's
+// laws and angles, currents from 5 kA in steps of 1 kA, lines spacing m
+// apart: still exposed at 105 kA, clear from some 6,000 kA on.
+egm::study side_study(int currents, double spacing) {
+  egm::study s = egm::study_of_inputs(egm::default_inputs());
+  s.conductors = {wire("S", conductor_role::shield, 0.0, 32.0), wire("A", conductor_role::phase, -12.0, 30.0)};
+  s.groups = {"phases"};
+  s.lowest_kA = 5.0;
+  s.step_kA = 1.0;
+  s.count = currents;
+  s.spacing_m = spacing;
+  return s;
+}
+
 // The memory of a dense profile, up front. Every current holds the capture
 // surface of each of its constructions (two here: ieee-1243 credits each
 // phase height from its own), at most 2 n + 1 pieces of 80 bytes for n
@@ -89,7 +103,14 @@ TEST(StudySize, DenseProfileMemoryUpFront) {
 // reach below -1000 m from 32 kA on), so the 60 currents from 5 kA take
 // some 4 to 6 minutes; the 3 m zigzag of 10,000 points at 160 currents
 // took 129 s of processor time, most of it the capture surfaces of its 320
-// constructions (0.03 s to 1.8 s each, growing with rho).
+// constructions (0.03 s to 1.8 s each, growing with rho). A phase at
+// (-12, 30) m beside a shield wire at (0, 32) m, egmshield's laws and
+// angles: over 3,000 currents from 5 kA it took 174 s, nearly all in the
+// cells above some 1,250 kA, whose circles reach below -1000 m and rise
+// well above the ground distance (beta 0.77): their lines decided one by
+// one; over the default 101 currents at lines 2 cm apart it took 9.5 s,
+// 9.4 s of it the search beyond the grid (6 currents from 210 kA to
+// 6720 kA), so at 2 mm some 95 s, most of it that search.
 TEST(StudySize, LongRunSaidBeforeItStarts) {
   egm::study law = egm::study_of_inputs(egm::default_inputs());
   law.conductors = {wire("S", conductor_role::shield, 0.0, 32.0), wire("A", conductor_role::phase, -3.0, 24.0),
@@ -113,6 +134,10 @@ TEST(StudySize, LongRunSaidBeforeItStarts) {
       {"circles of I^2 m", law, "their stroke lines decided one by one", "preparing"},
       {"3 m zigzag", zigzag_study(10000, 3.0, 160), "most of it preparing the ground profile of 10000 points",
        "one by one"},
+      {"phase at (-12, 30), 3000 currents", side_study(3000, 1.0), "their stroke lines decided one by one",
+       "following a phase"},
+      {"phase at (-12, 30), lines 2 mm apart", side_study(101, 0.002),
+       "most of it following a phase still exposed at the grid's highest current", "one by one"},
   };
   for (const auto &c : rows) {
     std::string warning = "left from before";
@@ -124,6 +149,71 @@ TEST(StudySize, LongRunSaidBeforeItStarts) {
     EXPECT_EQ(warning.rfind("this study will take about ", 0), 0U) << c.name << ": " << warning;
     EXPECT_NE(warning.find(c.said), std::string::npos) << c.name << ": " << warning;
     EXPECT_EQ(warning.find(c.not_said), std::string::npos) << c.name << ": " << warning;
+  }
+}
+
+// The estimate counts the search beyond the grid: the cells of every
+// current it is expected to try, 179 angles each, as many as the analysis
+// then adds to its progress. By hand: the built-in tower's phases, exposed
+// at 105 kA, clear at 210 kA (one current); the phase at (-12, 30) clear
+// only at 6720 kA, 105 kA doubled six times (six currents), and those
+// cells, with circles of up to 3 km, are most of the study's time (0.27 s
+// of 0.32 s measured); on a grid of 9,998 and 10,000 kA it is shielded at
+// the highest current, and nothing is searched.
+TEST(StudySize, EstimateCountsTheSearchBeyondTheGrid) {
+  egm::study clear = side_study(2, 1.0);
+  clear.lowest_kA = 9998.0;
+  clear.step_kA = 2.0;
+  const struct {
+    const char *name;
+    egm::study s;
+    double cells;
+    bool most;  // most of the estimated time
+  } rows[] = {
+      {"built-in", egm::study_of_inputs(egm::default_inputs()), 179.0, false},
+      {"phase at (-12, 30)", side_study(101, 1.0), 6.0 * 179.0, true},
+      {"phase at (-12, 30), shielded at 10000 kA", clear, 0.0, false},
+  };
+  for (const auto &c : rows) {
+    const egm::study_size z = egm::estimate_study(c.s);
+    EXPECT_EQ(z.beyond_grid_cells, c.cells) << c.name;
+    EXPECT_EQ(z.beyond_grid_seconds > 0.5 * z.seconds, c.most) << c.name;
+    EXPECT_EQ(z.beyond_grid_seconds > 0.0, c.cells > 0.0) << c.name;
+    egm::study_progress progress;
+    egm::analyse_study(c.s, 0, nullptr, egm::line_decision::runs, &progress);
+    EXPECT_EQ(static_cast<double>(progress.total.load()) - z.cells, c.cells) << c.name;
+  }
+}
+
+// With the exact construction the estimate counts the search of I_m
+// between two grid currents exactly where the analysis makes it: the phase
+// at (-12, 30) over 5 kA and 10,000 kA, exposed at the first and clear at
+// the second (the ceiling's search above), has its I_m at a current
+// between them; over 5 kA and 105 kA it is exposed at both, beyond the
+// grid; with stroke lines no current between grid currents is searched.
+TEST(StudySize, EstimateCountsTheSearchOfTheMaximumCurrent) {
+  using end = egm::exposure_end;
+  const struct {
+    egm::construction_kind construction;
+    double step;
+    end a;
+    bool searched;
+  } rows[] = {
+      {egm::construction_kind::exact, 9995.0, end::at_current, true},
+      {egm::construction_kind::exact, 100.0, end::beyond_grid, false},
+      {egm::construction_kind::sweep, 9995.0, end::at_current, false},
+  };
+  for (const auto &c : rows) {
+    egm::study s = side_study(2, 1.0);
+    s.construction = c.construction;
+    s.step_kA = c.step;
+    const std::string what =
+        std::string(c.construction == egm::construction_kind::exact ? "exact, step " : "sweep, step ") +
+        std::to_string(c.step);
+    EXPECT_EQ(egm::estimate_study(s).maximum_current_seconds > 0.0, c.searched) << what;
+    const egm::study_result r = egm::analyse_study(s, 0);
+    EXPECT_EQ(r.max_current_end.conductor[1], c.a) << what;
+    EXPECT_EQ(r.max_current.conductor[1] != 10000.0 && c.a == end::at_current, c.searched) << what;
   }
 }
 
