@@ -136,8 +136,6 @@ void check_geometry(const run_inputs &in, const toml::node &at, const std::strin
   }
 }
 
-// The value named v of key (at n) from names; any other name fails with the
-// accepted names listed.
 // "a", "a or b", "a, b or c".
 std::string either(const std::vector<std::string> &shown) {
   std::string what;
@@ -147,6 +145,8 @@ std::string either(const std::vector<std::string> &shown) {
   return what;
 }
 
+// The value named v of key (at n) from names; any other name fails with the
+// accepted names listed.
 template <typename E, std::size_t N>
 E value_named(const toml::node &n, const std::string &key, const std::string &v,
               const std::array<named<E>, N> &names) {
