@@ -12,7 +12,8 @@
 //                     ("ieee-1243"); for a model written as a table of its
 //                     keys, the name messages give it
 //   written_as_table  written as a table of its keys ({ cos_power = 3 })
-//                     rather than by its name
+//                     rather than by its name (at most one entry of a
+//                     registry)
 //   former            a former name still read as this one, with a
 //                     warning; nullptr for none
 //   keys              the keys it takes: in its table when written as a
