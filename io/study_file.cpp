@@ -105,14 +105,6 @@ std::string file_name(const toml::node &n, const std::string &key) {
   return name;
 }
 
-power_law law(const toml::node &n, const std::string &key) {
-  const toml::array *a = n.as_array();
-  if (a == nullptr || a->size() != 2) {
-    fail(n, key, "must be [A, b] (r = A I^b, m and kA)");
-  }
-  return {number(*a->get(0), key + "[0]", 0.0, 1e6, true), number(*a->get(1), key + "[1]", 0.0, 5.0, true)};
-}
-
 // Why a phase group cannot bear this name, nullptr when it can: the
 // results name each group's figures after it, beside figures of their own
 // ("total_rate", "share_all_phases", the exposure of "conductor <name>").
@@ -145,11 +137,20 @@ void check_geometry(const run_inputs &in, const toml::node &at, const std::strin
   }
 }
 
+// "a", "a or b", "a, b or c".
+std::string either(const std::vector<std::string> &shown) {
+  std::string what;
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    what += (k == 0 ? "" : k + 1 == shown.size() ? " or " : ", ") + shown[k];
+  }
+  return what;
+}
+
 // The value named v of key (at n) from names; any other name fails with the
-// accepted names listed, and other, when not empty, as the last alternative.
+// accepted names listed.
 template <typename E, std::size_t N>
 E value_named(const toml::node &n, const std::string &key, const std::string &v,
-              const std::array<named<E>, N> &names, const char *other = "") {
+              const std::array<named<E>, N> &names) {
   for (const named<E> &e : names) {
     if (v == e.name) {
       return e.value;
@@ -159,14 +160,7 @@ E value_named(const toml::node &n, const std::string &key, const std::string &v,
   for (const named<E> &e : names) {
     shown.push_back(std::string("\"") + e.name + "\"" + e.note);
   }
-  if (*other != '\0') {
-    shown.emplace_back(other);
-  }
-  std::string what = "must be ";
-  for (std::size_t k = 0; k < shown.size(); ++k) {
-    what += (k == 0 ? "" : k + 1 == shown.size() ? " or " : ", ") + shown[k];
-  }
-  fail(n, key, what);
+  fail(n, key, "must be " + either(shown));
 }
 
 // A phase's group (at g, key) for conductor d: none for a shield wire, and
@@ -259,92 +253,206 @@ void read_conductors(const toml::array &list, const toml::node &at, study &s) {
   }
 }
 
-// The string of key (at n) with the former name "specified" read as
-// "egmshield", and a warning of the study file shown kept in s.warnings.
-std::string model_name(const toml::node &n, const std::string &key, const std::string &shown,
-                       study &s) {
-  std::string name = text(n, key);
-  if (name == "specified") {
-    name = distance_kind_name(distance_kind::egmshield);
-    s.warnings.push_back({problem_kind::former_name, "study file " + shown, line_of(n), key, -1, "",
-                          "specified", "\"specified\" is now called \"" + name + "\"; read as that"});
+// The value of the model key k at n (named key) into the model m: a number
+// within k's range, a law [A, b] or one of k's two names.
+template <typename M>
+void read_key(const toml::node &n, const std::string &key, const model_key<M> &k, M &m) {
+  switch (k.form) {
+    case key_form::number:
+      m.*k.number = number(n, key, k.range.low, k.range.high, k.range.open_low);
+      return;
+    case key_form::law: {
+      const toml::array *a = n.as_array();
+      if (a == nullptr || a->size() != 2) {
+        fail(n, key, "must be [A, b] (r = A I^b, m and kA)");
+      }
+      m.*k.law = {number(*a->get(0), key + "[0]", k.range.low, k.range.high, k.range.open_low),
+                  number(*a->get(1), key + "[1]", k.exponent.low, k.exponent.high, k.exponent.open_low)};
+      return;
+    }
+    case key_form::choice: {
+      const std::array<named<bool>, 2> names{{{k.names[0], false, ""}, {k.names[1], true, ""}}};
+      m.*k.choice = value_named(n, key, text(n, key), names);
+      return;
+    }
+  }
+}
+
+// What the key k holds, as the fault of its absence says it.
+template <typename M>
+std::string held_by(const model_key<M> &k) {
+  switch (k.form) {
+    case key_form::number:
+      return "(a number)";
+    case key_form::law:
+      return "[A, b]";
+    case key_form::choice:
+      return std::string("(\"") + k.names[0] + "\" or \"" + k.names[1] + "\")";
+  }
+  return "";
+}
+
+// The keys of model entry e in t (their names where.<key>) into m: a
+// required key left out is a fault at at, then e's check across the keys
+// given, then each key's value, or its fallback when left out.
+template <typename Entry, typename M>
+void read_keys(const toml::table &t, const std::string &where, const toml::node &at, const Entry &e,
+               M &m) {
+  std::vector<std::string> given;
+  for (const model_key<M> &k : e.keys) {
+    if (t.get(k.name) != nullptr) {
+      given.emplace_back(k.name);
+    } else if (k.required) {
+      fail(at, where + "." + k.name, "missing " + held_by(k));
+    }
+  }
+  if (e.check != nullptr) {
+    const key_fault f = e.check(given);
+    if (!f.what.empty()) {
+      fail(at, f.key.empty() ? where : where + "." + f.key, f.what);
+    }
+  }
+  for (const model_key<M> &k : e.keys) {
+    if (const toml::node *n = t.get(k.name)) {
+      read_key(*n, where + "." + k.name, k, m);
+    } else if (k.form == key_form::number) {
+      m.*k.number = k.fallback;
+    } else if (k.form == key_form::choice) {
+      m.*k.choice = false;
+    }
+  }
+}
+
+// The names of the keys of e.
+template <typename Entry>
+std::set<std::string> key_names(const Entry &e) {
+  std::set<std::string> names;
+  for (const auto &k : e.keys) {
+    names.insert(k.name);
+  }
+  return names;
+}
+
+// Every key a model of registry takes beside the key naming it.
+template <typename Entry, std::size_t N>
+std::set<std::string> keys_beside(const std::array<Entry, N> &registry) {
+  std::set<std::string> names;
+  for (const Entry &e : registry) {
+    if (!e.written_as_table) {
+      const std::set<std::string> own = key_names(e);
+      names.insert(own.begin(), own.end());
+    }
+  }
+  return names;
+}
+
+// The ways of writing a model of registry: its names quoted, and the
+// table of its keys ("{ cos_power, step_degrees }") for one written so.
+template <typename Entry, std::size_t N>
+std::vector<std::string> model_forms(const std::array<Entry, N> &registry) {
+  std::vector<std::string> forms;
+  for (const Entry &e : registry) {
+    if (!e.written_as_table) {
+      forms.push_back(std::string("\"") + e.name + "\"");
+    }
+  }
+  for (const Entry &e : registry) {
+    if (e.written_as_table) {
+      std::string keys;
+      for (const auto &k : e.keys) {
+        keys += (keys.empty() ? "" : ", ") + std::string(k.name);
+      }
+      forms.push_back("{ " + keys + " }");
+    }
+  }
+  return forms;
+}
+
+// The keys in t (their names where.<key>) that models of registry other
+// than chosen take beside naming (the key naming the model) are faults:
+// "applies to <naming> = "<model>" only".
+template <typename Entry, std::size_t N>
+void refuse_other_keys(const toml::table &t, const std::string &where,
+                       const std::array<Entry, N> &registry, const Entry &chosen, const char *naming) {
+  const std::set<std::string> own = chosen.written_as_table ? std::set<std::string>{} : key_names(chosen);
+  for (const Entry &other : registry) {
+    for (const auto &key : other.keys) {
+    const std::string k = key.name;
+    const toml::node *n = t.get(k);
+    if (other.written_as_table || n == nullptr || own.count(k) != 0) {
+      continue;
+    }
+    std::vector<std::string> owners;
+    for (const Entry &e : registry) {
+      if (!e.written_as_table && e.keys.find(k) != nullptr) {
+        owners.push_back(std::string("\"") + e.name + "\"");
+      }
+    }
+    fail(*n, where + "." + k, std::string("applies to ") + naming + " = " + either(owners) + " only");
+    }
+  }
+}
+
+// The string of key (at n) with a former name of a model of registry read
+// as its name, and a warning of the study file shown kept in s.warnings.
+template <typename Entry, std::size_t N>
+std::string model_name(const toml::node &n, const std::string &key, const std::array<Entry, N> &registry,
+                       const std::string &shown, study &s) {
+  const std::string name = text(n, key);
+  for (const Entry &e : registry) {
+    if (e.former != nullptr && name == e.former) {
+      s.warnings.push_back({problem_kind::former_name, "study file " + shown, line_of(n), key, -1, "",
+                            name, "\"" + name + "\" is now called \"" + e.name + "\"; read as that"});
+      return e.name;
+    }
   }
   return name;
 }
 
-// model.striking_distance = { shield, phase, ground | ground_factor }: the
-// three laws of the table model.
-void read_distance_table(const toml::node &d, study &s) {
-  const toml::table &t = *d.as_table();
-  only_keys(t, "model.striking_distance", {"shield", "phase", "ground", "ground_factor"});
-  for (const char *k : {"shield", "phase"}) {
-    if (t.get(k) == nullptr) {
-      fail(d, std::string("model.striking_distance.") + k, "missing [A, b]");
-    }
-  }
-  if ((t.get("ground") == nullptr) == (t.get("ground_factor") == nullptr)) {
-    fail(d, "model.striking_distance", "needs one of ground = [A, b] or ground_factor");
-  }
-  s.distances.kind = distance_kind::table;
-  s.distances.shield = law(*t.get("shield"), "model.striking_distance.shield");
-  s.distances.phase = law(*t.get("phase"), "model.striking_distance.phase");
-  if (t.get("ground") != nullptr) {
-    s.distances.ground = law(*t.get("ground"), "model.striking_distance.ground");
-  } else {
-    s.distances.ground_factor =
-        number(*t.get("ground_factor"), "model.striking_distance.ground_factor", 0.0, 2.0, true);
-  }
-}
-
-// model.striking_distance, model.beta_coefficient and model.beta_height:
-// the striking-distance model, by the key of distance_models or as a table.
-void read_distances(const toml::table &m, const std::string &shown, study &s) {
-  if (const toml::node *d = m.get("striking_distance")) {
-    if (d->is_table()) {
-      read_distance_table(*d, s);
-    } else {
-      const std::string name = model_name(*d, "model.striking_distance", shown, s);
-      const distance_model_entry *e = distance_model_named(name);
-      if (e == nullptr || e->kind == distance_kind::table) {
-        fail(*d, "model.striking_distance", "unknown model " + display_name(name));
+// The model of registry that naming (in [model] m) chooses, into model
+// (which holds the default when naming is left out): by a name, or as the
+// table of its keys; its keys from that table or beside naming in m, and
+// those of the other models beside naming refused. unknown(name) says
+// what is wrong with a name no model bears.
+template <typename Entry, std::size_t N, typename M, typename Unknown>
+void read_model_choice(const toml::table &m, const char *naming, const std::array<Entry, N> &registry,
+                       M &model, const std::string &shown, study &s, Unknown unknown) {
+  const std::string key = std::string("model.") + naming;
+  const Entry *e = &registry[static_cast<std::size_t>(model.kind)];
+  const toml::node *d = m.get(naming);
+  if (d != nullptr) {
+    e = d->is_table() ? entry_as_table(registry) : nullptr;
+    if (e == nullptr) {
+      const std::string name = model_name(*d, key, registry, shown, s);
+      e = entry_named(registry, name);
+      if (e == nullptr) {
+        fail(*d, key, unknown(name));
       }
-      s.distances.kind = e->kind;
     }
+    model.kind = e->kind;
   }
-  for (const char *k : {"beta_coefficient", "beta_height"}) {
-    if (m.get(k) != nullptr && s.distances.kind != distance_kind::ieee_1243) {
-      fail(*m.get(k), std::string("model.") + k, "applies to striking_distance = \"ieee-1243\" only");
-    }
+  if (e->written_as_table) {
+    only_keys(*d->as_table(), key, key_names(*e));
+    read_keys(*d->as_table(), key, *d, *e, model);
   }
-  s.distances.beta_coefficient = number_in(m, "model", "beta_coefficient", 0.168, 0.0, 1.0, true);
-  if (const toml::node *h = m.get("beta_height")) {
-    s.distances.beta_from_shield =
-        value_named(*h, "model.beta_height", text(*h, "model.beta_height"), beta_heights);
-  }
-}
-
-// model.angles: a name of angle_names or { cos_power, step_degrees }.
-void read_angles(const toml::node &a, const std::string &shown, study &s) {
-  if (a.is_table()) {
-    const toml::table &t = *a.as_table();
-    only_keys(t, "model.angles", {"cos_power", "step_degrees"});
-    s.angles.kind = angle_kind::cos_power;
-    s.angles.cos_power = number_in(t, "model.angles", "cos_power", 3.0, 0.0, 30.0);
-    s.angles.step_degrees = number_in(t, "model.angles", "step_degrees", 1.0, 0.0, 45.0, true);
-  } else {
-    s.angles.kind = value_named(a, "model.angles", model_name(a, "model.angles", shown, s),
-                                angle_names, "{ cos_power, step_degrees }");
+  refuse_other_keys(m, "model", registry, *e, naming);
+  if (!e->written_as_table) {
+    read_keys(m, "model", d != nullptr ? *d : static_cast<const toml::node &>(m), *e, model);
   }
 }
 
 // The [model] table of the study file shown.
 void read_model(const toml::table &m, const std::string &shown, study &s) {
-  only_keys(m, "model", {"striking_distance", "beta_coefficient", "beta_height", "angles",
-                         "slope_treatment", "construction", "spacing_m"});
-  read_distances(m, shown, s);
-  if (const toml::node *a = m.get("angles")) {
-    read_angles(*a, shown, s);
+  std::set<std::string> known{"striking_distance", "angles", "slope_treatment", "construction", "spacing_m"};
+  for (const std::set<std::string> &beside : {keys_beside(distance_models), keys_beside(angle_distributions)}) {
+    known.insert(beside.begin(), beside.end());
   }
+  only_keys(m, "model", known);
+  read_model_choice(m, "striking_distance", distance_models, s.distances, shown, s,
+                    [](const std::string &name) { return "unknown model " + display_name(name); });
+  read_model_choice(m, "angles", angle_distributions, s.angles, shown, s, [](const std::string &) {
+    return "must be " + either(model_forms(angle_distributions));
+  });
   if (const toml::node *t = m.get("slope_treatment")) {
     s.slope_mode = value_named(*t, "model.slope_treatment", text(*t, "model.slope_treatment"),
                                slope_treatments);
@@ -354,6 +462,34 @@ void read_model(const toml::table &m, const std::string &shown, study &s) {
         value_named(*c, "model.construction", text(*c, "model.construction"), constructions);
   }
   s.spacing_m = number_in(m, "model", "spacing_m", 1.0, 1e-4, 100.0);
+}
+
+// currents.distribution (at d) = { kind = <a name of current_distributions>,
+// the keys of that model } into s.currents; the keys of another model are
+// faults.
+void read_distribution(const toml::node &d, study &s) {
+  const std::string where = "currents.distribution";
+  std::vector<std::string> names;
+  std::string kinds;
+  for (const current_distribution_entry &e : current_distributions) {
+    names.push_back(std::string("\"") + e.name + "\"");
+    kinds += (kinds.empty() ? "" : " | ") + names.back();
+  }
+  const toml::table *t = d.as_table();
+  if (t == nullptr || t->get("kind") == nullptr) {
+    fail(d, where, "must be { kind = " + kinds + ", ... }");
+  }
+  const std::string kind = text(*t->get("kind"), where + ".kind");
+  const current_distribution_entry *e = entry_named(current_distributions, kind);
+  if (e == nullptr) {
+    fail(*t->get("kind"), where + ".kind", "must be " + either(names) + ", not " + display_name(kind));
+  }
+  std::set<std::string> known = keys_beside(current_distributions);
+  known.insert("kind");
+  only_keys(*t, where, known);
+  refuse_other_keys(*t, where, current_distributions, *e, "kind");
+  s.currents.kind = e->kind;
+  read_keys(*t, where, d, *e, s.currents);
 }
 
 void read_currents(const toml::table &c, study &s, bool &count_given) {
@@ -368,26 +504,7 @@ void read_currents(const toml::table &c, study &s, bool &count_given) {
     count_given = true;
   }
   if (const toml::node *d = c.get("distribution")) {
-    const toml::table *t = d->as_table();
-    if (t == nullptr || t->get("kind") == nullptr) {
-      fail(*d, "currents.distribution", "must be { kind = \"log-logistic\" | \"log-normal\", ... }");
-    }
-    const std::string kind = text(*t->get("kind"), "currents.distribution.kind");
-    if (kind == "log-logistic") {
-      only_keys(*t, "currents.distribution", {"kind", "median_kA", "exponent"});
-      s.currents.kind = current_kind::log_logistic;
-      s.currents.exponent = number_in(*t, "currents.distribution", "exponent", 2.8, 0.0, 20.0, true);
-    } else if (kind == "log-normal") {
-      only_keys(*t, "currents.distribution", {"kind", "median_kA", "sigma"});
-      s.currents.kind = current_kind::log_normal;
-      s.currents.median_kA = 31.1;
-      s.currents.sigma = number_in(*t, "currents.distribution", "sigma", 0.484, 0.0, 5.0, true);
-    } else {
-      fail(*t->get("kind"), "currents.distribution.kind",
-           "must be \"log-logistic\" or \"log-normal\", not " + display_name(kind));
-    }
-    s.currents.median_kA =
-        number_in(*t, "currents.distribution", "median_kA", s.currents.median_kA, 0.0, 1e4, true);
+    read_distribution(*d, s);
   }
 }
 

@@ -9,22 +9,24 @@
 //                study file's folder unless absolute, within the ranges of x
 //                and y: egmshield's roles, its groups group1 to group3,
 //                conductors named 1 to 14, no radii and so no CFO)
-//   [model]      striking_distance = "egmshield" | "love" | "ieee-1243" |
-//                "ieee-1410" | "brown-whitehead" | "armstrong-whitehead" |
-//                { shield = [A, b], phase = [A, b], ground = [A, b] } (or
-//                ground_factor = beta in place of ground);
-//                beta_coefficient (ieee-1243, 0.168), beta_height = "phase" |
-//                "shield" (ieee-1243, "phase");
-//                angles = "egmshield" | "vertical" |
-//                { cos_power = m, step_degrees = s } (for both keys the
-//                former name "specified" is read as "egmshield", with a
-//                warning);
+//   [model]      striking_distance = a name of distance_models
+//                ("egmshield", "ieee-1243", ...) with that model's keys
+//                beside it (ieee-1243's beta_coefficient and beta_height),
+//                or the table of the study's own laws { shield, phase,
+//                ground | ground_factor };
+//                angles = a name of angle_distributions ("egmshield",
+//                "vertical") or { cos_power = m, step_degrees = s } (a
+//                model's former name, "specified" for egmshield, is read
+//                as its name, with a warning);
 //                slope_treatment = "rotate" | "vertical";
 //                construction = "sweep" | "exact"; spacing_m (1)
 //   [currents]   lowest_kA (5), step_kA (1), count (101, or egmshield's count
-//                for a step of 1), distribution = { kind = "log-logistic",
-//                median_kA, exponent } | { kind = "log-normal", median_kA,
-//                sigma }
+//                for a step of 1), distribution = { kind = a name of
+//                current_distributions ("log-logistic", "log-normal"), that
+//                model's keys }
+// A model's keys, their ranges and defaults are its registry entry's
+// (models/model_keys.h); a key another model takes beside its name is an
+// error naming that model.
 //   [site]       slope_degrees (0), ground_flash_density (2.8 per km^2 and
 //                year), rate_multiplier_1 (2.8), rate_multiplier_2 (1)
 //   [flashover]  cfo_kV, for every phase without its own

@@ -1,7 +1,8 @@
 // The names a study file gives its settings, one table per key: the name,
 // the value it stands for, and what a message tells of it after the name
 // ("" for nothing). The reader accepts these names and the reports write
-// them back (name_of).
+// them back (name_of). The models' names and keys are their registries'
+// (models/model_keys.h).
 #pragma once
 
 #include <array>
@@ -18,14 +19,6 @@ struct named {
   const char *note;
 };
 
-inline constexpr std::array<named<bool>, 2> beta_heights{{
-    {"phase", false, ""},
-    {"shield", true, ""},
-}};
-inline constexpr std::array<named<angle_kind>, 2> angle_names{{
-    {"egmshield", angle_kind::egmshield, ""},
-    {"vertical", angle_kind::vertical, ""},
-}};
 inline constexpr std::array<named<slope_treatment>, 2> slope_treatments{{
     {"rotate", slope_treatment::rotate, ""},
     {"vertical", slope_treatment::vertical, ""},

@@ -1,13 +1,15 @@
 // Striking distances of a lightning current I (kA) to a conductor and to
-// the ground (m), by the electrogeometric model chosen. The models, one row
-// each with its key, source and laws, are the table distance_models
-// (striking_distance.cpp); a current that is 0, negative or NaN gives what
-// the power gives.
+// the ground (m), by the electrogeometric model chosen. The models, one
+// entry each owning its keys, checks, source, laws and their text, are the
+// registry distance_models (striking_distance.cpp); a current that is 0,
+// negative or NaN gives what the power gives.
 #pragma once
 
 #include <array>
 #include <limits>
 #include <string>
+
+#include "models/model_keys.h"
 
 namespace egm {
 
@@ -25,17 +27,14 @@ striking_distances egm_striking_distances(double current, double h);
 enum class distance_kind { egmshield, love, ieee_1243, ieee_1410, brown_whitehead,
                            armstrong_whitehead, table };
 
-// r = A I^b, m for I in kA.
-struct power_law {
-  double A;
-  double b;
-};
+// ieee-1243's coefficient c of ln(43 - y) when the study gives none.
+inline constexpr double ieee_1243_beta_coefficient = 0.168;
 
 struct striking_model {
   distance_kind kind = distance_kind::egmshield;
   // ieee-1243: the coefficient of ln(43 - y), and whether y is the height of
   // the first shield wire (else of the phase assessed).
-  double beta_coefficient = 0.168;
+  double beta_coefficient = ieee_1243_beta_coefficient;
   bool beta_from_shield = false;
   // table: the three laws; ground_factor (when not NaN) replaces the ground
   // law by ground_factor * shield.
@@ -43,23 +42,36 @@ struct striking_model {
   double ground_factor = std::numeric_limits<double>::quiet_NaN();
 };
 
-// The distances at current (kA); h is the height (m) the ground factor is
-// taken at: the first shield wire's for egmshield and for ieee-1243 with
-// beta_from_shield, else the assessed phase's (ignored by the other kinds).
-striking_distances model_distances(const striking_model &model, double current, double h);
+// How far a sweep's window reaches beyond the outermost conductors (m,
+// before its 1 m margin): across and up the turned frame.
+struct window_pads {
+  double horizontal, vertical;
+};
 
-// Whether the ground distance depends on the height of the phase assessed
-// (ieee-1243 without beta_from_shield): one construction per phase height.
-bool ground_depends_on_phase(const striking_model &model);
-
-// One striking-distance model: its key in a study file, where its laws
-// come from, the laws for people, and how they are computed.
+// One striking-distance model (the fields of the study file are those of
+// models/model_keys.h): where its laws come from, the laws for people and
+// as applied, how they are computed, where its ground factor is taken and
+// how far a sweep's window reaches.
 struct distance_model_entry {
   distance_kind kind;
-  const char *key;     // "ieee-1243"
+  const char *name;  // "ieee-1243"; "table" for laws of the study's own
+  bool written_as_table;
+  const char *former;
+  key_list<striking_model> keys;  // beside striking_distance in [model], or in its table
+  key_check check;
+  const char *json;
   const char *source;  // "IEEE Std 1243-1997"
-  const char *laws;    // one line, as --help and the report show it
+  const char *laws;    // one line with the model's symbols
+  // The laws as applied, for a report: its numbers in place of its symbols
+  // (shortest decimals that read back to the same doubles).
+  std::string (*applied)(const striking_model &m);
+  // The distances at current (kA), h the height (m) the ground factor is
+  // taken at.
   striking_distances (*at)(const striking_model &m, double current, double h);
+  // Whether the ground factor is taken at each phase's own height (one
+  // construction per phase height), else at the first shield wire's.
+  bool (*ground_at_phase)(const striking_model &m);
+  window_pads (*pads)(const striking_distances &d);
 };
 
 // Every model, in the order of distance_kind.
@@ -67,16 +79,16 @@ extern const std::array<distance_model_entry, 7> distance_models;
 
 const distance_model_entry &distance_model(distance_kind kind);
 
-// The model of a key, nullptr for none.
-const distance_model_entry *distance_model_named(const std::string &key);
+// The distances at current (kA); h is the height (m) the ground factor is
+// taken at: the first shield wire's, or the assessed phase's where
+// ground_depends_on_phase (ignored by the models of a fixed factor).
+striking_distances model_distances(const striking_model &model, double current, double h);
+
+// Whether the ground distance depends on the height of the phase assessed
+// (ieee-1243 at the phase's height): one construction per phase height.
+bool ground_depends_on_phase(const striking_model &model);
 
 // Name of a kind as in a study file ("ieee-1243").
 const char *distance_kind_name(distance_kind kind);
-
-// The laws of a model as applied, for a report: the registry's laws, with
-// ieee-1243's coefficient c and which height y is, and for a table its
-// laws with their numbers (r = A I^b, m for I in kA) in place of the
-// registry's symbols.
-std::string distance_laws_text(const striking_model &model);
 
 }  // namespace egm

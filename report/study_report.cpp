@@ -17,27 +17,6 @@ namespace egm {
 
 namespace {
 
-const char *kind_of_angles(const angle_model &a) {
-  switch (a.kind) {
-    case angle_kind::egmshield:
-      return "egmshield (0.75 cos^3, 1 to 179 degrees)";
-    case angle_kind::vertical:
-      return "vertical";
-    case angle_kind::cos_power:
-      return "cos^m";
-  }
-  return "";
-}
-
-// The stroke angles for the text: kind_of_angles, with m and the step of
-// the cos^m distribution.
-std::string angles_text(const angle_model &a) {
-  if (a.kind != angle_kind::cos_power) {
-    return kind_of_angles(a);
-  }
-  return "cos^" + number_text(a.cos_power) + " every " + number_text(a.step_degrees) + " degrees";
-}
-
 // How each current and angle is worked out, as the text says it.
 std::string construction_text(const study &s) {
   return s.construction == construction_kind::exact ? "the exact construction (capture intervals)"
@@ -50,11 +29,15 @@ slope_treatment slope_in_effect(const study &s) {
   return s.profile.x.empty() ? s.slope_mode : slope_treatment::vertical;
 }
 
-// The current distribution with its parameters, for the text.
-std::string distribution_text(const current_model &c) {
-  return c.kind == current_kind::log_normal
-             ? "log-normal, median " + number_text(c.median_kA) + " kA, sigma " + number_text(c.sigma)
-             : "log-logistic, median " + number_text(c.median_kA) + " kA, exponent " + number_text(c.exponent);
+// The numbers of model m its keys name for the JSON, into j in the keys'
+// order.
+template <typename M>
+void key_values(nlohmann::ordered_json &j, const key_list<M> &keys, const M &m) {
+  for (const model_key<M> &k : keys) {
+    if (k.json != nullptr) {
+      j[k.json] = m.*k.number;
+    }
+  }
 }
 
 // I_m of one figure as the text shows it: the current, "shielded" when no
@@ -332,14 +315,16 @@ void write_study_text(std::FILE *out, const study_report &r) {
                  without_negative_zero(c.x), without_negative_zero(c.y), c.radius_m, r.result.phases[k].cfo_kV,
                  r.result.phases[k].shielding_failure_critical_kA);
   }
-  std::fprintf(out, "\nModel: striking distance %s, stroke angles %s, %s, %s\n",
-               distance_kind_name(s.distances.kind), angles_text(s.angles).c_str(),
+  const distance_model_entry &distances = distance_model(s.distances.kind);
+  std::fprintf(out, "\nModel: striking distance %s, stroke angles %s, %s, %s\n", distances.name,
+               angle_distribution(s.angles.kind).text(s.angles, number_text).c_str(),
                ground_text(s).c_str(), construction_text(s).c_str());
-  std::fprintf(out, "Striking distances (m, I in kA): %s\n", distance_laws_text(s.distances).c_str());
+  std::fprintf(out, "Striking distances (m, I in kA): %s\n", distances.applied(s.distances).c_str());
   std::fprintf(out, "Currents: %d from %g kA in steps of %g kA (to %g kA), %s; Ng %g per km2 "
                "and year\n",
                s.count, s.lowest_kA, s.step_kA, r.result.current.empty() ? s.lowest_kA : r.result.current.back(),
-               distribution_text(s.currents).c_str(), s.ground_flash_density);
+               current_distribution(s.currents.kind).text(s.currents, number_text).c_str(),
+               s.ground_flash_density);
   figure_rows(out, r, "Shielding-failure rate SFR", "per 100 km and year", r.result.sfr);
   figure_rows(out, r, "Shielding-failure flashover rate SFFOR", "per 100 km and year",
               r.result.sffor);
@@ -377,23 +362,20 @@ std::string study_json_text(const study_report &r) {
   nlohmann::ordered_json j;
   j["source"] = r.source;
   const bool exact = s.construction == construction_kind::exact;
-  j["model"] = {{"striking_distance", distance_kind_name(s.distances.kind)},
-                {"angles", kind_of_angles(s.angles)},
+  const distance_model_entry &distances = distance_model(s.distances.kind);
+  const angle_distribution_entry &angles = angle_distribution(s.angles.kind);
+  const current_distribution_entry &distribution = current_distribution(s.currents.kind);
+  j["model"] = {{"striking_distance", distances.json},
+                {"angles", angles.json},
                 {"slope_treatment", name_of(slope_treatments, slope_in_effect(s))},
                 {"spacing_m", exact ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(s.spacing_m)},
                 {"slope_degrees", s.slope_degrees},
                 {"ground_flash_density", s.ground_flash_density},
                 {"construction", name_of(constructions, s.construction)},
-                {"striking_distance_laws", distance_laws_text(s.distances)}};
-  if (s.angles.kind == angle_kind::cos_power) {
-    j["model"]["cos_power"] = s.angles.cos_power;
-    j["model"]["angle_step_degrees"] = s.angles.step_degrees;
-  }
-  const bool log_normal = s.currents.kind == current_kind::log_normal;
-  j["model"]["current_distribution"] = {{"kind", log_normal ? "log-normal" : "log-logistic"},
-                                        {"median_kA", s.currents.median_kA},
-                                        {log_normal ? "sigma" : "exponent",
-                                         log_normal ? s.currents.sigma : s.currents.exponent}};
+                {"striking_distance_laws", distances.applied(s.distances)}};
+  key_values(j["model"], angles.keys, s.angles);
+  j["model"]["current_distribution"] = {{"kind", distribution.json}};
+  key_values(j["model"]["current_distribution"], distribution.keys, s.currents);
   j["model"]["current_grid"] = {{"lowest_kA", s.lowest_kA},
                                 {"step_kA", s.step_kA},
                                 {"count", s.count},

@@ -209,19 +209,6 @@ constexpr double per_profile_slope = 110e-9;
 constexpr double per_surface_point = 3e-7;
 constexpr double per_surface_reach = 6e-7;
 
-// The stroke angles of the study's grid, as angle_grid gives them.
-double angle_count(const study &s) {
-  switch (s.angles.kind) {
-    case angle_kind::egmshield:
-      return 179.0;
-    case angle_kind::vertical:
-      return 1.0;
-    case angle_kind::cos_power:
-      return std::ceil(180.0 / s.angles.step_degrees) - 1.0;
-  }
-  return 0.0;
-}
-
 // The profile's points, their mean spacing across x (m; 1 m for a profile
 // of no width) and its slope from end to end (no unit; 0 for a profile of
 // no width).
@@ -342,7 +329,7 @@ struct work_model {
 
 work_model work_of(const study &s, const layout &l) {
   work_model m;
-  const double angles = angle_count(s);
+  const double angles = angle_grid_count(s.angles);
   const int currents = s.count < 0 ? 0 : s.count;
   m.current_seconds.assign(static_cast<std::size_t>(currents), 0.0);
   // At most some 256 currents are worked out, evenly spread, the last
@@ -1114,10 +1101,9 @@ study_circles circles_of(const study &s, double current, double h) {
   for (const study_conductor &k : s.conductors) {
     c.r.push_back(k.role == conductor_role::phase ? c.distances.phase : c.distances.shield);
   }
-  const bool own_laws = s.distances.kind == distance_kind::egmshield;
-  const double widest = std::fmax(c.distances.shield, c.distances.phase);
-  c.horizontal_pad = own_laws ? c.distances.phase : widest;
-  c.vertical_pad = own_laws ? c.distances.shield : widest;
+  const window_pads pads = distance_model(s.distances.kind).pads(c.distances);
+  c.horizontal_pad = pads.horizontal;
+  c.vertical_pad = pads.vertical;
   return c;
 }
 
@@ -1174,7 +1160,7 @@ double turned_angle(const study &s, double theta) {
 study_size estimate_study(const study &s) {
   study_size z;
   const layout l = layout_of(s);
-  const double angles = angle_count(s);
+  const double angles = angle_grid_count(s.angles);
   const double currents = s.count < 0 ? 0.0 : static_cast<double>(s.count);
   const double n = static_cast<double>(l.n);
   const double shares = 1.0 + static_cast<double>(s.groups.size());

@@ -63,4 +63,39 @@ TEST(StrikingDistance, Models) {
   }
 }
 
+// Where each model takes its ground factor: IEEE Std 1243 at the height y
+// of the phase assessed unless y is the first shield wire's; every other
+// model at one height for all phases (egmshield's the shield wire's, the
+// rest a fixed factor).
+TEST(StrikingDistance, GroundFactorHeightByModel) {
+  for (const egm::distance_model_entry &e : egm::distance_models) {
+    for (bool from_shield : {false, true}) {
+      egm::striking_model m;
+      m.kind = e.kind;
+      m.beta_from_shield = from_shield;
+      EXPECT_EQ(egm::ground_depends_on_phase(m), e.kind == egm::distance_kind::ieee_1243 && !from_shield)
+          << e.name << (from_shield ? ", y the shield wire's" : "");
+    }
+  }
+}
+
+// The sweep's window: egmshield's reaches its phase distance across and
+// its shield distance up (93.193388 and 93.271798 m at 31 kA, above);
+// every other model's the wider of its two conductor distances both ways
+// (a table of phase 20 I^0.5 against shield 10 I^0.65: 111.355287 m
+// against 93.193388 m at 31 kA).
+TEST(StrikingDistance, WindowReach) {
+  const egm::striking_model egmshield;
+  const egm::striking_distances d = egm::model_distances(egmshield, 31.0, 75.7);
+  const egm::window_pads own = egm::distance_model(egmshield.kind).pads(d);
+  EXPECT_NEAR(own.horizontal, 93.193388, 5e-7);
+  EXPECT_NEAR(own.vertical, 93.271798, 5e-7);
+  egm::striking_model table;
+  table.kind = egm::distance_kind::table;
+  table.phase = {20.0, 0.5};
+  const egm::window_pads widest = egm::distance_model(table.kind).pads(egm::model_distances(table, 31.0, 20.0));
+  EXPECT_NEAR(widest.horizontal, 111.355287, 5e-7);
+  EXPECT_SAME_BITS(widest.vertical, widest.horizontal);
+}
+
 }  // namespace
