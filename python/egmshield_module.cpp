@@ -794,7 +794,7 @@ py::dict backflash_of(const study_outcome &o) {
 // Whether the results cell named column is an I_m of the tower's that no
 // current of the grid has, none exposing the phases.
 bool shielded(const egm::tower_figures &f, const std::string &column) {
-  const std::string im = "max_shielding_current_kA";
+  const std::string im = egm::max_current_key;
   if (column.rfind(im, 0) != 0 || f.max_current_end.empty()) {
     return false;
   }

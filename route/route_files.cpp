@@ -181,8 +181,8 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
         if (c.form == figure_form::exposure_case) {
           // As the tower study's JSON: where an I_m is null, and why.
           for (const auto &[key, which] :
-               {std::pair{"shielded_on_grid", exposure_end::shielded_on_grid},
-                std::pair{"exposed_at_highest_current", exposure_end::beyond_grid}}) {
+               {std::pair{shielded_on_grid_key, exposure_end::shielded_on_grid},
+                std::pair{exposed_at_highest_key, exposure_end::beyond_grid}}) {
             nlohmann::ordered_json groups = nlohmann::ordered_json::object();
             for (std::size_t g = 0; g < f.groups.size(); ++g) {
               groups[f.groups[g]] = f.max_current_end[1 + g] == which;

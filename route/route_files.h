@@ -76,7 +76,11 @@ int draw_route_map(const std::string &path, const std::vector<route_tower> &towe
                    int width = map_width, int height = map_height);
 
 // The summary for standard output, the backflashover's lines when some
-// tower has a BFR; ids shown as name_text.
+// tower has a BFR; ids shown as name_text. The highest I_m says its case:
+// "33.5 kA", "33.5 kA or more (above the grid at T07)" (a lower bound),
+// "above the grid at T07" (no tower has a current), "shielded at every
+// current of the grid"; the note under it names the shielded towers and
+// those above the grid apart.
 void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
                    double target, double tfr_target = default_tfr_target);
 

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "report/study_report.h"
 #include "study/analyse_study.h"
 
 namespace egm {
@@ -197,22 +198,22 @@ struct figure_column {
 // line's in the summary's JSON.
 inline constexpr const char *max_current_case_key = "max_shielding_current_case";
 inline constexpr figure_column figure_columns[] = {
-    {"sfr_per_100km_year", "sfr_per_100km_year.", "", "sfr_per_100km_year",
-     "per 100 km and year", figure_form::number, nullptr, &tower_figures::sfr},
-    {"sffor_per_100km_year", "sffor_per_100km_year.", "", "sffor_per_100km_year",
-     "per 100 km and year", figure_form::number, nullptr, &tower_figures::sffor},
-    {"max_shielding_current_kA", "max_shielding_current_kA.", "", "max_shielding_current_kA", "kA",
-     figure_form::number, nullptr, &tower_figures::max_current},
+    {sfr_key, "sfr_per_100km_year.", "", sfr_key, "per 100 km and year", figure_form::number,
+     nullptr, &tower_figures::sfr},
+    {sffor_key, "sffor_per_100km_year.", "", sffor_key, "per 100 km and year", figure_form::number,
+     nullptr, &tower_figures::sffor},
+    {max_current_key, "max_shielding_current_kA.", "", max_current_key, "kA", figure_form::number,
+     nullptr, &tower_figures::max_current},
     {max_current_case_key, "max_shielding_current_case.", "", nullptr, "",
      figure_form::exposure_case, nullptr, nullptr},
-    {"total_rate", "", "_rate", "rates", "per 100 km and year", figure_form::number, nullptr,
+    {total_rate_key, "", "_rate", "rates", "per 100 km and year", figure_form::number, nullptr,
      &tower_figures::rate},
-    {"bfr_per_100km_year", nullptr, nullptr, "bfr_per_100km_year", "per 100 km and year",
-     figure_form::number, &tower_figures::bfr, nullptr},
-    {"tfr_per_100km_year", nullptr, nullptr, "tfr_per_100km_year", "per 100 km and year",
-     figure_form::number, &tower_figures::tfr, nullptr},
-    {"backflash_critical_current_kA", nullptr, nullptr, "backflash_critical_current_kA", "kA",
-     figure_form::number, &tower_figures::backflash_critical_kA, nullptr},
+    {bfr_key, nullptr, nullptr, bfr_key, "per 100 km and year", figure_form::number,
+     &tower_figures::bfr, nullptr},
+    {tfr_key, nullptr, nullptr, tfr_key, "per 100 km and year", figure_form::number,
+     &tower_figures::tfr, nullptr},
+    {backflash_critical_key, nullptr, nullptr, backflash_critical_key, "kA", figure_form::number,
+     &tower_figures::backflash_critical_kA, nullptr},
 };
 
 // A group's column of a figure of the groups: "sfr_per_100km_year.upper",
@@ -388,22 +389,22 @@ struct summary_figure {
   line_figure line_summary::*in;
 };
 inline constexpr summary_figure summary_figures[] = {
-    {"SFR", "sfr_per_100km_year", "SFR, span-weighted", "per 100 km and year",
+    {"SFR", sfr_key, "SFR, span-weighted", "per 100 km and year",
      "shielding_failures_per_year", "shielding failures per year", "",
      line_measure::span_weighted, [](const tower_figures &f) { return f.sfr[0]; },
      &line_summary::sfr},
-    {"SFFOR", "sffor_per_100km_year", "SFFOR, span-weighted", "per 100 km and year",
+    {"SFFOR", sffor_key, "SFFOR, span-weighted", "per 100 km and year",
      "flashovers_per_year", "flashovers per year", "no insulation given",
      line_measure::span_weighted, [](const tower_figures &f) { return f.sffor[0]; },
      &line_summary::sffor},
-    {"I_m", "max_shielding_current_kA", "I_m, highest", "kA", nullptr, nullptr,
+    {"I_m", max_current_key, "I_m, highest", "kA", nullptr, nullptr,
      "shielded at every current of the grid, or still exposed at its highest", line_measure::highest,
      [](const tower_figures &f) { return f.max_current[0]; }, &line_summary::max_current},
-    {"BFR", "bfr_per_100km_year", "BFR, span-weighted", "per 100 km and year",
+    {"BFR", bfr_key, "BFR, span-weighted", "per 100 km and year",
      "backflashovers_per_year", "backflashovers per year", "no backflashover figures",
      line_measure::span_weighted, [](const tower_figures &f) { return f.bfr; },
      &line_summary::bfr},
-    {"TFR", "tfr_per_100km_year", "TFR, span-weighted", "per 100 km and year",
+    {"TFR", tfr_key, "TFR, span-weighted", "per 100 km and year",
      "total_flashovers_per_year", "total flashovers per year", "no backflashover figures",
      line_measure::span_weighted, [](const tower_figures &f) { return f.tfr; },
      &line_summary::tfr},

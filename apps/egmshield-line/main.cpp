@@ -567,62 +567,106 @@ bool keeps_journal(const line_request &r) {
   return egm::place_of(r.out) == egm::output_place::file;
 }
 
-// The outputs of the request, the journal last when it keeps one.
+// What the outputs are written from: the request, the route, its figures
+// and the line's summary.
+struct written_from {
+  const line_request &r;
+  const std::vector<egm::route_tower> &towers;
+  const std::vector<egm::tower_figures> &figures;
+  const egm::line_summary &summary;
+};
+
+// The outputs a request may ask for, in the order they are checked and
+// written: what the messages call each, its option's path in the request,
+// whether it is a picture (its temporary keeps the ending, its name is
+// checked as one), and how its staged file is written (0, or 1 after a
+// message). The journal, kept beside the results, is not among them.
+struct line_output {
+  const char *what;
+  std::string line_request::*path;
+  bool picture;
+  int (*write)(egm::output_file &o, const written_from &w);
+};
+const line_output line_outputs[] = {
+    {"results file", &line_request::out, false,
+     [](egm::output_file &o, const written_from &w) {
+       return egm::write_output(o, [&](std::FILE *f) { egm::write_results_csv(f, w.towers, w.figures); });
+     }},
+    {"JSON file", &line_request::json, false,
+     [](egm::output_file &o, const written_from &w) {
+       return egm::write_output(o, [&](std::FILE *f) {
+         egm::write_results_json(f, w.towers, w.figures, w.summary, w.r.target, w.r.tfr_target);
+       });
+     }},
+    {"picture", &line_request::plot, true,
+     [](egm::output_file &o, const written_from &w) {
+       return egm::write_output_with(o, [&](const std::string &path) {
+         return egm::draw_route(path, w.towers, w.figures, w.r.target, w.r.tfr_target,
+                                w.r.width > 0 ? w.r.width : egm::route_plot_width,
+                                w.r.height > 0 ? w.r.height : egm::route_plot_height);
+       });
+     }},
+    {"GeoJSON file", &line_request::geojson, false,
+     [](egm::output_file &o, const written_from &w) {
+       return egm::write_output(o, [&](std::FILE *f) {
+         egm::write_results_geojson(f, w.towers, w.figures, w.summary, w.r.target, w.r.tfr_target);
+       });
+     }},
+    {"map", &line_request::map, true,
+     [](egm::output_file &o, const written_from &w) {
+       return egm::write_output_with(o, [&](const std::string &path) {
+         return egm::draw_route_map(
+             path, w.towers, w.figures, w.r.target, w.r.tfr_target,
+             w.r.map_figure == "tfr" ? egm::map_figure::tfr : egm::map_figure::sffor,
+             w.r.width > 0 ? w.r.width : egm::map_width, w.r.height > 0 ? w.r.height : egm::map_height);
+       });
+     }},
+};
+
+// The rows of line_outputs the request asks for (a path given), in order.
+std::vector<const line_output *> outputs_asked(const line_request &r) {
+  std::vector<const line_output *> asked;
+  for (const line_output &o : line_outputs) {
+    if (!(r.*o.path).empty()) {
+      asked.push_back(&o);
+    }
+  }
+  return asked;
+}
+
+// The outputs of the request (outputs_asked), the journal last when it
+// keeps one.
 std::vector<egm::output_file> outputs_of(const line_request &r) {
   std::vector<egm::output_file> out;
   const auto add = [&](const char *what, const std::string &path, bool picture) {
-    if (!path.empty()) {
-      egm::output_file o;
-      o.what = what;
-      o.path = path;
-      o.picture = picture;
-      out.push_back(o);
-    }
+    egm::output_file o;
+    o.what = what;
+    o.path = path;
+    o.picture = picture;
+    out.push_back(o);
   };
-  add("results file", r.out, false);
-  add("JSON file", r.json, false);
-  add("picture", r.plot, true);
-  add("GeoJSON file", r.geojson, false);
-  add("map", r.map, true);
+  for (const line_output *o : outputs_asked(r)) {
+    add(o->what, r.*o->path, o->picture);
+  }
   if (keeps_journal(r)) {
     add("journal", r.out + ".journal", false);
   }
   return out;
 }
 
-// The results, the JSON and the plot through their temporary files, then
-// replaced together. Returns 0, or 1 after a message.
+// The outputs (outputs_of without the journal) through their temporary
+// files, each by its row of line_outputs, then replaced together. Returns
+// 0, or 1 after a message.
 int write_results(std::vector<egm::output_file> &outputs, const line_request &r,
                   const std::vector<egm::route_tower> &towers,
                   const std::vector<egm::tower_figures> &figures, const egm::line_summary &summary) {
+  const std::vector<const line_output *> asked = outputs_asked(r);
+  const written_from from{r, towers, figures, summary};
   const int written = egm::stage_and_replace(outputs, [&](egm::output_file &o) {
-    if (o.path == r.out) {
-      return egm::write_output(
-          o, [&](std::FILE *f) { egm::write_results_csv(f, towers, figures); });
-    }
-    if (o.path == r.json) {
-      return egm::write_output(o, [&](std::FILE *f) {
-        egm::write_results_json(f, towers, figures, summary, r.target, r.tfr_target);
-      });
-    }
-    if (o.path == r.geojson) {
-      return egm::write_output(o, [&](std::FILE *f) {
-        egm::write_results_geojson(f, towers, figures, summary, r.target, r.tfr_target);
-      });
-    }
-    return egm::write_output_with(o, [&](const std::string &path) {
-      if (o.path == r.map) {
-        return egm::draw_route_map(
-            path, towers, figures, r.target, r.tfr_target,
-            r.map_figure == "tfr" ? egm::map_figure::tfr : egm::map_figure::sffor,
-            r.width > 0 ? r.width : egm::map_width, r.height > 0 ? r.height : egm::map_height);
-      }
-      return egm::draw_route(path, towers, figures, r.target, r.tfr_target,
-                             r.width > 0 ? r.width : egm::route_plot_width,
-                             r.height > 0 ? r.height : egm::route_plot_height);
-    });
+    return asked[static_cast<std::size_t>(&o - outputs.data())]->write(o, from);
   });
-  if (!r.plot.empty() || !r.map.empty()) {
+  if (std::any_of(asked.begin(), asked.end(), [](const line_output *o) { return o->picture; })) {
+    // Give back the font caches cairo's text filled.
     cairo_debug_reset_static_data();
     FcFini();
   }
@@ -645,9 +689,9 @@ int check_files(const line_request &r, const std::vector<egm::route_tower> &towe
       inputs.push_back({"ground profile file", t.profile_path});
     }
   }
-  for (const std::string *picture : {&r.plot, &r.map}) {
-    if (!picture->empty() && egm::place_of(*picture) == egm::output_place::file &&
-        egm::check_picture_name(*picture) != 0) {
+  for (const line_output *o : outputs_asked(r)) {
+    if (o->picture && egm::place_of(r.*o->path) == egm::output_place::file &&
+        egm::check_picture_name(r.*o->path) != 0) {
       return 1;
     }
   }

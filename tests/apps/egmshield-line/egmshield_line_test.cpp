@@ -788,7 +788,8 @@ TEST(Line, DamagedJournalLinesAreNotReused) {
   const std::string body = journal[1].substr(0, journal[1].rfind('\t'));
   const std::string sum = journal[1].substr(body.size());
   // The body with field k (0 the key, 10 the BFR, 11 the TFR, 13 the group
-  // count, 16 the total SFR, 17 the first group's) replaced.
+  // count, 16 the total SFR, 17 the first group's, 25 the case of the I_m
+  // of all phases, a current) replaced.
   const auto with_field = [&](std::size_t k, const std::string &to) {
     std::vector<std::string> fields;
     std::size_t at = 0;
@@ -803,6 +804,7 @@ TEST(Line, DamagedJournalLinesAreNotReused) {
     }
     return text;
   };
+  ASSERT_EQ(with_field(25, "current"), body);  // the case of a current
   struct Case {
     const char *name;
     std::string journal;
@@ -843,6 +845,12 @@ TEST(Line, DamagedJournalLinesAreNotReused) {
        damaged.c_str()},
       {"a group's SFR above the total, with a checksum of its own",
        journal[0] + "\n" + with_checksum(with_field(17, "0x1p+100")) + journal[2] + "\n",
+       damaged.c_str()},
+      {"an I_m that is a current said shielded, with a checksum of its own",
+       journal[0] + "\n" + with_checksum(with_field(25, "shielded")) + journal[2] + "\n",
+       damaged.c_str()},
+      {"a case that is no word of the journal, with a checksum of its own",
+       journal[0] + "\n" + with_checksum(with_field(25, "exposed")) + journal[2] + "\n",
        damaged.c_str()},
       // A journal copied through another system is read as it was written.
       {"CRLF line endings",
