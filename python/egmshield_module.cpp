@@ -802,22 +802,26 @@ py::dict backflash_of(const study_outcome &o) {
 // Whether the results cell named column is an I_m of the tower's that no
 // current of the grid has, none exposing the phases.
 bool shielded(const egm::tower_figures &f, const std::string &column) {
-  const std::string im = "max_shielding_current_kA";
-  if (column.rfind(im, 0) != 0 || f.max_current_shielded.empty()) {
+  const std::string im = egm::max_current_key;
+  if (column.rfind(im, 0) != 0 || f.max_current_end.empty()) {
     return false;
   }
   if (column == im) {
-    return f.max_current_shielded[0];
+    return f.max_current_end[0] == egm::exposure_end::shielded_on_grid;
   }
   const auto at = std::find(f.groups.begin(), f.groups.end(), column.substr(im.size() + 1));
-  return at != f.groups.end() && f.max_current_shielded[1 + static_cast<std::size_t>(at - f.groups.begin())];
+  return at != f.groups.end() &&
+         f.max_current_end[1 + static_cast<std::size_t>(at - f.groups.begin())] ==
+             egm::exposure_end::shielded_on_grid;
 }
 
 // One dict per tower, keyed as RESULTS.csv's columns: its id, status,
 // study, warning (when one), coordinates (when the route has them) and
 // overrides (as used when computed, as given otherwise, NaN for none),
 // and, when computed, its SFR and SFFOR (per 100 km and year), I_m (kA;
-// None where no current of the grid exposes the phases), share rate of all phases and of each of its groups, BFR and TFR (per 100
+// None where no current of the grid exposes the phases) with its case
+// ("current", "shielded", "above_grid"; None for a group the tower
+// lacks), share rate of all phases and of each of its groups, BFR and TFR (per 100
 // km and year) and lowest backflash I_c (kA), NaN without.
 py::list route_rows(const std::vector<egm::route_tower> &towers,
                     const std::vector<egm::tower_figures> &figures) {
@@ -836,7 +840,9 @@ py::list route_rows(const std::vector<egm::route_tower> &towers,
       if (c.name == "warning" && c.text.empty()) {
         continue;
       }
-      if (c.is_text) {
+      if (c.is_text && c.empty_is_none && c.text.empty()) {
+        r[text_out(c.name)] = py::none();
+      } else if (c.is_text) {
         r[text_out(c.name)] = text_out(c.text);
       } else if (shielded(f, c.name)) {
         r[text_out(c.name)] = py::none();
@@ -872,6 +878,11 @@ py::dict route_summary(const std::vector<egm::route_tower> &towers, const egm::l
   }
   for (const egm::summary_figure &g : egm::summary_figures) {
     summary[g.key] = (s.*g.in).value;
+    if (g.in == &egm::line_summary::max_current) {
+      summary[egm::max_current_case_key] =
+          s.computed > 0 ? py::object(py::str(egm::exposure_case_word(egm::line_max_current_end(s))))
+                         : py::object(py::none());
+    }
   }
   summary["sffor_target_per_100km_year"] = target;
   summary["tfr_target_per_100km_year"] = tfr_target;
@@ -887,6 +898,10 @@ py::dict route_summary(const std::vector<egm::route_tower> &towers, const egm::l
       c["reason"] = g.lacking;
     }
     c["lacking"] = ids(l.lacking);
+    if (g.in == &egm::line_summary::max_current) {
+      c["shielded"] = ids(s.max_current_shielded);
+      c["above_grid"] = ids(s.max_current_above_grid);
+    }
     coverage[g.key] = c;
   }
   summary["coverage"] = coverage;

@@ -203,12 +203,12 @@ void backflash_json(const study_report &r, nlohmann::ordered_json &j) {
   };
   j["shield_surge_impedance_ohm"] = per_phase(f.shield_impedance);
   j["coupling_factor"] = per_phase(f.coupling);
-  j["backflash_critical_current_kA"] = figures_json(r, f.backflash_critical);
+  j[backflash_critical_key] = figures_json(r, f.backflash_critical);
   j["backflash_first_phase"] =
       f.first_phase < 0 ? nlohmann::ordered_json(nullptr)
                         : nlohmann::ordered_json(s.conductors[static_cast<std::size_t>(f.first_phase)].name);
-  j["bfr_per_100km_year"] = number_or_null(f.bfr);
-  j["tfr_per_100km_year"] = number_or_null(f.tfr);
+  j[bfr_key] = number_or_null(f.bfr);
+  j[tfr_key] = number_or_null(f.tfr);
 }
 
 }  // namespace
@@ -407,11 +407,11 @@ std::string study_json_text(const study_report &r) {
   for (std::size_t g = 0; g < s.groups.size(); ++g) {
     rates[s.groups[g] + "_rate"] = number_or_null(res.rate[1 + g]);
   }
-  rates["total_rate"] = number_or_null(res.rate[0]);
+  rates[total_rate_key] = number_or_null(res.rate[0]);
   j["rates"] = rates;
-  j["sfr_per_100km_year"] = figures_json(r, res.sfr);
-  j["sffor_per_100km_year"] = figures_json(r, res.sffor);
-  j["max_shielding_current_kA"] = figures_json(r, res.max_current);
+  j[sfr_key] = figures_json(r, res.sfr);
+  j[sffor_key] = figures_json(r, res.sffor);
+  j[max_current_key] = figures_json(r, res.max_current);
   // Why an I_m is null: no current of the grid exposes the phase, or the
   // highest still does.
   const auto flags = [&](exposure_end which) {
@@ -428,8 +428,8 @@ std::string study_json_text(const study_report &r) {
     }
     return nlohmann::ordered_json{{"total", e.total == which}, {"groups", groups}, {"conductors", conductors}};
   };
-  j["shielded_on_grid"] = flags(exposure_end::shielded_on_grid);
-  j["exposed_at_highest_current"] = flags(exposure_end::beyond_grid);
+  j[shielded_on_grid_key] = flags(exposure_end::shielded_on_grid);
+  j[exposed_at_highest_key] = flags(exposure_end::beyond_grid);
   backflash_json(r, j);
   nlohmann::ordered_json currents = nlohmann::ordered_json::array();
   for (std::size_t i = 0; i < res.current.size(); ++i) {

@@ -41,6 +41,21 @@ nlohmann::ordered_json number_or_null(double v);
 void write_construction_comparison(std::FILE *out, double spacing_m, const study_result &sweep,
                                    const study_result &exact);
 
+// The keys of a tower's figures in a study's JSON, which a route's outputs
+// (RESULTS.csv's columns, the route JSON, the GeoJSON, route/route_study.h
+// figure_columns) share: SFR, SFFOR (per 100 km and year), I_m (kA), its
+// two objects of flags, the share rate of all phases, the backflashover's
+// lowest I_c (kA), BFR and TFR (per 100 km and year).
+inline constexpr const char *sfr_key = "sfr_per_100km_year";
+inline constexpr const char *sffor_key = "sffor_per_100km_year";
+inline constexpr const char *max_current_key = "max_shielding_current_kA";
+inline constexpr const char *shielded_on_grid_key = "shielded_on_grid";
+inline constexpr const char *exposed_at_highest_key = "exposed_at_highest_current";
+inline constexpr const char *total_rate_key = "total_rate";
+inline constexpr const char *backflash_critical_key = "backflash_critical_current_kA";
+inline constexpr const char *bfr_key = "bfr_per_100km_year";
+inline constexpr const char *tfr_key = "tfr_per_100km_year";
+
 // JSON: "source", "model" (the construction, its spacing_m, null for the
 // exact one, the distance laws as applied, the slope treatment in effect,
 // the current distribution with its parameters, the current grid, the rate

@@ -66,8 +66,12 @@ std::string results_header(const std::vector<std::string> &groups, bool placed) 
   return text + "\n";
 }
 
-const char *const figure_names[4] = {"sfr_per_100km_year", "sffor_per_100km_year",
-                                     "max_shielding_current_kA", "rate"};
+// The case of the line's highest I_m as the JSON gives it: its word
+// (exposure_case_words), null when no tower was computed.
+nlohmann::ordered_json line_case(const line_summary &s) {
+  return s.computed > 0 ? nlohmann::ordered_json(exposure_case_word(line_max_current_end(s)))
+                        : nlohmann::ordered_json(nullptr);
+}
 
 }  // namespace
 
@@ -103,6 +107,9 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
   }
   for (const summary_figure &g : summary_figures) {
     summary[g.key] = number_or_null((s.*g.in).value);
+    if (g.in == &line_summary::max_current) {
+      summary[max_current_case_key] = line_case(s);
+    }
   }
   summary["sffor_target_per_100km_year"] = target;
   summary["tfr_target_per_100km_year"] = tfr_target;
@@ -133,6 +140,13 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
     put((k == 0 ? "\n      " : ",\n      ") + json_text(nlohmann::ordered_json(g.key)) + ": " +
         indented(text.substr(0, text.size() - 2), 6) + ",\n        \"lacking\": ");
     put_ids(l.lacking, 8);
+    if (g.in == &line_summary::max_current) {
+      // The towers lacking it by their case.
+      put(",\n        \"shielded\": ");
+      put_ids(s.max_current_shielded, 8);
+      put(",\n        \"above_grid\": ");
+      put_ids(s.max_current_above_grid, 8);
+    }
     put("\n      }");
   }
   put("\n    }");
@@ -159,18 +173,31 @@ void write_results_json(std::FILE *out, const std::vector<route_tower> &towers,
       row[cells[k].name] = number_or_null(cells[k].number);
     }
     if (f.status == "ok") {
-      const std::vector<double> *all[] = {&f.sfr, &f.sffor, &f.max_current, &f.rate};
-      for (int v = 0; v < 4; ++v) {
+      for (const figure_column &c : figure_columns) {
+        if (c.group_before == nullptr) {
+          row[c.json_key] = number_or_null(f.*c.number);
+          continue;
+        }
+        if (c.form == figure_form::exposure_case) {
+          // As the tower study's JSON: where an I_m is null, and why.
+          for (const auto &[key, which] :
+               {std::pair{shielded_on_grid_key, exposure_end::shielded_on_grid},
+                std::pair{exposed_at_highest_key, exposure_end::beyond_grid}}) {
+            nlohmann::ordered_json groups = nlohmann::ordered_json::object();
+            for (std::size_t g = 0; g < f.groups.size(); ++g) {
+              groups[f.groups[g]] = f.max_current_end[1 + g] == which;
+            }
+            row[key] = {{"total", f.max_current_end[0] == which}, {"groups", groups}};
+          }
+          continue;
+        }
+        const std::vector<double> &v = f.*c.numbers;
         nlohmann::ordered_json groups = nlohmann::ordered_json::object();
         for (std::size_t g = 0; g < f.groups.size(); ++g) {
-          groups[f.groups[g]] = number_or_null((*all[v])[1 + g]);
+          groups[f.groups[g]] = number_or_null(v[1 + g]);
         }
-        row[v == 3 ? "rates" : figure_names[v]] = {{"total", number_or_null((*all[v])[0])},
-                                                   {"groups", groups}};
+        row[c.json_key] = {{"total", number_or_null(v[0])}, {"groups", groups}};
       }
-      row["bfr_per_100km_year"] = number_or_null(f.bfr);
-      row["tfr_per_100km_year"] = number_or_null(f.tfr);
-      row["backflash_critical_current_kA"] = number_or_null(f.backflash_critical_kA);
     }
     put((i == 0 ? "[\n    " : ",\n    ") + indented(json_text(row), 4));
   }
@@ -217,15 +244,52 @@ std::string over_towers(const line_figure &l, const line_summary &s) {
 
 // The note under a figure some towers lack: "SFFOR over 8 of 12 towers
 // (2.5 of 3.62 km); no insulation given for T01, T03".
+// The I_m's by case: "I_m over 9 of 12 towers (2.7 of 3.62 km); shielded at
+// every current of the grid for T01, T03; above the grid for T07 (...)".
 void put_lacking(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
                  const summary_figure &g) {
   const line_figure &l = s.*g.in;
   if (l.lacking.empty()) {
     return;
   }
-  std::fprintf(out, "    %s over %d of %s (%g of %g km); %s for %s\n", g.name, l.towers,
+  std::string why = std::string(g.lacking) + " for " + id_list(towers, l.lacking);
+  if (g.in == &line_summary::max_current &&
+      s.max_current_shielded.size() + s.max_current_above_grid.size() == l.lacking.size()) {
+    why = s.max_current_shielded.empty()
+              ? ""
+              : "shielded at every current of the grid for " + id_list(towers, s.max_current_shielded);
+    if (!s.max_current_above_grid.empty()) {
+      why += (why.empty() ? "" : "; ") + std::string("above the grid for ") +
+             id_list(towers, s.max_current_above_grid) +
+             " (still exposed at its highest current: the highest I_m is a lower bound)";
+    }
+  }
+  std::fprintf(out, "    %s over %d of %s (%g of %g km); %s\n", g.name, l.towers,
                counted(s.computed, "tower", "towers").c_str(), l.length_m / 1000.0,
-               s.length_m / 1000.0, g.lacking, id_list(towers, l.lacking).c_str());
+               s.length_m / 1000.0, why.c_str());
+}
+
+// The line of the highest I_m after its title: the current (kA), with "or
+// more (above the grid at T07)" when some tower's I_m lies above its grid;
+// "above the grid at T07" when no tower has a current; "shielded at every
+// current of the grid" when every computed tower is; "none kA" when no
+// tower was computed.
+std::string max_current_value(const std::vector<route_tower> &towers, const line_summary &s) {
+  const line_figure &l = s.max_current;
+  const std::string above = id_list(towers, s.max_current_above_grid);
+  if (s.computed == 0 || (l.towers > 0 && s.max_current_above_grid.empty())) {
+    return summary_value(l.value) + " kA";
+  }
+  if (l.towers > 0) {
+    return summary_value(l.value) + " kA or more (above the grid at " + above + ")";
+  }
+  char text[40];
+  if (!s.max_current_above_grid.empty()) {
+    std::snprintf(text, sizeof text, "%14s", "above the grid");
+    return text + (" at " + above);
+  }
+  std::snprintf(text, sizeof text, "%14s", "shielded");
+  return text + std::string(" at every current of the grid");
 }
 
 }  // namespace
@@ -325,6 +389,9 @@ void write_results_geojson(std::FILE *out, const std::vector<route_tower> &tower
                                  {"line_length_m", s.length_m}};
   for (const summary_figure &g : summary_figures) {
     line[g.key] = number_or_null((s.*g.in).value);
+    if (g.in == &line_summary::max_current) {
+      line[max_current_case_key] = line_case(s);
+    }
   }
   line["sffor_target_per_100km_year"] = target;
   line["tfr_target_per_100km_year"] = tfr_target;
@@ -367,7 +434,9 @@ void write_results_geojson(std::FILE *out, const std::vector<route_tower> &tower
       if (c.name == "tower" || c.name == "study") {
         properties[c.name] = byte_text(c.text);
       } else {
-        properties[c.name] = c.is_text ? nlohmann::ordered_json(c.text) : number_or_null(c.number);
+        properties[c.name] = !c.is_text                         ? number_or_null(c.number)
+                             : c.empty_is_none && c.text.empty() ? nlohmann::ordered_json(nullptr)
+                                                                 : nlohmann::ordered_json(c.text);
       }
     }
     properties["above_target"] = above[i];
@@ -407,7 +476,11 @@ void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const
     if (!shown(g)) {
       continue;
     }
-    std::fprintf(out, "  %-31s %s %s", g.title, summary_value((s.*g.in).value).c_str(), g.unit);
+    if (g.in == &line_summary::max_current) {
+      std::fprintf(out, "  %-31s %s", g.title, max_current_value(towers, s).c_str());
+    } else {
+      std::fprintf(out, "  %-31s %s %s", g.title, summary_value((s.*g.in).value).c_str(), g.unit);
+    }
     if (g.in == &line_summary::sffor) {
       std::fprintf(out, " (target %g)", target);
     } else if (g.in == &line_summary::tfr) {
@@ -477,18 +550,26 @@ std::string journal_line(std::uint64_t key, const tower_figures &f) {
   const auto put = [&](double v) {
     out << "\t" << (v == 0.0 && std::signbit(v) ? std::string("-0") : number_text(v));
   };
-  for (double v : {f.span_m, f.slope_degrees, f.ground_flash_density, f.cfo_kV, f.height_offset_m,
-                   f.shield_sag_m, f.phase_sag_m, f.footing_ohm, f.soil_resistivity_ohm_m, f.bfr,
-                   f.tfr, f.backflash_critical_kA}) {
-    put(v);
+  tower_figures numbers = f;
+  for (const double *v : record_numbers(numbers)) {
+    put(*v);
   }
   out << "\t" << f.groups.size();
   for (const std::string &g : f.groups) {
     out << "\t" << journal_field(g);
   }
-  for (const std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {
-    for (double x : *v) {
-      put(x);
+  for (const figure_column &c : figure_columns) {
+    if (c.group_before == nullptr) {
+      continue;
+    }
+    if (c.form == figure_form::exposure_case) {
+      for (const exposure_end e : f.max_current_end) {
+        out << "\t" << exposure_case_word(e);
+      }
+    } else {
+      for (const double x : f.*c.numbers) {
+        put(x);
+      }
     }
   }
   if (!f.warning.empty()) {
@@ -526,7 +607,8 @@ bool whole_number(const std::string &text, double &v) {
 // the same order: with no term below zero, rounding keeps it at least any
 // group's), and BFR
 // and TFR both or neither, the TFR the SFFOR of all phases and the BFR
-// added.
+// added; each I_m's case, when known, "current" exactly where the I_m is a
+// number.
 bool plausible(const tower_figures &f) {
   const auto finite = [](double v, double low) { return std::isfinite(v) && v >= low; };
   const auto none_or = [](double v, double low) { return std::isnan(v) || (std::isfinite(v) && v >= low); };
@@ -548,13 +630,18 @@ bool plausible(const tower_figures &f) {
         (k > 0 && f.sfr[k] > f.sfr[0])) {
       return false;
     }
+    if (!f.max_current_end.empty() &&
+        (f.max_current_end[k] == exposure_end::at_current) == std::isnan(f.max_current[k])) {
+      return false;
+    }
   }
   return true;
 }
 
 }  // namespace
 
-bool parse_journal_line(const std::string &text, std::uint64_t &key, tower_figures &f) {
+bool parse_journal_line(const std::string &text, std::uint64_t &key, tower_figures &f,
+                        int version) {
   // A field writes a carriage return as \r: one ending the line is CRLF's.
   const std::string line =
       !text.empty() && text.back() == '\r' ? text.substr(0, text.size() - 1) : text;
@@ -572,21 +659,29 @@ bool parse_journal_line(const std::string &text, std::uint64_t &key, tower_figur
   parts.push_back(line.substr(at, last - at));
   std::uint64_t k = 0;
   tower_figures g;
-  double *fixed[] = {&g.span_m, &g.slope_degrees, &g.ground_flash_density, &g.cfo_kV,
-                     &g.height_offset_m, &g.shield_sag_m, &g.phase_sag_m, &g.footing_ohm,
-                     &g.soil_resistivity_ohm_m, &g.bfr, &g.tfr, &g.backflash_critical_kA};
-  const std::size_t count = sizeof fixed / sizeof fixed[0];
+  std::vector<double *> fixed = record_numbers(g);
+  if (version == 3) {
+    // Version 3 held the span before the slope and the flash density.
+    std::rotate(fixed.begin(), fixed.begin() + 2, fixed.begin() + 3);
+  }
+  // The figures of the groups: every row of figure_columns with groups (in
+  // version 3 the numbers alone, without the I_m's case).
+  std::size_t of_groups_count = 0;
+  for (const figure_column &c : figure_columns) {
+    of_groups_count += c.group_before != nullptr && (version > 3 || c.form == figure_form::number);
+  }
+  const std::size_t count = fixed.size();
   const std::string &of_groups = parts.size() > 1 + count ? parts[1 + count] : parts[0];
-  if (parts.size() < 6 + count || !hex_key(parts[0], k) ||
+  if (parts.size() < 2 + count + of_groups_count || !hex_key(parts[0], k) ||
       of_groups.find_first_not_of("0123456789") != std::string::npos || of_groups.size() > 6) {
     return false;
   }
   // The key, the fixed fields, the number of groups, the group names, and
-  // 4 figures for all phases and each group.
+  // the figures of all phases and each group.
   const std::size_t groups = std::strtoul(of_groups.c_str(), nullptr, 10);
+  const std::size_t fields = 2 + count + groups + of_groups_count * (1 + groups);
   // Then the study's warnings, when it had any.
-  if (of_groups.empty() ||
-      (parts.size() != 6 + count + 5 * groups && parts.size() != 7 + count + 5 * groups)) {
+  if (of_groups.empty() || (parts.size() != fields && parts.size() != fields + 1)) {
     return false;
   }
   for (std::size_t n = 0; n < count; ++n) {
@@ -601,13 +696,35 @@ bool parse_journal_line(const std::string &text, std::uint64_t &key, tower_figur
     }
   }
   std::size_t n = 2 + count + groups;
-  for (std::vector<double> *v : {&g.sfr, &g.sffor, &g.max_current, &g.rate}) {
-    v->assign(1 + groups, 0.0);
-    for (double &x : *v) {
+  for (const figure_column &c : figure_columns) {
+    if (c.group_before == nullptr || (version <= 3 && c.form != figure_form::number)) {
+      continue;
+    }
+    if (c.form == figure_form::exposure_case) {
+      g.max_current_end.assign(1 + groups, exposure_end::at_current);
+      for (exposure_end &e : g.max_current_end) {
+        const std::string &word = parts[n++];
+        const auto *found = std::find_if(std::begin(exposure_case_words), std::end(exposure_case_words),
+                                      [&](const char *w) { return word == w; });
+        if (found == std::end(exposure_case_words)) {
+          return false;
+        }
+        e = static_cast<exposure_end>(found - std::begin(exposure_case_words));
+      }
+      continue;
+    }
+    std::vector<double> &v = g.*c.numbers;
+    v.assign(1 + groups, 0.0);
+    for (double &x : v) {
       if (!whole_number(parts[n++], x)) {
         return false;
       }
     }
+  }
+  if (version <= 3 && std::all_of(g.max_current.begin(), g.max_current.end(),
+                                  [](double im) { return !std::isnan(im); })) {
+    // Every I_m a current: its case is known.
+    g.max_current_end.assign(1 + groups, exposure_end::at_current);
   }
   if (n < parts.size() && !journal_text(parts[n], g.warning)) {
     return false;

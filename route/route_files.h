@@ -76,7 +76,11 @@ int draw_route_map(const std::string &path, const std::vector<route_tower> &towe
                    int width = map_width, int height = map_height);
 
 // The summary for standard output, the backflashover's lines when some
-// tower has a BFR; ids shown as name_text.
+// tower has a BFR; ids shown as name_text. The highest I_m says its case:
+// "33.5 kA", "33.5 kA or more (above the grid at T07)" (a lower bound),
+// "above the grid at T07" (no tower has a current), "shielded at every
+// current of the grid"; the note under it names the shielded towers and
+// those above the grid apart.
 void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const line_summary &s,
                    double target, double tfr_target = default_tfr_target);
 
@@ -86,34 +90,44 @@ void write_summary(std::FILE *out, const std::vector<route_tower> &towers, const
 std::string span_warning(const std::vector<route_tower> &towers,
                          const std::vector<std::size_t> &at);
 
-// One journal line per finished tower: its key, its figures exactly (as
-// number_text; journals written before it hold %a, read as well), its
-// group names, then its study's warnings when it had any (texts
-// with a backslash, tab, line feed and carriage return as \\, \t, \n and
-// \r), and a checksum of the line before it (FNV-1a, 16 hexadecimal
-// digits), ending in a newline.
+// One journal line per finished tower: its key, its numbers exactly (as
+// number_text; journals written before it hold %a, read as well: the
+// inputs as used and the figures of the whole tower, record_numbers), its
+// group names, then the figures of all phases and of each group
+// (figure_columns, the I_m's case as its word of exposure_case_words),
+// then its study's warnings when it had any (texts with a backslash, tab,
+// line feed and carriage return as \\, \t, \n and \r), and a checksum of the
+// line before it (FNV-1a, 16 hexadecimal digits), ending in a newline.
 std::string journal_line(std::uint64_t key, const tower_figures &f);
 
-// The key and figures of a journal line (its newline left out; a carriage
-// return before it, of a journal copied through another system, is left
-// out too). False, f and key untouched, when the line fails its checksum
-// (cut short, edited), is not of journal_line's form (a name or warning
-// with a backslash that starts no escape), or holds a figure no
-// computation gives (a negative rate, a rate that is no finite number, an
-// SFFOR above its SFR, a group's SFR above the total).
-bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figures &f);
+// The key and figures of a journal line of that version (3 or 4; its
+// newline left out; a carriage return before it, of a journal copied
+// through another system, is left out too). False, f and key untouched,
+// when the line fails its checksum (cut short, edited), is not of
+// journal_line's form (a name or warning with a backslash that starts no
+// escape, a case that is no word of exposure_case_words), or holds a
+// figure no computation gives (a negative rate, a rate that is no finite
+// number, an SFFOR above its SFR, a group's SFR above the total, a case
+// that disagrees with its I_m). A line of version 3 holds the span before
+// the slope and the flash density and no case: its cases are at_current
+// when every I_m is a number, and left empty (unknown: shielded or above
+// the grid) when one is not.
+bool parse_journal_line(const std::string &line, std::uint64_t &key, tower_figures &f,
+                        int version);
 
 // The version this program writes, in journal_header, and the version N of
 // a journal's first line "egmshield-line journal N" (its newline left out),
 // read as well after a UTF-8 byte order mark and with a carriage return
 // before the newline (a journal copied through another system); 0 when the
 // line is no journal header.
-inline constexpr int journal_version_written = 3;
+inline constexpr int journal_version_written = 4;
 int journal_version(const std::string &first_line);
 
 // Journals of version 1 (before checksums) and 2 (before the
-// backflashover's figures) are recognised, and not reused.
-inline constexpr const char *journal_header = "egmshield-line journal 3";
+// backflashover's figures) are recognised, and not reused; one of version
+// 3 (before the I_m's case) is reused for the computations whose I_m are
+// all currents.
+inline constexpr const char *journal_header = "egmshield-line journal 4";
 
 // Before any work: a file already at the journal's path may be replaced
 // only when it is empty or a journal of egmshield-line of this version or

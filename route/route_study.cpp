@@ -576,13 +576,13 @@ tower_figures compute_tower(const route_tower &t, int threads, const std::atomic
   f.sfr.push_back(r.sfr.total);
   f.sffor.push_back(r.sffor.total);
   f.max_current.push_back(r.max_current.total);
-  f.max_current_shielded.push_back(r.max_current_end.total == exposure_end::shielded_on_grid);
+  f.max_current_end.push_back(r.max_current_end.total);
   f.rate.push_back(r.rate[0]);
   for (std::size_t g = 0; g < used.groups.size(); ++g) {
     f.sfr.push_back(r.sfr.group[g]);
     f.sffor.push_back(r.sffor.group[g]);
     f.max_current.push_back(r.max_current.group[g]);
-    f.max_current_shielded.push_back(r.max_current_end.group[g] == exposure_end::shielded_on_grid);
+    f.max_current_end.push_back(r.max_current_end.group[g]);
     f.rate.push_back(r.rate[1 + g]);
   }
   return f;
@@ -688,24 +688,47 @@ std::vector<result_cell> result_cells(const route_tower &t, const tower_figures 
     number(c.name, ok ? f.*c.used : t.overrides.*c.given);
   }
   cells.push_back({profile_column, true, t.profile, 0.0});
-  const char *const names[4] = {"sfr_per_100km_year", "sffor_per_100km_year",
-                                "max_shielding_current_kA", "total_rate"};
-  const std::vector<double> *const all[4] = {&f.sfr, &f.sffor, &f.max_current, &f.rate};
-  for (int v = 0; v < 4; ++v) {
-    number(names[v], ok ? (*all[v])[0] : not_given);
+  // Figure c's value at place k (0 all phases, 1 + the group's), none
+  // where the tower was not computed.
+  const auto figure = [&](const figure_column &c, const std::string &name, std::size_t k,
+                          bool has) {
+    if (c.form == figure_form::exposure_case) {
+      const bool known = ok && has && k < f.max_current_end.size();
+      cells.push_back({name, true, known ? exposure_case_word(f.max_current_end[k]) : "", 0.0, true});
+    } else {
+      number(name, !ok || !has ? not_given : c.number != nullptr ? f.*c.number : (f.*c.numbers)[k]);
+    }
+  };
+  for (const figure_column &c : figure_columns) {
+    figure(c, c.key, 0, true);
   }
-  number("bfr_per_100km_year", ok ? f.bfr : not_given);
-  number("tfr_per_100km_year", ok ? f.tfr : not_given);
-  number("backflash_critical_current_kA", ok ? f.backflash_critical_kA : not_given);
   for (const std::string &g : groups) {
     const auto at = std::find(f.groups.begin(), f.groups.end(), g);
-    for (int v = 0; v < 4; ++v) {
-      const std::size_t k = static_cast<std::size_t>(at - f.groups.begin());
-      number(v == 3 ? g + "_rate" : std::string(names[v]) + "." + g,
-             ok && at != f.groups.end() ? (*all[v])[1 + k] : not_given);
+    const std::size_t k = 1 + static_cast<std::size_t>(at - f.groups.begin());
+    for (const figure_column &c : figure_columns) {
+      if (c.group_before != nullptr) {
+        figure(c, group_column(c, g), k, at != f.groups.end());
+      }
     }
   }
   return cells;
+}
+
+std::string group_column(const figure_column &c, const std::string &group) {
+  return c.group_before + group + c.group_after;
+}
+
+std::vector<double *> record_numbers(tower_figures &f) {
+  std::vector<double *> numbers;
+  for (const override_column &c : override_columns) {
+    numbers.push_back(&(f.*c.used));
+  }
+  for (const figure_column &c : figure_columns) {
+    if (c.number != nullptr) {
+      numbers.push_back(&(f.*c.number));
+    }
+  }
+  return numbers;
 }
 
 line_figure line_figure_of(const std::vector<tower_figures> &figures,
@@ -748,6 +771,11 @@ line_summary summarise(const std::vector<route_tower> &towers,
     }
     ++s.computed;
     s.length_m += f.span_m;
+    if (!f.max_current_end.empty() && f.max_current_end[0] == exposure_end::shielded_on_grid) {
+      s.max_current_shielded.push_back(i);
+    } else if (!f.max_current_end.empty() && f.max_current_end[0] == exposure_end::beyond_grid) {
+      s.max_current_above_grid.push_back(i);
+    }
     if (f.sffor[0] > target) {
       s.above_target.push_back(i);
     }
@@ -759,6 +787,12 @@ line_summary summarise(const std::vector<route_tower> &towers,
     s.*g.in = line_figure_of(figures, g.of, g.how);
   }
   return s;
+}
+
+exposure_end line_max_current_end(const line_summary &s) {
+  return !s.max_current_above_grid.empty() ? exposure_end::beyond_grid
+         : s.max_current.towers > 0        ? exposure_end::at_current
+                                           : exposure_end::shielded_on_grid;
 }
 
 }  // namespace egm

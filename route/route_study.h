@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "report/study_report.h"
 #include "study/analyse_study.h"
 
 namespace egm {
@@ -113,11 +114,24 @@ struct tower_figures {
   // All phases, then one per group: SFR and SFFOR (per 100 km and year),
   // I_m (kA), share rate (per 100 km and year).
   std::vector<double> sfr, sffor, max_current, rate;
-  // The same places as max_current: whether its I_m is NaN because no
-  // current of the grid exposes the phases (as computed; a journal keeps
-  // only the figures, so a resumed tower has none).
-  std::vector<bool> max_current_shielded;
+  // The same places as max_current: where each I_m's exposure ends on the
+  // grid (at_current where it is a number; shielded_on_grid or beyond_grid
+  // where it is NaN), kept by the journal.
+  std::vector<exposure_end> max_current_end;
 };
+
+// The words of an exposure_end in RESULTS.csv, the GeoJSON and the
+// journal: "current" (I_m a current of the grid), "shielded" (no current of
+// the grid exposes the phases), "above_grid" (still exposed at the grid's
+// highest current: I_m lies above it).
+inline constexpr const char *exposure_case_words[] = {"current", "shielded", "above_grid"};
+static_assert(static_cast<int>(exposure_end::at_current) == 0 &&
+                  static_cast<int>(exposure_end::shielded_on_grid) == 1 &&
+                  static_cast<int>(exposure_end::beyond_grid) == 2,
+              "exposure_case_words follows exposure_end");
+inline const char *exposure_case_word(exposure_end e) {
+  return exposure_case_words[static_cast<int>(e)];
+}
 
 // The override columns of a route file, in their order: the column's name,
 // its field in a row's overrides and in the figures as used, and its range
@@ -149,6 +163,67 @@ static_assert(backflash_keys[0].value == &backflash_settings::footing_ohm &&
                   backflash_keys[1].value == &backflash_settings::soil_resistivity_ohm_m,
               "footing_ohm and soil_resistivity_ohm_m take the ranges of their [backflash] keys");
 inline constexpr std::size_t override_count = sizeof override_columns / sizeof override_columns[0];
+
+// How a figure of figure_columns is written: a number (none: an empty
+// cell, a JSON null), or the case of an I_m (exposure_case_words; in the
+// route JSON the tower study's two objects of flags, "shielded_on_grid"
+// and "exposed_at_highest_current", true where the I_m is null for that
+// reason).
+enum class figure_form { number, exposure_case };
+
+// The figures of a computed tower, in the order every output lays them
+// out: RESULTS.csv (the figures of all phases and of the whole tower, then
+// each group's), the route JSON's tower (each in turn), the GeoJSON's
+// tower properties (RESULTS.csv's cells), the journal and the bytes a rank
+// sends (after the inputs as used, override_columns: the whole tower's,
+// then the group names, then each group figure's values). A row's key is
+// RESULTS.csv's column of all phases (or of the whole tower) and the
+// GeoJSON's property; a group's column is group_before, the group's name,
+// group_after; json_key is the route JSON's key (of { "total", "groups" }
+// for a figure of the groups), nullptr for the case's two objects of
+// flags. The value is f.*number for a figure of the whole tower (nullptr
+// group_before), else f.*numbers, all phases then each group, or for the
+// case f.max_current_end.
+struct figure_column {
+  const char *key;
+  const char *group_before;  // nullptr: a figure of the whole tower
+  const char *group_after;
+  const char *json_key;
+  const char *unit;
+  figure_form form;
+  double tower_figures::*number;
+  std::vector<double> tower_figures::*numbers;
+};
+// The column of the case of the I_m of all phases, and the key of the
+// line's in the summary's JSON.
+inline constexpr const char *max_current_case_key = "max_shielding_current_case";
+inline constexpr figure_column figure_columns[] = {
+    {sfr_key, "sfr_per_100km_year.", "", sfr_key, "per 100 km and year", figure_form::number,
+     nullptr, &tower_figures::sfr},
+    {sffor_key, "sffor_per_100km_year.", "", sffor_key, "per 100 km and year", figure_form::number,
+     nullptr, &tower_figures::sffor},
+    {max_current_key, "max_shielding_current_kA.", "", max_current_key, "kA", figure_form::number,
+     nullptr, &tower_figures::max_current},
+    {max_current_case_key, "max_shielding_current_case.", "", nullptr, "",
+     figure_form::exposure_case, nullptr, nullptr},
+    {total_rate_key, "", "_rate", "rates", "per 100 km and year", figure_form::number, nullptr,
+     &tower_figures::rate},
+    {bfr_key, nullptr, nullptr, bfr_key, "per 100 km and year", figure_form::number,
+     &tower_figures::bfr, nullptr},
+    {tfr_key, nullptr, nullptr, tfr_key, "per 100 km and year", figure_form::number,
+     &tower_figures::tfr, nullptr},
+    {backflash_critical_key, nullptr, nullptr, backflash_critical_key, "kA", figure_form::number,
+     &tower_figures::backflash_critical_kA, nullptr},
+};
+
+// A group's column of a figure of the groups: "sfr_per_100km_year.upper",
+// "upper_rate".
+std::string group_column(const figure_column &c, const std::string &group);
+
+// The numbers of a tower's records (the journal, the bytes a rank sends)
+// before its groups, in order: its inputs as used (override_columns), then
+// the figures of the whole tower (figure_columns).
+std::vector<double *> record_numbers(tower_figures &f);
 
 // The name of the route column of a tower's ground profile file.
 inline constexpr const char *profile_column = "ground_profile";
@@ -243,6 +318,7 @@ struct result_cell {
   bool is_text;
   std::string text;
   double number;
+  bool empty_is_none = false;  // a text that is none when empty (an I_m's case): JSON null
 };
 
 // Every phase group of the route's figures, in order of first appearance.
@@ -250,11 +326,13 @@ std::vector<std::string> route_groups(const std::vector<tower_figures> &figures)
 
 // The results of tower t, its figures f, in RESULTS.csv's columns: tower,
 // status, warning, study, longitude and latitude (when located), the
-// overrides (as used when computed, as given otherwise), SFR, SFFOR, I_m
-// and the share rate of all phases (sfr_per_100km_year, ...,
-// total_rate), then per group of groups its four (sfr_per_100km_year.<g>,
-// sffor_per_100km_year.<g>, max_shielding_current_kA.<g>, <g>_rate): NaN
-// where the tower was not computed or has no such group.
+// overrides (as used when computed, as given otherwise), ground_profile,
+// then figure_columns: the figures of all phases and of the whole tower
+// (sfr_per_100km_year, ..., max_shielding_current_kA,
+// max_shielding_current_case, total_rate, bfr_per_100km_year, ...), then
+// per group of groups its figures (sfr_per_100km_year.<g>, ...,
+// max_shielding_current_case.<g>, <g>_rate): NaN (a case "") where the
+// tower was not computed or has no such group.
 // The first four cells are the texts, the next (located ? 2 : 0) +
 // override_count the inputs.
 std::vector<result_cell> result_cells(const route_tower &t, const tower_figures &f,
@@ -287,6 +365,11 @@ struct line_summary {
   // failures, the flashovers, the backflashovers and the flashovers of all
   // kinds of the line per year), the highest I_m (kA).
   line_figure sfr, sffor, max_current, bfr, tfr;
+  // The computed towers whose I_m of all phases is no current, in route
+  // order: shielded at every current of the grid, and still exposed at its
+  // highest (their I_m lies above their grid, so that the highest I_m is
+  // a lower bound).
+  std::vector<std::size_t> max_current_shielded, max_current_above_grid;
   int computed = 0, failed = 0;
   std::vector<std::size_t> above_target;      // towers whose SFFOR exceeds the target
   std::vector<std::size_t> above_tfr_target;  // towers whose TFR exceeds the TFR target
@@ -315,26 +398,32 @@ struct summary_figure {
   line_figure line_summary::*in;
 };
 inline constexpr summary_figure summary_figures[] = {
-    {"SFR", "sfr_per_100km_year", "SFR, span-weighted", "per 100 km and year",
+    {"SFR", sfr_key, "SFR, span-weighted", "per 100 km and year",
      "shielding_failures_per_year", "shielding failures per year", "",
      line_measure::span_weighted, [](const tower_figures &f) { return f.sfr[0]; },
      &line_summary::sfr},
-    {"SFFOR", "sffor_per_100km_year", "SFFOR, span-weighted", "per 100 km and year",
+    {"SFFOR", sffor_key, "SFFOR, span-weighted", "per 100 km and year",
      "flashovers_per_year", "flashovers per year", "no insulation given",
      line_measure::span_weighted, [](const tower_figures &f) { return f.sffor[0]; },
      &line_summary::sffor},
-    {"I_m", "max_shielding_current_kA", "I_m, highest", "kA", nullptr, nullptr,
+    {"I_m", max_current_key, "I_m, highest", "kA", nullptr, nullptr,
      "shielded at every current of the grid, or still exposed at its highest", line_measure::highest,
      [](const tower_figures &f) { return f.max_current[0]; }, &line_summary::max_current},
-    {"BFR", "bfr_per_100km_year", "BFR, span-weighted", "per 100 km and year",
+    {"BFR", bfr_key, "BFR, span-weighted", "per 100 km and year",
      "backflashovers_per_year", "backflashovers per year", "no backflashover figures",
      line_measure::span_weighted, [](const tower_figures &f) { return f.bfr; },
      &line_summary::bfr},
-    {"TFR", "tfr_per_100km_year", "TFR, span-weighted", "per 100 km and year",
+    {"TFR", tfr_key, "TFR, span-weighted", "per 100 km and year",
      "total_flashovers_per_year", "total flashovers per year", "no backflashover figures",
      line_measure::span_weighted, [](const tower_figures &f) { return f.tfr; },
      &line_summary::tfr},
 };
+
+// The case of the line's highest I_m: beyond_grid when some computed
+// tower's is still exposed at its grid's highest current (the highest a
+// lower bound, or none), else at_current when some tower has an I_m, else
+// shielded_on_grid (no tower computed too).
+exposure_end line_max_current_end(const line_summary &s);
 
 line_summary summarise(const std::vector<route_tower> &towers,
                        const std::vector<tower_figures> &figures, double target,

@@ -98,39 +98,40 @@ route_tasks tasks_of(const std::vector<egm::route_tower> &towers,
   return t;
 }
 
-// Whether header, the first line of the journal at path, is that of a
-// journal of this version (egm::journal_version: a byte order mark and
-// CRLF read as well); a warning when not.
-bool journal_of_this_version(const std::string &path, const std::string &header) {
+// The version of the journal at path, header its first line
+// (egm::journal_version: a byte order mark and CRLF read as well), when
+// this program reuses it (3 or 4); 0 after a warning when not.
+int journal_of_this_version(const std::string &path, const std::string &header) {
   const int version = egm::journal_version(header);
   if (version == 1) {
     egm::report_warning("journal %s is of an earlier version, without checksums; not reused",
                         egm::display_name(path).c_str());
-    return false;
+    return 0;
   }
   if (version == 2) {
     egm::report_warning("journal %s is of an earlier version, without the backflashover's "
                         "figures; not reused",
                         egm::display_name(path).c_str());
-    return false;
+    return 0;
   }
-  if (version != egm::journal_version_written) {
+  if (version != 3 && version != egm::journal_version_written) {
     egm::report_warning("%s is no journal of egmshield-line; not reused",
                         egm::display_name(path).c_str());
-    return false;
+    return 0;
   }
-  return true;
+  return version;
 }
 
 // What the lines of a journal gave: computations taken, lines of other
-// inputs, lines damaged.
+// inputs, lines damaged, lines of version 3 with an I_m that is no current
+// (its case unknown: computed again).
 struct journal_tally {
-  int reused = 0, stale = 0, damaged = 0;
+  int reused = 0, stale = 0, damaged = 0, uncased = 0;
 };
 
-// The journal's lines after its header into the tasks they belong to (the
-// first for each task), counted.
-journal_tally take_journal_lines(std::istream &in, route_tasks &t) {
+// The journal's lines after its header, of that version, into the tasks
+// they belong to (the first for each task), counted.
+journal_tally take_journal_lines(std::istream &in, route_tasks &t, int version) {
   std::map<std::uint64_t, std::size_t> index;
   for (std::size_t k = 0; k < t.key.size(); ++k) {
     index[t.key[k]] = k;
@@ -140,13 +141,17 @@ journal_tally take_journal_lines(std::istream &in, route_tasks &t) {
   while (std::getline(in, line)) {
     std::uint64_t key = 0;
     egm::tower_figures f;
-    if (!egm::parse_journal_line(line, key, f)) {
+    if (!egm::parse_journal_line(line, key, f, version)) {
       ++n.damaged;
       continue;
     }
     const auto found = index.find(key);
     if (found == index.end()) {
       ++n.stale;
+      continue;
+    }
+    if (f.max_current_end.size() != f.max_current.size()) {
+      ++n.uncased;
       continue;
     }
     if (!t.done[found->second]) {
@@ -164,14 +169,22 @@ journal_tally take_journal_lines(std::istream &in, route_tasks &t) {
 void reuse_journal(const std::string &path, route_tasks &t, bool quiet) {
   std::ifstream in(path);
   std::string header;
-  if (!in || !std::getline(in, header) || !journal_of_this_version(path, header)) {
+  const int version =
+      !in || !std::getline(in, header) ? 0 : journal_of_this_version(path, header);
+  if (version == 0) {
     return;
   }
-  const journal_tally n = take_journal_lines(in, t);
+  const journal_tally n = take_journal_lines(in, t, version);
   if (n.damaged > 0) {
     egm::report_warning("journal %s: %s (cut short, or changed since written) not reused",
                         egm::display_name(path).c_str(),
                         egm::counted(n.damaged, "damaged line", "damaged lines").c_str());
+  }
+  if (n.uncased > 0) {
+    egm::report_warning("journal %s is of an earlier version, without the I_m's case: %s with "
+                        "an empty I_m (shielded, or above the grid) computed again",
+                        egm::display_name(path).c_str(),
+                        egm::counted(n.uncased, "computation", "computations").c_str());
   }
   if (n.reused == 0 && n.stale > 0) {
     egm::report_warning("journal %s was written for other inputs; not reused",
@@ -355,12 +368,6 @@ class task_reader {
   std::size_t at_ = 0;
 };
 
-std::vector<double *> fixed_figures(egm::tower_figures &f) {
-  return {&f.span_m, &f.slope_degrees, &f.ground_flash_density, &f.cfo_kV,
-          &f.height_offset_m, &f.shield_sag_m, &f.phase_sag_m, &f.footing_ohm,
-          &f.soil_resistivity_ohm_m, &f.bfr, &f.tfr, &f.backflash_critical_kA};
-}
-
 // Finished task k into out: its number, whether rank 0 is to journal it
 // (not when its files changed while it ran), whether it is ok, then its
 // message, or its figures, its groups and its warning.
@@ -373,16 +380,25 @@ void put_task(task_bytes &out, route_tasks &t, std::size_t k) {
     out.put_text(f.status);
     return;
   }
-  for (double *v : fixed_figures(f)) {
+  for (const double *v : egm::record_numbers(f)) {
     out.put_number(*v);
   }
   out.put_size(f.groups.size());
   for (const std::string &g : f.groups) {
     out.put_text(g);
   }
-  for (const std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {
-    for (double x : *v) {
-      out.put_number(x);
+  for (const egm::figure_column &c : egm::figure_columns) {
+    if (c.group_before == nullptr) {
+      continue;
+    }
+    if (c.form == egm::figure_form::exposure_case) {
+      for (const egm::exposure_end e : f.max_current_end) {
+        out.put_size(static_cast<std::size_t>(e));
+      }
+    } else {
+      for (const double x : f.*c.numbers) {
+        out.put_number(x);
+      }
     }
   }
   out.put_text(f.warning);
@@ -404,16 +420,27 @@ std::vector<std::size_t> read_tasks(const std::string &bytes, route_tasks &t) {
     if (in.size() == 0) {
       f.status = in.text();
     } else {
-      for (double *v : fixed_figures(f)) {
+      for (double *v : egm::record_numbers(f)) {
         *v = in.number();
       }
       const std::size_t groups = in.size();
       for (std::size_t g = 0; g < groups; ++g) {
         f.groups.push_back(in.text());
       }
-      for (std::vector<double> *v : {&f.sfr, &f.sffor, &f.max_current, &f.rate}) {
+      for (const egm::figure_column &c : egm::figure_columns) {
+        if (c.group_before == nullptr) {
+          continue;
+        }
         for (std::size_t g = 0; g <= groups; ++g) {
-          v->push_back(in.number());
+          if (c.form == egm::figure_form::exposure_case) {
+            const std::size_t e = in.size();
+            if (e > static_cast<std::size_t>(egm::exposure_end::beyond_grid)) {
+              throw std::length_error("a rank sent an I_m's case that does not exist");
+            }
+            f.max_current_end.push_back(static_cast<egm::exposure_end>(e));
+          } else {
+            (f.*c.numbers).push_back(in.number());
+          }
         }
       }
       f.warning = in.text();
@@ -540,62 +567,106 @@ bool keeps_journal(const line_request &r) {
   return egm::place_of(r.out) == egm::output_place::file;
 }
 
-// The outputs of the request, the journal last when it keeps one.
+// What the outputs are written from: the request, the route, its figures
+// and the line's summary.
+struct written_from {
+  const line_request &r;
+  const std::vector<egm::route_tower> &towers;
+  const std::vector<egm::tower_figures> &figures;
+  const egm::line_summary &summary;
+};
+
+// The outputs a request may ask for, in the order they are checked and
+// written: what the messages call each, its option's path in the request,
+// whether it is a picture (its temporary keeps the ending, its name is
+// checked as one), and how its staged file is written (0, or 1 after a
+// message). The journal, kept beside the results, is not among them.
+struct line_output {
+  const char *what;
+  std::string line_request::*path;
+  bool picture;
+  int (*write)(egm::output_file &o, const written_from &w);
+};
+const line_output line_outputs[] = {
+    {"results file", &line_request::out, false,
+     [](egm::output_file &o, const written_from &w) {
+       return egm::write_output(o, [&](std::FILE *f) { egm::write_results_csv(f, w.towers, w.figures); });
+     }},
+    {"JSON file", &line_request::json, false,
+     [](egm::output_file &o, const written_from &w) {
+       return egm::write_output(o, [&](std::FILE *f) {
+         egm::write_results_json(f, w.towers, w.figures, w.summary, w.r.target, w.r.tfr_target);
+       });
+     }},
+    {"picture", &line_request::plot, true,
+     [](egm::output_file &o, const written_from &w) {
+       return egm::write_output_with(o, [&](const std::string &path) {
+         return egm::draw_route(path, w.towers, w.figures, w.r.target, w.r.tfr_target,
+                                w.r.width > 0 ? w.r.width : egm::route_plot_width,
+                                w.r.height > 0 ? w.r.height : egm::route_plot_height);
+       });
+     }},
+    {"GeoJSON file", &line_request::geojson, false,
+     [](egm::output_file &o, const written_from &w) {
+       return egm::write_output(o, [&](std::FILE *f) {
+         egm::write_results_geojson(f, w.towers, w.figures, w.summary, w.r.target, w.r.tfr_target);
+       });
+     }},
+    {"map", &line_request::map, true,
+     [](egm::output_file &o, const written_from &w) {
+       return egm::write_output_with(o, [&](const std::string &path) {
+         return egm::draw_route_map(
+             path, w.towers, w.figures, w.r.target, w.r.tfr_target,
+             w.r.map_figure == "tfr" ? egm::map_figure::tfr : egm::map_figure::sffor,
+             w.r.width > 0 ? w.r.width : egm::map_width, w.r.height > 0 ? w.r.height : egm::map_height);
+       });
+     }},
+};
+
+// The rows of line_outputs the request asks for (a path given), in order.
+std::vector<const line_output *> outputs_asked(const line_request &r) {
+  std::vector<const line_output *> asked;
+  for (const line_output &o : line_outputs) {
+    if (!(r.*o.path).empty()) {
+      asked.push_back(&o);
+    }
+  }
+  return asked;
+}
+
+// The outputs of the request (outputs_asked), the journal last when it
+// keeps one.
 std::vector<egm::output_file> outputs_of(const line_request &r) {
   std::vector<egm::output_file> out;
   const auto add = [&](const char *what, const std::string &path, bool picture) {
-    if (!path.empty()) {
-      egm::output_file o;
-      o.what = what;
-      o.path = path;
-      o.picture = picture;
-      out.push_back(o);
-    }
+    egm::output_file o;
+    o.what = what;
+    o.path = path;
+    o.picture = picture;
+    out.push_back(o);
   };
-  add("results file", r.out, false);
-  add("JSON file", r.json, false);
-  add("picture", r.plot, true);
-  add("GeoJSON file", r.geojson, false);
-  add("map", r.map, true);
+  for (const line_output *o : outputs_asked(r)) {
+    add(o->what, r.*o->path, o->picture);
+  }
   if (keeps_journal(r)) {
     add("journal", r.out + ".journal", false);
   }
   return out;
 }
 
-// The results, the JSON and the plot through their temporary files, then
-// replaced together. Returns 0, or 1 after a message.
+// The outputs (outputs_of without the journal) through their temporary
+// files, each by its row of line_outputs, then replaced together. Returns
+// 0, or 1 after a message.
 int write_results(std::vector<egm::output_file> &outputs, const line_request &r,
                   const std::vector<egm::route_tower> &towers,
                   const std::vector<egm::tower_figures> &figures, const egm::line_summary &summary) {
+  const std::vector<const line_output *> asked = outputs_asked(r);
+  const written_from from{r, towers, figures, summary};
   const int written = egm::stage_and_replace(outputs, [&](egm::output_file &o) {
-    if (o.path == r.out) {
-      return egm::write_output(
-          o, [&](std::FILE *f) { egm::write_results_csv(f, towers, figures); });
-    }
-    if (o.path == r.json) {
-      return egm::write_output(o, [&](std::FILE *f) {
-        egm::write_results_json(f, towers, figures, summary, r.target, r.tfr_target);
-      });
-    }
-    if (o.path == r.geojson) {
-      return egm::write_output(o, [&](std::FILE *f) {
-        egm::write_results_geojson(f, towers, figures, summary, r.target, r.tfr_target);
-      });
-    }
-    return egm::write_output_with(o, [&](const std::string &path) {
-      if (o.path == r.map) {
-        return egm::draw_route_map(
-            path, towers, figures, r.target, r.tfr_target,
-            r.map_figure == "tfr" ? egm::map_figure::tfr : egm::map_figure::sffor,
-            r.width > 0 ? r.width : egm::map_width, r.height > 0 ? r.height : egm::map_height);
-      }
-      return egm::draw_route(path, towers, figures, r.target, r.tfr_target,
-                             r.width > 0 ? r.width : egm::route_plot_width,
-                             r.height > 0 ? r.height : egm::route_plot_height);
-    });
+    return asked[static_cast<std::size_t>(&o - outputs.data())]->write(o, from);
   });
-  if (!r.plot.empty() || !r.map.empty()) {
+  if (std::any_of(asked.begin(), asked.end(), [](const line_output *o) { return o->picture; })) {
+    // Give back the font caches cairo's text filled.
     cairo_debug_reset_static_data();
     FcFini();
   }
@@ -618,9 +689,9 @@ int check_files(const line_request &r, const std::vector<egm::route_tower> &towe
       inputs.push_back({"ground profile file", t.profile_path});
     }
   }
-  for (const std::string *picture : {&r.plot, &r.map}) {
-    if (!picture->empty() && egm::place_of(*picture) == egm::output_place::file &&
-        egm::check_picture_name(*picture) != 0) {
+  for (const line_output *o : outputs_asked(r)) {
+    if (o->picture && egm::place_of(r.*o->path) == egm::output_place::file &&
+        egm::check_picture_name(r.*o->path) != 0) {
       return 1;
     }
   }

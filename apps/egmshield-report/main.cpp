@@ -187,19 +187,55 @@ int load_request(const report_request &r, egm::run_inputs &in, std::string &sour
   return 0;
 }
 
-// The files the request writes, with their kinds.
+// What each file asked for holds: the JSON and the CSV text, the diagram
+// and the plot drawn to a path (0, or 1 after a message).
+struct report_files {
+  std::function<std::string()> json, csv;
+  std::function<int(const std::string &)> diagram, plot;
+};
+
+// The files a request may ask for, in the order they are checked and
+// written: what the messages call each, its option's path in the request,
+// whether it is a picture (its temporary keeps the ending, its name is
+// checked as one), and how its staged file is written from the
+// report_files (0, or 1 after a message).
+struct report_output {
+  const char *what;
+  std::string report_request::*path;
+  bool picture;
+  int (*write)(egm::output_file &o, const report_files &files);
+};
+const report_output report_outputs[] = {
+    {"JSON file", &report_request::json, false,
+     [](egm::output_file &o, const report_files &f) { return egm::write_output(o, f.json()); }},
+    {"CSV file", &report_request::csv, false,
+     [](egm::output_file &o, const report_files &f) { return egm::write_output(o, f.csv()); }},
+    {"picture", &report_request::diagram, true,
+     [](egm::output_file &o, const report_files &f) { return egm::write_output_with(o, f.diagram); }},
+    {"picture", &report_request::plot, true,
+     [](egm::output_file &o, const report_files &f) { return egm::write_output_with(o, f.plot); }},
+};
+
+// The rows of report_outputs the request asks for (a path given), in order.
+std::vector<const report_output *> outputs_asked(const report_request &r) {
+  std::vector<const report_output *> asked;
+  for (const report_output &o : report_outputs) {
+    if (!(r.*o.path).empty()) {
+      asked.push_back(&o);
+    }
+  }
+  return asked;
+}
+
+// The files the request writes (outputs_asked), with their kinds.
 std::vector<egm::output_file> outputs_of(const report_request &r) {
   std::vector<egm::output_file> out;
-  const std::pair<const char *, const std::string *> all[] = {
-      {"JSON file", &r.json}, {"CSV file", &r.csv}, {"picture", &r.diagram}, {"picture", &r.plot}};
-  for (const auto &[what, path] : all) {
-    if (!path->empty()) {
-      egm::output_file o;
-      o.what = what;
-      o.path = *path;
-      o.picture = path == &r.diagram || path == &r.plot;
-      out.push_back(o);
-    }
+  for (const report_output *asked : outputs_asked(r)) {
+    egm::output_file o;
+    o.what = asked->what;
+    o.path = r.*asked->path;
+    o.picture = asked->picture;
+    out.push_back(o);
   }
   return out;
 }
@@ -237,25 +273,13 @@ int flush_report() {
   return 0;
 }
 
-// What each file asked for holds: the JSON and the CSV text, the diagram
-// and the plot drawn to a path (0, or 1 after a message).
-struct report_files {
-  std::function<std::string()> json, csv;
-  std::function<int(const std::string &)> diagram, plot;
-};
-
-// Fill each output asked for, then replace them together. Returns 0, or 1
-// after a message.
+// Fill each output asked for, each by its row of report_outputs, then
+// replace them together. Returns 0, or 1 after a message.
 int write_outputs(const report_request &r, std::vector<egm::output_file> &outputs,
                   const report_files &files) {
+  const std::vector<const report_output *> asked = outputs_asked(r);
   return egm::stage_and_replace(outputs, [&](egm::output_file &o) {
-    if (o.path == r.json) {
-      return egm::write_output(o, files.json());
-    }
-    if (o.path == r.csv) {
-      return egm::write_output(o, files.csv());
-    }
-    return egm::write_output_with(o, o.path == r.diagram ? files.diagram : files.plot);
+    return asked[static_cast<std::size_t>(&o - outputs.data())]->write(o, files);
   });
 }
 

@@ -620,6 +620,8 @@ def test_route_rows_and_summary_hold_what_the_line_program_writes(tmp_path):
         for name, cell in cells.items():
             if name in ("tower", "status", "study", "ground_profile"):
                 assert row[name] == cell
+            elif name.startswith("max_shielding_current_case"):
+                assert row.get(name) == (cell or None), name
             elif name == "warning":
                 assert row.get(name, "") == cell
             elif cell == "" and row.get(name, 0.0) is None:
@@ -630,6 +632,8 @@ def test_route_rows_and_summary_hold_what_the_line_program_writes(tmp_path):
                 assert bits(row[name]) == bits(float(cell)), name
     assert "longitude" in rows[1] and "sfr_per_100km_year.lower" in rows[1]  # T02, a tangent tower
     assert rows[0]["max_shielding_current_kA.middle"] is None and rows[0]["sfr_per_100km_year.middle"] == 0.0
+    assert rows[0]["max_shielding_current_case.middle"] == "shielded"
+    assert rows[0]["max_shielding_current_case"] == "current" and "max_shielding_current_case.lower" not in rows[0]
     expected = json.loads((tmp_path / "r.json").read_text())["summary"]
     assert set(summary) == set(expected)
     for key, value in expected.items():

@@ -653,14 +653,20 @@ TEST(Route, PhaseStillExposedAtTheGridsTopInTheWarning) {
             "and step_kA = 0.5");
   EXPECT_TRUE(std::isnan(cell("max_shielding_current_kA").number));
   EXPECT_TRUE(std::isnan(cell("max_shielding_current_kA.low").number));
-  EXPECT_EQ(f[0].max_current_shielded, (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(f[0].max_current_end,
+            (std::vector<egm::exposure_end>{egm::exposure_end::beyond_grid, egm::exposure_end::beyond_grid,
+                                            egm::exposure_end::shielded_on_grid}));
+  EXPECT_EQ(cell("max_shielding_current_case").text, "above_grid");
+  EXPECT_EQ(cell("max_shielding_current_case.side").text, "above_grid");
+  EXPECT_EQ(cell("max_shielding_current_case.low").text, "shielded");
 }
 
 // The summary's lists of towers show the first 20 ids and "and N more":
 // a route of 100,000 towers above both targets and lacking SFFOR and I_m
-// prints four short lines, not 100,000 names each; a list of 20 is shown
-// whole. One tower is "1 tower". The expected lines are spelled out here
-// from the ids T1, T2, ... and the count.
+// (every other one shielded on its grid, the others above it) prints short
+// lines, not 100,000 names each; a list of 20 is shown whole. One tower is
+// "1 tower". The expected lines are spelled out here from the ids T1, T2,
+// ... and the count.
 TEST(Route, SummaryListsAreCutAndCountsAgree) {
   for (const std::size_t n : {std::size_t{1}, std::size_t{20}, std::size_t{21}, std::size_t{100000}}) {
     std::vector<egm::route_tower> towers(n);
@@ -674,12 +680,17 @@ TEST(Route, SummaryListsAreCutAndCountsAgree) {
       s.above_tfr_target.push_back(i);
       s.sffor.lacking.push_back(i);
       s.max_current.lacking.push_back(i);
+      (i % 2 == 0 ? s.max_current_shielded : s.max_current_above_grid).push_back(i);
     }
-    std::string ids;
-    for (std::size_t i = 0; i < n && i < 20; ++i) {
-      ids += (i == 0 ? "" : ", ") + towers[i].id;
-    }
-    ids += n > 20 ? " and " + std::to_string(n - 20) + " more" : "";
+    // The first 20 of the ids from T<first> in steps of step, of count.
+    const auto list = [](std::size_t first, std::size_t step, std::size_t count) {
+      std::string text;
+      for (std::size_t k = 0; k < count && k < 20; ++k) {
+        text += (k == 0 ? "" : ", ") + std::string("T") + std::to_string(first + k * step);
+      }
+      return text + (count > 20 ? " and " + std::to_string(count - 20) + " more" : "");
+    };
+    const std::string ids = list(1, 1, n), odd = list(1, 2, (n + 1) / 2), even = list(2, 2, n / 2);
     const std::string of = n == 1 ? "1 tower" : std::to_string(n) + " towers";
     char *text = nullptr;
     std::size_t size = 0;
@@ -702,7 +713,16 @@ TEST(Route, SummaryListsAreCutAndCountsAgree) {
     EXPECT_EQ(summary.rfind("egmshield-line: " + of + " computed, 0 failed\n", 0), 0U) << summary;
     EXPECT_EQ(line("    SFFOR over").rfind("    SFFOR over 0 of " + of + " (", 0), 0U) << summary;
     EXPECT_TRUE(ends_with(line("    SFFOR over"), "; no insulation given for " + ids)) << summary;
-    EXPECT_TRUE(ends_with(line("    I_m over"), "; shielded at every current of the grid, or still exposed at its highest for " + ids))
+    EXPECT_TRUE(ends_with(line("    I_m over"),
+                          "; shielded at every current of the grid for " + odd +
+                              (n == 1 ? std::string()
+                                      : "; above the grid for " + even +
+                                            " (still exposed at its highest current: the highest "
+                                            "I_m is a lower bound)")))
+        << summary;
+    EXPECT_EQ(line("  I_m, highest"),
+              n == 1 ? "  I_m, highest                          shielded at every current of the grid"
+                     : "  I_m, highest                    above the grid at " + even)
         << summary;
     EXPECT_TRUE(ends_with(line("  towers above the target"), " " + std::to_string(n) + ": " + ids))
         << summary;

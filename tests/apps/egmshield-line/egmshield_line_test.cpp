@@ -519,7 +519,7 @@ TEST(Line, SameFilesForEveryThreadCountAndStaleJournals) {
     const egm_test::program_result again = egm_test::run_program(
         line_program, {examples + "route.csv", "--out", "all.csv", "--resume"}, dir.path());
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(lines_of(dir.read("all.csv.journal"))[0], "egmshield-line journal 3");
+    EXPECT_EQ(lines_of(dir.read("all.csv.journal"))[0], egm::journal_header);
     EXPECT_EQ(dir.read("one.csv"), dir.read("all.csv"));
   }
 }
@@ -579,7 +579,7 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
       // with or without --resume, also after a byte order mark with CRLF.
       {"a journal of a later version", {"route.csv", "--out", "later.csv"},
        "^egmshield-line: journal \"later.csv.journal\" is of a later version \\(egmshield-line "
-       "journal 4; this program writes 3\\) and is never replaced: run the egmshield-line that "
+       "journal 5; this program writes 4\\) and is never replaced: run the egmshield-line that "
        "wrote it, or move it away; nothing is computed or written\n$"},
       {"the same on resuming", {"route.csv", "--out", "later.csv", "--resume"},
        "journal \"later.csv.journal\" is of a later version"},
@@ -617,7 +617,7 @@ TEST(Line, OutputsAreCheckedBeforeAnyWork) {
   dir.write("mine.txt", "keep\n");
   dir.link("mine.csv.journal", "mine.txt");
   dir.write("notes.csv.journal", "egmshield-line journal of a user\n");
-  const std::string later = "egmshield-line journal 4\nlater lines\n";
+  const std::string later = "egmshield-line journal 5\nlater lines\n";
   const std::string crlf = "\xEF\xBB\xBF" "egmshield-line journal 12\r\nlater lines\r\n";
   dir.write("later.csv.journal", later);
   dir.write("crlf.csv.journal", crlf);
@@ -757,8 +757,10 @@ TEST(Line, JournalsOfTheFormerSpanAreNotReused) {
   std::string body = line.substr(0, line.rfind('\t'));
   char key[24];
   std::snprintf(key, sizeof key, "%016" PRIx64, former);
-  body = std::string(key) + "\t1" + body.substr(body.find('\t', 17));  // span 1 m
-  dir.write("r.csv.journal", "egmshield-line journal 3\n" + with_checksum(body));
+  // The key, the slope and the flash density, then a span of 1 m.
+  const std::size_t span = body.find('\t', body.find('\t', 17) + 1);
+  body = std::string(key) + body.substr(16, span - 16) + "\t1" + body.substr(body.find('\t', span + 1));
+  dir.write("r.csv.journal", std::string(egm::journal_header) + "\n" + with_checksum(body));
   std::vector<std::string> resumed = args;
   resumed.push_back("--resume");
   const egm_test::program_result r = egm_test::run_program(line_program, resumed, dir.path());
@@ -782,11 +784,12 @@ TEST(Line, DamagedJournalLinesAreNotReused) {
   const std::string fresh = dir.read("r.csv");
   const std::vector<std::string> journal = lines_of(dir.read("r.csv.journal"));
   ASSERT_EQ(journal.size(), 3U);
-  ASSERT_EQ(journal[0], "egmshield-line journal 3");
+  ASSERT_EQ(journal[0], egm::journal_header);
   const std::string body = journal[1].substr(0, journal[1].rfind('\t'));
   const std::string sum = journal[1].substr(body.size());
   // The body with field k (0 the key, 10 the BFR, 11 the TFR, 13 the group
-  // count, 16 the total SFR, 17 the first group's) replaced.
+  // count, 16 the total SFR, 17 the first group's, 25 the case of the I_m
+  // of all phases, a current) replaced.
   const auto with_field = [&](std::size_t k, const std::string &to) {
     std::vector<std::string> fields;
     std::size_t at = 0;
@@ -801,6 +804,7 @@ TEST(Line, DamagedJournalLinesAreNotReused) {
     }
     return text;
   };
+  ASSERT_EQ(with_field(25, "current"), body);  // the case of a current
   struct Case {
     const char *name;
     std::string journal;
@@ -842,6 +846,12 @@ TEST(Line, DamagedJournalLinesAreNotReused) {
       {"a group's SFR above the total, with a checksum of its own",
        journal[0] + "\n" + with_checksum(with_field(17, "0x1p+100")) + journal[2] + "\n",
        damaged.c_str()},
+      {"an I_m that is a current said shielded, with a checksum of its own",
+       journal[0] + "\n" + with_checksum(with_field(25, "shielded")) + journal[2] + "\n",
+       damaged.c_str()},
+      {"a case that is no word of the journal, with a checksum of its own",
+       journal[0] + "\n" + with_checksum(with_field(25, "exposed")) + journal[2] + "\n",
+       damaged.c_str()},
       // A journal copied through another system is read as it was written.
       {"CRLF line endings",
        journal[0] + "\r\n" + journal[1] + "\r\n" + journal[2] + "\r\n",
@@ -868,6 +878,111 @@ TEST(Line, DamagedJournalLinesAreNotReused) {
     EXPECT_TRUE(std::regex_search(r.err, std::regex(c.err))) << c.name << ": " << r.err;
     EXPECT_EQ(dir.read("r.csv"), fresh) << c.name;
   }
+}
+
+// Where an I_m is empty the outputs say why, resumed as in a fresh run.
+// T1's study is the closed form of the route library's test of a phase
+// still exposed at the grid's top (Love, h = 12, y = 10, a = 1 m, vertical
+// strokes: I_m = 2.8767 kA, over a grid up to 2 kA): phase A (group side,
+// and so all phases) above the grid, U straight under the wire, reached by
+// no vertical stroke, shielded; T2 the shipped tangent tower, every I_m a
+// current. A journal of version 3 (the span first, no cases) gives T2's
+// computation and not T1's, whose empty I_m it cannot tell apart.
+TEST(Line, CaseOfAnEmptyImThroughAResume) {
+  egm_test::temp_dir dir;
+  dir.write("s.toml", "[tower]\nconductors = [\n"
+                      "  { name = \"S\", role = \"shield\", x = 0, y = 12 },\n"
+                      "  { name = \"A\", role = \"phase\", group = \"side\", x = 1, y = 10 },\n"
+                      "  { name = \"U\", role = \"phase\", group = \"low\", x = 0, y = 5 }]\n"
+                      "[model]\nstriking_distance = \"love\"\nangles = \"vertical\"\nconstruction = \"exact\"\n"
+                      "[currents]\nlowest_kA = 1\nstep_kA = 0.5\ncount = 3\n");
+  dir.write("t.toml", egm_test::read_file(examples + "tangent.toml"));
+  dir.write("route.csv", "tower,study,span_m\nT1,s.toml,300\nT2,t.toml,300\n");
+  const std::vector<std::string> args{"route.csv", "--out", "r.csv", "--json", "r.json"};
+  const egm_test::program_result fresh = egm_test::run_program(line_program, args, dir.path());
+  ASSERT_EQ(fresh.status, 0) << fresh.err;
+  const std::string csv = dir.read("r.csv"), json = dir.read("r.json");
+  std::vector<egm::csv_record> rows;
+  std::string error;
+  ASSERT_TRUE(egm::parse_csv(csv, rows, error)) << error;
+  ASSERT_EQ(rows.size(), 3U);
+  const std::vector<std::string> &header = rows[0].fields, &t1 = rows[1].fields, &t2 = rows[2].fields;
+  const auto cell = [&](const std::vector<std::string> &row, const std::string &name) {
+    const auto at = std::find(header.begin(), header.end(), name);
+    return at == header.end() ? std::string("no column ") + name : row.at(static_cast<std::size_t>(at - header.begin()));
+  };
+  EXPECT_EQ(cell(t1, "max_shielding_current_kA"), "");
+  EXPECT_EQ(cell(t1, "max_shielding_current_case"), "above_grid");
+  EXPECT_EQ(cell(t1, "max_shielding_current_case.side"), "above_grid");
+  EXPECT_EQ(cell(t1, "max_shielding_current_case.low"), "shielded");
+  EXPECT_EQ(cell(t1, "max_shielding_current_case.upper"), "");  // no such group
+  EXPECT_EQ(cell(t2, "max_shielding_current_case"), "current");
+  EXPECT_NE(cell(t2, "max_shielding_current_kA"), "");
+  // Each case right after its I_m.
+  EXPECT_EQ(header.at(static_cast<std::size_t>(
+                std::find(header.begin(), header.end(), "max_shielding_current_kA.low") - header.begin()) + 1),
+            "max_shielding_current_case.low");
+  const nlohmann::json j = nlohmann::json::parse(json);
+  EXPECT_EQ(j["towers"][0]["exposed_at_highest_current"]["total"], true);
+  EXPECT_EQ(j["towers"][0]["shielded_on_grid"]["groups"]["low"], true);
+  EXPECT_EQ(j["towers"][0]["shielded_on_grid"]["total"], false);
+  EXPECT_EQ(j["towers"][1]["exposed_at_highest_current"]["total"], false);
+  EXPECT_EQ(j["summary"]["max_shielding_current_case"], "above_grid");
+  EXPECT_EQ(j["summary"]["coverage"]["max_shielding_current_kA"]["above_grid"], nlohmann::json({"T1"}));
+  EXPECT_TRUE(std::regex_search(
+      fresh.out, std::regex("\n  I_m, highest +[0-9.]+ kA or more \\(above the grid at T1\\)\n"
+                            "    I_m over 1 of 2 towers \\(0.3 of 0.6 km\\); above the grid for T1 "
+                            "\\(still exposed at its highest current: the highest I_m is a lower bound\\)\n")))
+      << fresh.out;
+  std::vector<std::string> resumed = args;
+  resumed.push_back("--resume");
+  const egm_test::program_result again = egm_test::run_program(line_program, resumed, dir.path());
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find("resuming: 2 of 2 computations"), std::string::npos) << again.err;
+  EXPECT_EQ(dir.read("r.csv"), csv);
+  EXPECT_EQ(dir.read("r.json"), json);
+  EXPECT_EQ(again.out, fresh.out);
+  // The journal in the form of version 3: the span before the slope and
+  // the flash density, the cases left out.
+  const std::vector<std::string> journal = lines_of(dir.read("r.csv.journal"));
+  ASSERT_EQ(journal.size(), 3U);
+  std::string v3 = "egmshield-line journal 3\n";
+  for (std::size_t k = 1; k < journal.size(); ++k) {
+    std::vector<std::string> fields;
+    const std::string body = journal[k].substr(0, journal[k].rfind('\t'));
+    std::size_t at = 0;
+    for (std::size_t tab; (tab = body.find('\t', at)) != std::string::npos; at = tab + 1) {
+      fields.push_back(body.substr(at, tab - at));
+    }
+    fields.push_back(body.substr(at));
+    const std::size_t groups = std::stoul(fields.at(13));
+    const auto cases = fields.begin() + static_cast<std::ptrdiff_t>(14 + groups + 3 * (1 + groups));
+    ASSERT_TRUE(*cases == "current" || *cases == "above_grid") << *cases;
+    fields.erase(cases, cases + static_cast<std::ptrdiff_t>(1 + groups));
+    std::rotate(fields.begin() + 1, fields.begin() + 3, fields.begin() + 4);
+    std::string line = fields[0];
+    for (std::size_t f = 1; f < fields.size(); ++f) {
+      line += "\t" + fields[f];
+    }
+    v3 += with_checksum(line);
+  }
+  dir.write("r.csv.journal", v3);
+  const egm_test::program_result old = egm_test::run_program(line_program, resumed, dir.path());
+  ASSERT_EQ(old.status, 0) << old.err;
+  EXPECT_NE(old.err.find("journal \"r.csv.journal\" is of an earlier version, without the I_m's case: "
+                         "1 computation with an empty I_m (shielded, or above the grid) computed again"),
+            std::string::npos)
+      << old.err;
+  EXPECT_NE(old.err.find("resuming: 1 of 2 computations"), std::string::npos) << old.err;
+  EXPECT_EQ(dir.read("r.csv"), csv);
+  EXPECT_EQ(dir.read("r.json"), json);
+  EXPECT_EQ(old.out, fresh.out);
+  // The journal anew in version 4: T2's line rewritten, T1's computed again
+  // (after it).
+  std::vector<std::string> now = lines_of(dir.read("r.csv.journal")), before = journal;
+  std::sort(now.begin(), now.end());
+  std::sort(before.begin(), before.end());
+  EXPECT_EQ(now, before);
 }
 
 // --resume never rewrites the old journal in place: the new one is written
@@ -1266,7 +1381,7 @@ TEST(Line, EveryWrittenNumberReadsBackToItsBits) {
     EXPECT_EQ(journal[k].find("0x"), std::string::npos) << journal[k];
     std::uint64_t key = 0;
     egm::tower_figures f;
-    ASSERT_TRUE(egm::parse_journal_line(journal[k], key, f)) << journal[k];
+    ASSERT_TRUE(egm::parse_journal_line(journal[k], key, f, egm::journal_version_written)) << journal[k];
     const auto same = std::find(c.key.begin(), c.key.end(), key);
     ASSERT_NE(same, c.key.end()) << journal[k];
     const egm::tower_figures &computed =
@@ -1276,6 +1391,7 @@ TEST(Line, EveryWrittenNumberReadsBackToItsBits) {
     for (std::size_t n = 0; n < got.size(); ++n) {
       EXPECT_SAME_BITS(got[n].second, expected[n].second) << got[n].first;
     }
+    EXPECT_EQ(f.max_current_end, computed.max_current_end) << journal[k];
   }
 }
 
@@ -1292,11 +1408,13 @@ TEST(Line, JournalLinesInHexadecimalAreStillRead) {
   f.sfr = {0.1 + 0.2, 0.1 + 0.2};
   f.sffor = {0.25, 0.25};
   f.max_current = {std::nan(""), std::nan("")};
+  f.max_current_end = {egm::exposure_end::shielded_on_grid, egm::exposure_end::shielded_on_grid};
   f.rate = {1e-300, 1e-300};
   const std::string now = egm::journal_line(7, f);
   const std::string body = now.substr(0, now.size() - 18);  // the checksum and newline left out
   // The same line as written before, every number as %a: all fields but
-  // the key (0), the group count (13) and the group's name (14).
+  // the key (0), the group count (13), the group's name (14) and the I_m's
+  // cases (21, 22).
   std::string old;
   std::size_t at = 0;
   for (std::size_t n = 0, tab = 0; at <= body.size(); ++n, at = tab + 1) {
@@ -1304,13 +1422,15 @@ TEST(Line, JournalLinesInHexadecimalAreStillRead) {
     const std::string field = body.substr(at, tab - at);
     char hex[40];
     std::snprintf(hex, sizeof hex, "%a", std::strtod(field.c_str(), nullptr));
-    old += (n > 0 ? "\t" : "") + (n == 0 || n == 13 || n == 14 ? field : std::string(hex));
+    old += (n > 0 ? "\t" : "") + (n == 0 || n == 13 || n == 14 || n == 21 || n == 22 ? field : std::string(hex));
   }
   std::uint64_t key = 0;
   egm::tower_figures g;
   const std::string line = with_checksum(old);
-  ASSERT_TRUE(egm::parse_journal_line(line.substr(0, line.size() - 1), key, g)) << old;
+  ASSERT_TRUE(egm::parse_journal_line(line.substr(0, line.size() - 1), key, g, egm::journal_version_written))
+      << old;
   EXPECT_EQ(key, 7U);
+  EXPECT_EQ(g.max_current_end, f.max_current_end);
   const auto expected = columns_of(f), got = columns_of(g);
   for (std::size_t n = 0; n < got.size(); ++n) {
     EXPECT_SAME_BITS(got[n].second, expected[n].second) << got[n].first;
