@@ -10,16 +10,15 @@
 #include "geometry/plane_point.h"
 #include "geometry/constants.h"
 #include "geometry/run_record.h"
+#include "io/tower_file.h"
 
 namespace egm {
 
-// Number of conductors of a tower: two shield wires, then twelve phase
-// conductors in four sets of three. Rows of the fixed tables are this long.
-inline constexpr int conductor_count = 14;
+// Rows of the fixed tables are conductor_count (io/tower_file.h) long.
 
 // Horizontal positions of conductors 1-14, then their heights (m), in the
-// unrotated frame of the geometry input.
-using conductor_xy = std::array<double, 28>;
+// unrotated frame of the geometry input: the geometry file's tower.
+using conductor_xy = tower_coordinates;
 
 // Three rows of fourteen, row after row: positions, heights, capture radii (m).
 // Conductor k's circle is elements k, 14 + k, 28 + k.
