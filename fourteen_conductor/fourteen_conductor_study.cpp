@@ -1,7 +1,5 @@
 #include "fourteen_conductor/fourteen_conductor_study.h"
 
-#include <string>
-
 #include "io/tower_file.h"
 
 namespace egm {

@@ -15,6 +15,7 @@
 
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
+#include "io/load_inputs.h"
 #include "io/number_text.h"
 #include "io/profile_file.h"
 #include "io/read_file.h"

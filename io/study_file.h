@@ -38,7 +38,6 @@
 
 #include <string>
 
-#include "io/load_inputs.h"
 #include "study/study.h"
 
 namespace egm {
