@@ -20,6 +20,7 @@
 #include "fourteen_conductor/sweep_plan.h"
 #include "geometry/constants.h"
 #include "io/load_inputs.h"
+#include "fourteen_conductor/fourteen_conductor_study.h"
 #include "io/study_file.h"
 #include "study/analyse_study.h"
 #include "sweep/sweep_capture.h"

@@ -1,30 +1,29 @@
 #include "command_line/command_line.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <regex>
 #include <utility>
 
 #include "diagnostics/display_name.h"
 #include "diagnostics/messages.h"
+#include "io/decimal_number.h"
 
 namespace egm {
 
 CLI::Validator finite_number(double low, double high, bool inclusive, const std::string &expected) {
   return CLI::Validator(
       [=](std::string &text) {
-        // Decimal numbers only: no hexadecimal, no inf or nan, no spaces.
-        const bool decimal = text.find_first_not_of("0123456789+-.eE") == std::string::npos;
-        char *end = nullptr;
-        errno = 0;
-        const double v = decimal ? std::strtod(text.c_str(), &end) : 0.0;
-        const bool number = decimal && !text.empty() && end == text.c_str() + text.size();
-        if (number && errno == ERANGE && v == 0.0) {
-          return display_name(text, 40) + " is too close to 0 to be read (it would be 0)";
+        // The one number grammar (io/decimal_number.h), and no blanks: an
+        // option's value is the number alone.
+        double v = 0.0;
+        const number_fault fault = text.find_first_of(" \t") == std::string::npos
+                                       ? read_decimal(text, v)
+                                       : number_fault::not_decimal;
+        if (fault == number_fault::underflow) {
+          return number_fault_text(text, fault);
         }
-        if (!number || errno == ERANGE || !std::isfinite(v) || !(inclusive ? v >= low : v > low) ||
-            !(v <= high)) {
+        if (fault != number_fault::none || !(inclusive ? v >= low : v > low) || !(v <= high)) {
           return display_name(text, 40) + " is not " + expected;
         }
         return std::string();

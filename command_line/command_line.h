@@ -9,10 +9,11 @@
 
 namespace egm {
 
-// A decimal number (no hexadecimal, inf or nan) that is finite and above low
-// (at least low when inclusive) and at most high; a number too large for a
-// double, or so small that it would be read as 0, is refused. The message
-// names the text and says what is expected in words.
+// A number of the one grammar of io/decimal_number.h, without blanks, that
+// is above low (at least low when inclusive) and at most high; a number too
+// large for a double, or so small that it would be read as 0, is refused.
+// The message names the text and says what is expected in words, or that
+// the number is too close to 0 to be read.
 CLI::Validator finite_number(double low, double high, bool inclusive, const std::string &expected);
 
 // A whole number (decimal digits, an optional sign) from low to high.

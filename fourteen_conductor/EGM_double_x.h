@@ -26,7 +26,7 @@
 #include <cstddef>
 
 #include "fourteen_conductor/records.h"
-#include "fourteen_conductor/tower.h"
+#include "io/tower_file.h"
 #include "study/analyse_study.h"
 
 namespace egm {

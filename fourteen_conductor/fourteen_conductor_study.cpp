@@ -1,25 +1,32 @@
 #include "fourteen_conductor/fourteen_conductor_study.h"
 
-#include <string>
-
-#include "fourteen_conductor/tower.h"
+#include "io/tower_file.h"
 
 namespace egm {
+
+study study_of_inputs(const run_inputs &in) {
+  const parameter_set &p = in.parameters;
+  return fourteen_conductor_study(in.xy, p[parameter::rate_multiplier_1], p[parameter::slope_degrees],
+                                  p[parameter::lowest_current], p[parameter::rate_multiplier_2],
+                                  p[parameter::median_current], p[parameter::current_exponent]);
+}
+
+parameter_set parameters_of_study(const study &s) {
+  parameter_set p{};
+  p[parameter::rate_multiplier_1] = s.rate_multiplier_1;
+  p[parameter::slope_degrees] = s.slope_degrees;
+  p[parameter::lowest_current] = s.lowest_kA;
+  p[parameter::rate_multiplier_2] = s.rate_multiplier_2;
+  p[parameter::median_current] = s.currents.median_kA;
+  p[parameter::current_exponent] = s.currents.exponent;
+  return p;
+}
 
 study fourteen_conductor_study(const conductor_xy &xy, double rate_multiplier_1, double slope_degrees,
                                double lowest_current, double rate_multiplier_2,
                                double median_current, double current_exponent) {
   study s;
-  for (int k = 1; k <= conductor_count; ++k) {
-    study_conductor c;
-    c.name = std::to_string(k);
-    const int g = conductor_group(k);
-    c.role = g == 0 ? conductor_role::shield : conductor_role::phase;
-    c.group = g == 0 ? "" : phase_groups[static_cast<std::size_t>(g - 1)].key;
-    c.x = position_of(xy, k);
-    c.y = height_of(xy, k);
-    s.conductors.push_back(c);
-  }
+  s.conductors = tower_conductors(xy);
   for (const phase_group &g : phase_groups) {
     s.groups.emplace_back(g.key);
   }

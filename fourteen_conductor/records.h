@@ -9,16 +9,16 @@
 #include "geometry/circle_set.h"
 #include "geometry/plane_point.h"
 #include "geometry/constants.h"
+#include "geometry/run_record.h"
+#include "io/tower_file.h"
 
 namespace egm {
 
-// Number of conductors of a tower: two shield wires, then twelve phase
-// conductors in four sets of three. Rows of the fixed tables are this long.
-inline constexpr int conductor_count = 14;
+// Rows of the fixed tables are conductor_count (io/tower_file.h) long.
 
 // Horizontal positions of conductors 1-14, then their heights (m), in the
-// unrotated frame of the geometry input.
-using conductor_xy = std::array<double, 28>;
+// unrotated frame of the geometry input: the geometry file's tower.
+using conductor_xy = tower_coordinates;
 
 // Three rows of fourteen, row after row: positions, heights, capture radii (m).
 // Conductor k's circle is elements k, 14 + k, 28 + k.
@@ -51,6 +51,23 @@ using exposure_bounds = std::array<double, 28>;
 
 // Opened (elements 1-14) and closed (15-28) flag of each conductor, 0 or 1.
 using capture_flags = std::array<double, 28>;
+
+// The engine's run record (geometry/run_record.h) of the fourteen
+// conductors, and the two arrays the program keeps it in: conductor k's
+// start and end at bounds[k - 1] and bounds[13 + k] (copied bit for bit),
+// its opened and closed flags at flags[k - 1] and flags[13 + k]. The
+// program's flags are 0 or 1 (its arrays start at zero and its routines
+// write only 1): a flag other than 0 reads as set, and a set flag is
+// written as 1, a clear one as 0.
+using conductor_runs = std::array<conductor_run, conductor_count>;
+conductor_runs runs_of(const exposure_bounds &bounds, const capture_flags &flags);
+void put_runs(const conductor_runs &runs, exposure_bounds &bounds, capture_flags &flags);
+
+// The program's mode value (control[4]) as the engine's opening: 1.0 sets
+// the start only; any other value, NaN among them, the start and the end.
+constexpr run_opening opening_of(double mode) {
+  return mode == 1.0 ? run_opening::start_only : run_opening::start_and_end;
+}
 
 // The table's circles as a set of circles of the engine.
 inline circle_set circles_of(const conductor_table &t) {

@@ -37,8 +37,10 @@ struct sweep_state {
   double last_extended = 0.0;
 };
 
-// The rules of scan alone (geometry/run_record.h for fourteen conductors),
-// for a line whose capture is already decided: c is the conductor that
+// The rules of scan alone: the engine's record_line (geometry/run_record.h)
+// over the runs the two arrays hold (runs_of, then put_runs, of
+// fourteen_conductor/records.h), for a line whose capture is already
+// decided: c is the conductor that
 // takes line g at or above the ground striking distance, 0 when none does;
 // mode is control[4]. The carried numbers are read from and written to
 // last_opened and last_extended.

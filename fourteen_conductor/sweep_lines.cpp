@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fourteen_conductor/fourteen_conductor_study.h"
-#include "fourteen_conductor/tower.h"
+#include "io/tower_file.h"
 
 namespace egm {
 

@@ -4,7 +4,7 @@
 
 #include "fourteen_conductor/Dqtrans.h"
 #include "geometry/constants.h"
-#include "fourteen_conductor/tower.h"
+#include "io/tower_file.h"
 #include "fourteen_conductor/rt_powd_snf.h"
 
 namespace egm {

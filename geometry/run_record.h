@@ -1,12 +1,11 @@
 // The record a sweep keeps of each conductor's run of captured lines: where
-// it starts and ends on the ground line and whether it is open or closed.
-// For a tower of n conductors, bounds holds n starts then n ends (m),
-// flags n opened then n closed flags (0 or 1); conductor c is 1-based.
+// it starts and ends on the ground line and whether it is open or closed,
+// one conductor_run per conductor (conductor c, 1-based, at runs[c - 1]).
 //
 // For line g (ground position, m) taken by conductor c (0: by none):
 //   c == 0   : nothing changes
-//   opening  : c never opened -> start := g, opened := 1, end := g unless
-//              mode == 1.0; last_opened := c
+//   opening  : c never opened -> start := g, opened, end := g unless the
+//              opening is start_only; last_opened := c
 //   extension: c open         -> end := g; last_extended := c
 //   closed c changes nothing
 //   closing  : then, if last_opened != last_extended and last_extended != 0,
@@ -21,9 +20,23 @@
 
 namespace egm {
 
+// One conductor's run: the ground positions (m) of its first and last
+// line (0 before it opens), opened once it took a line, closed once
+// another conductor's run followed it.
+struct conductor_run {
+  double start = 0.0;
+  double end = 0.0;
+  bool opened = false;
+  bool closed = false;
+};
+
+// What an opening line sets: the start and the end, or the start only
+// (the end then moves with the first extension).
+enum class run_opening { start_and_end, start_only };
+
 template <typename Number>
-void record_line(double *bounds, double *flags, int n, double g, Number c, double mode,
-                 Number &last_opened, Number &last_extended);
+void record_line(conductor_run *runs, double g, Number c, run_opening opening, Number &last_opened,
+                 Number &last_extended);
 
 // The same for a run of lines all taken by conductor c (1-based, not 0), at
 // ground positions first, second, ..., last (m; second unused for a run of
@@ -31,8 +44,8 @@ void record_line(double *bounds, double *flags, int n, double g, Number c, doubl
 // every state but c's end stays as it is (c is open and stays so, or was
 // closed), and each later line only moves c's end: the first, second and
 // last lines leave what all of them would.
-void record_run(double *bounds, double *flags, int n, double first, double second, double last,
-                long long lines, int c, double mode, int &last_opened, int &last_extended);
+void record_run(conductor_run *runs, double first, double second, double last, long long lines,
+                int c, run_opening opening, int &last_opened, int &last_extended);
 
 // The ground test: conductor c counts when its capture height h (m) reaches
 // the ground striking distance (m); NaN never does. Returns c, or 0 when the

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fourteen_conductor/tower.h"
+#include "io/tower_file.h"
 #include "io/parameters.h"
 
 namespace egm {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "diagnostics/messages.h"
-#include "fourteen_conductor/tower.h"
+#include "io/tower_file.h"
 #include "io/number_text.h"
 
 namespace egm {

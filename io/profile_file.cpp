@@ -1,104 +1,74 @@
 #include "io/profile_file.h"
 
-#include <charconv>
 #include <cmath>
-#include <sstream>
 #include <vector>
 
-#include "diagnostics/display_name.h"
 #include "io/csv.h"
+#include "io/decimal_number.h"
 #include "io/read_file.h"
 
 namespace egm {
 
 namespace {
 
-// The cells of one line split at commas, each without the blanks round it
-// and without one pair of enclosing double quotes.
-std::vector<std::string> cells_of(const std::string &line) {
-  std::vector<std::string> cells;
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t comma = line.find(',', from);
-    std::string c = line.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-    const std::size_t a = c.find_first_not_of(" \t\r");
-    const std::size_t b = c.find_last_not_of(" \t\r");
-    c = a == std::string::npos ? std::string() : c.substr(a, b - a + 1);
-    if (c.size() >= 2 && c.front() == '"' && c.back() == '"') {
-      c = c.substr(1, c.size() - 2);
-    }
-    cells.push_back(c);
-    if (comma == std::string::npos) {
-      return cells;
-    }
-    from = comma + 1;
+// A cell of the profile: the field without the blanks (spaces, tabs, CRs)
+// round it and without one pair of double quotes enclosing what is left
+// (" \"x_m\"" is x_m: a quote after a blank opens no quoted field).
+std::string cell_of(const std::string &field) {
+  const std::size_t a = field.find_first_not_of(" \t\r");
+  const std::size_t b = field.find_last_not_of(" \t\r");
+  std::string c = a == std::string::npos ? std::string() : field.substr(a, b - a + 1);
+  if (c.size() >= 2 && c.front() == '"' && c.back() == '"') {
+    c = c.substr(1, c.size() - 2);
   }
+  return c;
 }
 
-// The number of a cell written whole as a decimal, in exponent form or not
-// (a leading '+' allowed): "" when it is one and finite, else why not ("is
-// not a decimal number" for 1_00, 0x10 or 5m; "is not a finite number" for
-// inf, nan or 1e400).
-std::string cell_number(const std::string &cell, double &v) {
-  const char *first = cell.data() + (!cell.empty() && cell[0] == '+' ? 1 : 0);
-  const char *last = cell.data() + cell.size();
-  const std::string not_decimal =
-      display_name(cell, 40) + " is not a decimal number (as 12.5, -3 or 1.25e3)";
-  if (first == last || (first != cell.data() && (*first == '+' || *first == '-'))) {
-    return not_decimal;
-  }
-  const auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
-  if (end != last || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
-    return not_decimal;
-  }
-  return ec == std::errc() && std::isfinite(v) ? "" : display_name(cell, 40) + " is not a finite number";
+// A record of blanks alone, a blank line.
+bool blank(const csv_record &r) {
+  return r.fields.size() == 1 && r.fields[0].find_first_not_of(" \t\r") == std::string::npos;
 }
 
 }  // namespace
 
 bool read_profile_text(const std::string &text, ground_profile &p, std::string &error) {
   p = ground_profile{};
-  error = lone_carriage_return_fault(text);
-  if (!error.empty()) {
+  std::vector<csv_record> records;
+  if (!parse_csv(text, records, error)) {
     return false;
   }
-  std::istringstream in(text);
-  std::string line;
-  long number = 0;
   bool header = false;
-  while (std::getline(in, line)) {
-    ++number;
-    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) {
-      line = line.substr(3);
-    }
-    if (line.find_first_not_of(" \t\r") == std::string::npos) {
+  for (const csv_record &r : records) {
+    if (blank(r)) {
       continue;
     }
-    const std::vector<std::string> cells = cells_of(line);
-    std::ostringstream where;
-    where << "line " << number << ": ";
+    std::vector<std::string> cells;
+    for (const std::string &f : r.fields) {
+      cells.push_back(cell_of(f));
+    }
+    const std::string where = "line " + std::to_string(r.line) + ": ";
     if (!header) {
       if (cells.size() != 2 || cells[0] != "x_m" || cells[1] != "z_m") {
-        error = where.str() + "the header must be x_m,z_m";
+        error = where + "the header must be x_m,z_m";
         return false;
       }
       header = true;
       continue;
     }
     if (cells.size() != 2) {
-      error = where.str() + "needs two cells (x_m, z_m), not " + std::to_string(cells.size());
+      error = where + "needs two cells (x_m, z_m), not " + std::to_string(cells.size());
       return false;
     }
     double x = 0.0, z = 0.0;
     for (int k = 0; k < 2; ++k) {
-      const std::string why = cell_number(cells[static_cast<std::size_t>(k)], k == 0 ? x : z);
+      const std::string why = decimal_number(cells[static_cast<std::size_t>(k)], k == 0 ? x : z);
       if (!why.empty()) {
-        error = where.str() + (k == 0 ? "x_m " : "z_m ") + why;
+        error = where + (k == 0 ? "x_m " : "z_m ") + why;
         return false;
       }
     }
     if (p.x.size() == max_profile_points) {
-      error = where.str() + "more than " + std::to_string(max_profile_points) + " points";
+      error = where + "more than " + std::to_string(max_profile_points) + " points";
       return false;
     }
     p.x.push_back(x);

@@ -1,9 +1,10 @@
 // Ground profile files: a cross-section of the ground as surveyed or cut
 // from a terrain model, one point per line under the header "x_m,z_m"
-// (metres: x across the line, z height, in the conductors' frame). Blank
-// lines are passed over; the cells may be quoted ("x_m") and have blanks
-// round them. Each number is finite, written as a decimal or in exponent
-// form.
+// (metres: x across the line, z height, in the conductors' frame), read
+// as CSV (io/csv.h: quoted fields, CR-LF, a byte-order mark). Blank lines
+// are passed over; the cells may be quoted ("x_m") and have blanks round
+// them. Each number is of the one grammar of io/decimal_number.h and
+// finite.
 #pragma once
 
 #include <cstddef>

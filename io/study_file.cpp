@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "diagnostics/display_name.h"
-#include "fourteen_conductor/fourteen_conductor_study.h"
 #include "diagnostics/messages.h"
+#include "io/load_inputs.h"
 #include "io/number_text.h"
 #include "io/profile_file.h"
 #include "io/read_file.h"
 #include "io/same_file.h"
 #include "geometry/circle_set.h"
-#include "fourteen_conductor/tower.h"
+#include "io/tower_file.h"
 #include "study/analyse_study.h"
 #include "study/backflash_study.h"
 
@@ -647,24 +647,6 @@ int read_study(const std::string *source, const std::string &path, study &s, stu
 
 }  // namespace
 
-study study_of_inputs(const run_inputs &in) {
-  const parameter_set &p = in.parameters;
-  return fourteen_conductor_study(in.xy, p[parameter::rate_multiplier_1], p[parameter::slope_degrees],
-                                  p[parameter::lowest_current], p[parameter::rate_multiplier_2],
-                                  p[parameter::median_current], p[parameter::current_exponent]);
-}
-
-parameter_set parameters_of_study(const study &s) {
-  parameter_set p{};
-  p[parameter::rate_multiplier_1] = s.rate_multiplier_1;
-  p[parameter::slope_degrees] = s.slope_degrees;
-  p[parameter::lowest_current] = s.lowest_kA;
-  p[parameter::rate_multiplier_2] = s.rate_multiplier_2;
-  p[parameter::median_current] = s.currents.median_kA;
-  p[parameter::current_exponent] = s.currents.exponent;
-  return p;
-}
-
 int read_study_file(const std::string &path, study &s) {
   return read_study(nullptr, path, s, nullptr);
 }
@@ -723,8 +705,7 @@ void read_tower(const toml::table &root, const std::string &path, study &s) {
     throw study_problem{problem_kind::file_unreadable, "", 0, "", -1, "", geometry, said};
   }
   check_geometry(in, *file, geometry);
-  const study built = study_of_inputs(in);
-  s.conductors = built.conductors;
+  s.conductors = tower_conductors(in.xy);
 }
 
 // The [model], [currents], [site] and [flashover] tables of root, after the

@@ -40,7 +40,6 @@
 
 #include <string>
 
-#include "io/load_inputs.h"
 #include "study/study.h"
 
 namespace egm {
@@ -60,14 +59,5 @@ int read_study_file(const std::string &path, study &s, study_problem &fault);
 // The same for study text; name stands for the file in messages, and a
 // geometry_file is taken relative to its folder.
 int read_study_text(const std::string &text, const std::string &name, study &s);
-
-// The study egmshield runs: the fourteen conductors of the inputs with their
-// roles and groups (group1 to group3), egmshield's model, and the six
-// parameters (the first rate multiplier also as the ground flash density).
-study study_of_inputs(const run_inputs &inputs);
-
-// The six parameters of a study, in the parameter file's order: what
-// study_of_inputs was given, read back as the same doubles.
-parameter_set parameters_of_study(const study &s);
 
 }  // namespace egm

@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include "io/parameters.h"
-#include "io/study_file.h"
+#include "fourteen_conductor/fourteen_conductor_study.h"
 #include "report/fourteen_conductor_report.h"
 #include "report/json_text.h"
 

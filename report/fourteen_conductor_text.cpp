@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <string>
 
-#include "fourteen_conductor/tower.h"
+#include "io/tower_file.h"
 #include "io/parameters.h"
-#include "io/study_file.h"
+#include "fourteen_conductor/fourteen_conductor_study.h"
 #include "report/fourteen_conductor_report.h"
 
 #include "io/number_text.h"

@@ -591,7 +591,11 @@ bool hex_key(const std::string &text, std::uint64_t &v) {
   return true;
 }
 
-// A double that is all of text.
+// A double that is all of text: a figure as the journal writes it
+// (number_text's shortest decimal, nan) or as its earlier versions did (%a,
+// hexadecimal), read back by strtod. The journal is this program's own
+// record, not a file a person types: the grammar of io/decimal_number.h,
+// which refuses hexadecimal and nan, is not its reader.
 bool whole_number(const std::string &text, double &v) {
   char *end = nullptr;
   v = std::strtod(text.c_str(), &end);

@@ -1,9 +1,7 @@
 #include "route/route_study.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -16,6 +14,7 @@
 #include "io/same_file.h"
 #include "io/study_file.h"
 #include "io/csv.h"
+#include "io/decimal_number.h"
 #include "io/number_text.h"
 #include "report/study_report.h"
 #include "study/backflash_study.h"
@@ -25,74 +24,6 @@ namespace egm {
 
 namespace {
 
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Digits with single underscores between them, from at; returns how many
-// digits were read (0: none, or an underscore out of place).
-std::size_t digits(const std::string &v, std::size_t &at) {
-  std::size_t n = 0;
-  while (at < v.size() && is_digit(v[at])) {
-    ++n;
-    ++at;
-    if (at + 1 < v.size() && v[at] == '_' && is_digit(v[at + 1])) {
-      ++at;
-    }
-  }
-  return at < v.size() && v[at] == '_' ? 0 : n;
-}
-
-// A route cell's number as a study file writes it (a TOML integer or float
-// in decimal: sign, digits with single underscores between them, no leading
-// zero, fraction and exponent), blanks (spaces, tabs) around it passed over.
-// Returns false for anything else: hexadecimal, "1.", ".5", "inf", "1e".
-bool route_number(const std::string &cell, double &value) {
-  const std::size_t first = cell.find_first_not_of(" \t");
-  if (first == std::string::npos) {
-    return false;
-  }
-  const std::string v = cell.substr(first, cell.find_last_not_of(" \t") - first + 1);
-  std::size_t at = v[0] == '+' || v[0] == '-' ? 1 : 0;
-  const std::size_t whole = at;
-  if (digits(v, at) == 0 || (v[whole] == '0' && at - whole > 1)) {
-    return false;
-  }
-  bool integer = true;
-  if (at < v.size() && v[at] == '.') {
-    integer = false;
-    ++at;
-    if (digits(v, at) == 0) {
-      return false;
-    }
-  }
-  if (at < v.size() && (v[at] == 'e' || v[at] == 'E')) {
-    integer = false;
-    ++at;
-    at += at < v.size() && (v[at] == '+' || v[at] == '-') ? 1 : 0;
-    if (digits(v, at) == 0) {
-      return false;
-    }
-  }
-  if (at != v.size()) {
-    return false;
-  }
-  std::string plain;
-  for (char c : v) {
-    if (c != '_') {
-      plain += c;
-    }
-  }
-  // An integer is a 64-bit integer made a double, as a study file's is
-  // ("-0" is 0); beyond 64 bits it is no number.
-  if (integer) {
-    errno = 0;
-    const long long i = std::strtoll(plain.c_str(), nullptr, 10);
-    value = static_cast<double>(i);
-    return errno != ERANGE;
-  }
-  value = std::strtod(plain.c_str(), nullptr);
-  return std::isfinite(value);
-}
 
 // The row's ground profile file read into s, in place of the study's
 // ground: "" when done (or when the row names none), else the row's error.
@@ -199,8 +130,9 @@ std::string read_coordinates(const std::string &longitude, const std::string &la
     if (c.cell.empty()) {
       continue;
     }
-    if (!route_number(c.cell, x)) {
-      return std::string(c.name) + ": " + display_name(c.cell, 40) + " is not a number";
+    const std::string why = decimal_number(c.cell, x);
+    if (!why.empty()) {
+      return std::string(c.name) + ": " + why;
     }
     if (!(std::fabs(x) <= c.limit)) {
       return std::string(c.name) + ": " + outside_text(x, -c.limit, c.limit, false) +
@@ -316,8 +248,9 @@ bool read_route_text(const std::string &text, const std::string &path,
       }
       double x = 0.0;
       const override_column &g = override_columns[o];
-      if (!route_number(v, x)) {
-        t.error = std::string(g.name) + ": " + display_name(v, 40) + " is not a number";
+      const std::string why = decimal_number(v, x);
+      if (!why.empty()) {
+        t.error = std::string(g.name) + ": " + why;
       } else if ((g.open ? !(x > g.low) : !(x >= g.low)) || !(x <= g.high)) {
         t.error = std::string(g.name) + ": " + outside_text(x, g.low, g.high, g.open);
       } else {

@@ -79,8 +79,8 @@ inline constexpr const char *latitude_column = "latitude";
 // when it holds no tower row. A bad value, an empty tower id or one an
 // earlier row has is the row's error, and so are coordinates out of range
 // (|latitude| > 90, |longitude| > 180) or one of them given without the
-// other. A value is a decimal number as a study file writes it, spaces and
-// tabs around it passed over. located, when given, tells whether the
+// other. A value is a number of the one grammar of io/decimal_number.h
+// (spaces and tabs around it passed over), refused in its words. located, when given, tells whether the
 // header has the coordinates' columns.
 bool read_route(const std::string &path, std::vector<route_tower> &towers, std::string &error,
                 bool *located = nullptr);

@@ -27,10 +27,10 @@ namespace egm {
 namespace {
 
 // The sweep of one construction: circles, window, decision, and per
-// conductor its run (start, end) and the number of lines it took.
+// conductor its run (geometry/run_record.h) and the number of lines it took.
 struct construction {
   std::array<double, max_conductors> x{}, y{}, r{};
-  std::array<double, 2 * max_conductors> bounds{}, flags{};
+  std::array<conductor_run, max_conductors> runs{};
   std::array<long long, max_conductors> taken{};
   sweep_window window{};
 };
@@ -53,8 +53,8 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
   int last_extended = 0;
   const auto credit = [&](long long first, long long last, int k) {
     const auto line = [&](long long i) { return static_cast<double>(i) * w.step + w.start; };
-    record_run(c.bounds.data(), c.flags.data(), n, line(first), line(first + 1), line(last),
-             last - first + 1, k, 0.0, last_opened, last_extended);
+    record_run(c.runs.data(), line(first), line(first + 1), line(last), last - first + 1, k,
+               run_opening::start_and_end, last_opened, last_extended);
     c.taken[static_cast<std::size_t>(k) - 1] += last - first + 1;
   };
   if (decision == line_decision::literal) {
@@ -448,7 +448,7 @@ void along_cell(const study &s, const layout &l, const study_circles &circles, d
     return;
   }
   const along_lines lines = along_lines_of(set, ground, s.spacing_m);
-  std::array<double, 2 * max_conductors> bounds{}, flags{};
+  std::array<conductor_run, max_conductors> runs{};
   std::array<long long, max_conductors> taken{};
   int last_opened = 0;
   int last_extended = 0;
@@ -456,15 +456,15 @@ void along_cell(const study &s, const layout &l, const study_circles &circles, d
     const double h = (lines.first + static_cast<double>(i)) * lines.step;
     const int k = along_capture(set, from_left, ground, h);
     if (k != 0) {
-      record_line(bounds.data(), flags.data(), n, h, k, 0.0, last_opened, last_extended);
+      record_line(runs.data(), h, k, run_opening::start_and_end, last_opened, last_extended);
       ++taken[static_cast<std::size_t>(k) - 1];
     }
   }
   cell.step = lines.step;
   for (std::size_t j = 0; j < count; ++j) {
     if (l.construction[j] == static_cast<int>(c)) {
-      cell.start[j] = bounds[j];
-      cell.end[j] = bounds[count + j];
+      cell.start[j] = runs[j].start;
+      cell.end[j] = runs[j].end;
       cell.taken[j] = static_cast<double>(taken[j]);
       cell.width[j] = cell.taken[j] * cell.step * air;
     }
@@ -533,8 +533,8 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
     }
     for (std::size_t j = 0; j < count; ++j) {
       if (l.construction[j] == static_cast<int>(c)) {
-        cell.start[j] = k.bounds[j];
-        cell.end[j] = k.bounds[static_cast<std::size_t>(n) + j];
+        cell.start[j] = k.runs[j].start;
+        cell.end[j] = k.runs[j].end;
         cell.taken[j] = static_cast<double>(k.taken[j]);
         cell.width[j] = cell.taken[j] * cell.step * air;
       }

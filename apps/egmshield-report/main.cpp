@@ -34,6 +34,7 @@
 #include "io/load_inputs.h"
 #include "io/plausibility.h"
 #include "io/same_file.h"
+#include "fourteen_conductor/fourteen_conductor_study.h"
 #include "io/study_file.h"
 #include "io/write_file.h"
 

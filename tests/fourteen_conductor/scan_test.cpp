@@ -2,6 +2,7 @@
 #include "fourteen_conductor/scan.h"
 
 #include <array>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -73,29 +74,78 @@ TEST(ScanRules, CaptureSequences) {
   }
 }
 
-// The engine's record carries the conductor numbers as int: the same
-// sequences leave the same runs and the same carried numbers.
-TEST(ScanRules, WholeNumberConductorsLeaveTheSameRecord) {
+// The engine's record carries the conductor numbers as int and the runs
+// by name: the same sequences leave the same runs and the same carried
+// numbers.
+TEST(ScanRules, TheEnginesRecordLeavesTheSameRuns) {
   for (const SweepCase &c : sweep_cases) {
-    std::array<double, 28> bounds{};
-    std::array<double, 28> flags{};
+    std::array<egm::conductor_run, 14> runs{};
     int last_opened = 0;
     int last_extended = 0;
+    const egm::run_opening opening =
+        c.mode == 1.0 ? egm::run_opening::start_only : egm::run_opening::start_and_end;
     for (std::size_t s = 0; s < c.captures.size(); ++s) {
       const double g = 10.0 * static_cast<double>(s + 1);
       const double h = c.heights.empty() ? 60.0 : c.heights[s];
       const int k = egm::counted_capture(static_cast<int>(c.captures[s]), h, ground_distance);
-      egm::record_line(bounds.data(), flags.data(), 14, g, k, c.mode, last_opened, last_extended);
+      egm::record_line(runs.data(), g, k, opening, last_opened, last_extended);
     }
     for (std::size_t k = 0; k < 14; ++k) {
       const ConductorRun r = k < c.runs.size() ? c.runs[k] : ConductorRun{0, 0, 0, 0};
-      EXPECT_SAME_BITS(bounds[k], r.start) << c.name << ", conductor " << k + 1;
-      EXPECT_SAME_BITS(bounds[14 + k], r.end) << c.name << ", conductor " << k + 1;
-      EXPECT_SAME_BITS(flags[k], r.opened) << c.name << ", conductor " << k + 1;
-      EXPECT_SAME_BITS(flags[14 + k], r.closed) << c.name << ", conductor " << k + 1;
+      EXPECT_SAME_BITS(runs[k].start, r.start) << c.name << ", conductor " << k + 1;
+      EXPECT_SAME_BITS(runs[k].end, r.end) << c.name << ", conductor " << k + 1;
+      EXPECT_EQ(runs[k].opened, r.opened == 1.0) << c.name << ", conductor " << k + 1;
+      EXPECT_EQ(runs[k].closed, r.closed == 1.0) << c.name << ", conductor " << k + 1;
     }
     EXPECT_EQ(last_opened, static_cast<int>(c.last_opened)) << c.name;
     EXPECT_EQ(last_extended, static_cast<int>(c.last_extended)) << c.name;
+  }
+}
+
+// The door's conversion between the program's two arrays and the engine's
+// runs keeps every bit: positions of every kind (a NaN with a payload, -0,
+// infinities, a subnormal, the largest double) and every pair of flags
+// (0 or 1, the program's only values) through runs_of and put_runs, and
+// runs of every kind back through the arrays. A flag written on the arrays
+// lands on the conductor it names: conductor k's flags at k - 1 and 13 + k.
+TEST(ScanRules, TheDoorsArraysRoundTripBitForBit) {
+  const double odd[] = {egm_test::double_of(0x7FF800000000BEEF), -0.0, HUGE_VAL, -HUGE_VAL,
+                        egm_test::double_of(1), 1.7976931348623157e308, -1000.0, 0.1};
+  egm::exposure_bounds bounds{};
+  egm::capture_flags flags{};
+  for (std::size_t k = 0; k < 14; ++k) {
+    bounds[k] = odd[k % 8];
+    bounds[14 + k] = odd[(k + 3) % 8];
+    flags[k] = (k & 1U) != 0 ? 1.0 : 0.0;
+    flags[14 + k] = (k & 2U) != 0 ? 1.0 : 0.0;
+  }
+  const egm::conductor_runs runs = egm::runs_of(bounds, flags);
+  for (std::size_t k = 0; k < 14; ++k) {
+    EXPECT_EQ(egm_test::bits_of(runs[k].start), egm_test::bits_of(odd[k % 8])) << k + 1;
+    EXPECT_EQ(egm_test::bits_of(runs[k].end), egm_test::bits_of(odd[(k + 3) % 8])) << k + 1;
+    EXPECT_EQ(runs[k].opened, (k & 1U) != 0) << k + 1;
+    EXPECT_EQ(runs[k].closed, (k & 2U) != 0) << k + 1;
+  }
+  egm::exposure_bounds bounds_back{};
+  egm::capture_flags flags_back{};
+  bounds_back.fill(7.0);
+  flags_back.fill(7.0);
+  egm::put_runs(runs, bounds_back, flags_back);
+  for (std::size_t i = 0; i < 28; ++i) {
+    EXPECT_EQ(egm_test::bits_of(bounds_back[i]), egm_test::bits_of(bounds[i])) << i;
+    EXPECT_EQ(egm_test::bits_of(flags_back[i]), egm_test::bits_of(flags[i])) << i;
+  }
+  const egm::conductor_runs again = egm::runs_of(bounds_back, flags_back);
+  for (std::size_t k = 0; k < 14; ++k) {
+    EXPECT_EQ(egm_test::bits_of(again[k].start), egm_test::bits_of(runs[k].start)) << k + 1;
+    EXPECT_EQ(egm_test::bits_of(again[k].end), egm_test::bits_of(runs[k].end)) << k + 1;
+    EXPECT_EQ(again[k].opened, runs[k].opened) << k + 1;
+    EXPECT_EQ(again[k].closed, runs[k].closed) << k + 1;
+  }
+  // The mode value: 1.0 alone opens with the start only.
+  EXPECT_EQ(egm::opening_of(1.0), egm::run_opening::start_only);
+  for (double mode : {0.0, -1.0, 2.0, std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(egm::opening_of(mode), egm::run_opening::start_and_end) << mode;
   }
 }
 

@@ -34,7 +34,7 @@ TEST(LoadInputs, Cases) {
     for (std::size_t e = 0; e < 6; ++e) {
       EXPECT_SAME_BITS(in.parameters[e], c.parameters[e]) << c.name << ", parameter " << e + 1;
     }
-    egm::conductor_xy expected = egm::default_inputs().xy;
+    egm::tower_coordinates expected = egm::default_inputs().xy;
     for (const auto &[element, value] : c.geometry) {
       expected[static_cast<std::size_t>(element - 1)] = value;
     }

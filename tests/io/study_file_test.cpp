@@ -267,6 +267,9 @@ TEST(StudyFile, Faults) {
        "line 3: x_m \"1_00\" is not a decimal number", "x_m,z_m\n0,0\n1_00,0\n"},
       {"profile file cell in hexadecimal", tower + "[site]\nground_profile_file = \"g.txt\"\n",
        "line 2: z_m \"0x10\" is not a decimal number", "x_m,z_m\n0,0x10\n1,0\n"},
+      // The file is CSV: a quoted comma is in one cell.
+      {"profile file cell quoting a comma", tower + "[site]\nground_profile_file = \"g.txt\"\n",
+       "line 3: x_m \"1,5\" is not a decimal number", "x_m,z_m\n0,0\n\"1,5\",0\n"},
       {"profile file of CR line ends", tower + "[site]\nground_profile_file = \"g.txt\"\n",
        "profile file \"g.txt\": its lines end in a carriage return alone", "x_m,z_m\r0,0\r1,0\r"},
       {"profile file name empty", tower + "[site]\nground_profile_file = \"\"\n",

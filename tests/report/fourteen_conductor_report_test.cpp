@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "io/study_file.h"
+#include "fourteen_conductor/fourteen_conductor_study.h"
 #include "report/fourteen_conductor_report.h"
 
 namespace {

@@ -54,7 +54,8 @@ TEST(Route, HeaderAndValues) {
   EXPECT_SAME_BITS(towers[0].overrides.slope_degrees, 5.0);
   EXPECT_SAME_BITS(towers[0].overrides.span_m, 300.0);
   EXPECT_TRUE(std::isnan(towers[0].overrides.shield_sag_m));
-  EXPECT_EQ(towers[1].error, "slope_degrees: \"steep\" is not a number");
+  EXPECT_EQ(towers[1].error,
+            "slope_degrees: \"steep\" is not a decimal number (as 12.5, -3 or 1.25e3)");
   EXPECT_EQ(towers[2].error, "no study file");
   EXPECT_EQ(towers[3].error, "slope_degrees: 95 is outside [-89, 89]");
   EXPECT_EQ(towers[4].error, "span_m: 0 is outside (0, 1e+07]");
@@ -82,18 +83,26 @@ TEST(Route, DuplicateColumnsAndIds) {
   EXPECT_EQ(towers[3].error, "no tower id");
 }
 
-// Numbers in route cells as a study file writes them, blanks around them
-// passed over on both sides.
-TEST(Route, NumbersAsStudyFilesWriteThem) {
+// Numbers in route cells: the one grammar of io/decimal_number.h, blanks
+// around them passed over on both sides. Values by hand; a refusal is in
+// the grammar's words, a number out of range in the range's.
+TEST(Route, NumbersOfTheOneGrammar) {
+  const char *not_decimal = "is not a decimal number";
+  const char *not_finite = "is not a finite number";
+  const char *outside = "is outside (0, 100000]";
   const struct {
     const char *cell;
-    double value;  // NaN: refused as not a number
+    double value;       // NaN: refused
+    const char *words;  // the refusal
   } cases[] = {
-      {"100", 100.0}, {" 100", 100.0}, {"100 ", 100.0}, {"\t100\t", 100.0}, {"+5", 5.0},
-      {"-5.25", -5.25}, {"1e2", 100.0}, {"2.5E-1", 0.25}, {"1_000", 1000.0}, {"0", 0.0},
-      {"0.5", 0.5}, {"0x10", NAN}, {"0b1", NAN}, {"0o7", NAN}, {"010", NAN}, {"1.", NAN},
-      {".5", NAN}, {"1e", NAN}, {"1__0", NAN}, {"_1", NAN}, {"1_", NAN}, {"inf", NAN},
-      {"nan", NAN}, {"1 0", NAN}, {" ", NAN}, {"5kV", NAN}, {"99999999999999999999", NAN},
+      {"100", 100.0, ""}, {" 100", 100.0, ""}, {"100 ", 100.0, ""}, {"\t100\t", 100.0, ""},
+      {"+5", 5.0, ""}, {"1e2", 100.0, ""}, {"2.5E-1", 0.25, ""}, {"0.5", 0.5, ""},
+      {"010", 10.0, ""}, {"1.", 1.0, ""}, {".5", 0.5, ""},
+      {"-5.25", NAN, outside}, {"0", NAN, outside}, {"99999999999999999999", NAN, outside},
+      {"1_000", NAN, not_decimal}, {"0x10", NAN, not_decimal}, {"0b1", NAN, not_decimal},
+      {"0o7", NAN, not_decimal}, {"1e", NAN, not_decimal}, {"_1", NAN, not_decimal},
+      {"1 0", NAN, not_decimal}, {" ", NAN, not_decimal}, {"5kV", NAN, not_decimal},
+      {"inf", NAN, not_finite}, {"nan", NAN, not_finite}, {"1e400", NAN, not_finite},
   };
   for (const auto &c : cases) {
     std::vector<egm::route_tower> towers;
@@ -103,25 +112,27 @@ TEST(Route, NumbersAsStudyFilesWriteThem) {
         << error;
     ASSERT_EQ(towers.size(), 1U);
     if (std::isnan(c.value)) {
-      EXPECT_NE(towers[0].error.find("is not a number"), std::string::npos) << "[" << c.cell << "]";
+      EXPECT_NE(towers[0].error.find(c.words), std::string::npos)
+          << "[" << c.cell << "]: " << towers[0].error;
       EXPECT_TRUE(std::isnan(towers[0].overrides.cfo_kV)) << "[" << c.cell << "]";
-    } else if (c.value > 0.0) {
+    } else {
       EXPECT_EQ(towers[0].error, "") << "[" << c.cell << "]";
       EXPECT_SAME_BITS(towers[0].overrides.cfo_kV, c.value) << "[" << c.cell << "]";
-    } else {
-      EXPECT_NE(towers[0].error.find("is outside (0, 100000]"), std::string::npos) << "[" << c.cell << "]";
     }
   }
 }
 
-// An integer cell is the integer a study file reads: "-0" is 0, "-0.0" is -0.
-TEST(Route, SignOfZeroAsStudyFilesReadIt) {
+// A zero keeps its sign, as every number of the grammar: "-0" and "-0.0"
+// are -0, "0" is 0.
+TEST(Route, SignOfZeroKept) {
   std::vector<egm::route_tower> towers;
   std::string error;
-  ASSERT_TRUE(egm::read_route_text("tower,study,slope_degrees\nT1,a.toml,-0\nT2,a.toml,-0.0\n", "r.csv",
-                                   towers, error));
-  EXPECT_SAME_BITS(towers[0].overrides.slope_degrees, 0.0);
+  ASSERT_TRUE(egm::read_route_text(
+      "tower,study,slope_degrees\nT1,a.toml,-0\nT2,a.toml,-0.0\nT3,a.toml,0\n", "r.csv", towers,
+      error));
+  EXPECT_SAME_BITS(towers[0].overrides.slope_degrees, -0.0);
   EXPECT_SAME_BITS(towers[1].overrides.slope_degrees, -0.0);
+  EXPECT_SAME_BITS(towers[2].overrides.slope_degrees, 0.0);
 }
 
 // Files that are no regular files: the route says why; a row's study that

@@ -16,6 +16,7 @@
 #include "fourteen_conductor/EGM_double_x.h"
 #include "io/load_inputs.h"
 #include "io/study_file.h"
+#include "fourteen_conductor/fourteen_conductor_study.h"
 #include "tests/support/bits.h"
 #include "tests/support/built_in_case.h"
 #include "tests/support/temp_dir.h"

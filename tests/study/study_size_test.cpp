@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "io/load_inputs.h"
-#include "io/study_file.h"
+#include "fourteen_conductor/fourteen_conductor_study.h"
 #include "tests/support/bits.h"
 #include "tests/support/terrain_fixtures.h"
 

@@ -249,11 +249,11 @@ TEST(Line, BadRowsAndBadRoutes) {
       r.err, "egmshield-line: \"route.csv\" line 3: tower \"T2\": cannot open study file "
       "\".*missing.toml\": No such file or directory"));
   EXPECT_TRUE(egm_test::matches_or_silent(
-      r.err, "\"route.csv\" line 4: tower \"T3\": slope_degrees: \"steep\" is not a number"));
+      r.err, "\"route.csv\" line 4: tower \"T3\": slope_degrees: \"steep\" is not a decimal number"));
   const std::vector<std::string> rows = lines_of(dir.read("r.csv"));
   ASSERT_EQ(rows.size(), 4U);
   EXPECT_EQ(split(rows[1])[1], "ok");
-  EXPECT_NE(rows[3].find("is not a number"), std::string::npos);
+  EXPECT_NE(rows[3].find("is not a decimal number"), std::string::npos);
 
   dir.write("none.csv", "tower,study\nT2,missing.toml\n");
   EXPECT_EQ(egm_test::run_program(line_program, {"none.csv", "--out", "n.csv"}, dir.path()).status, 1);
@@ -1131,7 +1131,7 @@ TEST(Line, HostileIdsInEveryOutput) {
   EXPECT_EQ(r.err.find_first_of(std::string("\x1B\x07\xE4\0", 4)), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find_first_of(std::string("\x1B\x07\xE4\0", 4)), std::string::npos) << r.out;
   EXPECT_TRUE(egm_test::matches_or_silent(
-      r.err, "tower \"X\\\\x1B\\[2J\\\\x07\": slope_degrees: \"steep\\\\x07\" is not a number"));
+      r.err, "tower \"X\\\\x1B\\[2J\\\\x07\": slope_degrees: \"steep\\\\x07\" is not a decimal number"));
   const nlohmann::json j = nlohmann::json::parse(dir.read("r.json"));
   ASSERT_EQ(j["towers"].size(), 6U);
   EXPECT_EQ(j["towers"][0]["tower"], "Tr\\xE4ger");
@@ -1717,8 +1717,8 @@ TEST(Line, CoordinatesAndTheirRefusals) {
               {"-180.5,0", "longitude: -180.5 is outside \\[-180, 180\\]"},
               {"7.5,", "longitude given without latitude"},
               {",45", "latitude given without longitude"},
-              {"nan,45", "longitude: \"nan\" is not a number"},
-              {"7.5,inf", "latitude: \"inf\" is not a number"},
+              {"nan,45", "longitude: \"nan\" is not a finite number"},
+              {"7.5,inf", "latitude: \"inf\" is not a finite number"},
               {"180,-90", "^ok$"}};
   std::string route = "tower,study,longitude,latitude\n";
   for (std::size_t k = 0; k < sizeof rows / sizeof rows[0]; ++k) {
