@@ -442,6 +442,31 @@ int terrain_once(const std::string &name) {
       }
     }
   }
+  // dense/<sweep|exact>/<points>: the built-in tower over 10 currents
+  // (5 to 14 kA) above a surveyed-looking profile of that many points, 0.5
+  // m apart: a valley side (z = 0.1 x + 2 sin(x / 15)) with a roughness of
+  // +-0.3 m from a fixed sequence.
+  for (int kind = 0; kind < 2; ++kind) {
+    const std::string head = std::string("dense/") + kinds[kind] + "/";
+    if (name.rfind(head, 0) == 0) {
+      const int points = std::atoi(name.c_str() + head.size());
+      if (points < 2) {
+        break;
+      }
+      egm::study s = terrain_study(false, kind, 0);
+      s.count = 10;
+      unsigned long long state = 20261219;
+      for (int i = 0; i < points; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double rough = 0.6 * (static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5);
+        const double x = 0.5 * (i - points / 2);
+        s.profile.x.push_back(x);
+        s.profile.z.push_back(0.1 * x + 2.0 * std::sin(x / 15.0) + rough);
+      }
+      std::printf("%.17g\n", egm::analyse_study(s, 1).rate[0]);
+      return 0;
+    }
+  }
   std::fprintf(stderr, "egm_bench: no study %s\n", name.c_str());
   return 1;
 }
