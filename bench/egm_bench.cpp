@@ -177,12 +177,45 @@ void BM_Study(benchmark::State &state) {
   }
 }
 
-// The built-in tower over a profile of 50 points (a valley side rising
-// across the line, with bumps: z = 0.15 x + 3 sin(x / 7), x from -120 to
-// 120 m, the foot at 0) against the same tower on level ground, each by the
-// sweep (kind 0) and by the exact construction (kind 1).
-egm::study terrain_study(bool profile, int kind) {
-  egm::study s = egm::study_of_inputs(egm::default_inputs());
+// The towers over a profile of 50 points (a valley side rising across the
+// line, with bumps: z = 0.15 x + 3 sin(x / 7), x from -120 to 120 m, the
+// foot at 0) against the same tower on level ground, each by the sweep
+// (kind 0) and by the exact construction (kind 1): the built-in tower
+// (tower 0) and a tower of one shield wire and one phase over 3,000
+// currents (tower 1), where the profile's cost per current and angle weighs
+// most against the few conductors.
+const char *const terrain_towers[] = {"built-in tower", "one shield, one phase, 3,000 currents"};
+const char *const terrain_tower_keys[] = {"built_in", "small"};
+
+egm::study terrain_tower(int tower) {
+  if (tower == 0) {
+    return egm::study_of_inputs(egm::default_inputs());
+  }
+  static const char *const text = R"(
+[tower]
+conductors = [
+  { name = "S", role = "shield", x = 0.0, y = 30.0 },
+  { name = "A", role = "phase", group = "A", x = 4.0, y = 25.0, radius = 0.0127 },
+]
+
+[currents]
+lowest_kA = 5.0
+step_kA = 0.1
+count = 3000
+
+[flashover]
+cfo_kV = 650.0
+)";
+  egm::study s;
+  if (egm::read_study_text(text, "small-tower", s) != 0) {
+    std::fprintf(stderr, "egm_bench: the small tower's study is refused\n");
+    std::exit(1);
+  }
+  return s;
+}
+
+egm::study terrain_study(bool profile, int kind, int tower = 0) {
+  egm::study s = terrain_tower(tower);
   s.construction = kind == 0 ? egm::construction_kind::sweep : egm::construction_kind::exact;
   if (profile) {
     for (int i = 0; i < 50; ++i) {
@@ -195,7 +228,8 @@ egm::study terrain_study(bool profile, int kind) {
 }
 
 void BM_Terrain(benchmark::State &state) {
-  const egm::study s = terrain_study(state.range(0) != 0, static_cast<int>(state.range(1)));
+  const egm::study s =
+      terrain_study(state.range(0) != 0, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
   for (auto _ : state) {
     benchmark::DoNotOptimize(egm::analyse_study(s, 1).rate[0]);
   }
@@ -338,9 +372,9 @@ double median(std::vector<double> v) {
 // The same two studies in interleaved rounds, level ground then the
 // profile, so that a drift of the shared machine weighs on both alike: the
 // ratio of their median times.
-void terrain_rounds(int kind) {
+void terrain_rounds(int kind, int tower) {
   constexpr int rounds = 15;
-  const egm::study level = terrain_study(false, kind), profile = terrain_study(true, kind);
+  const egm::study level = terrain_study(false, kind, tower), profile = terrain_study(true, kind, tower);
   std::vector<double> flat, rough;
   const auto analysis_of = [](const egm::study &s) {
     return [&s] { benchmark::DoNotOptimize(egm::analyse_study(s, 1).rate[0]); };
@@ -353,34 +387,89 @@ void terrain_rounds(int kind) {
               1e3 * median(flat), median(rough) / median(flat));
 }
 
-// A 50-point profile against level ground, sweep and exact construction.
+// A 50-point profile against level ground, sweep and exact construction,
+// for both towers.
 ratio_printer terrain() {
   static const char *const kinds[] = {"sweep", "exact"};
-  for (int kind = 0; kind < 2; ++kind) {
-    for (int profile = 0; profile < 2; ++profile) {
-      const std::string name = std::string("terrain/") + kinds[kind] + (profile != 0 ? "/profile_50" : "/level");
-      benchmark::RegisterBenchmark(name.c_str(), BM_Terrain)
-          ->Args({profile, kind})
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime()
-          ->MinTime(1.0);
+  for (int tower = 0; tower < 2; ++tower) {
+    for (int kind = 0; kind < 2; ++kind) {
+      for (int profile = 0; profile < 2; ++profile) {
+        const std::string name = std::string("terrain/") + terrain_tower_keys[tower] + "/" + kinds[kind] +
+                                 (profile != 0 ? "/profile_50" : "/level");
+        benchmark::RegisterBenchmark(name.c_str(), BM_Terrain)
+            ->Args({profile, kind, tower})
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(1.0);
+      }
     }
   }
   return [](const timings &t) {
-    for (const char *kind : kinds) {
-      const std::string level = std::string("terrain/") + kind + "/level/";
-      const std::string profile = std::string("terrain/") + kind + "/profile_50/";
-      double a = 0.0, b = 0.0;
-      for (const auto &[n, seconds] : t) {
-        a = n.rfind(level, 0) == 0 ? seconds : a;
-        b = n.rfind(profile, 0) == 0 ? seconds : b;
-      }
-      if (a > 0.0 && b > 0.0) {
-        std::printf("built-in tower, %s, 50-point profile / level ground, one thread: %5.2f x\n", kind, b / a);
-        terrain_rounds(kind == std::string("exact") ? 1 : 0);
+    for (int tower = 0; tower < 2; ++tower) {
+      for (int kind = 0; kind < 2; ++kind) {
+        const std::string head = std::string("terrain/") + terrain_tower_keys[tower] + "/" + kinds[kind];
+        const std::string level = head + "/level/";
+        const std::string profile = head + "/profile_50/";
+        double a = 0.0, b = 0.0;
+        for (const auto &[n, seconds] : t) {
+          a = n.rfind(level, 0) == 0 ? seconds : a;
+          b = n.rfind(profile, 0) == 0 ? seconds : b;
+        }
+        if (a > 0.0 && b > 0.0) {
+          std::printf("%s, %s, 50-point profile / level ground, one thread: %5.2f x\n", terrain_towers[tower],
+                      kinds[kind], b / a);
+          terrain_rounds(kind, tower);
+        }
       }
     }
   };
+}
+
+// One analysis of one terrain study, for counting its instructions
+// (valgrind --tool=callgrind ./build/bench/egm_bench --once
+// terrain/small/exact/profile_50): the name as the benchmark's, without
+// its options. Returns 1 for a name that is none of them.
+int terrain_once(const std::string &name) {
+  static const char *const kinds[] = {"sweep", "exact"};
+  for (int tower = 0; tower < 2; ++tower) {
+    for (int kind = 0; kind < 2; ++kind) {
+      for (int profile = 0; profile < 2; ++profile) {
+        if (name == std::string("terrain/") + terrain_tower_keys[tower] + "/" + kinds[kind] +
+                        (profile != 0 ? "/profile_50" : "/level")) {
+          const egm::study s = terrain_study(profile != 0, kind, tower);
+          std::printf("%.17g\n", egm::analyse_study(s, 1).rate[0]);
+          return 0;
+        }
+      }
+    }
+  }
+  // dense/<sweep|exact>/<points>: the built-in tower over 10 currents
+  // (5 to 14 kA) above a surveyed-looking profile of that many points, 0.5
+  // m apart: a valley side (z = 0.1 x + 2 sin(x / 15)) with a roughness of
+  // +-0.3 m from a fixed sequence.
+  for (int kind = 0; kind < 2; ++kind) {
+    const std::string head = std::string("dense/") + kinds[kind] + "/";
+    if (name.rfind(head, 0) == 0) {
+      const int points = std::atoi(name.c_str() + head.size());
+      if (points < 2) {
+        break;
+      }
+      egm::study s = terrain_study(false, kind, 0);
+      s.count = 10;
+      unsigned long long state = 20261219;
+      for (int i = 0; i < points; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double rough = 0.6 * (static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5);
+        const double x = 0.5 * (i - points / 2);
+        s.profile.x.push_back(x);
+        s.profile.z.push_back(0.1 * x + 2.0 * std::sin(x / 15.0) + rough);
+      }
+      std::printf("%.17g\n", egm::analyse_study(s, 1).rate[0]);
+      return 0;
+    }
+  }
+  std::fprintf(stderr, "egm_bench: no study %s\n", name.c_str());
+  return 1;
 }
 
 // The two studies, lines decided by the literal search and in runs.
@@ -468,6 +557,9 @@ ratio_printer ceiling(int cores) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 3 && std::string(argv[1]) == "--once") {
+    return terrain_once(argv[2]);
+  }
   const int cores = omp_get_max_threads();
   const std::vector<ratio_printer> ratios = {line_search(), default_run(cores), coincident_run(),
                                              exact_run(),   studies(),          terrain(),

@@ -602,11 +602,17 @@ exact_surface_points exact_surface_points_of(const circle_set &c, const exact_po
   exact_surface_points out;
   out.index = surface_index_of(*ground.surface, ground.bounded);
   covered_arcs(c, points, out);
-  // The level events' points deep inside the ground's capture region (by
-  // more than 1e-9 of the magnitudes) change no winner: every line through
-  // such a point enters the region above it, so the two arcs crossing
-  // there are below the entry height on either side of it.
-  const double deep = ground.rho - 1e-9 * (ground.size + ground.rho);
+  // The level events' points inside the ground's capture region (closer
+  // to the profile than rho by more than 1e-12 of the magnitudes, far
+  // above the few parts in 1e16 by which profile_distance and the point
+  // round) change no winner: every line through such a point enters the
+  // region above it, so the two arcs crossing there are below the entry
+  // height on either side of it. The level construction's ground crossings
+  // lie at the surface's lowest point less its slack (1e-9 of the
+  // magnitudes, profile_ground_of), so under a level ray just inside the
+  // region: kept, each would cut a piece of about 1e-7 m beside the
+  // circle's crossing with the ray that only the full entry height decides.
+  const double deep = ground.rho - 1e-12 * (ground.size + ground.rho);
   for (std::size_t e = 0; e < points.x.size(); ++e) {
     if (!(profile_distance(*ground.profile, points.x[e], points.y[e]) < deep)) {
       out.level_x.push_back(points.x[e]);

@@ -545,6 +545,17 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
       raw.clear();
       circle_circle(c.cx, c.cy, rho, vx, vz, rho, raw);
       for (const double a : raw) {
+        // Unless literal, an angle clearly outside the arc's range [a1, a0]
+        // (within [0, pi]) is not taken: arc_angle(cos a, sin a) lies
+        // within a few parts in 1e16 of a (of a + 2 pi below -pi / 2, near
+        // -pi / 2 or 3 pi / 2 either way, far outside), so its parameter
+        // would fall outside the arc's, where no cut is taken.
+        if (!literal) {
+          const double near_a = a < -half_pi ? a + 2.0 * pi : a;
+          if (near_a < c.a1 - 1e-6 || near_a > c.a0 + 1e-6) {
+            continue;
+          }
+        }
         u.push_back(c.a0 - arc_angle(std::cos(a), std::sin(a)));
       }
     }

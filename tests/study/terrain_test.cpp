@@ -491,11 +491,17 @@ namespace {
 // nearly concentric with it put reach ends where the angle alone cannot
 // tell whether they lie inside.
 // Whether a conductor is taken at all (the I_m search's question) is held
-// to the literal intervals too.
+// to the literal intervals too. The level events are also kept as they
+// were once kept, every point but those within rho - 1e-9 of the
+// magnitudes of the profile (now: within rho - 1e-12 of them, so that the
+// level ground crossings just under a level ray go): the literal
+// construction from them gives the same bits, and some trials (the
+// benchmark's bumpy slopes among them) drop points.
 TEST(Terrain, ExactConstructionOverAProfileGivesTheLiteralBits) {
   std::mt19937_64 rng(20261218);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  egm::exact_capture fast, literal;
+  egm::exact_capture fast, literal, before;
+  std::size_t dropped = 0;
   for (int trial = 0; trial < 240; ++trial) {
     egm::ground_profile p;
     double x = -80.0 - 40.0 * unit(rng);
@@ -548,10 +554,30 @@ TEST(Terrain, ExactConstructionOverAProfileGivesTheLiteralBits) {
     const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
     const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude};
     const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
+    egm::exact_surface_points kept = surface;
+    kept.level_x.clear();
+    kept.level_y.clear();
+    for (std::size_t e = 0; e < at.x.size(); ++e) {
+      if (!(egm::profile_distance(p, at.x[e], at.y[e]) < rho - 1e-9 * (g.magnitude + rho))) {
+        kept.level_x.push_back(at.x[e]);
+        kept.level_y.push_back(at.y[e]);
+      }
+    }
+    dropped += kept.level_x.size() - surface.level_x.size();
     for (int a = 1; a < 45; ++a) {
       const double theta = 3.141592653589793 * a / 45.0;
       egm::exact_capture_over(circles, theta, ground, at, surface, fast);
       egm::exact_capture_over_literal(circles, theta, ground, at, surface, literal);
+      egm::exact_capture_over_literal(circles, theta, ground, at, kept, before);
+      ASSERT_EQ(before.intervals.size(), literal.intervals.size()) << trial << " " << a;
+      for (std::size_t i = 0; i < before.intervals.size(); ++i) {
+        EXPECT_SAME_BITS(before.intervals[i].from, literal.intervals[i].from);
+        EXPECT_SAME_BITS(before.intervals[i].to, literal.intervals[i].to);
+        EXPECT_EQ(before.intervals[i].conductor, literal.intervals[i].conductor);
+      }
+      for (int k = 0; k < n; ++k) {
+        EXPECT_SAME_BITS(before.width[static_cast<std::size_t>(k)], literal.width[static_cast<std::size_t>(k)]);
+      }
       ASSERT_EQ(fast.intervals.size(), literal.intervals.size()) << trial << " " << a;
       for (std::size_t i = 0; i < fast.intervals.size(); ++i) {
         EXPECT_SAME_BITS(fast.intervals[i].from, literal.intervals[i].from);
@@ -566,6 +592,7 @@ TEST(Terrain, ExactConstructionOverAProfileGivesTheLiteralBits) {
       }
     }
   }
+  EXPECT_GT(dropped, 0u);
 }
 
 }  // namespace
