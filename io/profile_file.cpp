@@ -105,31 +105,4 @@ std::string profile_range_fault(const ground_profile &p) {
   return "";
 }
 
-double profile_height_at(const ground_profile &p, double x) {
-  const std::size_t n = p.x.size();
-  if (x <= p.x[0]) {
-    double top = p.z[0];
-    for (std::size_t k = 0; k < n && p.x[k] == x; ++k) {
-      top = std::fmax(top, p.z[k]);
-    }
-    return top;
-  }
-  if (x >= p.x[n - 1]) {
-    double top = p.z[n - 1];
-    for (std::size_t k = n; k-- > 0 && p.x[k] == x;) {
-      top = std::fmax(top, p.z[k]);
-    }
-    return top;
-  }
-  double top = -HUGE_VAL;
-  for (std::size_t k = 0; k + 1 < n; ++k) {
-    if (p.x[k] == x) {
-      top = std::fmax(top, p.z[k]);
-    } else if (p.x[k] < x && x < p.x[k + 1]) {
-      top = std::fmax(top, p.z[k] + (p.z[k + 1] - p.z[k]) * ((x - p.x[k]) / (p.x[k + 1] - p.x[k])));
-    }
-  }
-  return p.x[n - 1] == x ? std::fmax(top, p.z[n - 1]) : top;
-}
-
 }  // namespace egm

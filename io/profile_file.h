@@ -33,9 +33,4 @@ bool read_profile_file(const std::string &path, ground_profile &p, std::string &
 // (|x| <= 1e5 m, |z| <= 1e4 m), else which point (counted from 1) does not.
 std::string profile_range_fault(const ground_profile &p);
 
-// The highest ground (m) of profile p (one profile_fault accepts) at x: its
-// height there, the top of a vertical face at x, the end's height beyond
-// either end.
-double profile_height_at(const ground_profile &p, double x);
-
 }  // namespace egm

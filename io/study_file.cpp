@@ -589,7 +589,7 @@ void check_heights(const toml::array &list, const study &s) {
       number(y, key, 0.0, 1e4, true);
       continue;
     }
-    const double ground = profile_height_at(s.profile, s.conductors[k].x);
+    const double ground = profile_height(s.profile, s.conductors[k].x);
     if (!(s.conductors[k].y > ground)) {
       std::ostringstream what;
       what << number_text(s.conductors[k].y) << " m is not above the ground profile under it ("
@@ -767,7 +767,7 @@ void read_root(const toml::table &root, const std::string &path, const std::stri
     check_heights(*list->as_array(), s);
   } else if (!s.profile.x.empty()) {
     for (std::size_t k = 0; k < s.conductors.size(); ++k) {
-      if (!(s.conductors[k].y > profile_height_at(s.profile, s.conductors[k].x))) {
+      if (!(s.conductors[k].y > profile_height(s.profile, s.conductors[k].x))) {
         fail(*file, "tower.geometry_file",
              "conductor " + std::to_string(k + 1) + " is not above the ground profile under it");
       }

@@ -84,7 +84,7 @@ diagram_view diagram_view_of(const sweep_picture &sweep, int width, int height,
   // heights at both ends.
   const ground_profile &p = ground.profile;
   if (p.x.size() >= 2) {
-    double z_lo = std::min(profile_height_at(p, x_lo), profile_height_at(p, x_hi));
+    double z_lo = std::min(profile_height(p, x_lo), profile_height(p, x_hi));
     for (std::size_t k = 0; k < p.x.size(); ++k) {
       z_lo = p.x[k] >= x_lo && p.x[k] <= x_hi ? std::min(z_lo, p.z[k]) : z_lo;
     }

@@ -437,7 +437,7 @@ bool tower_study(const route_tower &t, study &used, std::string &status,
     row_problem(problem_kind::backflash_unavailable, "", "", backflash_warning(used));
   }
   for (const study_conductor &c : used.conductors) {
-    const double ground = used.profile.x.empty() ? 0.0 : profile_height_at(used.profile, c.x);
+    const double ground = used.profile.x.empty() ? 0.0 : profile_height(used.profile, c.x);
     if (!(c.y > ground)) {
       std::ostringstream what;
       what << "conductor " << display_name(c.name) << " would stand at or below the ground";

@@ -537,16 +537,18 @@ TEST(StudyFile, WarningsStayWithTheStudy) {
 
 namespace {
 
-// The ground under a point of a profile, by hand: on a segment its linear
-// height, at a vertical face its top, beyond the ends the end's height.
+// The ground under a point of a profile (the engine's profile_height, which
+// the readers' checks use too), by hand: on a segment its linear height, at
+// a vertical face its top, beyond the ends the end's height; NaN for NaN x.
 TEST(ProfileFile, HeightAt) {
   const egm::ground_profile p{{-10, 0, 0, 10}, {-5, 0, 4, 4}};
   const struct {
     double x, z;
   } cases[] = {{-20, -5}, {-10, -5}, {-5, -2.5}, {0, 4}, {5, 4}, {10, 4}, {30, 4}};
   for (const auto &c : cases) {
-    EXPECT_SAME_BITS(egm::profile_height_at(p, c.x), c.z);
+    EXPECT_SAME_BITS(egm::profile_height(p, c.x), c.z);
   }
+  EXPECT_TRUE(std::isnan(egm::profile_height(p, std::nan(""))));
   EXPECT_EQ(egm::profile_range_fault(p), "");
   EXPECT_EQ(egm::profile_range_fault(egm::ground_profile{{0, 2e5}, {0, 0}}),
             "point 2 lies outside |x| <= 100000 m, |z| <= 10000 m");
@@ -563,7 +565,7 @@ TEST(StudyFile, HillsideExample) {
   EXPECT_NEAR(std::atan(rise) * 45.0 / std::atan(1.0), 20.0, 1e-4);
   const egm::study_conductor &trees = s.conductors.back();
   EXPECT_EQ(trees.role, egm::conductor_role::object);
-  EXPECT_NEAR(trees.y - egm::profile_height_at(s.profile, trees.x), 20.0, 0.01);
+  EXPECT_NEAR(trees.y - egm::profile_height(s.profile, trees.x), 20.0, 0.01);
 }
 
 }  // namespace
