@@ -27,6 +27,23 @@ void line_to(cairo_t *cr, const diagram_view &v, const plane_point &p, bool move
   }
 }
 
+// Lines along the ground line: the turned-frame x of the first circle's
+// edge they meet coming from upstream (the least cx - r from the left, the
+// greatest cx + r from the right; infinite with no finite circle).
+double upstream_edge(const sweep_picture &sweep) {
+  double edge = sweep.from_left ? HUGE_VAL : -HUGE_VAL;
+  for (const picture_conductor &k : sweep.conductors) {
+    if (std::isfinite(k.rx) && std::isfinite(k.r)) {
+      edge = sweep.from_left ? std::min(edge, k.rx - k.r) : std::max(edge, k.rx + k.r);
+    }
+  }
+  return edge;
+}
+
+bool took_lines(const sweep_picture &p, std::size_t ku) {
+  return !(p.start[ku] == 0.0 && p.end[ku] == 0.0);
+}
+
 }  // namespace
 
 diagram_ground diagram_ground_of(const study &s) {
@@ -62,10 +79,12 @@ diagram_view diagram_view_of(const sweep_picture &sweep, int width, int height,
     y_lo = std::min(y_lo, c[1] - r);
     y_hi = std::max(y_hi, c[1] + r);
   }
-  // and every exposure run on the ground line.
+  // and every exposure run on the ground line (lines along it: across
+  // them, at the circles' upstream edge).
+  const double edge = sweep.along ? upstream_edge(sweep) : 0.0;
   for (std::size_t k = 0; k < sweep.start.size() && x_lo < x_hi; ++k) {
     for (double g : {sweep.start[k], sweep.end[k]}) {
-      const plane_point p = to_tower(g, 0.0, slope_degrees);
+      const plane_point p = sweep.along ? to_tower(edge, g, slope_degrees) : to_tower(g, 0.0, slope_degrees);
       if (finite(p) && !(sweep.start[k] == 0.0 && sweep.end[k] == 0.0)) {
         x_lo = std::min(x_lo, p[0]);
         x_hi = std::max(x_hi, p[0]);
@@ -309,8 +328,28 @@ void draw_axes(const diagram_canvas &d) {
   draw_text_turned(cr, v.left - 48.0, (v.top + v.bottom) / 2.0, "height (m)", 12.0, -half_pi);
 }
 
+// Stroke lines along the ground line, from far upstream to where they are
+// taken; those taken by none across the whole picture.
+void draw_along_lines(const diagram_canvas &d) {
+  cairo_t *cr = d.cr;
+  const double slope = d.sweep.slope_degrees;
+  const double upstream = d.sweep.from_left ? -d.reach : d.reach;
+  cairo_set_line_width(cr, 1.0);
+  for (const along_line &line : d.sweep.along_lines) {
+    const auto c = static_cast<std::size_t>(line.conductor);
+    set_colour(cr, c == 0 ? ground_colour() : colour_of(d, c - 1), c == 0 ? 0.45 : 0.6);
+    line_to(cr, d.v, to_tower(upstream, line.height, slope), true);
+    line_to(cr, d.v, to_tower(c == 0 ? -upstream : line.taken_at, line.height, slope), false);
+    cairo_stroke(cr);
+  }
+}
+
 // Stroke lines, down to where they are taken.
 void draw_stroke_lines(const diagram_canvas &d) {
+  if (d.sweep.along) {
+    draw_along_lines(d);
+    return;
+  }
   cairo_t *cr = d.cr;
   const double slope = d.sweep.slope_degrees;
   const double theta = d.sweep.theta;
@@ -409,35 +448,19 @@ void draw_capture_circles(const diagram_canvas &d) {
   }
 }
 
-bool took_lines(const sweep_picture &p, std::size_t ku) {
-  return !(p.start[ku] == 0.0 && p.end[ku] == 0.0);
-}
-
-// Each conductor's exposure run as a bar just below the ground line, at
-// right angles to it, numbered at its end.
+// Each conductor's exposure run as diagram_runs_of places it, numbered at
+// its end.
 void draw_exposure_runs(const diagram_canvas &d) {
   cairo_t *cr = d.cr;
-  const double slope = d.sweep.slope_degrees;
-  const double a = slope / 180.0 * pi;
-  int shown = 0;
-  for (std::size_t ku = 0; ku < d.sweep.conductors.size(); ++ku) {
-    if (!took_lines(d.sweep, ku)) {
-      continue;
-    }
-    const double offset = (7.0 + 7.0 * shown) / d.v.scale;  // metres below the ground line
-    const plane_point s0 = to_tower(d.sweep.start[ku], 0.0, slope);
-    const plane_point s1 = to_tower(d.sweep.end[ku], 0.0, slope);
-    const double dx = -std::sin(a) * offset;
-    const double dy = -std::cos(a) * offset;
-    set_colour(cr, colour_of(d, ku));
+  for (const diagram_run &run : diagram_runs_of(d.v, d.sweep)) {
+    set_colour(cr, colour_of(d, run.conductor));
     cairo_set_line_width(cr, 5.0);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    line_to(cr, d.v, {s0[0] + dx, s0[1] + dy}, true);
-    line_to(cr, d.v, {s1[0] + dx, s1[1] + dy}, false);
+    line_to(cr, d.v, run.from, true);
+    line_to(cr, d.v, run.to, false);
     cairo_stroke(cr);
-    const plane_point label = diagram_pixel(d.v, s1[0] + dx, s1[1] + dy);
-    draw_text(cr, label[0] + 4.0, label[1] + 4.0, d.sweep.conductors[ku].name, 10.0);
-    ++shown;
+    const plane_point label = diagram_pixel(d.v, run.label[0], run.label[1]);
+    draw_text(cr, label[0] + 4.0, label[1] + 4.0, d.sweep.conductors[run.conductor].name, 10.0);
   }
 }
 
@@ -503,7 +526,7 @@ void draw_title(const diagram_canvas &d) {
                 "capture radius %.1f m (phase), %.1f m (shield wires); ground striking distance "
                 "%.1f m; %d stroke lines",
                 s.distances.phase, s.distances.shield, s.distances.ground,
-                static_cast<int>(s.lines.size()));
+                static_cast<int>(s.along ? s.along_lines.size() : s.lines.size()));
   draw_text(cr, d.v.left, 48.0, sub, 11.5);
 }
 
@@ -583,6 +606,34 @@ void draw_legend(const diagram_canvas &d) {
 }
 
 }  // namespace
+
+std::vector<diagram_run> diagram_runs_of(const diagram_view &v, const sweep_picture &sweep) {
+  const double slope = sweep.slope_degrees;
+  const double a = slope / 180.0 * pi;
+  const double edge = upstream_edge(sweep);
+  std::vector<diagram_run> runs;
+  int shown = 0;
+  for (std::size_t ku = 0; ku < sweep.conductors.size() && ku < sweep.start.size(); ++ku) {
+    if (!took_lines(sweep, ku)) {
+      continue;
+    }
+    const double offset = (7.0 + 7.0 * shown) / v.scale;  // metres below the ground line
+    if (sweep.along) {
+      const double x = sweep.from_left ? edge - offset : edge + offset;
+      const plane_point top = to_tower(x, sweep.end[ku], slope);
+      runs.push_back({ku, to_tower(x, sweep.start[ku], slope), top, top});
+    } else {
+      const plane_point s0 = to_tower(sweep.start[ku], 0.0, slope);
+      const plane_point s1 = to_tower(sweep.end[ku], 0.0, slope);
+      const double dx = -std::sin(a) * offset;
+      const double dy = -std::cos(a) * offset;
+      const plane_point to{s1[0] + dx, s1[1] + dy};
+      runs.push_back({ku, {s0[0] + dx, s0[1] + dy}, to, to});
+    }
+    ++shown;
+  }
+  return runs;
+}
 
 int draw_diagram(const std::string &path, const sweep_picture &sweep, int width, int height,
                  const diagram_ground &ground) {

@@ -4,7 +4,9 @@
 // every conductor with its capture circle (shield wires and each phase group
 // in their own colours), the stroke lines of the sweep coloured by what
 // takes them (ground in grey) and each conductor's exposure run marked on
-// the ground line, with axes, a legend and a title. A study's diagram
+// the ground line (at an angle along the ground, lines parallel to it and
+// each run a band across them: diagram_runs_of), with axes, a legend and a
+// title. A study's diagram
 // draws its ground profile instead of the ground line (filled below), the
 // capture surface at the diagram's ground striking distance instead of its
 // dashed line, and its objects in their own colour.
@@ -61,6 +63,22 @@ struct diagram_outline {
 };
 diagram_outline diagram_outline_of(const diagram_view &view, const ground_profile &profile,
                                    double rho, double margin = 10.0);
+
+// Each conductor's run of taken lines as the diagram marks it, in the
+// tower frame (m), in the conductors' order, for those that took a line:
+// a bar from..to and where its name goes. Stroke lines that meet the
+// ground line: a bar along it from the run's start to its end, 7 pixels
+// below it and 7 pixels more for each bar before it. Lines along the
+// ground line (sweep.along): a band across the lines, at right angles to
+// the ground line, from the height above it where the run starts to where
+// it ends, upstream of every capture circle (7 pixels before the first
+// circle the lines meet, 7 pixels more for each band before it), so that
+// it spans the lines before any is taken; its name at its top.
+struct diagram_run {
+  std::size_t conductor;  // 0-based
+  plane_point from, to, label;
+};
+std::vector<diagram_run> diagram_runs_of(const diagram_view &view, const sweep_picture &sweep);
 
 // Draw the sweep to path (.png or .svg), width x height pixels. Returns 0,
 // or 1 after a message.

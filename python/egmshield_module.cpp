@@ -985,7 +985,14 @@ PYBIND11_MODULE(egmshield, m) {
                              "I_m, kA: None where no current of the grid exposes the phases, nan "
                              "where the highest still does (see warnings)")
       .def_property_readonly("warnings",
-                             [](const study_outcome &o) { return egm::figure_warnings(o.report.input, o.report.result); },
+                             [](const study_outcome &o) {
+                               std::vector<std::string> lines;
+                               for (const egm::study_problem &w :
+                                    egm::figure_warnings(o.report.input, o.report.result)) {
+                                 lines.push_back(egm::problem_text(w));
+                               }
+                               return lines;
+                             },
                              "the warnings about the figures, one line each: the phases still "
                              "exposed at the grid's highest current, and a grid reaching further")
       .def_property_readonly("rates", &rates_of, "the share rates of egmshield's method")

@@ -124,8 +124,8 @@ void max_current_rows(std::FILE *out, const study_report &r) {
   }
   std::fprintf(out, "  %-20s %14s\n", "all phases",
                max_current_text(e.total, res.max_current.total, res.current).c_str());
-  for (const std::string &w : figure_warnings(r.input, res)) {
-    std::fprintf(out, "  warning: %s\n", w.c_str());
+  for (const study_problem &w : figure_warnings(r.input, res)) {
+    std::fprintf(out, "  warning: %s\n", problem_text(w).c_str());
   }
 }
 
@@ -225,6 +225,18 @@ std::string group_members(const study &s, std::size_t g) {
 
 namespace {
 
+// Whether the search beyond the grid, doubling the current from top (kA),
+// reaches the ceiling by a doubling: the current before the ceiling, twice
+// it, is the ceiling (doubling is exact, so this retraces the search's
+// currents bit for bit). False when top is at or above the ceiling.
+bool ceiling_is_doubled(double top) {
+  double before = top;
+  while (before < beyond_grid_ceiling_kA && 2.0 * before < beyond_grid_ceiling_kA) {
+    before *= 2.0;
+  }
+  return before < beyond_grid_ceiling_kA && 2.0 * before == beyond_grid_ceiling_kA;
+}
+
 // The warning of the phases still exposed at the grid's highest current
 // whose exposure was followed equally far (the first of them b), named in
 // the tower's order.
@@ -245,7 +257,16 @@ std::string beyond_grid_warning(const study &s, const study_result &r, const bey
     return text + "no current beyond it was tried, the search doubling the current only up to " +
            number_text(beyond_grid_ceiling_kA) + " kA";
   }
-  text += "doubling the current, " + they + " ";
+  // The currents the search tried are the grid's highest doubled, the last
+  // the ceiling itself; the ceiling named (exposed or clear) is a doubling
+  // only when twice the current before it reaches it exactly.
+  const bool ceiling_named = b.exposed_kA == beyond_grid_ceiling_kA || b.clear_kA == beyond_grid_ceiling_kA;
+  if (ceiling_named && !ceiling_is_doubled(r.current.back())) {
+    text += "following the current up (doubling it, up to " + number_text(beyond_grid_ceiling_kA) + " kA), " +
+            they + " ";
+  } else {
+    text += "doubling the current, " + they + " ";
+  }
   if (std::isnan(b.clear_kA)) {
     return text + (one ? "is" : "are") + " still exposed at " + number_text(b.exposed_kA) +
            " kA, and no grid of lightning currents takes " + (one ? "it" : "them") + " in";
@@ -276,8 +297,8 @@ std::string beyond_grid_warning(const study &s, const study_result &r, const bey
 
 }  // namespace
 
-std::vector<std::string> figure_warnings(const study &s, const study_result &r) {
-  std::vector<std::string> warnings;
+std::vector<study_problem> figure_warnings(const study &s, const study_result &r) {
+  std::vector<study_problem> warnings;
   std::vector<bool> told(r.beyond_grid.size(), false);
   for (std::size_t i = 0; i < r.beyond_grid.size(); ++i) {
     const beyond_grid_phase &b = r.beyond_grid[i];
@@ -293,7 +314,10 @@ std::vector<std::string> figure_warnings(const study &s, const study_result &r) 
         told[j] = true;
       }
     }
-    warnings.push_back(beyond_grid_warning(s, r, b, phases));
+    study_problem p;
+    p.kind = problem_kind::beyond_grid;
+    p.reason = beyond_grid_warning(s, r, b, phases);
+    warnings.push_back(p);
   }
   return warnings;
 }
@@ -448,7 +472,11 @@ std::string study_json_text(const study_report &r) {
     currents.push_back(row);
   }
   j["currents"] = currents;
-  j["warnings"] = figure_warnings(s, res);
+  nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
+  for (const study_problem &w : figure_warnings(s, res)) {
+    warnings.push_back(problem_text(w));
+  }
+  j["warnings"] = warnings;
   return json_text(j) + "\n";
 }
 

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "study/analyse_study.h"
+#include "study/problem.h"
 
 namespace egm {
 
@@ -73,7 +74,7 @@ inline constexpr const char *tfr_key = "tfr_per_100km_year";
 // total the lowest), "backflash_first_phase", "bfr_per_100km_year" and
 // "tfr_per_100km_year", null where not available; and "currents": [{ "current_kA",
 // "current_weight", "exposure_m": { "total", "groups" }, "share_all_phases",
-// "share_<group>" }]; "warnings", figure_warnings'. A value that is not a
+// "share_<group>" }]; "warnings", the problem_text of each of figure_warnings'. A value that is not a
 // number is null; every other double reads back exactly.
 std::string study_json_text(const study_report &r);
 
@@ -88,8 +89,10 @@ std::string study_csv_text(const study_report &r);
 // grid of the study's lowest current and step reaching the first current
 // found clear ([currents] count; when that needs more currents than a
 // study may have, the most with a step rounded up to three figures).
-// Phases followed equally far share one line.
-std::vector<std::string> figure_warnings(const study &s, const study_result &r);
+// Phases followed equally far share one line. Each is a problem of kind
+// beyond_grid with no source, line or key: its words are its reason, so
+// problem_text of it is the line itself.
+std::vector<study_problem> figure_warnings(const study &s, const study_result &r);
 
 // "3, 6, 9, 12": the names of the conductors of phase group g (0-based) of
 // a study, in the tower's order.

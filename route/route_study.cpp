@@ -486,8 +486,8 @@ tower_figures compute_tower(const route_tower &t, int threads, const std::atomic
     f.status = cancelled_status;
     return f;
   }
-  for (const std::string &w : figure_warnings(used, r)) {
-    warnings.push_back({problem_kind::beyond_grid, "", 0, "", -1, "", "", w});
+  for (const study_problem &w : figure_warnings(used, r)) {
+    warnings.push_back(w);
   }
   f.warning = warning_cell(warnings);
   f.groups = used.groups;

@@ -190,10 +190,15 @@ double grid_current(const study &s, int i) {
 //  * per_profile_line + per_profile_slope * t: a line of a window over a
 //    profile, per construction (the runs held against the surface, the
 //    lines near the ground's competition decided one by one), t the
-//    profile's slope from end to end (a slope's surface splits the runs'
-//    proofs): 8 ns on zigzags of 3 m teeth, 48 ns under examples/hillside.toml
-//    (t = 0.364; 0.053 s, 0.53 s and 5.5 s at lines 10 cm, 1 cm and 1 mm
-//    apart);
+//    profile's steepness (shape_of: a slope's surface splits the runs'
+//    proofs, and so does ground falling below the tower): 8 ns on zigzags
+//    of 3 m teeth, 48 ns under examples/hillside.toml (t = 0.364; 0.053 s,
+//    0.53 s and 5.5 s at lines 10 cm, 1 cm and 1 mm apart); under its
+//    tower without the trees, 160 currents, lines 1 cm apart, over 2,000 m
+//    at tan 20 degrees (t = 0.364): a slope of 2 points 67 s (32 ns), of
+//    2,000 points 52 s, a ridge of 2,000 points with its top at the tower
+//    51 s, a valley of 2,000 points with its bottom at the tower 25 s
+//    (t = 0), 12 s of each of the last three the surfaces;
 //  * per_surface_point, per_surface_reach: a capture surface, per profile
 //    point, and per point and unit of rho over the points' mean spacing (a
 //    jagged profile's arcs each meet every edge within 2 rho: a smooth one
@@ -205,24 +210,33 @@ constexpr double per_window_line = 0.5e-9;
 constexpr double per_literal_line = 3.9e-9;
 constexpr double per_literal_rise = 51e-9;
 constexpr double per_profile_line = 8e-9;
-constexpr double per_profile_slope = 110e-9;
+constexpr double per_profile_slope = 75e-9;
 constexpr double per_surface_point = 3e-7;
 constexpr double per_surface_reach = 6e-7;
 
 // The profile's points, their mean spacing across x (m; 1 m for a profile
-// of no width) and its slope from end to end (no unit; 0 for a profile of
-// no width).
+// of no width) and its steepness for the cost of its lines (no unit; 0
+// for a profile of no width): the larger of its slope from end to end and
+// its fall from the tower's foot (foot, m) to its lowest point over half
+// its width. The sweep's level stage works down to the ground's lowest
+// bound, so the deeper the ground falls below the tower, the more lines
+// are held against the surface: a ridge falling from the tower to both
+// sides costs as a slope as steep (its end-to-end slope, 0, would say
+// level ground), a valley rising from it as level ground. A slope through
+// the foot at its middle gives its slope either way.
 struct profile_shape {
   double points = 0.0, spacing = 1.0, slope = 0.0;
 };
 
-profile_shape shape_of(const ground_profile &p) {
+profile_shape shape_of(const ground_profile &p, double foot) {
   profile_shape shape;
   const std::size_t n = p.x.size();
   shape.points = static_cast<double>(n);
   if (n >= 2 && p.x[n - 1] > p.x[0]) {
-    shape.spacing = (p.x[n - 1] - p.x[0]) / static_cast<double>(n - 1);
-    shape.slope = std::fabs(p.z[n - 1] - p.z[0]) / (p.x[n - 1] - p.x[0]);
+    const double width = p.x[n - 1] - p.x[0];
+    shape.spacing = width / static_cast<double>(n - 1);
+    const double lowest = *std::min_element(p.z.begin(), p.z.end());
+    shape.slope = std::fmax(std::fabs(p.z[n - 1] - p.z[0]) / width, std::fmax(foot - lowest, 0.0) / (0.5 * width));
   }
   return shape;
 }
@@ -290,7 +304,7 @@ current_work work_at(const study &s, const layout &l, double current) {
   current_work w;
   const double foot = foot_height(s);
   const bool profile = !s.profile.x.empty();
-  const profile_shape shape = shape_of(s.profile);
+  const profile_shape shape = shape_of(s.profile, foot);
   const double n = static_cast<double>(l.n);
   const double pieces = 2.0 * shape.points + 1.0;
   const bool exact = s.construction == construction_kind::exact;

@@ -392,8 +392,8 @@ int run_study_report(const report_request &r) {
   egm::warn_thread_request(r.threads);
   report.result = analyse_with_progress(report.input, r);
   egm::warn_meaningless_rate("the total SFR", report.result.sfr.total);
-  for (const std::string &w : egm::figure_warnings(report.input, report.result)) {
-    egm::report_warning("%s", w.c_str());
+  for (const egm::study_problem &w : egm::figure_warnings(report.input, report.result)) {
+    egm::report_warning("%s", egm::problem_text(w).c_str());
   }
   const bool reported = !egm::any_on_standard_output(outputs);
   if (reported) {

@@ -59,6 +59,43 @@ egm::study side_study(int currents, double spacing) {
   return s;
 }
 
+// The time over a profile of 2,000 points from -1000 m to 1000 m under the
+// tower of examples/hillside.toml without its trees, ieee-1243, 160
+// currents from 2 kA in steps of 0.25 kA, lines 1 cm apart: a slope rising
+// at tan 20 degrees, a ridge falling from the tower at the same steepness
+// to both sides, and a valley rising from it so; measured with --threads 1
+// on the shared development machine: the slope 52 s, the ridge 51 s, the
+// valley 25 s (12 s of each the capture surfaces). The ground falling
+// below the tower costs, not the profile's end-to-end slope: that, 0, put
+// the ridge at 41 s, a ridge and a slope of one cost 3 times apart; the
+// profile's rise and fall put the valley at 94 s. Each is held to its
+// measurement within a factor of 2.
+TEST(StudySize, GroundFallingBelowTheTowerCostsAsASlope) {
+  const auto profiled = [](double (*height)(double)) {
+    egm::study s = zigzag_study(0, 0.0, 160);
+    for (int i = 0; i < 2000; ++i) {
+      const double x = -1000.0 + 2000.0 * i / 1999.0;
+      s.profile.x.push_back(x);
+      s.profile.z.push_back(height(x));
+    }
+    return s;
+  };
+  const struct {
+    const char *name;
+    double (*height)(double);
+    double measured;  // s
+  } rows[] = {
+      {"slope", [](double x) { return 0.36397 * x; }, 52.0},
+      {"ridge", [](double x) { return -0.36397 * std::fabs(x); }, 51.0},
+      {"valley", [](double x) { return 0.36397 * std::fabs(x); }, 25.0},
+  };
+  for (const auto &c : rows) {
+    const double estimate = egm::estimate_study(profiled(c.height)).seconds;
+    EXPECT_GE(estimate, c.measured / 2.0) << c.name;
+    EXPECT_LE(estimate, c.measured * 2.0) << c.name;
+  }
+}
+
 // The memory of a dense profile, up front. Every current holds the capture
 // surface of each of its constructions (two here: ieee-1243 credits each
 // phase height from its own), at most 2 n + 1 pieces of 80 bytes for n

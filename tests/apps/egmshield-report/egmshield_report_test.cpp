@@ -1341,13 +1341,40 @@ TEST(Report, WarningsOfPhasesBeyondTheGrid) {
         "above it: doubling the current, it is still exposed at 4 kA and takes no stroke at 1000 kA, and a "
         "grid reaching 1000 kA takes it in, such as [currents] count = 100000 with lowest_kA = 1 and "
         "step_kA = 0.01"}},
+      // From 2 kA the search tries 4, 8, ..., 8192 kA and then the ceiling,
+      // 10000 kA, which is no doubling of 8192 kA; the grid reaching it by
+      // hand: (10000 - 1) / 0.5 + 1 = 19999 currents.
+      {0.5, 2.0, {{0, 8192.0, 10000.0}},
+       {"phase \"A\" is" + head + "its I_m lies above the grid and its SFR and SFFOR leave out the currents "
+        "above it: following the current up (doubling it, up to 10000 kA), it is still exposed at 8192 kA and "
+        "takes no stroke at 10000 kA, and a grid reaching 10000 kA takes it in, such as [currents] count = "
+        "19999 with lowest_kA = 1 and step_kA = 0.5"}},
+      {0.5, 2.0, {{1, 10000.0, none}},
+       {"phase \"B\" is" + head + "its I_m lies above the grid and its SFR and SFFOR leave out the currents "
+        "above it: following the current up (doubling it, up to 10000 kA), it is still exposed at 10000 kA, "
+        "and no grid of lightning currents takes it in"}},
+      // From 625 kA the search tries 1250, 2500, 5000 and 10000 kA: the
+      // ceiling is a doubling (625 * 16 = 10000).
+      {0.5, 625.0, {{2, 5000.0, 10000.0}},
+       {"phase \"C\" is still exposed at 625 kA, the grid's highest current, so its I_m lies above the grid "
+        "and its SFR and SFFOR leave out the currents above it: doubling the current, it is still exposed at "
+        "5000 kA and takes no stroke at 10000 kA, and a grid reaching 10000 kA takes it in, such as "
+        "[currents] count = 19999 with lowest_kA = 1 and step_kA = 0.5"}},
   };
   for (const Case &c : cases) {
     s.step_kA = c.step;
     egm::study_result r;
     r.current = {1.0, c.top};
     r.beyond_grid = c.beyond;
-    EXPECT_EQ(egm::figure_warnings(s, r), c.warnings);
+    std::vector<std::string> texts;
+    for (const egm::study_problem &w : egm::figure_warnings(s, r)) {
+      // A record of its kind with no source, line or key: its words alone.
+      EXPECT_EQ(w.kind, egm::problem_kind::beyond_grid);
+      EXPECT_EQ(w.source + w.key, "");
+      EXPECT_EQ(w.line, 0);
+      texts.push_back(egm::problem_text(w));
+    }
+    EXPECT_EQ(texts, c.warnings);
   }
 }
 
