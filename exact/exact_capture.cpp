@@ -607,7 +607,7 @@ void surface_points_over(const circle_set &c, const exact_points &points, const 
   // region above it, so the two arcs crossing there are below the entry
   // height on either side of it. The level construction's ground crossings
   // lie at the surface's lowest point less its slack (1e-9 of the
-  // magnitudes, profile_ground_of), so under a level ray just inside the
+  // magnitudes, tower_ground_of), so under a level ray just inside the
   // region: kept, each would cut a piece of about 1e-7 m beside the
   // circle's crossing with the ray that only the full entry height decides.
   const double deep = ground.rho - 1e-12 * (ground.magnitude + ground.rho);

@@ -215,9 +215,8 @@ TEST(TerrainProbe, ExactConstructionGivesTheLiteralBitsOverHostileProfiles) {
           EXPECT_SAME_BITS(a[i].*field, b[i].*field) << h.name << ", rho " << rho << ", piece " << i;
         }
       }
-      const egm::tower_ground g = egm::tower_ground_of(h.ground, rho);
-      const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
-      const egm::tower_ground &ground = g;
+      const egm::tower_ground ground = egm::tower_ground_of(h.ground, rho);
+      const egm::exact_points at = egm::exact_points_of(circles, ground.level);
       const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
       for (int k = 1; k < 60; ++k) {
         const double theta = 3.141592653589793 * k / 60.0;
@@ -671,17 +670,16 @@ TEST(TerrainProbe, RandomHostileGroundsGiveTheLiteralBits) {
       const egm::study_circles c = egm::circles_of(s, current, 20.0);
       const int m = static_cast<int>(c.x.size());
       const egm::circle_set circles{c.x.data(), c.y.data(), c.r.data(), m};
-      const egm::tower_ground g = egm::tower_ground_of(s.profile, c.distances.ground);
+      const egm::tower_ground ground = egm::tower_ground_of(s.profile, c.distances.ground);
       const std::vector<egm::surface_piece> pieces = egm::capture_surface_literal(s.profile, c.distances.ground);
-      ASSERT_EQ(g.surface.size(), pieces.size()) << what;
+      ASSERT_EQ(ground.surface.size(), pieces.size()) << what;
       for (std::size_t i = 0; i < pieces.size(); ++i) {
-        EXPECT_SAME_BITS(g.surface[i].x0, pieces[i].x0) << what << ", piece " << i;
-        EXPECT_SAME_BITS(g.surface[i].y0, pieces[i].y0) << what << ", piece " << i;
-        EXPECT_SAME_BITS(g.surface[i].x1, pieces[i].x1) << what << ", piece " << i;
-        EXPECT_SAME_BITS(g.surface[i].y1, pieces[i].y1) << what << ", piece " << i;
+        EXPECT_SAME_BITS(ground.surface[i].x0, pieces[i].x0) << what << ", piece " << i;
+        EXPECT_SAME_BITS(ground.surface[i].y0, pieces[i].y0) << what << ", piece " << i;
+        EXPECT_SAME_BITS(ground.surface[i].x1, pieces[i].x1) << what << ", piece " << i;
+        EXPECT_SAME_BITS(ground.surface[i].y1, pieces[i].y1) << what << ", piece " << i;
       }
-      const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
-      const egm::tower_ground &ground = g;
+      const egm::exact_points at = egm::exact_points_of(circles, ground.level);
       const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
       for (int a = 1; a < 36; ++a) {
         const double theta = 3.141592653589793 * a / 36.0;
@@ -776,9 +774,8 @@ TEST(TerrainProbe, ExtremeGroundsGiveTheLiteralBits) {
       const egm::study_circles c = egm::circles_of(s, current, 20.0);
       const int m = static_cast<int>(c.x.size());
       const egm::circle_set circles{c.x.data(), c.y.data(), c.r.data(), m};
-      const egm::tower_ground g = egm::tower_ground_of(s.profile, c.distances.ground);
-      const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
-      const egm::tower_ground &ground = g;
+      const egm::tower_ground ground = egm::tower_ground_of(s.profile, c.distances.ground);
+      const egm::exact_points at = egm::exact_points_of(circles, ground.level);
       const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
       for (int a = 1; a < 180; ++a) {
         const double theta = 3.141592653589793 * a / 180.0;

@@ -413,9 +413,8 @@ TEST(Terrain, ExactWidthIsTheLinesHorizontalWidthWhereverTheyLand) {
   }
   const std::array<double, 2> cx{-4.0, 5.0}, cy{24.0, 30.0}, cr{18.0, 22.0};
   const egm::circle_set circles{cx.data(), cy.data(), cr.data(), 2};
-  const egm::tower_ground g = egm::tower_ground_of(p, 6.0);
-  const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
-  const egm::tower_ground &ground = g;
+  const egm::tower_ground ground = egm::tower_ground_of(p, 6.0);
+  const egm::exact_points at = egm::exact_points_of(circles, ground.level);
   const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
   for (const double degrees : {50.0, 75.0, 90.0, 120.0, 140.0}) {
     const double theta = degrees / 180.0 * egm_test::pi;
@@ -457,9 +456,8 @@ TEST(Terrain, NearlyCoincidentWiresSplitAtTheirCrossingLine) {
     const double split = px - py * k;
     // A corner 20 m up whose lines land 1e-4 m beside the split.
     const egm::ground_profile p = profile({-400.0, split + 1e-4 + 20.0 * k, 400.0}, {0.0, 20.0, 0.0});
-    const egm::tower_ground g = egm::tower_ground_of(p, 8.0);
-    const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
-    const egm::tower_ground &ground = g;
+    const egm::tower_ground ground = egm::tower_ground_of(p, 8.0);
+    const egm::exact_points at = egm::exact_points_of(circles, ground.level);
     const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
     egm::exact_capture out;
     egm::exact_capture_of(circles, theta, ground, at, surface, out);
@@ -550,15 +548,14 @@ TEST(Terrain, ExactConstructionOverAProfileGivesTheLiteralBits) {
     }
     const egm::circle_set circles{cx.data(), cy.data(), cr.data(), n};
     const double rho = trial % 4 == 3 ? 50.0 + 250.0 * unit(rng) : 1.0 + 55.0 * unit(rng);
-    const egm::tower_ground g = egm::tower_ground_of(p, rho);
-    const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
-    const egm::tower_ground &ground = g;
+    const egm::tower_ground ground = egm::tower_ground_of(p, rho);
+    const egm::exact_points at = egm::exact_points_of(circles, ground.level);
     const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
     egm::exact_surface_points kept = surface;
     kept.level_x.clear();
     kept.level_y.clear();
     for (std::size_t e = 0; e < at.x.size(); ++e) {
-      if (!(egm::profile_distance(p, at.x[e], at.y[e]) < rho - 1e-9 * (g.magnitude + rho))) {
+      if (!(egm::profile_distance(p, at.x[e], at.y[e]) < rho - 1e-9 * (ground.magnitude + rho))) {
         kept.level_x.push_back(at.x[e]);
         kept.level_y.push_back(at.y[e]);
       }
