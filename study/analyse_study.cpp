@@ -16,6 +16,7 @@
 #include "geometry/constants.h"
 #include "geometry/first_capture.h"
 #include "geometry/run_record.h"
+#include "geometry/tower_ground.h"
 #include "sweep/sweep_capture.h"
 #include "sweep/sweep_runs.h"
 #include "sweep/sweep_profile.h"
@@ -419,16 +420,17 @@ struct cell_views {
 // lines taken (spacing 1), otherwise the lines spacing_m apart across them
 // (sweep/sweep_along.h), their run record kept by height. air is the
 // lines' horizontal width in the air per metre across them (air_width).
-// Over level ground only: a profile is never turned, and its stroke
-// angles, from level ground, never run along it.
-void along_cell(const study &s, const layout &l, const study_circles &circles, double ground,
+// Over level ground only (ground.level its ground distance): a profile is
+// never turned, and its stroke angles, from level ground, never run along
+// it.
+void along_cell(const study &s, const layout &l, const study_circles &circles, const tower_ground &ground,
                 const exact_points &points, bool from_left, double air, std::size_t c, cell_record &cell) {
   const int n = l.n;
   const auto count = static_cast<std::size_t>(n);
   const circle_set set{circles.x.data(), circles.y.data(), circles.r.data(), n};
   if (s.construction == construction_kind::exact) {
     thread_local exact_capture e;
-    exact_capture_along(set, from_left, ground, points, e);
+    exact_capture_along(set, from_left, ground.level, points, e);
     cell.step = 1.0;
     for (std::size_t j = 0; j < count; ++j) {
       if (l.construction[j] == static_cast<int>(c)) {
@@ -440,14 +442,14 @@ void along_cell(const study &s, const layout &l, const study_circles &circles, d
     }
     return;
   }
-  const along_lines lines = along_lines_of(set, ground, s.spacing_m);
+  const along_lines lines = along_lines_of(set, ground.level, s.spacing_m);
   std::array<conductor_run, max_conductors> runs{};
   std::array<long long, max_conductors> taken{};
   int last_opened = 0;
   int last_extended = 0;
   for (std::int32_t i = 0; i < lines.count; ++i) {
     const double h = (lines.first + static_cast<double>(i)) * lines.step;
-    const int k = along_capture(set, from_left, ground, h);
+    const int k = along_capture(set, from_left, ground.level, h);
     if (k != 0) {
       record_line(runs.data(), h, k, run_opening::start_and_end, last_opened, last_extended);
       ++taken[static_cast<std::size_t>(k) - 1];
@@ -481,7 +483,7 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
   for (std::size_t c = 0; c < l.heights.size(); ++c) {
     const study_circles &circles = setup.circles[c];
     if (along) {
-      along_cell(s, l, circles, setup.grounds[c].level, setup.points[c], theta > half_pi, air, c, cell);
+      along_cell(s, l, circles, setup.grounds[c], setup.points[c], theta > half_pi, air, c, cell);
       continue;
     }
     if (s.construction == construction_kind::exact) {
