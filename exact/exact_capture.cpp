@@ -595,12 +595,10 @@ void covered_arcs(const circle_set &c, const exact_points &points, exact_surface
   }
 }
 
-}  // namespace
-
-exact_surface_points exact_surface_points_of(const circle_set &c, const exact_points &points,
-                                             const exact_ground &ground) {
-  exact_surface_points out;
-  out.index = surface_index_of(*ground.surface, ground.bounded);
+// The surface points of the profile under ground into out (empty).
+void surface_points_over(const circle_set &c, const exact_points &points, const tower_ground &ground,
+                         exact_surface_points &out) {
+  out.index = surface_index_of(ground.surface, ground.bounded);
   covered_arcs(c, points, out);
   // The level events' points inside the ground's capture region (closer
   // to the profile than rho by more than 1e-12 of the magnitudes, far
@@ -609,17 +607,17 @@ exact_surface_points exact_surface_points_of(const circle_set &c, const exact_po
   // region above it, so the two arcs crossing there are below the entry
   // height on either side of it. The level construction's ground crossings
   // lie at the surface's lowest point less its slack (1e-9 of the
-  // magnitudes, profile_ground_of), so under a level ray just inside the
+  // magnitudes, tower_ground_of), so under a level ray just inside the
   // region: kept, each would cut a piece of about 1e-7 m beside the
   // circle's crossing with the ray that only the full entry height decides.
-  const double deep = ground.rho - 1e-12 * (ground.size + ground.rho);
+  const double deep = ground.rho - 1e-12 * (ground.magnitude + ground.rho);
   for (std::size_t e = 0; e < points.x.size(); ++e) {
     if (!(profile_distance(*ground.profile, points.x[e], points.y[e]) < deep)) {
       out.level_x.push_back(points.x[e]);
       out.level_y.push_back(points.y[e]);
     }
   }
-  const std::vector<surface_piece> &surface = *ground.surface;
+  const std::vector<surface_piece> &surface = ground.surface;
   const auto add = [&](double x, double y) {
     if (!inside_any(c, points, x, y)) {
       out.x.push_back(x);
@@ -661,36 +659,7 @@ exact_surface_points exact_surface_points_of(const circle_set &c, const exact_po
       }
     }
   }
-  return out;
 }
-
-namespace {
-
-bool capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
-                  const exact_surface_points &surface_points, bool literal, int only, exact_capture &out);
-
-}  // namespace
-
-void exact_capture_over(const circle_set &c, double theta, const exact_ground &ground,
-                        const exact_points &points, const exact_surface_points &surface_points,
-                        exact_capture &out) {
-  capture_over(c, theta, ground, points, surface_points, false, -1, out);
-}
-
-void exact_capture_over_literal(const circle_set &c, double theta, const exact_ground &ground,
-                                const exact_points &points, const exact_surface_points &surface_points,
-                                exact_capture &out) {
-  capture_over(c, theta, ground, points, surface_points, true, -1, out);
-}
-
-bool exact_takes_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
-                      const exact_surface_points &surface_points, int k) {
-  thread_local exact_capture scratch;
-  return std::find(points.circles.begin(), points.circles.end(), k) != points.circles.end() &&
-         capture_over(c, theta, ground, points, surface_points, false, k, scratch);
-}
-
-namespace {
 
 // Sorts events into the order std::sort gives them by merging its two
 // runs (the level events before level_end, already sorted; the surface's
@@ -712,33 +681,23 @@ bool merged_in_order(std::vector<double> &events, std::size_t level_end) {
   return true;
 }
 
-// With only >= 0 (a circle that can capture), nothing is laid out: true
-// as soon as an interval goes to that circle. Its winner is not searched
-// for: the circle is asked whether it beats every other (beats_all), which
-// a circle beaten early, or out of reach, answers at once.
-bool capture_over(const circle_set &c, double theta, const exact_ground &ground, const exact_points &points,
-                  const exact_surface_points &surface_points, bool literal, int only, exact_capture &out) {
-  const prepared p = started(c, theta, points, out);
-  const auto place = static_cast<std::size_t>(
-      std::find(p.k.begin(), p.k.begin() + static_cast<std::ptrdiff_t>(p.n), only) - p.k.begin());
-  // The circles the highest at no line, left out of the search (a circle
-  // higher than all the others is higher than these too).
-  std::array<bool, max_conductors> hidden{};
-  for (std::size_t j = 0; j < p.n && !literal; ++j) {
-    hidden[j] = hidden_at(p, surface_points, j, theta);
-  }
-  if (only >= 0 && hidden[place]) {
-    return false;
-  }
-  const by_top tops = tops_of(p, points, literal ? nullptr : hidden.data());
-  std::size_t last_winner = p.n;
-  thread_local std::vector<double> events;
-  // The level events, the lowest entry height standing for the ground
-  // distance (no reach end is left out for being below it).
+// The two forms of the construction over a profile: fast (the circles the
+// highest at no line left out, the events merged, the entry height between
+// bounds first) and literal (every circle in turn, every event sorted,
+// ground_entry_height itself), the form the fast one is held to.
+enum class over_form { fast, literal };
+
+// The events of the construction over a profile at the angle theta p was
+// prepared for (out's reach from started), sorted, without repeats: the
+// level events (the lowest entry height standing for the ground distance:
+// no reach end is left out for being below it) and those of the profile
+// within the reach of some circle (no capture lies beyond it).
+void over_events(const circle_set &c, const prepared &p, double theta, const tower_ground &ground,
+                 const exact_points &points, const exact_surface_points &surface_points, over_form form,
+                 const exact_capture &out, std::vector<double> &events) {
+  const bool literal = form == over_form::literal;
   collect_events(c, p, theta, -HUGE_VAL, points, &surface_points, !literal, events);
   const std::size_t level_end = events.size();
-  // The profile's events, those within the reach of some circle only: no
-  // capture lies beyond it.
   const auto push = [&](double g) {
     if (g >= out.reach_from && g <= out.reach_to) {
       events.push_back(g);
@@ -755,16 +714,17 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
   // |g0| + |g1| of a piece is at most 2 size (1 + |cot|): a segment whose
   // rise across the strokes is clearly beyond 1e-9 of that (and of the
   // rounding of either form) is not along them.
-  const double along = 1e-9 * (2.0 * ground.size * (1.0 + std::fabs(p.cot)) + ground.size) +
-                       1e-12 * ground.size * (1.0 + std::fabs(p.cot));
-  for (const surface_piece &piece : *ground.surface) {
+  const double size = ground.magnitude;
+  const double along = 1e-9 * (2.0 * size * (1.0 + std::fabs(p.cot)) + size) +
+                       1e-12 * size * (1.0 + std::fabs(p.cot));
+  for (const surface_piece &piece : ground.surface) {
     if (piece.kind == piece_kind::segment &&
         (literal || !(std::fabs((piece.x1 - piece.x0) - (piece.y1 - piece.y0) * p.cot) > along))) {
       // A segment along the strokes (a vertical face under vertical
       // strokes): the entry height jumps at its ends.
       const double g0 = ground_position(piece.x0, piece.y0, p.cot);
       const double g1 = ground_position(piece.x1, piece.y1, p.cot);
-      if (std::fabs(g1 - g0) <= 1e-9 * (std::fabs(g0) + std::fabs(g1) + ground.size)) {
+      if (std::fabs(g1 - g0) <= 1e-9 * (std::fabs(g0) + std::fabs(g1) + size)) {
         push(g0);
         push(g1);
       }
@@ -786,21 +746,89 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
       }
     }
   }
-  thread_local surface_bands bands;
-  bool laid = literal;
-  index_hints hints;
-  if (literal) {
-    bands.prepare(*ground.surface, ground.bounded, ground.size, p.cot, out.reach_from, out.reach_to);
-  }
-  // The index's rounding room: that of the buckets.
-  const double slack = 1e-9 * (ground.size + 2.0 * std::fmax(std::fabs(out.reach_from), std::fabs(out.reach_to))) *
-                       (1.0 + std::fabs(p.cot));
   if (literal || !merged_in_order(events, level_end)) {
     std::sort(events.begin(), events.end());
   }
   events.erase(std::unique(events.begin(), events.end()), events.end());
-  // Each piece between neighbouring events is decided at its middle. Only
-  // the events within the reach of some circle can bound a capture.
+}
+
+// Whether a winner's crossing at height (m) on the line at mid (m) reaches
+// that line's entry into the ground's capture region, fast: between the
+// bounds of the surface's index, else between those of the surface's
+// pieces in mid's buckets, else from the line's highest crossing with the
+// surface, and ground_entry_height itself only when that is too near to
+// call. The buckets are laid only when first wanted, once per
+// construction. Each answer is the literal one, height >= the entry height.
+class entry_test {
+ public:
+  entry_test(double theta, const tower_ground &ground, const exact_surface_points &surface_points,
+             const prepared &p, const exact_capture &out)
+      : theta_(theta), cot_(p.cot), ground_(ground), index_(surface_points.index), out_(out),
+        // The index's rounding room: that of the buckets.
+        slack_(1e-9 * (ground.magnitude + 2.0 * std::fmax(std::fabs(out.reach_from), std::fabs(out.reach_to))) *
+               (1.0 + std::fabs(p.cot))) {}
+
+  bool reached(double mid, double height) {
+    const entry_range known = index_.entry(cot_, mid, slack_, height, hints_);
+    if (height < known.lo) {
+      return false;
+    }
+    if (height >= known.hi) {
+      return true;
+    }
+    thread_local surface_bands bands;
+    if (!laid_) {
+      bands.prepare(ground_.surface, ground_.bounded, ground_.magnitude, cot_, out_.reach_from, out_.reach_to);
+      laid_ = true;
+    }
+    const entry_range near = bands.rough(mid, mid);
+    if (height < near.lo) {
+      return false;
+    }
+    if (height >= near.hi) {
+      return true;
+    }
+    const entry_range entry = bands.line(mid);
+    return !(height < entry.lo ||
+             (!(height >= entry.hi) && !(height >= ground_entry_height(*ground_.profile, ground_.rho, theta_, mid))));
+  }
+
+ private:
+  double theta_, cot_;
+  const tower_ground &ground_;
+  const surface_index &index_;
+  const exact_capture &out_;
+  double slack_;
+  index_hints hints_;
+  bool laid_ = false;
+};
+
+// The circles (by place in p) the highest at no line in the fast form,
+// left out of its search: a circle higher than all the others is higher
+// than these too.
+std::array<bool, max_conductors> hidden_of(const prepared &p, const exact_surface_points &surface_points,
+                                           double theta) {
+  std::array<bool, max_conductors> hidden{};
+  for (std::size_t j = 0; j < p.n; ++j) {
+    hidden[j] = hidden_at(p, surface_points, j, theta);
+  }
+  return hidden;
+}
+
+// The construction over a profile in either form: each piece between
+// neighbouring events within the reach of some circle is decided at its
+// middle, and neighbouring pieces of one winner are merged.
+void capture_over(const circle_set &c, double theta, const tower_ground &ground, const exact_points &points,
+                  const exact_surface_points &surface_points, over_form form, exact_capture &out) {
+  const bool literal = form == over_form::literal;
+  const prepared p = started(c, theta, points, out);
+  const std::array<bool, max_conductors> hidden =
+      literal ? std::array<bool, max_conductors>{} : hidden_of(p, surface_points, theta);
+  const by_top tops = tops_of(p, points, literal ? nullptr : hidden.data());
+  std::size_t last_winner = p.n;
+  thread_local std::vector<double> events;
+  over_events(c, p, theta, ground, points, surface_points, form, out, events);
+  entry_test entry(theta, ground, surface_points, p, out);
   for (std::size_t e = 0; e + 1 < events.size(); ++e) {
     const double from = events[e];
     const double to = events[e + 1];
@@ -809,43 +837,10 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
     }
     const double mid = from + (to - from) / 2.0;
     double height = 0.0;
-    if (only >= 0 && !beats_all(p, tops, place, mid, last_winner, height)) {
+    const int w = literal ? plain_highest(p, mid, height) : highest(p, tops, mid, last_winner, height);
+    if (w < 0 || !(literal ? height >= ground_entry_height(*ground.profile, ground.rho, theta, mid)
+                           : entry.reached(mid, height))) {
       continue;
-    }
-    const int w = only >= 0 ? only : literal ? plain_highest(p, mid, height) : highest(p, tops, mid, last_winner, height);
-    if (w < 0) {
-      continue;
-    }
-    if (literal && !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid))) {
-      continue;
-    }
-    // The entry height between the bounds of the index, else between those
-    // of the surface's pieces in mid's buckets, else from the line's
-    // highest crossing with the surface, worked out in full only when too
-    // near to call. The buckets are laid only when first wanted.
-    const entry_range known =
-        literal ? entry_range{-HUGE_VAL, -HUGE_VAL} : surface_points.index.entry(p.cot, mid, slack, height, hints);
-    if (height < known.lo) {
-      continue;
-    }
-    if (!literal && !(height >= known.hi) && !laid) {
-      bands.prepare(*ground.surface, ground.bounded, ground.size, p.cot, out.reach_from, out.reach_to);
-      laid = true;
-    }
-    const entry_range near =
-        literal || height >= known.hi ? entry_range{-HUGE_VAL, -HUGE_VAL} : bands.rough(mid, mid);
-    if (height < near.lo) {
-      continue;
-    }
-    if (!(height >= known.hi) && !(height >= near.hi)) {
-      const entry_range entry = bands.line(mid);
-      if (height < entry.lo || (!(height >= entry.hi) &&
-                                !(height >= ground_entry_height(*ground.profile, ground.rho, theta, mid)))) {
-        continue;
-      }
-    }
-    if (only >= 0) {
-      return true;
     }
     const int k = w + 1;
     if (!out.intervals.empty() && out.intervals.back().conductor == k && out.intervals.back().to == from) {
@@ -857,9 +852,81 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
   for (const capture_interval &i : out.intervals) {
     out.width[static_cast<std::size_t>(i.conductor) - 1] += i.to - i.from;
   }
+}
+
+// Whether the fast construction gives the circle numbered k (one that can
+// capture) an interval. Nothing is laid out, and its winner is not searched
+// for: the circle is asked whether it beats every other at each piece's
+// middle (beats_all), which a circle beaten early, or out of reach,
+// answers at once; true at the first such piece whose line reaches the
+// entry height.
+bool takes_over(const circle_set &c, double theta, const tower_ground &ground, const exact_points &points,
+                const exact_surface_points &surface_points, int k) {
+  thread_local exact_capture scratch;
+  const prepared p = started(c, theta, points, scratch);
+  const auto place = static_cast<std::size_t>(
+      std::find(p.k.begin(), p.k.begin() + static_cast<std::ptrdiff_t>(p.n), k) - p.k.begin());
+  const std::array<bool, max_conductors> hidden = hidden_of(p, surface_points, theta);
+  if (hidden[place]) {
+    return false;
+  }
+  const by_top tops = tops_of(p, points, hidden.data());
+  std::size_t last_winner = p.n;
+  thread_local std::vector<double> events;
+  over_events(c, p, theta, ground, points, surface_points, over_form::fast, scratch, events);
+  entry_test entry(theta, ground, surface_points, p, scratch);
+  for (std::size_t e = 0; e + 1 < events.size(); ++e) {
+    const double from = events[e];
+    const double to = events[e + 1];
+    if (to < scratch.reach_from || from > scratch.reach_to) {
+      continue;
+    }
+    const double mid = from + (to - from) / 2.0;
+    double height = 0.0;
+    if (beats_all(p, tops, place, mid, last_winner, height) && entry.reached(mid, height)) {
+      return true;
+    }
+  }
   return false;
 }
 
 }  // namespace
+
+exact_surface_points exact_surface_points_of(const circle_set &c, const exact_points &points,
+                                             const tower_ground &ground) {
+  exact_surface_points out;
+  if (!exact_level(ground)) {
+    surface_points_over(c, points, ground, out);
+  }
+  return out;
+}
+
+void exact_capture_of(const circle_set &c, double theta, const tower_ground &ground, const exact_points &points,
+                      const exact_surface_points &surface_points, exact_capture &out) {
+  if (exact_level(ground)) {
+    exact_capture_of(c, theta, ground.level, points, out);
+  } else {
+    capture_over(c, theta, ground, points, surface_points, over_form::fast, out);
+  }
+}
+
+void exact_capture_literal(const circle_set &c, double theta, const tower_ground &ground,
+                           const exact_points &points, const exact_surface_points &surface_points,
+                           exact_capture &out) {
+  if (exact_level(ground)) {
+    exact_capture_of(c, theta, ground.level, points, out);
+  } else {
+    capture_over(c, theta, ground, points, surface_points, over_form::literal, out);
+  }
+}
+
+bool exact_takes_over(const circle_set &c, double theta, const tower_ground &ground, const exact_points &points,
+                      const exact_surface_points &surface_points, int k) {
+  if (exact_level(ground)) {
+    return true;
+  }
+  return std::find(points.circles.begin(), points.circles.end(), k) != points.circles.end() &&
+         takes_over(c, theta, ground, points, surface_points, k);
+}
 
 }  // namespace egm

@@ -34,6 +34,7 @@
 #include "exact/surface_index.h"
 #include "geometry/circle_set.h"
 #include "geometry/ground_profile.h"
+#include "geometry/tower_ground.h"
 
 namespace egm {
 
@@ -102,28 +103,6 @@ void exact_capture_of(const circle_set &circles, double theta, double ground,
 void exact_capture_along(const circle_set &circles, bool from_left, double ground, const exact_points &points,
                          exact_capture &out);
 
-// Over a ground profile: a line goes to the conductor of the highest upper
-// crossing when that height reaches the line's entry into the ground's
-// capture region (ground_entry_height), and each interval counts with its
-// width along the ground line at height 0, the lines' horizontal width as
-// on level ground, wherever they land. The events are the level ones
-// (points found with a ground distance at or below every entry height, so
-// that no change of winner is missed, less those deep inside the ground's
-// capture region) and those of the profile: where a circle crosses the
-// capture surface (on a level piece by the level construction's own
-// formula, so that level ground through the profile path keeps its bits),
-// where a line touches one of its corner arcs, and the ends of a piece
-// that lies along the strokes. Where the surface changes piece the entry
-// height is continuous and no winner changes; those points are events only
-// for a surface with gaps.
-struct exact_ground {
-  const ground_profile *profile;
-  double rho;                               // m
-  const std::vector<surface_piece> *surface;  // capture_surface(*profile, rho)
-  bool bounded;  // the surface is continuous (sweep/sweep_profile.h's profile_ground)
-  double size;   // m, the largest |x|, |z| of the profile plus rho
-};
-
 // The angle-free points of the profile's events for the circles that can
 // capture (points found for the same circles): crossings with the surface
 // and the surface's corners, m; and the surface's index.
@@ -145,27 +124,52 @@ struct exact_surface_points {
   // the ground's capture region, m.
   std::vector<double> level_x, level_y;
 };
+// Empty over a ground the construction takes as level (exact_level).
 exact_surface_points exact_surface_points_of(const circle_set &circles, const exact_points &points,
-                                             const exact_ground &ground);
+                                             const tower_ground &ground);
 
-// The construction at angle theta over the profile; points from
-// exact_points_of with a ground distance at or below every entry height.
-void exact_capture_over(const circle_set &circles, double theta, const exact_ground &ground,
-                        const exact_points &points, const exact_surface_points &surface_points,
-                        exact_capture &out);
+// The construction at angle theta over the ground under the tower, the
+// one entry of the study: over ground it takes as level (exact_level:
+// level ground, a plane slope in its turned frame, a flat profile) the
+// level construction at ground.level, exact_capture_of above, with its
+// bits; surface_points are then not read (exact_surface_points_of gives
+// them empty).
+// Over a ground profile a line goes to the conductor of the highest upper
+// crossing when that height reaches the line's entry into the ground's
+// capture region (ground_entry_height), and each interval counts with its
+// width along the ground line at height 0, the lines' horizontal width as
+// on level ground, wherever they land. The events are the level ones
+// (points found with a ground distance at or below every entry height, so
+// that no change of winner is missed, less those deep inside the ground's
+// capture region) and those of the profile: where a circle crosses the
+// capture surface (on a level piece by the level construction's own
+// formula, so that level ground through the profile path keeps its bits),
+// where a line touches one of its corner arcs, and the ends of a piece
+// that lies along the strokes. Where the surface changes piece the entry
+// height is continuous and no winner changes; those points are events only
+// for a surface with gaps.
+// points come from exact_points_of with ground.level, at or below every
+// entry height, and surface_points from exact_surface_points_of for the same
+// circles and ground.
+void exact_capture_of(const circle_set &circles, double theta, const tower_ground &ground,
+                      const exact_points &points, const exact_surface_points &surface_points,
+                      exact_capture &out);
 
-// The same with every piece decided literally: every circle in turn,
-// ground_entry_height itself. The form exact_capture_over is held to, to
-// the bit.
-void exact_capture_over_literal(const circle_set &circles, double theta, const exact_ground &ground,
-                                const exact_points &points, const exact_surface_points &surface_points,
-                                exact_capture &out);
+// The same with every piece over a profile decided literally: every circle
+// in turn, every event sorted, ground_entry_height itself. The form
+// exact_capture_of over a profile is held to, to the bit; over level ground
+// the level construction itself.
+void exact_capture_literal(const circle_set &circles, double theta, const tower_ground &ground,
+                           const exact_points &points, const exact_surface_points &surface_points,
+                           exact_capture &out);
 
-// Whether exact_capture_over at angle theta gives conductor k (0-based)
-// an interval, found without the others' intervals or widths: its width
-// there is 0 when not. Stops at the first interval of k's; false for a k
-// that cannot capture.
-bool exact_takes_over(const circle_set &circles, double theta, const exact_ground &ground,
+// Whether exact_capture_of at angle theta over a profile gives conductor k
+// (0-based) an interval, found without the others' intervals or widths:
+// its width there is 0 when not. Stops at the first interval of k's;
+// false for a k that cannot capture. Over ground the construction takes as
+// level it is not asked apart from the construction, as cheap as the
+// question: true, the cell itself to be worked out.
+bool exact_takes_over(const circle_set &circles, double theta, const tower_ground &ground,
                       const exact_points &points, const exact_surface_points &surface_points, int k);
 
 }  // namespace egm

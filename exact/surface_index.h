@@ -44,7 +44,7 @@ struct surface_index {
 };
 
 // The index of a surface; not usable unless bounded (the surface is
-// continuous, sweep/sweep_profile.h's profile_ground) and it has pieces of
+// continuous, geometry/tower_ground.h's tower_ground) and it has pieces of
 // finite heights.
 surface_index surface_index_of(const std::vector<surface_piece> &surface, bool bounded);
 

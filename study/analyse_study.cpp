@@ -16,6 +16,7 @@
 #include "geometry/constants.h"
 #include "geometry/first_capture.h"
 #include "geometry/run_record.h"
+#include "geometry/tower_ground.h"
 #include "sweep/sweep_capture.h"
 #include "sweep/sweep_runs.h"
 #include "sweep/sweep_profile.h"
@@ -36,15 +37,16 @@ struct construction {
 };
 
 // points: the exact construction's points for the same circles and ground
-// distance, where the runs are looked for. With a profile (profile not
-// null) the lines are decided against it, and ground is its lowest bound.
+// distance, where the runs are looked for. The lines are decided against
+// the ground under the tower: its lowest bound (rho on level ground) the
+// level stage's ground distance, and over a profile the runs held against
+// its capture surface.
 // With lines not null (the literal decision only) every line of the window is kept
 // there with its winner and the height first_capture meets it at (0 for
 // the ground); when cancel becomes true the lines not yet decided are left
 // out.
-void sweep(construction &c, int n, double theta, double ground, double horizontal_pad,
+void sweep(construction &c, int n, double theta, const tower_ground &ground, double horizontal_pad,
            double vertical_pad, double spacing, const exact_points &points, line_decision decision,
-           const profile_ground *profile,
            std::vector<line_capture> *lines = nullptr, const std::atomic<bool> *cancel = nullptr) {
   const circle_set circles{c.x.data(), c.y.data(), c.r.data(), n};
   c.window = sweep_window_of(circles, theta, horizontal_pad, vertical_pad, spacing);
@@ -63,8 +65,8 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
         break;
       }
       const double g = static_cast<double>(i) * w.step + w.start;
-      const int k = profile != nullptr ? profile_capture_literal(circles, theta, *profile, g)
-                                       : sweep_capture_literal(circles, theta, ground, g);
+      const int k = ground.profile != nullptr ? profile_capture_literal(circles, theta, ground, g)
+                                              : sweep_capture_literal(circles, theta, ground.lowest, g);
       if (k != 0) {
         credit(i, i, k);
       }
@@ -81,11 +83,11 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
   // Over a profile, stage one's ground distance is the surface's lowest
   // point within the band of the window's lines.
   thread_local surface_bands bands;
-  double floor = ground;
-  if (profile != nullptr) {
-    bands.prepare(profile->surface, profile->bounded, profile->magnitude, std::cos(theta) / std::sin(theta),
+  double floor = ground.lowest;
+  if (ground.profile != nullptr) {
+    bands.prepare(ground.surface, ground.bounded, ground.magnitude, std::cos(theta) / std::sin(theta),
                   w.start, last);
-    floor = window_floor(*profile, bands, w.start, last);
+    floor = window_floor(ground, bands, w.start, last);
   }
   sweep_setup setup{};
   sweep_prepare(circles, theta, floor, std::fmax(std::fabs(w.start), std::fabs(last)), setup);
@@ -93,8 +95,8 @@ void sweep(construction &c, int n, double theta, double ground, double horizonta
   const int stretches = sweep_line_ranges(setup, w.start, w.step, w.count, ranges);
   thread_local std::vector<line_run> runs;
   runs_within_reach(setup, w.start, w.step, ranges, stretches, points, runs);
-  if (profile != nullptr) {
-    runs_over_profile(setup, w.start, w.step, *profile, bands, runs);
+  if (ground.profile != nullptr) {
+    runs_over_profile(setup, w.start, w.step, ground, bands, runs);
   }
   for (const line_run &r : runs) {
     credit(r.first, r.last, r.conductor);
@@ -363,45 +365,37 @@ work_model work_of(const study &s, const layout &l) {
   return m;
 }
 
-// What every cell of one current shares: the circles of each construction
-// height and their angle-free event points (the exact construction's, and
-// where the sweep looks for its runs).
-// With a profile, each construction's ground and its lowest bound: the
-// sweep's level stage and its hints work to that bound, and so do the
-// exact construction's level events, with the profile's own beside them. A
-// level profile at z0 is level ground at ground distance z0 + rho for the
-// exact construction (and its points).
+// What every cell of one current shares, per construction height: the
+// circles, the ground under the tower at their ground distance
+// (geometry/tower_ground.h: level ground, a plane slope in the turned
+// frame, or the profile with its capture surface), and the angle-free
+// event points of the exact construction for that ground (its level
+// points at ground.level, where the sweep looks for its runs too, and
+// with the exact construction the profile's own, empty over ground it
+// takes as level).
 struct current_setup {
   std::vector<study_circles> circles;
+  std::vector<tower_ground> grounds;
   std::vector<exact_points> points;
-  std::vector<profile_ground> grounds;
   std::vector<exact_surface_points> surface_points;
-  bool level_profile = false;
-  std::vector<double> level_ground;  // per construction, m: the level construction's ground distance
 };
 
 current_setup setup_at(const study &s, const layout &l, double current,
                        const std::atomic<bool> *stop = nullptr) {
   current_setup setup;
   const double foot = foot_height(s);
-  const std::vector<double> &z = s.profile.z;
-  setup.level_profile = !z.empty() && std::all_of(z.begin(), z.end(), [&](double v) { return v == z[0]; });
+  const ground_kind plain = s.slope_degrees != 0.0 ? ground_kind::plane_slope : ground_kind::level;
   for (double h : l.heights) {
     setup.circles.push_back(circles_of(s, current, h - foot));
     const study_circles &c = setup.circles.back();
     const circle_set circles{c.x.data(), c.y.data(), c.r.data(), l.n};
-    double ground = c.distances.ground;
-    if (!s.profile.x.empty()) {
-      setup.grounds.push_back(profile_ground_of(s.profile, c.distances.ground, stop));
-      ground = setup.level_profile ? z[0] + c.distances.ground : setup.grounds.back().lowest;
-    }
-    setup.level_ground.push_back(ground);
-    setup.points.push_back(exact_points_of(circles, ground));
-    if (!s.profile.x.empty() && !setup.level_profile && s.construction == construction_kind::exact) {
-      const profile_ground &g = setup.grounds.back();
-      setup.surface_points.push_back(
-          exact_surface_points_of(circles, setup.points.back(), {g.profile, g.rho, &g.surface, g.bounded, g.magnitude}));
-    }
+    setup.grounds.push_back(s.profile.x.empty() ? level_ground(c.distances.ground, plain)
+                                                : tower_ground_of(s.profile, c.distances.ground, stop));
+    const tower_ground &ground = setup.grounds.back();
+    setup.points.push_back(exact_points_of(circles, ground.level));
+    setup.surface_points.push_back(s.construction == construction_kind::exact
+                                       ? exact_surface_points_of(circles, setup.points.back(), ground)
+                                       : exact_surface_points{});
   }
   return setup;
 }
@@ -440,16 +434,17 @@ struct cell_views {
 // lines taken (spacing 1), otherwise the lines spacing_m apart across them
 // (sweep/sweep_along.h), their run record kept by height. air is the
 // lines' horizontal width in the air per metre across them (air_width).
-// Over level ground only: a profile is never turned, and its stroke
-// angles, from level ground, never run along it.
-void along_cell(const study &s, const layout &l, const study_circles &circles, double ground,
+// Over level ground only (ground.level its ground distance): a profile is
+// never turned, and its stroke angles, from level ground, never run along
+// it.
+void along_cell(const study &s, const layout &l, const study_circles &circles, const tower_ground &ground,
                 const exact_points &points, bool from_left, double air, std::size_t c, cell_record &cell) {
   const int n = l.n;
   const auto count = static_cast<std::size_t>(n);
   const circle_set set{circles.x.data(), circles.y.data(), circles.r.data(), n};
   if (s.construction == construction_kind::exact) {
     thread_local exact_capture e;
-    exact_capture_along(set, from_left, ground, points, e);
+    exact_capture_along(set, from_left, ground.level, points, e);
     cell.step = 1.0;
     for (std::size_t j = 0; j < count; ++j) {
       if (l.construction[j] == static_cast<int>(c)) {
@@ -461,14 +456,14 @@ void along_cell(const study &s, const layout &l, const study_circles &circles, d
     }
     return;
   }
-  const along_lines lines = along_lines_of(set, ground, s.spacing_m);
+  const along_lines lines = along_lines_of(set, ground.level, s.spacing_m);
   std::array<conductor_run, max_conductors> runs{};
   std::array<long long, max_conductors> taken{};
   int last_opened = 0;
   int last_extended = 0;
   for (std::int32_t i = 0; i < lines.count; ++i) {
     const double h = (lines.first + static_cast<double>(i)) * lines.step;
-    const int k = along_capture(set, from_left, ground, h);
+    const int k = along_capture(set, from_left, ground.level, h);
     if (k != 0) {
       record_line(runs.data(), h, k, run_opening::start_and_end, last_opened, last_extended);
       ++taken[static_cast<std::size_t>(k) - 1];
@@ -502,19 +497,13 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
   for (std::size_t c = 0; c < l.heights.size(); ++c) {
     const study_circles &circles = setup.circles[c];
     if (along) {
-      along_cell(s, l, circles, setup.level_ground[c], setup.points[c], theta > half_pi, air, c, cell);
+      along_cell(s, l, circles, setup.grounds[c], setup.points[c], theta > half_pi, air, c, cell);
       continue;
     }
     if (s.construction == construction_kind::exact) {
       thread_local exact_capture e;
       const circle_set set{circles.x.data(), circles.y.data(), circles.r.data(), n};
-      if (!setup.surface_points.empty()) {
-        const profile_ground &g = setup.grounds[c];
-        exact_capture_over(set, theta, {g.profile, g.rho, &g.surface, g.bounded, g.magnitude}, setup.points[c],
-                           setup.surface_points[c], e);
-      } else {
-        exact_capture_of(set, theta, setup.level_ground[c], setup.points[c], e);
-      }
+      exact_capture_of(set, theta, setup.grounds[c], setup.points[c], setup.surface_points[c], e);
       cell.step = 1.0;
       for (std::size_t j = 0; j < count; ++j) {
         if (l.construction[j] == static_cast<int>(c)) {
@@ -535,11 +524,9 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
     std::copy(circles.x.begin(), circles.x.end(), k.x.begin());
     std::copy(circles.y.begin(), circles.y.end(), k.y.begin());
     std::copy(circles.r.begin(), circles.r.end(), k.r.begin());
-    const profile_ground *ground = setup.grounds.empty() ? nullptr : &setup.grounds[c];
     const bool first = c == 0;
-    sweep(k, n, theta, ground != nullptr ? ground->lowest : circles.distances.ground,
-          circles.horizontal_pad, circles.vertical_pad, s.spacing_m, setup.points[c],
-          first && views.lines != nullptr ? line_decision::literal : decision, ground,
+    sweep(k, n, theta, setup.grounds[c], circles.horizontal_pad, circles.vertical_pad, s.spacing_m,
+          setup.points[c], first && views.lines != nullptr ? line_decision::literal : decision,
           first ? views.lines : nullptr, views.cancel);
     cell.step = k.window.step;
     if (first && views.window != nullptr) {
@@ -622,16 +609,14 @@ bool exposed_at(const study &s, const layout &l, const std::vector<stroke_angle>
   std::vector<double> terms(2 + s.groups.size()), cell(static_cast<std::size_t>(l.n));
   const auto c = static_cast<std::size_t>(l.construction[k]);
   const auto takes = [&](const stroke_angle &angle) {
-    if (setup.surface_points.empty()) {
+    if (s.construction != construction_kind::exact || exact_level(setup.grounds[c])) {
       return true;
     }
     const double theta = turned_angle(s, angle.theta);
     const study_circles &circles = setup.circles[c];
-    const profile_ground &g = setup.grounds[c];
     return from_above_ground(theta) &&
            exact_takes_over({circles.x.data(), circles.y.data(), circles.r.data(), l.n}, theta,
-                            {g.profile, g.rho, &g.surface, g.bounded, g.magnitude}, setup.points[c],
-                            setup.surface_points[c], static_cast<int>(k));
+                            setup.grounds[c], setup.points[c], setup.surface_points[c], static_cast<int>(k));
   };
   for (std::size_t t = 0; t < angles.size(); ++t) {
     const std::size_t a = (hint + t) % angles.size();

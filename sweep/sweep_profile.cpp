@@ -18,43 +18,9 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // Runs this short are decided line by line.
 constexpr long long shortest_held_run = 4;
 
-// Whether b is a's value within the slack (m).
-bool near(double a, double b, double slack) { return std::fabs(a - b) <= slack; }
-
 }  // namespace
 
-profile_ground profile_ground_of(const ground_profile &p, double rho, const std::atomic<bool> *stop) {
-  profile_ground g;
-  g.profile = &p;
-  g.rho = rho;
-  double lowest_z = HUGE_VAL;
-  double big = 0.0;
-  for (std::size_t i = 0; i < p.x.size(); ++i) {
-    lowest_z = std::fmin(lowest_z, p.z[i]);
-    big = std::fmax(big, std::fmax(std::fabs(p.x[i]), std::fabs(p.z[i])));
-  }
-  g.magnitude = big + std::fabs(rho);
-  const double slack = 1e-9 * g.magnitude;
-  g.surface = capture_surface(p, rho, stop);
-  const std::vector<surface_piece> &s = g.surface;
-  g.bounded = s.size() >= 2 && s.front().kind == piece_kind::left_ray &&
-              s.back().kind == piece_kind::right_ray;
-  double lowest = HUGE_VAL;
-  for (std::size_t i = 0; i < s.size() && g.bounded; ++i) {
-    if (i + 1 < s.size() && !(near(s[i].x1, s[i + 1].x0, slack) && near(s[i].y1, s[i + 1].y0, slack))) {
-      g.bounded = false;
-    }
-    lowest = std::fmin(lowest, std::fmin(s[i].y0, s[i].y1));
-  }
-  g.lowest = (g.bounded ? lowest : lowest_z) - slack;
-  if (!std::isfinite(g.lowest)) {
-    g.bounded = false;
-    g.lowest = -HUGE_VAL;
-  }
-  return g;
-}
-
-int profile_capture_literal(const circle_set &circles, double theta, const profile_ground &ground,
+int profile_capture_literal(const circle_set &circles, double theta, const tower_ground &ground,
                                double g) {
   int c = 0;
   double h = 0.0;
@@ -62,7 +28,7 @@ int profile_capture_literal(const circle_set &circles, double theta, const profi
   return c != 0 && h >= ground_entry_height(*ground.profile, ground.rho, theta, g) ? c : 0;
 }
 
-entry_range entry_bounds(const profile_ground &ground, double k, double ga, double gb) {
+entry_range entry_bounds(const tower_ground &ground, double k, double ga, double gb) {
   if (!ground.bounded) {
     return {nan, nan};
   }
@@ -131,7 +97,7 @@ namespace {
 
 class profile_runs {
  public:
-  profile_runs(const sweep_setup &s, double start, double step, const profile_ground &ground,
+  profile_runs(const sweep_setup &s, double start, double step, const tower_ground &ground,
                const surface_bands &bands, std::vector<line_run> &out)
       : s_(s), bounds_(s, start, step), ground_(ground), bands_(bands), out_(out) {}
 
@@ -195,7 +161,7 @@ class profile_runs {
  private:
   const sweep_setup &s_;
   run_bounds bounds_;
-  const profile_ground &ground_;
+  const tower_ground &ground_;
   const surface_bands &bands_;
   std::vector<line_run> &out_;
 };
@@ -203,7 +169,7 @@ class profile_runs {
 }  // namespace
 
 void runs_over_profile(const sweep_setup &setup, double start, double step,
-                       const profile_ground &ground, std::vector<line_run> &runs) {
+                       const tower_ground &ground, std::vector<line_run> &runs) {
   thread_local surface_bands bands;
   if (runs.empty()) {
     return;
@@ -213,13 +179,13 @@ void runs_over_profile(const sweep_setup &setup, double start, double step,
   runs_over_profile(setup, start, step, ground, bands, runs);
 }
 
-double window_floor(const profile_ground &ground, const surface_bands &bands, double ga, double gb) {
+double window_floor(const tower_ground &ground, const surface_bands &bands, double ga, double gb) {
   const double lo = bands.bounds(ga, gb).lo;
   return lo > ground.lowest ? lo : ground.lowest;
 }
 
 void runs_over_profile(const sweep_setup &setup, double start, double step,
-                       const profile_ground &ground, const surface_bands &bands,
+                       const tower_ground &ground, const surface_bands &bands,
                        std::vector<line_run> &runs) {
   thread_local std::vector<line_run> held;
   held.clear();

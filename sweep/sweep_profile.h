@@ -40,54 +40,44 @@
 
 #include "geometry/circle_set.h"
 #include "geometry/ground_profile.h"
+#include "geometry/tower_ground.h"
 #include "geometry/surface_bands.h"
 #include "sweep/sweep_capture.h"
 #include "sweep/sweep_runs.h"
 
 namespace egm {
 
-// The ground of one construction: the profile, the ground striking
-// distance rho (m) and its capture surface.
-struct profile_ground {
-  const ground_profile *profile = nullptr;
-  double rho = 0.0;
-  std::vector<surface_piece> surface;
-  bool bounded = false;   // the surface is continuous: its bounds hold
-  double lowest = 0.0;    // m, at or below every line's entry height
-  double magnitude = 0.0; // m, the largest |x|, |z| of the profile plus rho
-};
-// When stop is given and becomes true, the surface is left unfinished
-// (capture_surface's stop): the ground is then to be discarded.
-profile_ground profile_ground_of(const ground_profile &p, double rho,
-                                 const std::atomic<bool> *stop = nullptr);
+// The ground of one construction over a profile is a tower_ground
+// (geometry/tower_ground.h, made by tower_ground_of): the profile, the
+// ground striking distance rho (m), its capture surface and its bounds.
 
 // The literal decision for one line (theta radians, g m): first_capture
 // over the circles, then its height against ground_entry_height. Returns
 // the conductor (1-based) or 0.
-int profile_capture_literal(const circle_set &circles, double theta, const profile_ground &ground,
+int profile_capture_literal(const circle_set &circles, double theta, const tower_ground &ground,
                             double g);
 
 // Where the entry height of every line of ground positions ga..gb (m) lies
 // at angle theta (k = cos / sin): lo <= e(g) <= hi; NaN without bounds.
-entry_range entry_bounds(const profile_ground &ground, double k, double ga, double gb);
+entry_range entry_bounds(const tower_ground &ground, double k, double ga, double gb);
 
 // The runs of the level sweep prepared in setup (its ground distance
 // ground.lowest; lines i * step + start, m) held against the profile: runs
 // is replaced by the runs of lines that go to their conductor, in rising
 // order, each line exactly as profile_capture_literal decides it.
 void runs_over_profile(const sweep_setup &setup, double start, double step,
-                       const profile_ground &ground, std::vector<line_run> &runs);
+                       const tower_ground &ground, std::vector<line_run> &runs);
 
 // The same with bands already prepared for the setup's angle over lines
 // that hold every run.
 void runs_over_profile(const sweep_setup &setup, double start, double step,
-                       const profile_ground &ground, const surface_bands &bands,
+                       const tower_ground &ground, const surface_bands &bands,
                        std::vector<line_run> &runs);
 
 // A ground distance for stage one on the lines ga..gb (m): the lowest
 // entry height the bands (prepared for the lines' angle over them) allow
 // there, at or below every one of those lines' entry heights;
 // ground.lowest when they give none, or when it is higher.
-double window_floor(const profile_ground &ground, const surface_bands &bands, double ga, double gb);
+double window_floor(const tower_ground &ground, const surface_bands &bands, double ga, double gb);
 
 }  // namespace egm

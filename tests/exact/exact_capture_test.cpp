@@ -14,6 +14,7 @@
 #include "tests/reference/same_bits.h"
 #include "study/analyse_study.h"
 #include "sweep/sweep_capture.h"
+#include "tests/support/bits.h"
 #include "tests/support/built_in_case.h"
 #include "tests/support/random_towers.h"
 
@@ -296,6 +297,82 @@ TEST(ExactCapture, SameIntervalsAsThePlainConstruction) {
     }
     for (std::size_t k = 0; k < n; ++k) {
       EXPECT_TRUE(same(fast.width[k], plain.width[k])) << trial << ", " << k;
+    }
+  }
+}
+
+// The one entry over the ground record: level ground, a plane slope (level
+// ground in its turned frame) and a profile all at one height z0 are level
+// ground at ground distance rho, resp. z0 + rho (the closed form of the
+// entry height on level ground), and give the level construction's bits at
+// that distance, fast and literal alike; the surface points are then empty
+// and every conductor may take an interval (the cell is worked out). A
+// profile raised by 1e-6 m at one point is a profile: the construction
+// over its surface (fast held to literal, to the bit), its level bound the
+// surface's lowest point.
+TEST(ExactCapture, GroundRecordOnLevelGroundIsTheLevelConstruction) {
+  std::mt19937_64 rng(77);
+  std::uniform_int_distribution<int> degrees(1, 179);
+  const double rho = 21.5, z0 = -3.25;
+  egm::ground_profile flat, raised;
+  for (const double x : {-80.0, -10.0, 0.0, 35.0, 90.0}) {
+    flat.x.push_back(x);
+    flat.z.push_back(z0);
+  }
+  raised = flat;
+  raised.z[2] += 1e-6;
+  struct level_case {
+    egm::tower_ground ground;
+    double distance;  // m, rho or z0 + rho
+  };
+  const std::vector<level_case> cases{{egm::level_ground(rho), rho},
+                                      {egm::level_ground(rho, egm::ground_kind::plane_slope), rho},
+                                      {egm::tower_ground_of(flat, rho), z0 + rho}};
+  for (int trial = 0; trial < 60; ++trial) {
+    double unused = 0.0;
+    egm::conductor_table t = egm_test::random_capture_table(rng, unused);
+    constexpr std::size_t n = egm::conductor_count;
+    const egm::circle_set c{t.data(), t.data() + n, t.data() + 2 * n, static_cast<int>(n)};
+    const double theta = trial % 5 == 0 ? pi / 2 : degrees(rng) / 180.0 * pi;
+    for (const level_case &l : cases) {
+      ASSERT_TRUE(egm::exact_level(l.ground));
+      EXPECT_SAME_BITS(l.ground.level, l.distance);
+      const egm::exact_points points = egm::exact_points_of(c, l.ground.level);
+      const egm::exact_surface_points surface = egm::exact_surface_points_of(c, points, l.ground);
+      EXPECT_TRUE(surface.x.empty() && surface.covered.empty() && surface.level_x.empty());
+      egm::exact_capture level, fast, literal;
+      egm::exact_capture_of(c, theta, l.distance, egm::exact_points_of(c, l.distance), level);
+      egm::exact_capture_of(c, theta, l.ground, points, surface, fast);
+      egm::exact_capture_literal(c, theta, l.ground, points, surface, literal);
+      for (const egm::exact_capture *e : {&fast, &literal}) {
+        ASSERT_EQ(e->intervals.size(), level.intervals.size()) << trial;
+        for (std::size_t i = 0; i < level.intervals.size(); ++i) {
+          EXPECT_EQ(e->intervals[i].conductor, level.intervals[i].conductor) << trial << ", " << i;
+          EXPECT_SAME_BITS(e->intervals[i].from, level.intervals[i].from) << trial << ", " << i;
+          EXPECT_SAME_BITS(e->intervals[i].to, level.intervals[i].to) << trial << ", " << i;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+          EXPECT_SAME_BITS(e->width[k], level.width[k]) << trial << ", " << k;
+        }
+      }
+      for (int k = 0; k < static_cast<int>(n); ++k) {
+        EXPECT_TRUE(egm::exact_takes_over(c, theta, l.ground, points, surface, k)) << trial << ", " << k;
+      }
+    }
+    const egm::tower_ground ground = egm::tower_ground_of(raised, rho);
+    ASSERT_FALSE(egm::exact_level(ground));
+    EXPECT_SAME_BITS(ground.level, ground.lowest);
+    EXPECT_LE(ground.lowest, z0 + rho);
+    const egm::exact_points points = egm::exact_points_of(c, ground.level);
+    const egm::exact_surface_points surface = egm::exact_surface_points_of(c, points, ground);
+    egm::exact_capture fast, literal;
+    egm::exact_capture_of(c, theta, ground, points, surface, fast);
+    egm::exact_capture_literal(c, theta, ground, points, surface, literal);
+    ASSERT_EQ(fast.intervals.size(), literal.intervals.size()) << trial;
+    for (std::size_t i = 0; i < fast.intervals.size(); ++i) {
+      EXPECT_EQ(fast.intervals[i].conductor, literal.intervals[i].conductor) << trial << ", " << i;
+      EXPECT_SAME_BITS(fast.intervals[i].from, literal.intervals[i].from) << trial << ", " << i;
+      EXPECT_SAME_BITS(fast.intervals[i].to, literal.intervals[i].to) << trial << ", " << i;
     }
   }
 }

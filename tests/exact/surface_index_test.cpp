@@ -33,7 +33,7 @@ TEST(SurfaceIndex, BoundsHoldTheEntryHeightOfEveryLine) {
       z += kind < 0.2 ? 20.0 * (unit(rng) - 0.5) : kind < 0.35 ? 0.0 : 8.0 * (unit(rng) - 0.5);
     }
     const double rho = 1.0 + (trial % 3 == 0 ? 300.0 : 40.0) * unit(rng);
-    const egm::profile_ground g = egm::profile_ground_of(p, rho);
+    const egm::tower_ground g = egm::tower_ground_of(p, rho);
     const egm::surface_index index = egm::surface_index_of(g.surface, g.bounded);
     ASSERT_EQ(index.usable, g.bounded);
     if (!index.usable) {
@@ -57,7 +57,7 @@ TEST(SurfaceIndex, BoundsHoldTheEntryHeightOfEveryLine) {
 TEST(SurfaceIndex, LevelGroundClosesOnItsHeight) {
   const egm::ground_profile p{{-50.0, 0.0, 80.0}, {3.5, 3.5, 3.5}};
   const double rho = 42.0;
-  const egm::profile_ground g = egm::profile_ground_of(p, rho);
+  const egm::tower_ground g = egm::tower_ground_of(p, rho);
   const egm::surface_index index = egm::surface_index_of(g.surface, g.bounded);
   ASSERT_TRUE(index.usable);
   egm::index_hints hints;

@@ -215,14 +215,13 @@ TEST(TerrainProbe, ExactConstructionGivesTheLiteralBitsOverHostileProfiles) {
           EXPECT_SAME_BITS(a[i].*field, b[i].*field) << h.name << ", rho " << rho << ", piece " << i;
         }
       }
-      const egm::profile_ground g = egm::profile_ground_of(h.ground, rho);
-      const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
-      const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude};
+      const egm::tower_ground ground = egm::tower_ground_of(h.ground, rho);
+      const egm::exact_points at = egm::exact_points_of(circles, ground.level);
       const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
       for (int k = 1; k < 60; ++k) {
         const double theta = 3.141592653589793 * k / 60.0;
-        egm::exact_capture_over(circles, theta, ground, at, surface, fast);
-        egm::exact_capture_over_literal(circles, theta, ground, at, surface, literal);
+        egm::exact_capture_of(circles, theta, ground, at, surface, fast);
+        egm::exact_capture_literal(circles, theta, ground, at, surface, literal);
         ASSERT_EQ(fast.intervals.size(), literal.intervals.size()) << h.name << ", " << current << " kA, " << k;
         for (std::size_t i = 0; i < fast.intervals.size(); ++i) {
           EXPECT_SAME_BITS(fast.intervals[i].from, literal.intervals[i].from) << h.name << ", " << current << ", " << k;
@@ -671,22 +670,21 @@ TEST(TerrainProbe, RandomHostileGroundsGiveTheLiteralBits) {
       const egm::study_circles c = egm::circles_of(s, current, 20.0);
       const int m = static_cast<int>(c.x.size());
       const egm::circle_set circles{c.x.data(), c.y.data(), c.r.data(), m};
-      const egm::profile_ground g = egm::profile_ground_of(s.profile, c.distances.ground);
+      const egm::tower_ground ground = egm::tower_ground_of(s.profile, c.distances.ground);
       const std::vector<egm::surface_piece> pieces = egm::capture_surface_literal(s.profile, c.distances.ground);
-      ASSERT_EQ(g.surface.size(), pieces.size()) << what;
+      ASSERT_EQ(ground.surface.size(), pieces.size()) << what;
       for (std::size_t i = 0; i < pieces.size(); ++i) {
-        EXPECT_SAME_BITS(g.surface[i].x0, pieces[i].x0) << what << ", piece " << i;
-        EXPECT_SAME_BITS(g.surface[i].y0, pieces[i].y0) << what << ", piece " << i;
-        EXPECT_SAME_BITS(g.surface[i].x1, pieces[i].x1) << what << ", piece " << i;
-        EXPECT_SAME_BITS(g.surface[i].y1, pieces[i].y1) << what << ", piece " << i;
+        EXPECT_SAME_BITS(ground.surface[i].x0, pieces[i].x0) << what << ", piece " << i;
+        EXPECT_SAME_BITS(ground.surface[i].y0, pieces[i].y0) << what << ", piece " << i;
+        EXPECT_SAME_BITS(ground.surface[i].x1, pieces[i].x1) << what << ", piece " << i;
+        EXPECT_SAME_BITS(ground.surface[i].y1, pieces[i].y1) << what << ", piece " << i;
       }
-      const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
-      const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude};
+      const egm::exact_points at = egm::exact_points_of(circles, ground.level);
       const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
       for (int a = 1; a < 36; ++a) {
         const double theta = 3.141592653589793 * a / 36.0;
-        egm::exact_capture_over(circles, theta, ground, at, surface, fast);
-        egm::exact_capture_over_literal(circles, theta, ground, at, surface, literal);
+        egm::exact_capture_of(circles, theta, ground, at, surface, fast);
+        egm::exact_capture_literal(circles, theta, ground, at, surface, literal);
         ASSERT_EQ(fast.intervals.size(), literal.intervals.size()) << what << ", " << a;
         for (std::size_t i = 0; i < fast.intervals.size(); ++i) {
           EXPECT_SAME_BITS(fast.intervals[i].from, literal.intervals[i].from) << what << ", " << a;
@@ -776,14 +774,13 @@ TEST(TerrainProbe, ExtremeGroundsGiveTheLiteralBits) {
       const egm::study_circles c = egm::circles_of(s, current, 20.0);
       const int m = static_cast<int>(c.x.size());
       const egm::circle_set circles{c.x.data(), c.y.data(), c.r.data(), m};
-      const egm::profile_ground g = egm::profile_ground_of(s.profile, c.distances.ground);
-      const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
-      const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude};
+      const egm::tower_ground ground = egm::tower_ground_of(s.profile, c.distances.ground);
+      const egm::exact_points at = egm::exact_points_of(circles, ground.level);
       const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
       for (int a = 1; a < 180; ++a) {
         const double theta = 3.141592653589793 * a / 180.0;
-        egm::exact_capture_over(circles, theta, ground, at, surface, fast);
-        egm::exact_capture_over_literal(circles, theta, ground, at, surface, literal);
+        egm::exact_capture_of(circles, theta, ground, at, surface, fast);
+        egm::exact_capture_literal(circles, theta, ground, at, surface, literal);
         ASSERT_EQ(fast.intervals.size(), literal.intervals.size()) << what << ", " << a;
         for (std::size_t j = 0; j < static_cast<std::size_t>(m); ++j) {
           EXPECT_SAME_BITS(fast.width[j], literal.width[j]) << what << ", " << a << ", " << j;

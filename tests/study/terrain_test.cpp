@@ -413,14 +413,13 @@ TEST(Terrain, ExactWidthIsTheLinesHorizontalWidthWhereverTheyLand) {
   }
   const std::array<double, 2> cx{-4.0, 5.0}, cy{24.0, 30.0}, cr{18.0, 22.0};
   const egm::circle_set circles{cx.data(), cy.data(), cr.data(), 2};
-  const egm::profile_ground g = egm::profile_ground_of(p, 6.0);
-  const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
-  const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude};
+  const egm::tower_ground ground = egm::tower_ground_of(p, 6.0);
+  const egm::exact_points at = egm::exact_points_of(circles, ground.level);
   const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
   for (const double degrees : {50.0, 75.0, 90.0, 120.0, 140.0}) {
     const double theta = degrees / 180.0 * egm_test::pi;
     egm::exact_capture out;
-    egm::exact_capture_over(circles, theta, ground, at, surface, out);
+    egm::exact_capture_of(circles, theta, ground, at, surface, out);
     std::array<double, 2> landed{}, along{};
     for (const egm::capture_interval &i : out.intervals) {
       const auto k = static_cast<std::size_t>(i.conductor - 1);
@@ -457,12 +456,11 @@ TEST(Terrain, NearlyCoincidentWiresSplitAtTheirCrossingLine) {
     const double split = px - py * k;
     // A corner 20 m up whose lines land 1e-4 m beside the split.
     const egm::ground_profile p = profile({-400.0, split + 1e-4 + 20.0 * k, 400.0}, {0.0, 20.0, 0.0});
-    const egm::profile_ground g = egm::profile_ground_of(p, 8.0);
-    const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
-    const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude};
+    const egm::tower_ground ground = egm::tower_ground_of(p, 8.0);
+    const egm::exact_points at = egm::exact_points_of(circles, ground.level);
     const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
     egm::exact_capture out;
-    egm::exact_capture_over(circles, theta, ground, at, surface, out);
+    egm::exact_capture_of(circles, theta, ground, at, surface, out);
     int boundaries = 0;
     for (std::size_t i = 0; i + 1 < out.intervals.size(); ++i) {
       if (out.intervals[i].to == out.intervals[i + 1].from &&
@@ -550,15 +548,14 @@ TEST(Terrain, ExactConstructionOverAProfileGivesTheLiteralBits) {
     }
     const egm::circle_set circles{cx.data(), cy.data(), cr.data(), n};
     const double rho = trial % 4 == 3 ? 50.0 + 250.0 * unit(rng) : 1.0 + 55.0 * unit(rng);
-    const egm::profile_ground g = egm::profile_ground_of(p, rho);
-    const egm::exact_points at = egm::exact_points_of(circles, g.lowest);
-    const egm::exact_ground ground{g.profile, g.rho, &g.surface, g.bounded, g.magnitude};
+    const egm::tower_ground ground = egm::tower_ground_of(p, rho);
+    const egm::exact_points at = egm::exact_points_of(circles, ground.level);
     const egm::exact_surface_points surface = egm::exact_surface_points_of(circles, at, ground);
     egm::exact_surface_points kept = surface;
     kept.level_x.clear();
     kept.level_y.clear();
     for (std::size_t e = 0; e < at.x.size(); ++e) {
-      if (!(egm::profile_distance(p, at.x[e], at.y[e]) < rho - 1e-9 * (g.magnitude + rho))) {
+      if (!(egm::profile_distance(p, at.x[e], at.y[e]) < rho - 1e-9 * (ground.magnitude + rho))) {
         kept.level_x.push_back(at.x[e]);
         kept.level_y.push_back(at.y[e]);
       }
@@ -566,9 +563,9 @@ TEST(Terrain, ExactConstructionOverAProfileGivesTheLiteralBits) {
     dropped += kept.level_x.size() - surface.level_x.size();
     for (int a = 1; a < 45; ++a) {
       const double theta = 3.141592653589793 * a / 45.0;
-      egm::exact_capture_over(circles, theta, ground, at, surface, fast);
-      egm::exact_capture_over_literal(circles, theta, ground, at, surface, literal);
-      egm::exact_capture_over_literal(circles, theta, ground, at, kept, before);
+      egm::exact_capture_of(circles, theta, ground, at, surface, fast);
+      egm::exact_capture_literal(circles, theta, ground, at, surface, literal);
+      egm::exact_capture_literal(circles, theta, ground, at, kept, before);
       ASSERT_EQ(before.intervals.size(), literal.intervals.size()) << trial << " " << a;
       for (std::size_t i = 0; i < before.intervals.size(); ++i) {
         EXPECT_SAME_BITS(before.intervals[i].from, literal.intervals[i].from);

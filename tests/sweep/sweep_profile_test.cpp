@@ -65,7 +65,7 @@ random_circles circles_over(std::mt19937_64 &rng) {
 // construction, then held against the profile), or with stage one at the
 // surface's lowest point and the bands laid over the runs alone; each line
 // against profile_capture_literal.
-void expect_literal_decisions(const egm::circle_set &c, double theta, const egm::profile_ground &ground,
+void expect_literal_decisions(const egm::circle_set &c, double theta, const egm::tower_ground &ground,
                               double start, double step, long long count, bool window_bands,
                               int trial) {
   const double last = static_cast<double>(count - 1) * step + start;
@@ -113,7 +113,7 @@ TEST(SweepProfile, RandomProfilesAgreeWithTheLiteralDecision) {
   for (int trial = 0; trial < 400; ++trial) {
     const egm::ground_profile p = random_profile(rng);
     const random_circles c = circles_over(rng);
-    const egm::profile_ground ground = egm::profile_ground_of(p, 4.0 + 50.0 * unit(rng));
+    const egm::tower_ground ground = egm::tower_ground_of(p, 4.0 + 50.0 * unit(rng));
     const double theta = (trial % 7 == 0 ? 90.0 : 1.0 + 178.0 * unit(rng)) / 180.0 * pi;
     const egm::sweep_window w =
         egm::sweep_window_of(c.set(), theta, 0.0, 0.0, trial % 3 == 0 ? 0.05 : 0.1 + 1.5 * unit(rng));
@@ -132,7 +132,7 @@ TEST(SweepProfile, LinesNextToEveryCrossingOfACircleAndTheSurface) {
   for (int tower = 0; tower < 30; ++tower) {
     const egm::ground_profile p = random_profile(rng);
     const random_circles c = circles_over(rng);
-    const egm::profile_ground ground = egm::profile_ground_of(p, 4.0 + 50.0 * unit(rng));
+    const egm::tower_ground ground = egm::tower_ground_of(p, 4.0 + 50.0 * unit(rng));
     const double theta = (1.0 + 178.0 * unit(rng)) / 180.0 * pi;
     const double k = std::cos(theta) / std::sin(theta);
     for (int j = 0; j < c.n; ++j) {
