@@ -39,13 +39,36 @@ class run_bounds {
   // of circle_line_crossing); both NaN when the bounds cannot tell.
   void line_height(long long i, int c, double &low, double &high) const;
 
- private:
   // A circle's upper crossing on one line as sweep_capture computes it: the
   // height e (m), its slope de/dg = (-cos(theta) - sin(theta) d / q) sin(theta),
-  // q = sqrt(r^2 - d^2) and the signed distance d (m).
+  // q = sqrt(r^2 - d^2) and the signed distance d (m); ok false near a
+  // tangent, off the circle or for a conductor not in the sweep, where
+  // the other fields mean nothing.
   struct crossing {
     double e, slope, q, d;
   };
+  struct end_crossing {
+    crossing x;
+    bool ok;
+  };
+  // Conductor c's (1-based) crossing on line i, kept by a caller that
+  // splits a run so that each end line's crossing is found once.
+  end_crossing end_of(long long i, int c) const;
+  // height_range's low and high from the end lines' crossings end_of gave:
+  // the same values, to the bit. The floor costs no square root; the top
+  // may cost two (the lines next to the circle's top).
+  double floor_from(long long a, long long b, int c, const end_crossing &xa,
+                    const end_crossing &xb) const;
+  double top_from(long long a, long long b, int c, const end_crossing &xa,
+                  const end_crossing &xb) const;
+  // The highest any line can meet conductor c (cy + r as the setup
+  // computes it, at or above every literal height); HUGE_VAL for a
+  // conductor not in the sweep.
+  double top_of(int c) const;
+  // line_height from line i's crossing end_of gave: the same values.
+  void line_height(long long i, int c, const end_crossing &x, double &low, double &high) const;
+
+ private:
   // The winner of a run as the bounds see it: its position, heights at the
   // end lines, margin, and the lowest it can be on any line of the run.
   struct winner_ends {
