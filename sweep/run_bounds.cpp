@@ -24,11 +24,6 @@ run_bounds::run_bounds(const sweep_setup &s, double start, double step)
   }
 }
 
-std::size_t run_bounds::position_of(int c) const {
-  return c >= 1 && c <= max_conductors ? position_[static_cast<std::size_t>(c) - 1]
-                                       : static_cast<std::size_t>(s_.count);
-}
-
 // The first line of a..b at or after x, b + 1 for none; the last line at
 // or before x, a - 1 for none. Found from the index, then corrected by
 // whole lines against the lines' own positions. A NaN x gives a (b):

@@ -80,7 +80,10 @@ class run_bounds {
 
   // Conductor c's position in the setup (1-based c); s_.count or more when
   // it is not in the sweep.
-  std::size_t position_of(int c) const;
+  std::size_t position_of(int c) const {
+    return c >= 1 && c <= max_conductors ? position_[static_cast<std::size_t>(c) - 1]
+                                         : static_cast<std::size_t>(s_.count);
+  }
   bool crossing_at(std::size_t p, double g, crossing &c) const;
   double error_over(std::size_t p, const crossing &c1, const crossing &c2, double g1, double g2) const;
   double ceiling(std::size_t p, double ga, double gb) const;

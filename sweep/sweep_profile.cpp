@@ -191,11 +191,16 @@ class profile_runs {
       return;
     }
     const entry_range rough = bands_.rough(bounds_.line(a), bounds_.line(b));
-    if (bounds_.floor_from(a, b, c, xa, xb) >= rough.hi) {
+    // The floor is the lower end height less a margin of at least 0: an
+    // end line below the buckets' top fails it without the margin.
+    const bool ends_clear = xa.ok && xb.ok && xa.x.e >= rough.hi && xb.x.e >= rough.hi;
+    if (ends_clear && bounds_.floor_from(a, b, c, xa, xb) >= rough.hi) {
       emit(a, b, c);
       return;
     }
-    if (bounds_.top_of(c) < rough.lo || bounds_.top_from(a, b, c, xa, xb) < rough.lo) {
+    // An end line at or above the buckets' bottom puts the top there too.
+    const bool end_above = (xa.ok && xa.x.e >= rough.lo) || (xb.ok && xb.x.e >= rough.lo);
+    if (bounds_.top_of(c) < rough.lo || (!end_above && bounds_.top_from(a, b, c, xa, xb) < rough.lo)) {
       return;
     }
     const long long m = a + (b - a) / 2;
