@@ -403,11 +403,6 @@ run_bounds::end_crossing run_bounds::end_of(long long i, int c) const {
   return x;
 }
 
-double run_bounds::top_of(int c) const {
-  const std::size_t p = position_of(c);
-  return p >= static_cast<std::size_t>(s_.count) ? HUGE_VAL : s_.bound[p];
-}
-
 double run_bounds::floor_from(long long a, long long b, int c, const end_crossing &xa,
                                const end_crossing &xb) const {
   if (!xa.ok || !xb.ok) {

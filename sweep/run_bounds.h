@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 #include "sweep/sweep_capture.h"
@@ -64,7 +65,10 @@ class run_bounds {
   // The highest any line can meet conductor c (cy + r as the setup
   // computes it, at or above every literal height); HUGE_VAL for a
   // conductor not in the sweep.
-  double top_of(int c) const;
+  double top_of(int c) const {
+    const std::size_t p = position_of(c);
+    return p >= static_cast<std::size_t>(s_.count) ? HUGE_VAL : s_.bound[p];
+  }
   // line_height from line i's crossing end_of gave: the same values.
   void line_height(long long i, int c, const end_crossing &x, double &low, double &high) const;
 
