@@ -942,11 +942,16 @@ cell_table tabulate(const study &s, const layout &l, const std::vector<stroke_an
   if (cancelled(cancel)) {
     return t;
   }
+  // Cells are independent (each reads only its current's setup and its
+  // angle, and writes only its own terms; the weighting sums them in its
+  // own order afterwards), so their order changes no bit. Current-major:
+  // a chunk's cells share one current's setup, which stays in cache, and
+  // write neighbouring terms.
 #pragma omp parallel for schedule(dynamic, 8) num_threads(team)
   for (long long cell = 0; cell < cells; ++cell) {
     if (!cancelled(cancel)) {
-      const int i = static_cast<int>(cell % t.currents);
-      const int a = static_cast<int>(cell / t.currents);
+      const int i = static_cast<int>(cell / t.angles);
+      const int a = static_cast<int>(cell % t.angles);
       double *const at = t.at(i, a);
       analyse_cell(s, l, setups[static_cast<std::size_t>(i)], angles[static_cast<std::size_t>(a)],
                    decision, at, at + 1 + t.shares);

@@ -24,11 +24,6 @@ run_bounds::run_bounds(const sweep_setup &s, double start, double step)
   }
 }
 
-std::size_t run_bounds::position_of(int c) const {
-  return c >= 1 && c <= max_conductors ? position_[static_cast<std::size_t>(c) - 1]
-                                       : static_cast<std::size_t>(s_.count);
-}
-
 // The first line of a..b at or after x, b + 1 for none; the last line at
 // or before x, a - 1 for none. Found from the index, then corrected by
 // whole lines against the lines' own positions. A NaN x gives a (b):
@@ -399,6 +394,47 @@ void run_bounds::height_range(long long a, long long b, int c, double &low, doub
   }
   low = least(ca.e, cb.e) - error_over(p, ca, cb, line(a), line(b));
   high = highest_from(p, a, b, ca, cb);
+}
+
+run_bounds::end_crossing run_bounds::end_of(long long i, int c) const {
+  end_crossing x{};
+  const std::size_t p = position_of(c);
+  x.ok = p < static_cast<std::size_t>(s_.count) && crossing_at(p, line(i), x.x);
+  return x;
+}
+
+double run_bounds::floor_from(long long a, long long b, int c, const end_crossing &xa,
+                               const end_crossing &xb) const {
+  if (!xa.ok || !xb.ok) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  const std::size_t p = position_of(c);
+  return least(xa.x.e, xb.x.e) - error_over(p, xa.x, xb.x, line(a), line(b));
+}
+
+double run_bounds::top_from(long long a, long long b, int c, const end_crossing &xa,
+                                const end_crossing &xb) const {
+  const std::size_t p = position_of(c);
+  if (p >= static_cast<std::size_t>(s_.count)) {
+    return HUGE_VAL;
+  }
+  if (!xa.ok || !xb.ok) {
+    return s_.bound[p];
+  }
+  return highest_from(p, a, b, xa.x, xb.x);
+}
+
+void run_bounds::line_height(long long i, int c, const end_crossing &x, double &low,
+                             double &high) const {
+  if (!x.ok) {
+    low = high = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
+  const std::size_t p = position_of(c);
+  const double g = line(i);
+  const double margin = error_over(p, x.x, x.x, g, g);
+  low = x.x.e - margin;
+  high = least(s_.bound[p], x.x.e + margin);
 }
 
 void run_bounds::line_height(long long i, int c, double &low, double &high) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 #include "sweep/sweep_capture.h"
@@ -39,13 +40,39 @@ class run_bounds {
   // of circle_line_crossing); both NaN when the bounds cannot tell.
   void line_height(long long i, int c, double &low, double &high) const;
 
- private:
   // A circle's upper crossing on one line as sweep_capture computes it: the
   // height e (m), its slope de/dg = (-cos(theta) - sin(theta) d / q) sin(theta),
-  // q = sqrt(r^2 - d^2) and the signed distance d (m).
+  // q = sqrt(r^2 - d^2) and the signed distance d (m); ok false near a
+  // tangent, off the circle or for a conductor not in the sweep, where
+  // the other fields mean nothing.
   struct crossing {
     double e, slope, q, d;
   };
+  struct end_crossing {
+    crossing x;
+    bool ok;
+  };
+  // Conductor c's (1-based) crossing on line i, kept by a caller that
+  // splits a run so that each end line's crossing is found once.
+  end_crossing end_of(long long i, int c) const;
+  // height_range's low and high from the end lines' crossings end_of gave:
+  // the same values, to the bit. The floor costs no square root; the top
+  // may cost two (the lines next to the circle's top).
+  double floor_from(long long a, long long b, int c, const end_crossing &xa,
+                    const end_crossing &xb) const;
+  double top_from(long long a, long long b, int c, const end_crossing &xa,
+                  const end_crossing &xb) const;
+  // The highest any line can meet conductor c (cy + r as the setup
+  // computes it, at or above every literal height); HUGE_VAL for a
+  // conductor not in the sweep.
+  double top_of(int c) const {
+    const std::size_t p = position_of(c);
+    return p >= static_cast<std::size_t>(s_.count) ? HUGE_VAL : s_.bound[p];
+  }
+  // line_height from line i's crossing end_of gave: the same values.
+  void line_height(long long i, int c, const end_crossing &x, double &low, double &high) const;
+
+ private:
   // The winner of a run as the bounds see it: its position, heights at the
   // end lines, margin, and the lowest it can be on any line of the run.
   struct winner_ends {
@@ -57,7 +84,10 @@ class run_bounds {
 
   // Conductor c's position in the setup (1-based c); s_.count or more when
   // it is not in the sweep.
-  std::size_t position_of(int c) const;
+  std::size_t position_of(int c) const {
+    return c >= 1 && c <= max_conductors ? position_[static_cast<std::size_t>(c) - 1]
+                                         : static_cast<std::size_t>(s_.count);
+  }
   bool crossing_at(std::size_t p, double g, crossing &c) const;
   double error_over(std::size_t p, const crossing &c1, const crossing &c2, double g1, double g2) const;
   double ceiling(std::size_t p, double ga, double gb) const;

@@ -103,16 +103,17 @@ class profile_runs {
 
   void emit(long long a, long long b, int c) { append_run(out_, a, b, c); }
 
-  // Line i, which stage one gave to c: c's height against the entry
-  // height, each within its bounds (run_bounds::line_height, the surface's
-  // line); when those overlap, c's literal height (first_capture's height,
-  // its circle's higher crossing), and ground_entry_height itself when
-  // that is still too near to call.
-  int decide_line(long long i, int c) const {
+  // Line i, which stage one gave to c (x: c's crossing on it, end_of's):
+  // c's height against the entry height, each within its bounds
+  // (run_bounds::line_height, the surface's line); when those overlap,
+  // c's literal height (first_capture's height, its circle's higher
+  // crossing), and ground_entry_height itself when that is still too near
+  // to call.
+  int decide_line(long long i, int c, const run_bounds::end_crossing &x) const {
     const double g = bounds_.line(i);
     const entry_range e = bands_.line(g);
     double low = 0.0, high = 0.0;
-    bounds_.line_height(i, c, low, high);
+    bounds_.line_height(i, c, x, low, high);
     if (low >= e.hi) {
       return c;
     }
@@ -120,8 +121,8 @@ class profile_runs {
       return 0;
     }
     const auto k = static_cast<std::size_t>(c) - 1;
-    const line_crossing x = circle_line_crossing(s_.circles.x[k], s_.circles.y[k], s_.circles.r[k], s_.theta, g);
-    const double h = std::fmax(x.y1, x.y2);
+    const line_crossing lx = circle_line_crossing(s_.circles.x[k], s_.circles.y[k], s_.circles.r[k], s_.theta, g);
+    const double h = std::fmax(lx.y1, lx.y2);
     if (h >= e.hi) {
       return c;
     }
@@ -131,31 +132,46 @@ class profile_runs {
     return h >= ground_entry_height(*ground_.profile, ground_.rho, s_.theta, g) ? c : 0;
   }
 
-  // Lines a..b, all of which stage one gave to c: at once when the
-  // surface's buckets settle them, else in two halves; short runs, and
-  // every run over a surface without bounds, line by line.
+  // Lines a..b, all of which stage one gave to c.
   void decide(long long a, long long b, int c) {
+    decide(a, b, c, bounds_.end_of(a, c), bounds_.end_of(b, c));
+  }
+
+  // The same with c's crossings on the end lines (end_of's): at once when
+  // the surface's buckets settle them (c's floor on the run at or above
+  // their highest point, or c's top below their lowest), else in two
+  // halves, each end line's crossing found once; short runs, and every
+  // run over a surface without bounds, line by line. The top is only
+  // looked for when the floor fails, and c's whole circle (cy + r, at or
+  // above the top) below the buckets settles the run before it.
+  void decide(long long a, long long b, int c, const run_bounds::end_crossing &xa,
+              const run_bounds::end_crossing &xb) {
     if (b - a + 1 < shortest_held_run || !ground_.bounded) {
-      for (long long i = a; i <= b; ++i) {
-        emit(i, i, decide_line(i, c));
+      emit(a, a, decide_line(a, c, xa));
+      for (long long i = a + 1; i < b; ++i) {
+        emit(i, i, decide_line(i, c, bounds_.end_of(i, c)));
+      }
+      if (b > a) {
+        emit(b, b, decide_line(b, c, xb));
       }
       return;
     }
-    const double ga = bounds_.line(a);
-    const double gb = bounds_.line(b);
-    double floor = 0.0, top = 0.0;
-    bounds_.height_range(a, b, c, floor, top);
-    const entry_range rough = bands_.rough(ga, gb);
-    if (floor >= rough.hi) {
+    const entry_range rough = bands_.rough(bounds_.line(a), bounds_.line(b));
+    // The floor is the lower end height less a margin of at least 0: an
+    // end line below the buckets' top fails it without the margin.
+    const bool ends_clear = xa.ok && xb.ok && xa.x.e >= rough.hi && xb.x.e >= rough.hi;
+    if (ends_clear && bounds_.floor_from(a, b, c, xa, xb) >= rough.hi) {
       emit(a, b, c);
       return;
     }
-    if (top < rough.lo) {
+    // An end line at or above the buckets' bottom puts the top there too.
+    const bool end_above = (xa.ok && xa.x.e >= rough.lo) || (xb.ok && xb.x.e >= rough.lo);
+    if (bounds_.top_of(c) < rough.lo || (!end_above && bounds_.top_from(a, b, c, xa, xb) < rough.lo)) {
       return;
     }
     const long long m = a + (b - a) / 2;
-    decide(a, m, c);
-    decide(m + 1, b, c);
+    decide(a, m, c, xa, bounds_.end_of(m, c));
+    decide(m + 1, b, c, bounds_.end_of(m + 1, c), xb);
   }
 
  private:

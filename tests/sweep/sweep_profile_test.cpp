@@ -150,3 +150,33 @@ TEST(SweepProfile, LinesNextToEveryCrossingOfACircleAndTheSurface) {
 }
 
 }  // namespace
+
+// A winner whose circle just reaches the capture surface: level ground at
+// z = 0 (the surface there the segment at height rho = 10 m) beside a dip
+// that brings the sweep's first stage down to about 5 m, one circle under
+// vertical strokes with its top cy + r at 10 m (cy = 4, r = 6) or a hair
+// above or below it. The line through g = 0 (line k of start = -k step,
+// exactly 0) meets the circle's top, where the circle touches the
+// surface; stage one's run of the circle (|g| <= sqrt(35) m) is halved
+// about it, so for some steps and line counts the tangent line is the end
+// of a run being held. Each line against the literal decision.
+TEST(SweepProfile, ARunEndingWhereTheWinnerTouchesTheSurface) {
+  egm::ground_profile p;
+  p.x = {-60.0, 50.0, 60.0, 70.0, 120.0};
+  p.z = {0.0, 0.0, -5.0, 0.0, 0.0};
+  const egm::profile_ground ground = egm::profile_ground_of(p, 10.0);
+  const double theta = pi / 2.0;
+  int trial = 0;
+  for (const double lift : {0.0, 1e-12, -1e-12, 1e-9, -1e-9, 1e-6, -1e-6}) {
+    const std::array<double, 1> x{0.0}, y{4.0 + lift}, r{6.0};
+    const egm::circle_set c{x.data(), y.data(), r.data(), 1};
+    for (const double step : {0.05, 0.1, 0.37, 1.0, 1.5}) {
+      for (const long long k : {7LL, 16LL, 31LL, 64LL}) {
+        const double start = -static_cast<double>(k) * step;
+        expect_literal_decisions(c, theta, ground, start, step, 2 * k + 1 + trial % 5, trial % 2 == 0,
+                                 trial);
+        ++trial;
+      }
+    }
+  }
+}

@@ -147,7 +147,9 @@ TEST(SweepRuns, OneToSixtyFourConductors) {
 // The bounds of one line's height hold its literal height (the higher
 // crossing of circle_line_crossing) on random lines, lines near the
 // circles' tangents among them; height_range gives lowest_height's and
-// highest_height's bits.
+// highest_height's bits, and so do floor_from and top_from from the end
+// lines' kept crossings (line_height from a kept crossing its own bits);
+// top_of, cy + r, is at or above every top.
 TEST(RunBounds, LineHeightHoldsTheLiteralHeight) {
   std::mt19937_64 rng(3141);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -192,6 +194,16 @@ TEST(RunBounds, LineHeightHoldsTheLiteralHeight) {
         bounds.height_range(i, i + 7, j + 1, lowest, highest);
         EXPECT_SAME_BITS(lowest, bounds.lowest_height(i, i + 7, j + 1));
         EXPECT_SAME_BITS(highest, bounds.highest_height(i, i + 7, j + 1));
+        // The same from the end lines' kept crossings, to the bit.
+        const egm::run_bounds::end_crossing xa = bounds.end_of(i, j + 1);
+        const egm::run_bounds::end_crossing xb = bounds.end_of(i + 7, j + 1);
+        EXPECT_SAME_BITS(bounds.floor_from(i, i + 7, j + 1, xa, xb), lowest);
+        EXPECT_SAME_BITS(bounds.top_from(i, i + 7, j + 1, xa, xb), highest);
+        double kept_low = 0.0, kept_high = 0.0;
+        bounds.line_height(i, j + 1, xa, kept_low, kept_high);
+        EXPECT_SAME_BITS(kept_low, low);
+        EXPECT_SAME_BITS(kept_high, high);
+        EXPECT_GE(bounds.top_of(j + 1), highest) << "trial " << trial << ", conductor " << j + 1;
       }
     }
   }
