@@ -164,7 +164,7 @@ TEST(SweepProfile, ARunEndingWhereTheWinnerTouchesTheSurface) {
   egm::ground_profile p;
   p.x = {-60.0, 50.0, 60.0, 70.0, 120.0};
   p.z = {0.0, 0.0, -5.0, 0.0, 0.0};
-  const egm::profile_ground ground = egm::profile_ground_of(p, 10.0);
+  const egm::tower_ground ground = egm::tower_ground_of(p, 10.0);
   const double theta = pi / 2.0;
   int trial = 0;
   for (const double lift : {0.0, 1e-12, -1e-12, 1e-9, -1e-9, 1e-6, -1e-6}) {
