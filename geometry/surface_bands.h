@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "geometry/ground_profile.h"
+#include "numeric/constants.h"
+#include "numeric/tolerances.h"
 
 namespace egm {
 
@@ -40,7 +42,7 @@ class surface_bands {
       return;
     }
     const double magnitude = std::fmax(std::fabs(lo), std::fabs(hi));
-    slack_ = 1e-9 * (size + 2.0 * magnitude) * (1.0 + std::fabs(k));
+    slack_ = rounding_slack * (size + 2.0 * magnitude) * (1.0 + std::fabs(k));
     k_ = k;
     line_slack_ = 1e-7 * (size + 2.0 * magnitude) * (1.0 + std::fabs(k));
     lo_ = lo;
@@ -100,7 +102,7 @@ class surface_bands {
           const double e1 = p.x1 - p.y1 * k;
           g_lo = least(e0, e1);
           g_hi = most(e0, e1);
-          if (touch >= p.a1 - 1e-9 && touch <= p.a0 + 1e-9) {
+          if (touch >= p.a1 - angle_slack && touch <= p.a0 + angle_slack) {
             g_lo = k >= 0.0 ? least(g_lo, centre - half) : g_lo;
             g_hi = k >= 0.0 ? g_hi : most(g_hi, centre + half);
           }
@@ -131,7 +133,7 @@ class surface_bands {
         it.r = p.r;
         it.x0 = p.x0;
         it.x1 = p.x1;
-        it.tol = 1e-9 * (p.r + std::fabs(p.cx) + std::fabs(p.cy));
+        it.tol = rounding_slack * (p.r + std::fabs(p.cx) + std::fabs(p.cy));
       }
       const std::size_t a = bucket(g_lo - slack);
       const std::size_t b = bucket(g_hi + slack);
@@ -218,7 +220,7 @@ class surface_bands {
           const double c = u * u + p.cy * p.cy - p.r * p.r;
           const double disc = b * b - a * c;
           if (disc < 0.0) {
-            if (disc > -1e-6 * (b * b + std::fabs(a * c))) {
+            if (disc > -tangent_discriminant * (b * b + std::fabs(a * c))) {
               return {no_value_here, no_value_here};  // near a tangent
             }
             break;

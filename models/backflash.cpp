@@ -9,6 +9,7 @@
 
 #include "numeric/cholesky_solve.h"
 #include "numeric/constants.h"
+#include "numeric/tolerances.h"
 
 namespace egm {
 namespace {
@@ -194,7 +195,7 @@ backflash_figures backflash(const backflash_input &in, const current_model &curr
       const double r_e = r_i * c.impedance_ohm / (c.impedance_ohm + 2.0 * r_i);
       const double i_r = r_e / r_i * i_c;
       const double next = r0 / std::sqrt(1.0 + i_r / i_g);
-      const bool settled = std::fabs(next - r_i) < 1e-12 * r0;
+      const bool settled = std::fabs(next - r_i) < settled_change * r0;
       f.impulse_footing_ohm = next;
       if (settled) {
         break;

@@ -34,7 +34,7 @@ profile_ground profile_ground_of(const ground_profile &p, double rho, const std:
     big = std::fmax(big, std::fmax(std::fabs(p.x[i]), std::fabs(p.z[i])));
   }
   g.magnitude = big + std::fabs(rho);
-  const double slack = 1e-9 * g.magnitude;
+  const double slack = rounding_slack * g.magnitude;
   g.surface = capture_surface(p, rho, stop);
   const std::vector<surface_piece> &s = g.surface;
   g.bounded = s.size() >= 2 && s.front().kind == piece_kind::left_ray &&
@@ -67,7 +67,7 @@ entry_range entry_bounds(const profile_ground &ground, double k, double ga, doub
     return {nan, nan};
   }
   const double scale = (ground.magnitude + std::fabs(ga) + std::fabs(gb)) * (1.0 + std::fabs(k));
-  const double slack = 1e-9 * scale;
+  const double slack = rounding_slack * scale;
   const double lo_g = ga - slack;
   const double hi_g = gb + slack;
   double lo = HUGE_VAL;
