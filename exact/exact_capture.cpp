@@ -149,7 +149,7 @@ void collect_events(const circle_set &c, const prepared &p, double theta, double
   for (std::size_t j = 0; j < p.n && by_angle; ++j) {
     const auto ku = static_cast<std::size_t>(p.k[j]);
     for (double side : {-1.0, 1.0}) {
-      const int known = inside_at(*arcs, j, theta - side * 1.5707963267948966);
+      const int known = inside_at(*arcs, j, theta - side * half_pi);
       if (known == 0 ||
           (known < 0 && !inside_any(c, points, c.x[ku] + side * p.r[j] * p.s, c.y[ku] - side * p.r[j] * p.co))) {
         events[found++] = p.centre[j] + side * (p.r[j] / p.s);
@@ -398,7 +398,7 @@ bool hidden_at(const prepared &p, const exact_surface_points &sp, std::size_t j,
   if (sp.covered.size() != p.n || !(sp.depth * p.s > rounding_slack * sp.size)) {
     return false;
   }
-  const double from = theta - 1.5707963267948966 - angle_slack, to = theta + 1.5707963267948966 + angle_slack;
+  const double from = theta - half_pi - angle_slack, to = theta + half_pi + angle_slack;
   for (const std::array<double, 2> &arc : sp.covered[j]) {
     if (arc[0] <= from && arc[1] >= to) {
       return true;
@@ -502,7 +502,7 @@ void covered_arcs(const circle_set &c, const exact_points &points, exact_surface
   out.depth = clear_depth * out.size;
   out.covered.assign(in.size(), {});
   out.near.assign(in.size(), {});
-  constexpr double pi_ = 3.141592653589793, turn = 6.283185307179586, narrow = 1e-5;
+  constexpr double pi_ = pi, turn = 2.0 * pi, narrow = 1e-5;
   // Each range is kept once, its lower end from -pi to pi, and joined
   // with its copy a full turn on when merged: sorted, the copies follow
   // the ranges in the same order, so only the ranges need sorting (ranges
@@ -749,7 +749,7 @@ bool capture_over(const circle_set &c, double theta, const exact_ground &ground,
   }
   // The normals square to the strokes, the same at every arc; their
   // cosines and sines worked out when first wanted.
-  const std::array<double, 2> normal{theta + -1.0 * 1.5707963267948966, theta + 1.0 * 1.5707963267948966};
+  const std::array<double, 2> normal{theta + -1.0 * half_pi, theta + 1.0 * half_pi};
   std::array<double, 2> normal_cos{}, normal_sin{};
   bool normals = false;
   // |g0| + |g1| of a piece is at most 2 size (1 + |cot|): a segment whose

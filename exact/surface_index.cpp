@@ -38,7 +38,7 @@ surface_index surface_index_of(const std::vector<surface_piece> &surface, bool b
   std::vector<double> low(n), high(n);
   for (std::size_t i = 0; i < n; ++i) {
     const surface_piece &p = surface[i];
-    const bool over_top = p.kind == piece_kind::arc && p.a1 <= 1.5707963267948966 && p.a0 >= 1.5707963267948966;
+    const bool over_top = p.kind == piece_kind::arc && p.a1 <= half_pi && p.a0 >= half_pi;
     low[i] = std::fmin(p.y0, p.y1);
     high[i] = over_top ? p.cy + p.r : std::fmax(p.y0, p.y1);
     s.x_from[i] = std::fmin(p.x0, p.x1);

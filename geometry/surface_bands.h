@@ -54,7 +54,7 @@ class surface_bands {
     // -k) / spread, the greatest, for k < 0. The other touching point is
     // on the lower half, so between its ends an arc's ground positions
     // change monotonically but at that one.
-    const double touch = k >= 0.0 ? 3.141592653589793 - std::atan(k) : -std::atan(k);
+    const double touch = k >= 0.0 ? pi - std::atan(k) : -std::atan(k);
     // Room for every piece in every bucket, kept from call to call: a
     // bucket's pieces are slots_[b * stride_] on, filled_[b] of them.
     const std::size_t n = surface.size();
@@ -106,7 +106,7 @@ class surface_bands {
             g_lo = k >= 0.0 ? least(g_lo, centre - half) : g_lo;
             g_hi = k >= 0.0 ? g_hi : most(g_hi, centre + half);
           }
-          const bool over_top = p.a1 <= 1.5707963267948966 && p.a0 >= 1.5707963267948966;
+          const bool over_top = p.a1 <= half_pi && p.a0 >= half_pi;
           y0 = least(p.y0, p.y1);
           y1 = over_top ? p.cy + p.r : most(p.y0, p.y1);
           break;

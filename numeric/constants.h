@@ -7,6 +7,10 @@ namespace egm {
 // the division first, and a vertical stroke is theta == half_pi exactly.
 inline constexpr double pi = 3.141592653589793;
 inline constexpr double half_pi = 1.5707963267948966;
+// The literals written before in the engine and the pictures are these
+// doubles: pi to 21 digits rounds to pi, 2 pi is pi doubled exactly, and
+// half_pi is pi halved exactly.
+static_assert(3.14159265358979323846 == pi && 6.283185307179586 == 2.0 * pi && half_pi == pi / 2.0);
 
 // The NaN handed back where a value cannot be: the quiet NaN with the sign
 // bit set on a little-endian machine (0xFFF8000000000000, printed "-nan"),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "numeric/constants.h"
 #include "pictures/chart_frame.h"
 #include "pictures/picture.h"
 
@@ -11,7 +12,6 @@ namespace egm {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 constexpr double km_per_degree = 6371.0 * pi / 180.0;  // of latitude, on the mean sphere
 
 const rgb within_colour{0.10, 0.45, 0.20};

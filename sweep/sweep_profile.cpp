@@ -115,7 +115,7 @@ entry_range entry_bounds(const profile_ground &ground, double k, double ga, doub
         if (centre + half < lo_g || centre - half > hi_g) {
           break;
         }
-        const bool over_top = p.a1 <= 1.5707963267948966 && p.a0 >= 1.5707963267948966;
+        const bool over_top = p.a1 <= half_pi && p.a0 >= half_pi;
         take(std::fmin(p.y0, p.y1), over_top ? p.cy + p.r : std::fmax(p.y0, p.y1));
         break;
       }
