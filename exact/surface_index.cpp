@@ -70,7 +70,7 @@ surface_index surface_index_of(const std::vector<surface_piece> &surface, bool b
 
 entry_range surface_index::entry(double k, double g, double slack, double height, index_hints &hints) const {
   if (!usable) {
-    return {no_value_here, no_value_here};
+    return {not_given, not_given};
   }
   double lo = y_min - slack, hi = y_max + slack;
   for (std::size_t round = 0; round < 3 && !(height < lo) && !(height >= hi); ++round) {
@@ -81,7 +81,7 @@ entry_range surface_index::entry(double k, double g, double slack, double height
     const std::size_t a = walked(x_to, xa - slack, false, hints.at[2 * round]);
     const std::size_t b = walked(x_from, xb + slack, true, hints.at[2 * round + 1]);
     if (!(a < b)) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     std::size_t level = 0;
     while ((std::size_t{2} << level) <= b - a) {

@@ -30,8 +30,6 @@ struct entry_range {
   double lo, hi;  // m
 };
 
-inline constexpr double no_value_here = std::numeric_limits<double>::quiet_NaN();
-
 class surface_bands {
  public:
   void prepare(const std::vector<surface_piece> &surface, bool bounded, double size, double k,
@@ -156,7 +154,7 @@ class surface_bands {
   // cheaper: what a proof tries first.
   entry_range rough(double ga, double gb) const {
     if (!usable_ || !(ga >= lo_ && gb <= lo_ + width_ * bucket_count)) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     double lo = HUGE_VAL;
     double hi = -HUGE_VAL;
@@ -165,7 +163,7 @@ class surface_bands {
       hi = top_[j] > hi ? top_[j] : hi;
     }
     if (!(lo <= hi)) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     return {lo - slack_, hi + slack_};
   }
@@ -180,7 +178,7 @@ class surface_bands {
   // and makes the answer NaN otherwise.
   entry_range line(double g) const {
     if (!usable_ || !(g >= lo_ && g <= lo_ + width_ * bucket_count)) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     double top = -HUGE_VAL;
     double edge = -HUGE_VAL;  // the highest of the pieces met at an end
@@ -221,13 +219,13 @@ class surface_bands {
           const double disc = b * b - a * c;
           if (disc < 0.0) {
             if (disc > -tangent_discriminant * (b * b + std::fabs(a * c))) {
-              return {no_value_here, no_value_here};  // near a tangent
+              return {not_given, not_given};  // near a tangent
             }
             break;
           }
           const double q = std::sqrt(disc);
           if (q < 1e-4 * p.r * root_a_) {
-            return {no_value_here, no_value_here};
+            return {not_given, not_given};
           }
           // On the arc (an upper one, its ends at x0 and x1) when on the
           // upper half between the ends' x, within 1e-9 of the radius.
@@ -250,14 +248,14 @@ class surface_bands {
       }
     }
     if (!std::isfinite(top) || edge > top) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     return {top - line_slack_, top + line_slack_};
   }
 
   entry_range bounds(double ga, double gb) const {
     if (!usable_ || !(ga >= lo_ && gb <= lo_ + width_ * bucket_count)) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     const double lo_g = ga - slack_;
     const double hi_g = gb + slack_;
@@ -294,7 +292,7 @@ class surface_bands {
       }
     }
     if (!(lo <= hi)) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     return {lo - slack_, hi + slack_};
   }

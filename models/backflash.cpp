@@ -208,7 +208,7 @@ backflash_figures backflash(const backflash_input &in, const current_model &curr
     }
   }
   out.bfr = out.phases.empty()
-                ? std::numeric_limits<double>::quiet_NaN()
+                ? not_given
                 : 0.6 * out.strokes_to_line * current_exceedance(currents, out.phases[out.first_phase].critical_kA);
   return out;
 }

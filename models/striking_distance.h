@@ -10,6 +10,7 @@
 #include <string>
 
 #include "models/model_keys.h"
+#include "numeric/constants.h"
 
 namespace egm {
 
@@ -39,7 +40,7 @@ struct striking_model {
   // table: the three laws; ground_factor (when not NaN) replaces the ground
   // law by ground_factor * shield.
   power_law shield{10.0, 0.65}, phase{10.0, 0.65}, ground{10.0, 0.65};
-  double ground_factor = std::numeric_limits<double>::quiet_NaN();
+  double ground_factor = not_given;
 };
 
 // How far a sweep's window reaches beyond the outermost conductors (m,

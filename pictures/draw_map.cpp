@@ -196,7 +196,7 @@ int draw_map(const std::string &path, const std::vector<map_point> &points, doub
   char within[80], above[80];
   std::snprintf(within, sizeof within, "%s at or below %g", figure.c_str(), target);
   std::snprintf(above, sizeof above, "%s above %g", figure.c_str(), target);
-  const double values[4] = {0.0, HUGE_VAL, std::nan(""), 0.0};
+  const double values[4] = {0.0, HUGE_VAL, not_given, 0.0};
   const std::string texts[4] = {within, above, "no " + figure + " (" + lacking + ")",
                                 "not computed"};
   double x = f.left + 8.0;

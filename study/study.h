@@ -15,8 +15,6 @@
 
 namespace egm {
 
-inline constexpr double not_given = std::numeric_limits<double>::quiet_NaN();
-
 // An object is an earthed thing beside the line (a mast, another line's
 // earthed wires): it takes strokes with a shield wire's striking distance
 // but is neither a shield wire nor a phase.

@@ -373,7 +373,7 @@ double run_bounds::lowest_height(long long a, long long b, int c) const {
   const std::size_t p = position_of(c);
   crossing ca{}, cb{};
   if (p >= count || !crossing_at(p, line(a), ca) || !crossing_at(p, line(b), cb)) {
-    return std::numeric_limits<double>::quiet_NaN();
+    return not_given;
   }
   return least(ca.e, cb.e) - error_over(p, ca, cb, line(a), line(b));
 }
@@ -387,7 +387,7 @@ double run_bounds::highest_height(long long a, long long b, int c) const {
 void run_bounds::height_range(long long a, long long b, int c, double &low, double &high) const {
   const auto count = static_cast<std::size_t>(s_.count);
   const std::size_t p = position_of(c);
-  low = std::numeric_limits<double>::quiet_NaN();
+  low = not_given;
   if (p >= count) {
     high = HUGE_VAL;
     return;
@@ -407,7 +407,7 @@ void run_bounds::line_height(long long i, int c, double &low, double &high) cons
   const double g = line(i);
   crossing x{};
   if (p >= count || !crossing_at(p, g, x)) {
-    low = high = std::numeric_limits<double>::quiet_NaN();
+    low = high = not_given;
     return;
   }
   const double margin = error_over(p, x, x, g, g);

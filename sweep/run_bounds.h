@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 
+#include "numeric/constants.h"
 #include "numeric/tolerances.h"
 #include "sweep/sweep_capture.h"
 

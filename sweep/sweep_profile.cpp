@@ -13,7 +13,7 @@ namespace egm {
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double nan = not_given;
 
 // Runs this short are decided line by line.
 constexpr long long shortest_held_run = 4;

@@ -45,7 +45,7 @@ struct report_request {
   std::string study;
   std::string config, geometry, params;
   std::string json, csv, diagram, plot;
-  double current = NAN;  // kA; NaN: the median current
+  double current = egm::not_given;  // kA; NaN: the median current
   double angle = 90.0;   // degrees
   int width = 1200;
   int height = 800;
