@@ -448,7 +448,7 @@ void read_model(const toml::table &m, const std::string &shown, study &s) {
     known.insert(beside.begin(), beside.end());
   }
   only_keys(m, "model", known);
-  read_model_choice(m, "striking_distance", distance_models, s.distances, shown, s,
+  read_model_choice(m, "striking_distance", distance_models, s.distance_model, shown, s,
                     [](const std::string &name) { return "unknown model " + display_name(name); });
   read_model_choice(m, "angles", angle_distributions, s.angles, shown, s, [](const std::string &) {
     return "must be " + either(model_forms(angle_distributions));

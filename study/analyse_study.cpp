@@ -138,7 +138,7 @@ layout layout_of(const study &s) {
     }
   }
   l.shield_spread = first < 0 || nan_x ? not_given : hi - lo;
-  if (ground_depends_on_phase(s.distances)) {
+  if (ground_depends_on_phase(s.distance_model)) {
     for (const study_conductor &c : s.conductors) {
       if (c.role == conductor_role::phase &&
           std::find(l.heights.begin(), l.heights.end(), c.y) == l.heights.end()) {
@@ -1089,7 +1089,7 @@ void figures(const study &s, const layout &l, const std::vector<stroke_angle> &a
 study_circles circles_of(const study &s, double current, double h) {
   const std::size_t n = s.conductors.size();
   study_circles c;
-  c.distances = model_distances(s.distances, current, h);
+  c.distances = model_distances(s.distance_model, current, h);
   std::vector<double> x(n), y(n);
   for (std::size_t k = 0; k < n; ++k) {
     x[k] = s.conductors[k].x;
@@ -1101,7 +1101,7 @@ study_circles circles_of(const study &s, double current, double h) {
   for (const study_conductor &k : s.conductors) {
     c.r.push_back(k.role == conductor_role::phase ? c.distances.phase : c.distances.shield);
   }
-  const window_pads pads = distance_model(s.distances.kind).pads(c.distances);
+  const window_pads pads = distance_model(s.distance_model.kind).pads(c.distances);
   c.horizontal_pad = pads.horizontal;
   c.vertical_pad = pads.vertical;
   return c;

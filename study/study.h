@@ -94,7 +94,7 @@ struct study {
   std::vector<study_conductor> conductors;  // 1 to max_conductors
   std::vector<std::string> groups;          // phase groups, in order of first appearance
 
-  striking_model distances;
+  striking_model distance_model;  // the striking-distance model chosen, with its keys
   angle_model angles;
   slope_treatment slope_mode = slope_treatment::rotate;
   construction_kind construction = construction_kind::sweep;
