@@ -86,7 +86,7 @@ const distance_model_entry &distance_model(distance_kind kind);
 striking_distances model_distances(const striking_model &model, double current, double h);
 
 // Whether the ground distance depends on the height of the phase assessed
-// (ieee-1243 at the phase's height): one construction per phase height.
+// (ieee-1243 at the phase's height): one circle set per phase height.
 bool ground_depends_on_phase(const striking_model &model);
 
 // Name of a kind as in a study file ("ieee-1243").

@@ -46,7 +46,7 @@
 
 namespace egm {
 
-// The ground of one construction: the profile, the ground striking
+// The ground of one circle set: the profile, the ground striking
 // distance rho (m) and its capture surface.
 struct profile_ground {
   const ground_profile *profile = nullptr;
