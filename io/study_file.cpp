@@ -236,7 +236,7 @@ study_conductor read_conductor(const toml::node &item, std::size_t k,
          "an object's radius enters no figure (it has no surge impedance, and strokes meet it "
          "at its striking distance from its centre): leave it out");
   }
-  d.critical_current_kA = number_in(*c, key, "critical_current_kA", not_given, 0.0, 1e4, true);
+  d.shielding_failure_critical_kA = number_in(*c, key, "critical_current_kA", not_given, 0.0, 1e4, true);
   d.cfo_kV = number_in(*c, key, "cfo_kV", not_given, 0.0, 1e5, true);
   return d;
 }

@@ -201,15 +201,15 @@ backflash_figures backflash(const backflash_input &in, const current_model &curr
         break;
       }
     }
-    f.critical_kA = critical_at(f.impulse_footing_ohm, c.impedance_ohm, c.coupling, ph.cfo_kV, v_pf, in.span_m);
+    f.backflash_critical_kA = critical_at(f.impulse_footing_ohm, c.impedance_ohm, c.coupling, ph.cfo_kV, v_pf, in.span_m);
     out.phases.push_back(f);
-    if (f.critical_kA < out.phases[out.first_phase].critical_kA) {
+    if (f.backflash_critical_kA < out.phases[out.first_phase].backflash_critical_kA) {
       out.first_phase = p;
     }
   }
   out.bfr = out.phases.empty()
                 ? not_given
-                : 0.6 * out.strokes_to_line * current_exceedance(currents, out.phases[out.first_phase].critical_kA);
+                : 0.6 * out.strokes_to_line * current_exceedance(currents, out.phases[out.first_phase].backflash_critical_kA);
   return out;
 }
 

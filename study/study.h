@@ -27,7 +27,7 @@ struct study_conductor {
   double x = not_given;               // m, horizontal position on level ground
   double y = not_given;               // m, height
   double radius_m = not_given;        // conductor radius, for the surge impedance
-  double critical_current_kA = not_given;  // kA, the shielding failure's, in place of 2 CFO / Z
+  double shielding_failure_critical_kA = not_given;  // kA, its own (key critical_current_kA), in place of 2 CFO / Z
   double cfo_kV = not_given;               // kV, in place of the study's [flashover] cfo_kV
 };
 
