@@ -214,9 +214,7 @@ study_conductor read_conductor(const toml::node &item, std::size_t k,
     d.group = "phases";
   }
   d.radius_m = number_in(*c, key, "radius", not_given, 0.0, 1.0, true);
-  // Below a micrometre 2 y / r is no longer a surge impedance (at 5e-324 it
-  // is infinite and the critical current 0).
-  if (!(std::isnan(d.radius_m) || d.radius_m >= 1e-6)) {
+  if (!(std::isnan(d.radius_m) || d.radius_m >= least_radius_m)) {
     fail(*c->get("radius"), key + ".radius", "below 1e-6 m is no conductor's radius");
   }
   if (!(std::isnan(d.radius_m) || d.radius_m < d.y)) {

@@ -15,6 +15,12 @@
 
 namespace egm {
 
+// The least radius (m) a conductor (its own radius) or the shield wires
+// ([backflash] shield_radius_m) may be given: below a micrometre 2 y / r is
+// no longer a surge impedance (at 5e-324 it is infinite and the critical
+// current 0).
+inline constexpr double least_radius_m = 1e-6;
+
 // An object is an earthed thing beside the line (a mast, another line's
 // earthed wires): it takes strokes with a shield wire's striking distance
 // but is neither a shield wire nor a phase.
@@ -67,7 +73,7 @@ inline constexpr backflash_key backflash_keys[] = {
     {"soil_resistivity_ohm_m", &backflash_settings::soil_resistivity_ohm_m, "ohm*m", 0.1, 1e6, false},
     {"nominal_kV", &backflash_settings::nominal_kV, "kV", 0.0, 2000.0, false},
     {"power_frequency_factor", &backflash_settings::power_frequency_factor, "", 0.0, 1.5, false},
-    {"shield_radius_m", &backflash_settings::shield_radius_m, "m", 1e-6, 1.0, false},
+    {"shield_radius_m", &backflash_settings::shield_radius_m, "m", least_radius_m, 1.0, false},
     {"soil_ionisation_kV_per_m", &backflash_settings::soil_ionisation_kV_per_m, "kV/m", 10.0, 1e5, false},
     {"corona_gradient_kV_per_m", &backflash_settings::corona_gradient_kV_per_m, "kV/m", 100.0, 1e5, false},
 };
