@@ -161,7 +161,7 @@ const egm::study &bench_study(int which) {
   }();
   static const egm::study love = [] {
     egm::study s = egm::study_of_inputs(egm::default_inputs());
-    s.distances.kind = egm::distance_kind::love;
+    s.distance_model.kind = egm::distance_kind::love;
     s.angles.kind = egm::angle_kind::cos_power;
     s.angles.step_degrees = 3.0;
     return s;

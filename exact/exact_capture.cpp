@@ -18,7 +18,7 @@ bool usable(const circle_set &c, std::size_t k, double ground) {
 // A ceiling (m) of the upper crossing of the circle of centre height y and
 // radius r (m) with any line: its top y + r, raised by 1e-9 of the
 // magnitudes for the rounding of the crossing.
-double top_ceiling(double y, double r) { return (y + r) + 1e-9 * (std::fabs(y) + r); }
+double top_ceiling(double y, double r) { return (y + r) + rounding_slack * (std::fabs(y) + r); }
 
 // The ground position of the line at angle theta through (x, y).
 double ground_position(double x, double y, double cot) { return x - y * cot; }
@@ -149,7 +149,7 @@ void collect_events(const circle_set &c, const prepared &p, double theta, double
   for (std::size_t j = 0; j < p.n && by_angle; ++j) {
     const auto ku = static_cast<std::size_t>(p.k[j]);
     for (double side : {-1.0, 1.0}) {
-      const int known = inside_at(*arcs, j, theta - side * 1.5707963267948966);
+      const int known = inside_at(*arcs, j, theta - side * half_pi);
       if (known == 0 ||
           (known < 0 && !inside_any(c, points, c.x[ku] + side * p.r[j] * p.s, c.y[ku] - side * p.r[j] * p.co))) {
         events[found++] = p.centre[j] + side * (p.r[j] / p.s);
@@ -161,7 +161,7 @@ void collect_events(const circle_set &c, const prepared &p, double theta, double
     const auto ku = static_cast<std::size_t>(p.k[j]);
     for (double side : {-1.0, 1.0}) {
       const double tx = c.x[ku] + side * p.r[j] * p.s, ty = c.y[ku] - side * p.r[j] * p.co;
-      if (ty >= ground - 1e-9 * (p.r[j] + std::fabs(ground)) && !inside_any(c, points, tx, ty)) {
+      if (ty >= ground - rounding_slack * (p.r[j] + std::fabs(ground)) && !inside_any(c, points, tx, ty)) {
         events[found++] = p.centre[j] + side * half;
       }
     }
@@ -199,7 +199,7 @@ exact_points exact_points_of(const circle_set &c, double ground) {
                    [&](int a, int b) { return c.r[static_cast<std::size_t>(a)] > c.r[static_cast<std::size_t>(b)]; });
   for (int k : p.widest_first) {
     const auto ku = static_cast<std::size_t>(k);
-    const double inner = c.r[ku] - 1e-9 * (c.r[ku] + std::fabs(c.x[ku]) + std::fabs(c.y[ku]));
+    const double inner = c.r[ku] - rounding_slack * (c.r[ku] + std::fabs(c.x[ku]) + std::fabs(c.y[ku]));
     p.inner_square.push_back(inner > 0.0 ? inner * inner : -1.0);
   }
   const auto add = [&](double x, double y) {
@@ -377,7 +377,7 @@ by_top tops_of(const prepared &p, const exact_points &points, const bool *hidden
   }
   for (std::size_t j = 0; j < p.n; ++j) {
     t.half_inverse[j] = 0.5 / p.r[j];
-    t.slack[j] = 1e-9 * (std::fabs(p.y[j]) + 2.0 * p.r[j]);
+    t.slack[j] = rounding_slack * (std::fabs(p.y[j]) + 2.0 * p.r[j]);
   }
   return t;
 }
@@ -395,10 +395,10 @@ by_top tops_of(const prepared &p, const exact_points &points, const bool *hidden
 // the other circle's crossing is computed the higher and circle j is the
 // highest at no line.
 bool hidden_at(const prepared &p, const exact_surface_points &sp, std::size_t j, double theta) {
-  if (sp.covered.size() != p.n || !(sp.depth * p.s > 1e-9 * sp.size)) {
+  if (sp.covered.size() != p.n || !(sp.depth * p.s > rounding_slack * sp.size)) {
     return false;
   }
-  const double from = theta - 1.5707963267948966 - 1e-9, to = theta + 1.5707963267948966 + 1e-9;
+  const double from = theta - half_pi - angle_slack, to = theta + half_pi + angle_slack;
   for (const std::array<double, 2> &arc : sp.covered[j]) {
     if (arc[0] <= from && arc[1] >= to) {
       return true;
@@ -499,10 +499,10 @@ void covered_arcs(const circle_set &c, const exact_points &points, exact_surface
     const auto ku = static_cast<std::size_t>(k);
     out.size = std::fmax(out.size, std::fabs(c.x[ku]) + std::fabs(c.y[ku]) + c.r[ku]);
   }
-  out.depth = 1e-6 * out.size;
+  out.depth = clear_depth * out.size;
   out.covered.assign(in.size(), {});
   out.near.assign(in.size(), {});
-  constexpr double pi_ = 3.141592653589793, turn = 6.283185307179586, narrow = 1e-5;
+  constexpr double pi_ = pi, turn = 2.0 * pi, narrow = 1e-5;
   // Each range is kept once, its lower end from -pi to pi, and joined
   // with its copy a full turn on when merged: sorted, the copies follow
   // the ranges in the same order, so only the ranges need sorting (ranges
@@ -550,8 +550,8 @@ void covered_arcs(const circle_set &c, const exact_points &points, exact_surface
       const double inner = c.r[i] - out.depth;
       // inside_any's radius of circle i, and how far apart the two must
       // be for none of j's points to be within it.
-      const double counted = c.r[i] - 1e-9 * (c.r[i] + std::fabs(c.x[i]) + std::fabs(c.y[i]));
-      const double clear = 1e-6 * out.size;
+      const double counted = c.r[i] - rounding_slack * (c.r[i] + std::fabs(c.x[i]) + std::fabs(c.y[i]));
+      const double clear = clear_depth * out.size;
       if (b == a || !(counted > 0.0)) {
         continue;
       }
@@ -567,7 +567,7 @@ void covered_arcs(const circle_set &c, const exact_points &points, exact_surface
       const double psi = std::atan2(dy, dx);
       const double reach = (c.r[j] * c.r[j] + dist * dist - counted * counted) / (2.0 * c.r[j] * dist);
       const double spread = std::acos(std::fmin(1.0, std::fmax(-1.0, reach)));
-      const double room = 1e-6 * (1.0 + out.size / std::sqrt(c.r[j] * dist));
+      const double room = clear_depth * (1.0 + out.size / std::sqrt(c.r[j] * dist));
       if (spread + room >= pi_) {
         near_whole = true;
       } else {
@@ -577,7 +577,7 @@ void covered_arcs(const circle_set &c, const exact_points &points, exact_surface
         continue;
       }
       const double kappa = (c.r[j] * c.r[j] + dist * dist - inner * inner) / (2.0 * c.r[j] * dist);
-      if (kappa <= -1.0 - 1e-9) {
+      if (kappa <= -1.0 - cosine_slack) {
         ranges_whole = true;
         continue;
       }
@@ -610,7 +610,7 @@ void surface_points_over(const circle_set &c, const exact_points &points, const 
   // magnitudes, tower_ground_of), so under a level ray just inside the
   // region: kept, each would cut a piece of about 1e-7 m beside the
   // circle's crossing with the ray that only the full entry height decides.
-  const double deep = ground.rho - 1e-12 * (ground.magnitude + ground.rho);
+  const double deep = ground.rho - fine_rounding_slack * (ground.magnitude + ground.rho);
   for (std::size_t e = 0; e < points.x.size(); ++e) {
     if (!(profile_distance(*ground.profile, points.x[e], points.y[e]) < deep)) {
       out.level_x.push_back(points.x[e]);
@@ -708,15 +708,15 @@ void over_events(const circle_set &c, const prepared &p, double theta, const tow
   }
   // The normals square to the strokes, the same at every arc; their
   // cosines and sines worked out when first wanted.
-  const std::array<double, 2> normal{theta + -1.0 * 1.5707963267948966, theta + 1.0 * 1.5707963267948966};
+  const std::array<double, 2> normal{theta + -1.0 * half_pi, theta + 1.0 * half_pi};
   std::array<double, 2> normal_cos{}, normal_sin{};
   bool normals = false;
   // |g0| + |g1| of a piece is at most 2 size (1 + |cot|): a segment whose
   // rise across the strokes is clearly beyond 1e-9 of that (and of the
   // rounding of either form) is not along them.
   const double size = ground.magnitude;
-  const double along = 1e-9 * (2.0 * size * (1.0 + std::fabs(p.cot)) + size) +
-                       1e-12 * size * (1.0 + std::fabs(p.cot));
+  const double along = rounding_slack * (2.0 * size * (1.0 + std::fabs(p.cot)) + size) +
+                       fine_rounding_slack * size * (1.0 + std::fabs(p.cot));
   for (const surface_piece &piece : ground.surface) {
     if (piece.kind == piece_kind::segment &&
         (literal || !(std::fabs((piece.x1 - piece.x0) - (piece.y1 - piece.y0) * p.cot) > along))) {
@@ -724,7 +724,7 @@ void over_events(const circle_set &c, const prepared &p, double theta, const tow
       // strokes): the entry height jumps at its ends.
       const double g0 = ground_position(piece.x0, piece.y0, p.cot);
       const double g1 = ground_position(piece.x1, piece.y1, p.cot);
-      if (std::fabs(g1 - g0) <= 1e-9 * (std::fabs(g0) + std::fabs(g1) + size)) {
+      if (std::fabs(g1 - g0) <= rounding_slack * (std::fabs(g0) + std::fabs(g1) + size)) {
         push(g0);
         push(g1);
       }
@@ -765,7 +765,7 @@ class entry_test {
              const prepared &p, const exact_capture &out)
       : theta_(theta), cot_(p.cot), ground_(ground), index_(surface_points.index), out_(out),
         // The index's rounding room: that of the buckets.
-        slack_(1e-9 * (ground.magnitude + 2.0 * std::fmax(std::fabs(out.reach_from), std::fabs(out.reach_to))) *
+        slack_(rounding_slack * (ground.magnitude + 2.0 * std::fmax(std::fabs(out.reach_from), std::fabs(out.reach_to))) *
                (1.0 + std::fabs(p.cot))) {}
 
   bool reached(double mid, double height) {

@@ -38,7 +38,7 @@ surface_index surface_index_of(const std::vector<surface_piece> &surface, bool b
   std::vector<double> low(n), high(n);
   for (std::size_t i = 0; i < n; ++i) {
     const surface_piece &p = surface[i];
-    const bool over_top = p.kind == piece_kind::arc && p.a1 <= 1.5707963267948966 && p.a0 >= 1.5707963267948966;
+    const bool over_top = p.kind == piece_kind::arc && p.a1 <= half_pi && p.a0 >= half_pi;
     low[i] = std::fmin(p.y0, p.y1);
     high[i] = over_top ? p.cy + p.r : std::fmax(p.y0, p.y1);
     s.x_from[i] = std::fmin(p.x0, p.x1);
@@ -70,7 +70,7 @@ surface_index surface_index_of(const std::vector<surface_piece> &surface, bool b
 
 entry_range surface_index::entry(double k, double g, double slack, double height, index_hints &hints) const {
   if (!usable) {
-    return {no_value_here, no_value_here};
+    return {not_given, not_given};
   }
   double lo = y_min - slack, hi = y_max + slack;
   for (std::size_t round = 0; round < 3 && !(height < lo) && !(height >= hi); ++round) {
@@ -81,7 +81,7 @@ entry_range surface_index::entry(double k, double g, double slack, double height
     const std::size_t a = walked(x_to, xa - slack, false, hints.at[2 * round]);
     const std::size_t b = walked(x_from, xb + slack, true, hints.at[2 * round + 1]);
     if (!(a < b)) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     std::size_t level = 0;
     while ((std::size_t{2} << level) <= b - a) {

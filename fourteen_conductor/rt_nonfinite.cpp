@@ -15,7 +15,7 @@ constexpr bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 double rtInf = __builtin_bit_cast(double, 0x7FF0000000000000ULL);
 double rtMinusInf = __builtin_bit_cast(double, 0xFFF0000000000000ULL);
-double rtNaN = no_value;
+double rtNaN = invalid_result;
 float rtInfF = __builtin_bit_cast(float, 0x7F800000U);
 float rtMinusInfF = __builtin_bit_cast(float, 0xFF800000U);
 float rtNaNF = __builtin_bit_cast(float, little_endian ? 0xFFC00000U : 0x7FFFFFFFU);

@@ -71,7 +71,7 @@ struct square_bounds {
 
 square_bounds squares_of(double r) {
   if (r > 1e-100 && r < 1e100) {
-    return {true, r * r * (1.0 + 1e-9), r * r * (1.0 - 1e-9)};
+    return {true, r * r * (1.0 + rounding_slack), r * r * (1.0 - rounding_slack)};
   }
   return {false, 0.0, 0.0};
 }
@@ -115,14 +115,14 @@ edge_span span_of(const std::vector<edge> &edges) {
     const double a = e.t0 == -inf ? -inf : e.ax + e.t0 * e.ex;
     const double b = e.t1 == inf ? inf : e.ax + e.t1 * e.ex;
     const double lo = std::fmin(a, b), hi = std::fmax(a, b);
-    reach = std::fmax(reach, hi + 1e-9 * (std::fabs(hi) + 1.0));
-    s.x_lo.push_back(lo - 1e-9 * (std::fabs(lo) + 1.0));
+    reach = std::fmax(reach, hi + rounding_slack * (std::fabs(hi) + 1.0));
+    s.x_lo.push_back(lo - rounding_slack * (std::fabs(lo) + 1.0));
     s.x_hi.push_back(reach);
     // A ray is level (ez = 0); a segment's ends are at t = 0 and t1.
     const double za = e.az, zb = std::isfinite(e.t1) && std::isfinite(e.t0) ? e.az + e.t1 * e.ez : e.az;
     const double z_lo = std::fmin(za, zb), z_hi = std::fmax(za, zb);
-    s.z_lo.push_back(z_lo - 1e-9 * (std::fabs(z_lo) + 1.0));
-    s.z_hi.push_back(z_hi + 1e-9 * (std::fabs(z_hi) + 1.0));
+    s.z_lo.push_back(z_lo - rounding_slack * (std::fabs(z_lo) + 1.0));
+    s.z_hi.push_back(z_hi + rounding_slack * (std::fabs(z_hi) + 1.0));
     s.size = std::fmax(s.size, std::fabs(e.ax) + std::fabs(e.az));
   }
   for (std::size_t i = s.x_lo.size(); i-- > 1;) {
@@ -195,7 +195,7 @@ bool any_outward_reaching(const edge_span &span, double lo, double hi, std::size
 bool inside_other(const std::vector<edge> &edges, const edge_span &span, double x, double y,
                   std::size_t first, std::size_t last, double rho, double tie, bool literal,
                   bool *close = nullptr, double spare = 0.0) {
-  const double far = (rho + tie) * (1.0 + 1e-9) + 1e-9 + spare;
+  const double far = (rho + tie) * (1.0 + rounding_slack) + length_slack + spare;
   const double inner = rho - tie, outer = rho + tie;
   // An edge whose offset's square settles that it lies beyond outer (plus
   // spare) is passed over, one within inner holds the point; the rest are
@@ -552,7 +552,7 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
         // would fall outside the arc's, where no cut is taken.
         if (!literal) {
           const double near_a = a < -half_pi ? a + 2.0 * pi : a;
-          if (near_a < c.a1 - 1e-6 || near_a > c.a0 + 1e-6) {
+          if (near_a < c.a1 - arc_end_slack || near_a > c.a0 + arc_end_slack) {
             continue;
           }
         }
@@ -574,7 +574,7 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
     // An arc's circle meets nothing of an edge (its offset lines within its
     // range, the circle round its end) farther across x than 2 rho from the
     // arc's centre, with room for rounding and the tangents let in.
-    const double reach = 2.0 * rho * (1.0 + 1e-6) + 1e-9 * (std::fabs(c.cx) + 1.0);
+    const double reach = 2.0 * rho * (1.0 + reach_room) + rounding_slack * (std::fabs(c.cx) + 1.0);
     from = first_reaching(c.cx - reach);
     to = first_beyond(c.cx + reach);
     if (!literal) {
@@ -587,7 +587,7 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
       // the rounding of the ends and of the crossings, the tangents let in
       // among them (within about 3e-6 rho of the circles).
       const double ea = -edges[c.edge_a].ez, eb = -edges[c.edge_b].ez;
-      const double margin = rho + 1e-4 * (rho + std::fabs(c.cx) + std::fabs(c.cy) + 1.0) + 1e-9 * span.size;
+      const double margin = rho + 1e-4 * (rho + std::fabs(c.cx) + std::fabs(c.cy) + 1.0) + rounding_slack * span.size;
       from = std::max(from, first_reaching(c.cx + rho * std::fmin(ea, eb) - margin));
       to = std::min(to, first_beyond(c.cx + rho * std::fmax(ea, eb) + margin));
     }
@@ -598,7 +598,7 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
     // off than that, with room for rounding, gives only the feet of a
     // parallel offset line's ends, which can lie anywhere.
     const double end0 = c.ax + c.t0 * c.ex, end1 = c.ax + c.t1 * c.ex;
-    const double far = rho * (1.0 + 1e-6) + 1e-6 * (std::fabs(c.ax) + rho + 1.0);
+    const double far = rho * (1.0 + reach_room) + reach_room * (std::fabs(c.ax) + rho + 1.0);
     const double c_lo = std::fmin(end0, end1) - far, c_hi = std::fmax(end0, end1) + far;
     from = first_reaching(c_lo);
     to = std::max(from, first_beyond(c_hi));
@@ -629,7 +629,7 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
       // tried (their crossings can lie anywhere).
       const double mid = 0.5 * (c.t0 + c.t1), half = 0.5 * (c.t1 - c.t0);
       const double mx = c.ax + mid * c.ex, mz = c.ay + mid * c.ey;
-      const double clear = rho + half + 1e-6 * (rho + half + 1.0) + 1e-9 * span.size, clear2 = clear * clear;
+      const double clear = rho + half + reach_room * (rho + half + 1.0) + rounding_slack * span.size, clear2 = clear * clear;
       for (std::size_t i = from; i < to; ++i) {
         const edge &e = edges[i];
         bool lines = true;
@@ -666,7 +666,7 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
     const edge &fa = edges[c.edge_a], &fb = edges[c.edge_b];
     const double mx = c.cx + 0.5 * rho * (-fa.ez - fb.ez), mz = c.cy + 0.5 * rho * (fa.ex + fb.ex);
     const double h = 0.5 * rho * std::hypot(fb.ez - fa.ez, fa.ex - fb.ex);
-    const double margin = 1e-4 * (rho + std::fabs(c.cx) + std::fabs(c.cy) + 1.0) + 1e-9 * span.size;
+    const double margin = 1e-4 * (rho + std::fabs(c.cx) + std::fabs(c.cy) + 1.0) + rounding_slack * span.size;
     const double clear = rho + h + margin, clear2 = clear * clear;
     const double near = rho - h - margin, near2 = near > 0.0 ? near * near : -1.0;
     for (std::size_t i = from; i < to; ++i) {
@@ -741,7 +741,7 @@ bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span 
     hi = std::fmax(hi, x[m]);
     big = std::fmax(big, std::fmax(std::fabs(x[m]), std::fabs(y[m])));
   }
-  const double deep = rho - tie - 1e-9 * (rho + big + 1.0);
+  const double deep = rho - tie - rounding_slack * (rho + big + 1.0);
   const square_bounds deep_squares = squares_of(deep);
   // An edge lying wholly more than deep (with room for rounding) below the
   // highest point or above the lowest is farther than deep from it.
@@ -750,7 +750,7 @@ bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span 
     top = std::fmax(top, y[m]);
     bottom = std::fmin(bottom, y[m]);
   }
-  const double far = deep * (1.0 + 1e-9) + 1e-9;
+  const double far = deep * (1.0 + rounding_slack) + length_slack;
   // Only an edge whose reach across x comes within rho of every point can
   // hold them all.
   return any_outward_reaching(span, hi - rho, lo + rho, c.edge_a, c.edge_b, [&](std::size_t i) {
@@ -790,8 +790,8 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
   const std::vector<edge> edges = edges_of(p);
   const edge_span span = span_of(edges);
   const direction_index directions = literal ? direction_index{} : direction_index_of(edges);
-  const double tie = 1e-12 * (rho + 1.0);
-  const double step = 1e-9 * (rho + 1.0);
+  const double tie = fine_rounding_slack * (rho + 1.0);
+  const double step = rounding_slack * (rho + 1.0);
   std::vector<double> splits, cuts;
   for (const candidate &c : candidates_of(edges, rho)) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
@@ -834,7 +834,7 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
       // Unless literal, the stepped point is tried only when an edge comes
       // within twice the step (and the rounding of the points) of rho + tie
       // from the point: else it lies outside every other capsule too.
-      const double spare = 2.0 * step + 1e-12 * (std::fabs(x) + std::fabs(y) + 1.0);
+      const double spare = 2.0 * step + fine_rounding_slack * (std::fabs(x) + std::fabs(y) + 1.0);
       bool close = false;
       const bool outside =
           !inside_other(edges, span, x, y, c.edge_a, c.edge_b, rho, tie, literal, literal ? nullptr : &close,

@@ -115,7 +115,7 @@ bool usable(const ground_profile &p) {
 }  // namespace
 
 double ground_entry_height(const ground_profile &p, double rho, double theta, double g) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double nan = not_given;
   if (!(theta > 0.0 && theta < pi) || !std::isfinite(g) || !std::isfinite(rho) || rho < 0.0 ||
       !usable(p)) {
     return nan;

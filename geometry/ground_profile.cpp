@@ -46,7 +46,7 @@ double segment_distance(double px, double py, double ax, double az, double bx, d
 double profile_distance(const ground_profile &p, double x, double y) {
   const std::size_t n = p.x.size();
   if (n < 2 || p.z.size() != n || std::isnan(x) || std::isnan(y)) {
-    return std::numeric_limits<double>::quiet_NaN();
+    return not_given;
   }
   // The rays: level at the end heights, beyond the end points.
   const double left = x <= p.x[0] ? std::fabs(y - p.z[0]) : std::hypot(x - p.x[0], y - p.z[0]);
@@ -59,13 +59,13 @@ double profile_distance(const ground_profile &p, double x, double y) {
     nan = nan || std::isnan(d);
     best = std::fmin(best, d);
   }
-  return nan ? std::numeric_limits<double>::quiet_NaN() : best;
+  return nan ? not_given : best;
 }
 
 double profile_height(const ground_profile &p, double x) {
   const std::size_t n = p.x.size();
   if (n < 2 || p.z.size() != n || std::isnan(x)) {
-    return std::numeric_limits<double>::quiet_NaN();
+    return not_given;
   }
   if (x <= p.x[0]) {
     double top = p.z[0];

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "numeric/constants.h"
+
 namespace egm {
 
 struct ground_profile {

@@ -21,14 +21,14 @@
 #include <vector>
 
 #include "geometry/ground_profile.h"
+#include "numeric/constants.h"
+#include "numeric/tolerances.h"
 
 namespace egm {
 
 struct entry_range {
   double lo, hi;  // m
 };
-
-inline constexpr double no_value_here = std::numeric_limits<double>::quiet_NaN();
 
 class surface_bands {
  public:
@@ -40,7 +40,7 @@ class surface_bands {
       return;
     }
     const double magnitude = std::fmax(std::fabs(lo), std::fabs(hi));
-    slack_ = 1e-9 * (size + 2.0 * magnitude) * (1.0 + std::fabs(k));
+    slack_ = rounding_slack * (size + 2.0 * magnitude) * (1.0 + std::fabs(k));
     k_ = k;
     line_slack_ = 1e-7 * (size + 2.0 * magnitude) * (1.0 + std::fabs(k));
     lo_ = lo;
@@ -52,7 +52,7 @@ class surface_bands {
     // -k) / spread, the greatest, for k < 0. The other touching point is
     // on the lower half, so between its ends an arc's ground positions
     // change monotonically but at that one.
-    const double touch = k >= 0.0 ? 3.141592653589793 - std::atan(k) : -std::atan(k);
+    const double touch = k >= 0.0 ? pi - std::atan(k) : -std::atan(k);
     // Room for every piece in every bucket, kept from call to call: a
     // bucket's pieces are slots_[b * stride_] on, filled_[b] of them.
     const std::size_t n = surface.size();
@@ -100,11 +100,11 @@ class surface_bands {
           const double e1 = p.x1 - p.y1 * k;
           g_lo = least(e0, e1);
           g_hi = most(e0, e1);
-          if (touch >= p.a1 - 1e-9 && touch <= p.a0 + 1e-9) {
+          if (touch >= p.a1 - angle_slack && touch <= p.a0 + angle_slack) {
             g_lo = k >= 0.0 ? least(g_lo, centre - half) : g_lo;
             g_hi = k >= 0.0 ? g_hi : most(g_hi, centre + half);
           }
-          const bool over_top = p.a1 <= 1.5707963267948966 && p.a0 >= 1.5707963267948966;
+          const bool over_top = p.a1 <= half_pi && p.a0 >= half_pi;
           y0 = least(p.y0, p.y1);
           y1 = over_top ? p.cy + p.r : most(p.y0, p.y1);
           break;
@@ -131,7 +131,7 @@ class surface_bands {
         it.r = p.r;
         it.x0 = p.x0;
         it.x1 = p.x1;
-        it.tol = 1e-9 * (p.r + std::fabs(p.cx) + std::fabs(p.cy));
+        it.tol = rounding_slack * (p.r + std::fabs(p.cx) + std::fabs(p.cy));
       }
       const std::size_t a = bucket(g_lo - slack);
       const std::size_t b = bucket(g_hi + slack);
@@ -154,7 +154,7 @@ class surface_bands {
   // cheaper: what a proof tries first.
   entry_range rough(double ga, double gb) const {
     if (!usable_ || !(ga >= lo_ && gb <= lo_ + width_ * bucket_count)) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     double lo = HUGE_VAL;
     double hi = -HUGE_VAL;
@@ -163,7 +163,7 @@ class surface_bands {
       hi = top_[j] > hi ? top_[j] : hi;
     }
     if (!(lo <= hi)) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     return {lo - slack_, hi + slack_};
   }
@@ -178,7 +178,7 @@ class surface_bands {
   // and makes the answer NaN otherwise.
   entry_range line(double g) const {
     if (!usable_ || !(g >= lo_ && g <= lo_ + width_ * bucket_count)) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     double top = -HUGE_VAL;
     double edge = -HUGE_VAL;  // the highest of the pieces met at an end
@@ -218,14 +218,14 @@ class surface_bands {
           const double c = u * u + p.cy * p.cy - p.r * p.r;
           const double disc = b * b - a * c;
           if (disc < 0.0) {
-            if (disc > -1e-6 * (b * b + std::fabs(a * c))) {
-              return {no_value_here, no_value_here};  // near a tangent
+            if (disc > -tangent_discriminant * (b * b + std::fabs(a * c))) {
+              return {not_given, not_given};  // near a tangent
             }
             break;
           }
           const double q = std::sqrt(disc);
           if (q < 1e-4 * p.r * root_a_) {
-            return {no_value_here, no_value_here};
+            return {not_given, not_given};
           }
           // On the arc (an upper one, its ends at x0 and x1) when on the
           // upper half between the ends' x, within 1e-9 of the radius.
@@ -248,14 +248,14 @@ class surface_bands {
       }
     }
     if (!std::isfinite(top) || edge > top) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     return {top - line_slack_, top + line_slack_};
   }
 
   entry_range bounds(double ga, double gb) const {
     if (!usable_ || !(ga >= lo_ && gb <= lo_ + width_ * bucket_count)) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     const double lo_g = ga - slack_;
     const double hi_g = gb + slack_;
@@ -292,7 +292,7 @@ class surface_bands {
       }
     }
     if (!(lo <= hi)) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     return {lo - slack_, hi + slack_};
   }

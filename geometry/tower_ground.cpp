@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numeric/tolerances.h"
+
 namespace egm {
 
 namespace {
@@ -33,7 +35,7 @@ tower_ground tower_ground_of(const ground_profile &p, double rho, const std::ato
     big = std::fmax(big, std::fmax(std::fabs(p.x[i]), std::fabs(p.z[i])));
   }
   g.magnitude = big + std::fabs(rho);
-  const double slack = 1e-9 * g.magnitude;
+  const double slack = rounding_slack * g.magnitude;
   g.surface = capture_surface(p, rho, stop);
   const std::vector<surface_piece> &s = g.surface;
   g.bounded = s.size() >= 2 && s.front().kind == piece_kind::left_ray &&

@@ -214,9 +214,7 @@ study_conductor read_conductor(const toml::node &item, std::size_t k,
     d.group = "phases";
   }
   d.radius_m = number_in(*c, key, "radius", not_given, 0.0, 1.0, true);
-  // Below a micrometre 2 y / r is no longer a surge impedance (at 5e-324 it
-  // is infinite and the critical current 0).
-  if (!(std::isnan(d.radius_m) || d.radius_m >= 1e-6)) {
+  if (!(std::isnan(d.radius_m) || d.radius_m >= least_radius_m)) {
     fail(*c->get("radius"), key + ".radius", "below 1e-6 m is no conductor's radius");
   }
   if (!(std::isnan(d.radius_m) || d.radius_m < d.y)) {
@@ -236,7 +234,7 @@ study_conductor read_conductor(const toml::node &item, std::size_t k,
          "an object's radius enters no figure (it has no surge impedance, and strokes meet it "
          "at its striking distance from its centre): leave it out");
   }
-  d.critical_current_kA = number_in(*c, key, "critical_current_kA", not_given, 0.0, 1e4, true);
+  d.shielding_failure_critical_kA = number_in(*c, key, "critical_current_kA", not_given, 0.0, 1e4, true);
   d.cfo_kV = number_in(*c, key, "cfo_kV", not_given, 0.0, 1e5, true);
   return d;
 }
@@ -448,7 +446,7 @@ void read_model(const toml::table &m, const std::string &shown, study &s) {
     known.insert(beside.begin(), beside.end());
   }
   only_keys(m, "model", known);
-  read_model_choice(m, "striking_distance", distance_models, s.distances, shown, s,
+  read_model_choice(m, "striking_distance", distance_models, s.distance_model, shown, s,
                     [](const std::string &name) { return "unknown model " + display_name(name); });
   read_model_choice(m, "angles", angle_distributions, s.angles, shown, s, [](const std::string &) {
     return "must be " + either(model_forms(angle_distributions));

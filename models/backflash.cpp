@@ -9,6 +9,7 @@
 
 #include "numeric/cholesky_solve.h"
 #include "numeric/constants.h"
+#include "numeric/tolerances.h"
 
 namespace egm {
 namespace {
@@ -194,21 +195,21 @@ backflash_figures backflash(const backflash_input &in, const current_model &curr
       const double r_e = r_i * c.impedance_ohm / (c.impedance_ohm + 2.0 * r_i);
       const double i_r = r_e / r_i * i_c;
       const double next = r0 / std::sqrt(1.0 + i_r / i_g);
-      const bool settled = std::fabs(next - r_i) < 1e-12 * r0;
+      const bool settled = std::fabs(next - r_i) < settled_change * r0;
       f.impulse_footing_ohm = next;
       if (settled) {
         break;
       }
     }
-    f.critical_kA = critical_at(f.impulse_footing_ohm, c.impedance_ohm, c.coupling, ph.cfo_kV, v_pf, in.span_m);
+    f.backflash_critical_kA = critical_at(f.impulse_footing_ohm, c.impedance_ohm, c.coupling, ph.cfo_kV, v_pf, in.span_m);
     out.phases.push_back(f);
-    if (f.critical_kA < out.phases[out.first_phase].critical_kA) {
+    if (f.backflash_critical_kA < out.phases[out.first_phase].backflash_critical_kA) {
       out.first_phase = p;
     }
   }
   out.bfr = out.phases.empty()
-                ? std::numeric_limits<double>::quiet_NaN()
-                : 0.6 * out.strokes_to_line * current_exceedance(currents, out.phases[out.first_phase].critical_kA);
+                ? not_given
+                : 0.6 * out.strokes_to_line * current_exceedance(currents, out.phases[out.first_phase].backflash_critical_kA);
   return out;
 }
 

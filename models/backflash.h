@@ -108,7 +108,7 @@ struct backflash_phase {
   double shield_impedance_ohm;  // Z_g
   double coupling;            // C_p
   double impulse_footing_ohm;   // R_i as settled
-  double critical_kA;         // I_c
+  double backflash_critical_kA;  // I_c of a backflashover
   int iterations;
 };
 

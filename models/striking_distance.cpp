@@ -112,7 +112,7 @@ constexpr std::array<model_key<striking_model>, 4> table_keys{{
     law_key("shield", true, law_factor, law_exponent, &striking_model::shield),
     law_key("phase", true, law_factor, law_exponent, &striking_model::phase),
     law_key("ground", false, law_factor, law_exponent, &striking_model::ground),
-    number_key("ground_factor", std::numeric_limits<double>::quiet_NaN(), {0.0, 2.0, true},
+    number_key("ground_factor", not_given, {0.0, 2.0, true},
                &striking_model::ground_factor),
 }};
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "models/model_keys.h"
+#include "numeric/constants.h"
 
 namespace egm {
 
@@ -39,7 +40,7 @@ struct striking_model {
   // table: the three laws; ground_factor (when not NaN) replaces the ground
   // law by ground_factor * shield.
   power_law shield{10.0, 0.65}, phase{10.0, 0.65}, ground{10.0, 0.65};
-  double ground_factor = std::numeric_limits<double>::quiet_NaN();
+  double ground_factor = not_given;
 };
 
 // How far a sweep's window reaches beyond the outermost conductors (m,
@@ -85,7 +86,7 @@ const distance_model_entry &distance_model(distance_kind kind);
 striking_distances model_distances(const striking_model &model, double current, double h);
 
 // Whether the ground distance depends on the height of the phase assessed
-// (ieee-1243 at the phase's height): one construction per phase height.
+// (ieee-1243 at the phase's height): one circle set per phase height.
 bool ground_depends_on_phase(const striking_model &model);
 
 // Name of a kind as in a study file ("ieee-1243").

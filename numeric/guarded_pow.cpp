@@ -8,13 +8,13 @@ namespace egm {
 
 double guarded_pow(double base, double exponent) {
   if (std::isnan(base) || std::isnan(exponent)) {
-    return no_value;
+    return invalid_result;
   }
   const double B = std::fabs(base);
   const double E = std::fabs(exponent);
   if (std::isinf(exponent)) {
     if (B == 1.0) {
-      return no_value;
+      return invalid_result;
     }
     if (B > 1.0) {
       return exponent > 0.0 ? HUGE_VAL : 0.0;
@@ -34,7 +34,7 @@ double guarded_pow(double base, double exponent) {
     return std::sqrt(base);
   }
   if (base < 0.0 && exponent > std::floor(exponent)) {
-    return no_value;
+    return invalid_result;
   }
   return std::pow(base, exponent);
 }

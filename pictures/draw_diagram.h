@@ -1,4 +1,4 @@
-// A picture of the electrogeometric construction at one current and one
+// A picture of the electrogeometric model at one current and one
 // stroke angle, in the tower's own frame (metres, the ground sloping by the
 // slope angle): the ground line, the line at the ground striking distance,
 // every conductor with its capture circle (shield wires and each phase group

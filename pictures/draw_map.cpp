@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "numeric/constants.h"
 #include "pictures/chart_frame.h"
 #include "pictures/picture.h"
 
@@ -11,7 +12,6 @@ namespace egm {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 constexpr double km_per_degree = 6371.0 * pi / 180.0;  // of latitude, on the mean sphere
 
 const rgb within_colour{0.10, 0.45, 0.20};
@@ -196,7 +196,7 @@ int draw_map(const std::string &path, const std::vector<map_point> &points, doub
   char within[80], above[80];
   std::snprintf(within, sizeof within, "%s at or below %g", figure.c_str(), target);
   std::snprintf(above, sizeof above, "%s above %g", figure.c_str(), target);
-  const double values[4] = {0.0, HUGE_VAL, std::nan(""), 0.0};
+  const double values[4] = {0.0, HUGE_VAL, not_given, 0.0};
   const std::string texts[4] = {within, above, "no " + figure + " (" + lacking + ")",
                                 "not computed"};
   double x = f.left + 8.0;

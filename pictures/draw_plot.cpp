@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "numeric/constants.h"
 #include "pictures/chart_frame.h"
 #include "pictures/picture.h"
 
@@ -130,7 +131,7 @@ namespace {
 // share of all phase conductors (kA): from there on the shield wires take
 // every stroke. NaN when the last current still has an exposed phase.
 double full_shielding_current(const study_result &r) {
-  double from = std::numeric_limits<double>::quiet_NaN();
+  double from = not_given;
   const std::vector<double> &total = r.share[0];
   for (std::size_t i = r.current.size(); i-- > 0;) {
     if (total[i] != 0.0) {

@@ -703,7 +703,7 @@ asked_cell cell_of(const py::object &source, const py::object &current_arg,
   egm::study &s = a.s;
   s.construction = exact ? egm::construction_kind::exact : egm::construction_kind::sweep;
   const double theta = angle / 180.0 * egm::pi;
-  const egm::study_circles c = egm::circles_of(s, current, egm::first_construction_height(s));
+  const egm::study_circles c = egm::circles_of(s, current, egm::first_circle_set_height(s));
   const egm::circle_set circles{c.x.data(), c.y.data(), c.r.data(), static_cast<int>(c.x.size())};
   // Beyond a million kA the circles dwarf any tower by more than the digits
   // of a double can tell apart: no construction to speak of.

@@ -69,7 +69,7 @@ void write_fourteen_conductor_text(std::FILE *out, const study_report &r) {
   std::fprintf(out, "  %12s  %12s  %12s  %13s  %12s\n", "current kA", "phase", "shield",
                "ground factor", "ground");
   for (double current : listed_currents(r)) {
-    const striking_distances d = model_distances(s.distances, current, s.conductors.front().y);
+    const striking_distances d = model_distances(s.distance_model, current, s.conductors.front().y);
     std::fprintf(out, "  %12.6g  %12.6f  %12.6f  %13.6f  %12.6f\n", current, d.phase, d.shield,
                  d.ground_factor, d.ground);
   }

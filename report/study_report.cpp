@@ -339,11 +339,11 @@ void write_study_text(std::FILE *out, const study_report &r) {
                  without_negative_zero(c.x), without_negative_zero(c.y), c.radius_m, r.result.phases[k].cfo_kV,
                  r.result.phases[k].shielding_failure_critical_kA);
   }
-  const distance_model_entry &distances = distance_model(s.distances.kind);
+  const distance_model_entry &distances = distance_model(s.distance_model.kind);
   std::fprintf(out, "\nModel: striking distance %s, stroke angles %s, %s, %s\n", distances.name,
                angle_distribution(s.angles.kind).text(s.angles, number_text).c_str(),
                ground_text(s).c_str(), construction_text(s).c_str());
-  std::fprintf(out, "Striking distances (m, I in kA): %s\n", distances.applied(s.distances).c_str());
+  std::fprintf(out, "Striking distances (m, I in kA): %s\n", distances.applied(s.distance_model).c_str());
   std::fprintf(out, "Currents: %d from %g kA in steps of %g kA (to %g kA), %s; Ng %g per km2 "
                "and year\n",
                s.count, s.lowest_kA, s.step_kA, r.result.current.empty() ? s.lowest_kA : r.result.current.back(),
@@ -386,7 +386,7 @@ std::string study_json_text(const study_report &r) {
   nlohmann::ordered_json j;
   j["source"] = r.source;
   const bool exact = s.construction == construction_kind::exact;
-  const distance_model_entry &distances = distance_model(s.distances.kind);
+  const distance_model_entry &distances = distance_model(s.distance_model.kind);
   const angle_distribution_entry &angles = angle_distribution(s.angles.kind);
   const current_distribution_entry &distribution = current_distribution(s.currents.kind);
   j["model"] = {{"striking_distance", distances.json},
@@ -396,7 +396,7 @@ std::string study_json_text(const study_report &r) {
                 {"slope_degrees", s.slope_degrees},
                 {"ground_flash_density", s.ground_flash_density},
                 {"construction", name_of(constructions, s.construction)},
-                {"striking_distance_laws", distances.applied(s.distances)}};
+                {"striking_distance_laws", distances.applied(s.distance_model)}};
   key_values(j["model"], angles.keys, s.angles);
   j["model"]["current_distribution"] = {{"kind", distribution.json}};
   key_values(j["model"]["current_distribution"], distribution.keys, s.currents);

@@ -273,7 +273,7 @@ study apply_overrides(study s, const route_overrides &o) {
     s.cfo_kV = o.cfo_kV;
     for (study_conductor &c : s.conductors) {
       c.cfo_kV = not_given;
-      c.critical_current_kA = not_given;
+      c.shielding_failure_critical_kA = not_given;
     }
   }
   if (!std::isnan(o.span_m)) {

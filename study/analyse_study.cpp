@@ -27,9 +27,9 @@ namespace egm {
 
 namespace {
 
-// The sweep of one construction: circles, window, decision, and per
+// The sweep of one circle set: circles, window, decision, and per
 // conductor its run (geometry/run_record.h) and the number of lines it took.
-struct construction {
+struct sweep_state {
   std::array<double, max_conductors> x{}, y{}, r{};
   std::array<conductor_run, max_conductors> runs{};
   std::array<long long, max_conductors> taken{};
@@ -45,7 +45,7 @@ struct construction {
 // there with its winner and the height first_capture meets it at (0 for
 // the ground); when cancel becomes true the lines not yet decided are left
 // out.
-void sweep(construction &c, int n, double theta, const tower_ground &ground, double horizontal_pad,
+void sweep(sweep_state &c, int n, double theta, const tower_ground &ground, double horizontal_pad,
            double vertical_pad, double spacing, const exact_points &points, line_decision decision,
            std::vector<line_capture> *lines = nullptr, const std::atomic<bool> *cancel = nullptr) {
   const circle_set circles{c.x.data(), c.y.data(), c.r.data(), n};
@@ -103,15 +103,15 @@ void sweep(construction &c, int n, double theta, const tower_ground &ground, dou
   }
 }
 
-// The study's fixed shape: who is what, which construction credits whom.
+// The study's fixed shape: who is what, which circle set credits whom.
 // Shield wires and objects are not phases: they count in no share, group or
 // phase figure, only in the width of all conductors and their own figures.
 struct layout {
   int n = 0;
-  std::vector<bool> shield;        // not a phase: a shield wire or an object
+  std::vector<bool> earthed;       // not a phase: a shield wire or an object
   std::vector<int> group;          // -1 for a shield wire or an object
-  std::vector<double> heights;     // ground-factor height of each construction
-  std::vector<int> construction;   // per conductor
+  std::vector<double> heights;     // ground-factor height of each circle set
+  std::vector<int> circle_set_of;  // per conductor: the circle set that credits it
   double first_shield_height = not_given;
   double shield_spread = not_given;
 };
@@ -127,7 +127,7 @@ layout layout_of(const study &s) {
   for (const study_conductor &c : s.conductors) {
     const bool is_shield = c.role == conductor_role::shield;
     const bool is_phase = c.role == conductor_role::phase;
-    l.shield.push_back(!is_phase);
+    l.earthed.push_back(!is_phase);
     int g = -1;
     for (std::size_t j = 0; j < s.groups.size() && is_phase; ++j) {
       g = s.groups[j] == c.group ? static_cast<int>(j) : g;
@@ -140,7 +140,7 @@ layout layout_of(const study &s) {
     }
   }
   l.shield_spread = first < 0 || nan_x ? not_given : hi - lo;
-  if (ground_depends_on_phase(s.distances)) {
+  if (ground_depends_on_phase(s.distance_model)) {
     for (const study_conductor &c : s.conductors) {
       if (c.role == conductor_role::phase &&
           std::find(l.heights.begin(), l.heights.end(), c.y) == l.heights.end()) {
@@ -153,9 +153,9 @@ layout layout_of(const study &s) {
   }
   for (const study_conductor &c : s.conductors) {
     const auto at = std::find(l.heights.begin(), l.heights.end(), c.y);
-    l.construction.push_back(c.role == conductor_role::phase && at != l.heights.end()
-                                 ? static_cast<int>(at - l.heights.begin())
-                                 : 0);
+    l.circle_set_of.push_back(c.role == conductor_role::phase && at != l.heights.end()
+                                  ? static_cast<int>(at - l.heights.begin())
+                                  : 0);
   }
   return l;
 }
@@ -168,7 +168,7 @@ double grid_current(const study &s, int i) {
 // The rough costs of this code on one thread (s), measured with --threads 1
 // on the project's shared x86-64 development machine (each run once or
 // twice, so each within some 30%):
-//  * per_conductor_met: a conductor met by one sweep construction of one
+//  * per_conductor_met: a conductor met by the sweep of one circle set of one
 //    cell: the built-in tower (14 conductors, 101 currents, 179 angles)
 //    0.17 s, 0.7 us each; a phase at (-12, 30) m under a shield wire at
 //    (0, 32) m, the same grid, 0.048 s, 1.3 us each;
@@ -177,7 +177,7 @@ double grid_current(const study &s, int i) {
 //    currents 0.20 s (0.19 us);
 //  * per_window_line: a line of a sweep's window decided in proved runs:
 //    examples/single-circuit.toml (lines 1 cm apart, some 29,000 a window,
-//    2 constructions, 160 currents) 5.4 ms, 4.3 ms of it beyond its
+//    2 circle sets, 160 currents) 5.4 ms, 4.3 ms of it beyond its
 //    conductors met;
 //  * per_literal_line + per_literal_rise * f: a line of a window whose
 //    circles reach down to the -1000 m miss marker, per conductor weight
@@ -190,7 +190,7 @@ double grid_current(const study &s, int i) {
 //    laws at 2,500 kA (f 0.66), 35 ns to 42 ns; the 14 conductors of the
 //    built-in tower there 21 ns;
 //  * per_profile_line + per_profile_slope * t: a line of a window over a
-//    profile, per construction (the runs held against the surface, the
+//    profile, per circle set (the runs held against the surface, the
 //    lines near the ground's competition decided one by one), t the
 //    profile's steepness (shape_of: a slope's surface splits the runs'
 //    proofs, and so does ground falling below the tower): 8 ns on zigzags
@@ -243,14 +243,14 @@ profile_shape shape_of(const ground_profile &p, double foot) {
   return shape;
 }
 
-// The estimated time (s) of one construction's capture surface at ground
+// The estimated time (s) of one circle set's capture surface at ground
 // distance rho (m).
 double surface_seconds(const profile_shape &shape, double rho) {
   const double reach = std::isfinite(rho) && rho > 0.0 ? rho / shape.spacing : 0.0;
   return shape.points * (per_surface_point + per_surface_reach * reach);
 }
 
-// Whether a construction's sweep decides its lines literally throughout
+// Whether a circle set's sweep decides its lines literally throughout
 // or near its circles' bottoms: a circle reaching down to the -1000 m miss
 // marker of circle_line_crossing.
 bool reaches_miss_marker(const study_circles &c) {
@@ -295,9 +295,9 @@ double rise_share(const study_circles &c) {
   return share;
 }
 
-// One current's costs (s): one cell's (every construction's sweep or exact
+// One current's costs (s): one cell's (every circle set's sweep or exact
 // widths), of which its lines decided one by one, and over a profile every
-// construction's capture surface and the bytes it holds.
+// circle set's capture surface and the bytes it holds.
 struct current_work {
   double cell = 0.0, literal = 0.0, surface = 0.0, bytes = 0.0;
 };
@@ -337,7 +337,7 @@ current_work work_at(const study &s, const layout &l, double current) {
 // The profile's preparation per current (s) and the cells' work, for the
 // progress and the estimate alike.
 struct work_model {
-  std::vector<double> current_seconds;  // per current: every construction's surface
+  std::vector<double> current_seconds;  // per current: every circle set's surface
   double cell_seconds = 0.0;            // every cell's, all currents
   double literal_seconds = 0.0;         // of which the lines decided one by one
   double surface_bytes = 0.0;           // every current's surfaces, held together
@@ -365,7 +365,7 @@ work_model work_of(const study &s, const layout &l) {
   return m;
 }
 
-// What every cell of one current shares, per construction height: the
+// What every cell of one current shares, per circle set: the
 // circles, the ground under the tower at their ground distance
 // (geometry/tower_ground.h: level ground, a plane slope in the turned
 // frame, or the profile with its capture surface), and the angle-free
@@ -418,8 +418,8 @@ struct cell_record {
 };
 
 // What a view of a cell keeps beyond its record (each may be null): the
-// exact intervals of every conductor from the construction that credits
-// it; the first construction's window and, decided literally, its lines.
+// exact intervals of every conductor from the circle set that credits
+// it; the first circle set's window and, decided literally, its lines.
 struct cell_views {
   std::vector<capture_interval> *intervals = nullptr;
   sweep_window *window = nullptr;
@@ -427,7 +427,7 @@ struct cell_views {
   const std::atomic<bool> *cancel = nullptr;
 };
 
-// The lines of construction c along the ground line (along_ground; from
+// The lines of circle set c along the ground line (along_ground; from
 // the left for theta near pi), named by their height above it: with the
 // exact construction each conductor's exact width across the lines
 // (exact_capture_along) stands for its run (0 to the width) and for the
@@ -447,7 +447,7 @@ void along_cell(const study &s, const layout &l, const study_circles &circles, c
     exact_capture_along(set, from_left, ground.level, points, e);
     cell.step = 1.0;
     for (std::size_t j = 0; j < count; ++j) {
-      if (l.construction[j] == static_cast<int>(c)) {
+      if (l.circle_set_of[j] == static_cast<int>(c)) {
         cell.start[j] = 0.0;
         cell.end[j] = e.width[j];
         cell.taken[j] = e.width[j];
@@ -471,7 +471,7 @@ void along_cell(const study &s, const layout &l, const study_circles &circles, c
   }
   cell.step = lines.step;
   for (std::size_t j = 0; j < count; ++j) {
-    if (l.construction[j] == static_cast<int>(c)) {
+    if (l.circle_set_of[j] == static_cast<int>(c)) {
       cell.start[j] = runs[j].start;
       cell.end[j] = runs[j].end;
       cell.taken[j] = static_cast<double>(taken[j]);
@@ -506,7 +506,7 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
       exact_capture_of(set, theta, setup.grounds[c], setup.points[c], setup.surface_points[c], e);
       cell.step = 1.0;
       for (std::size_t j = 0; j < count; ++j) {
-        if (l.construction[j] == static_cast<int>(c)) {
+        if (l.circle_set_of[j] == static_cast<int>(c)) {
           cell.start[j] = 0.0;
           cell.end[j] = e.width[j];
           cell.taken[j] = e.width[j];
@@ -514,13 +514,13 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
         }
       }
       for (std::size_t i = 0; views.intervals != nullptr && i < e.intervals.size(); ++i) {
-        if (l.construction[static_cast<std::size_t>(e.intervals[i].conductor) - 1] == static_cast<int>(c)) {
+        if (l.circle_set_of[static_cast<std::size_t>(e.intervals[i].conductor) - 1] == static_cast<int>(c)) {
           views.intervals->push_back(e.intervals[i]);
         }
       }
       continue;
     }
-    construction k{};
+    sweep_state k{};
     std::copy(circles.x.begin(), circles.x.end(), k.x.begin());
     std::copy(circles.y.begin(), circles.y.end(), k.y.begin());
     std::copy(circles.r.begin(), circles.r.end(), k.r.begin());
@@ -533,7 +533,7 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
       *views.window = k.window;
     }
     for (std::size_t j = 0; j < count; ++j) {
-      if (l.construction[j] == static_cast<int>(c)) {
+      if (l.circle_set_of[j] == static_cast<int>(c)) {
         cell.start[j] = k.runs[j].start;
         cell.end[j] = k.runs[j].end;
         cell.taken[j] = static_cast<double>(k.taken[j]);
@@ -564,7 +564,7 @@ void analyse_cell(const study &s, const layout &l, const current_setup &setup,
   for (std::size_t k = 0; k < count; ++k) {
     width[k] = end[k] - start[k];
     w = k == 0 ? width[k] : w + width[k];
-    if (!l.shield[k]) {
+    if (!l.earthed[k]) {
       const std::size_t g = 1 + static_cast<std::size_t>(l.group[k]);
       for (std::size_t t : {std::size_t{0}, g}) {
         sum[t] = begun[t] ? sum[t] + width[k] : width[k];
@@ -607,7 +607,7 @@ bool exposed_at(const study &s, const layout &l, const std::vector<stroke_angle>
                 std::size_t k, double current, std::size_t &hint) {
   const current_setup setup = setup_at(s, l, current);
   std::vector<double> terms(2 + s.groups.size()), cell(static_cast<std::size_t>(l.n));
-  const auto c = static_cast<std::size_t>(l.construction[k]);
+  const auto c = static_cast<std::size_t>(l.circle_set_of[k]);
   const auto takes = [&](const stroke_angle &angle) {
     if (s.construction != construction_kind::exact || exact_level(setup.grounds[c])) {
       return true;
@@ -761,8 +761,8 @@ class exposure_foresight {
     }
     l_ = layout_of(e_);
     angles_ = angle_grid(e_.angles);
-    for (std::size_t k = 0; k < l_.shield.size(); ++k) {
-      if (!l_.shield[k]) {
+    for (std::size_t k = 0; k < l_.earthed.size(); ++k) {
+      if (!l_.earthed[k]) {
         phases_.push_back(k);
       }
     }
@@ -845,7 +845,7 @@ search_work beyond_grid_expected(const study &s, const layout &l, const exposure
 }
 
 // The exact construction's search of I_m between two grid currents
-// (vanishing_current: 12 halvings, each a current's constructions and its
+// (vanishing_current: 12 halvings, each a current's circle sets and its
 // cells up to the first exposing angle), for every phase foreseen exposed
 // at the grid's lowest current and clear at its highest; each halving
 // counted at the highest current's costs (the surfaces grow with the
@@ -1053,7 +1053,7 @@ void figures(const study &s, const layout &l, const std::vector<stroke_angle> &a
     exposure_end end = exposure_end::at_current;
     double im = clear_from(r.current, r.exposure[k], end);
     const auto at = std::find(r.current.begin(), r.current.end(), im);
-    if (s.construction == construction_kind::exact && !l.shield[k] && at != r.current.begin() && at != r.current.end()) {
+    if (s.construction == construction_kind::exact && !l.earthed[k] && at != r.current.begin() && at != r.current.end()) {
       // On the current itself, not on the grid.
       im = vanishing_current(s, l, angles, k, *(at - 1), im);
     }
@@ -1061,7 +1061,7 @@ void figures(const study &s, const layout &l, const std::vector<stroke_angle> &a
     r.sffor.conductor.push_back(sffor);
     r.max_current.conductor.push_back(im);
     r.max_current_end.conductor.push_back(end);
-    if (l.shield[k]) {
+    if (l.earthed[k]) {
       continue;
     }
     if (end == exposure_end::beyond_grid) {
@@ -1093,7 +1093,7 @@ void figures(const study &s, const layout &l, const std::vector<stroke_angle> &a
 study_circles circles_of(const study &s, double current, double h) {
   const std::size_t n = s.conductors.size();
   study_circles c;
-  c.distances = model_distances(s.distances, current, h);
+  c.distances = model_distances(s.distance_model, current, h);
   std::vector<double> x(n), y(n);
   for (std::size_t k = 0; k < n; ++k) {
     x[k] = s.conductors[k].x;
@@ -1105,13 +1105,13 @@ study_circles circles_of(const study &s, double current, double h) {
   for (const study_conductor &k : s.conductors) {
     c.r.push_back(k.role == conductor_role::phase ? c.distances.phase : c.distances.shield);
   }
-  const window_pads pads = distance_model(s.distances.kind).pads(c.distances);
+  const window_pads pads = distance_model(s.distance_model.kind).pads(c.distances);
   c.horizontal_pad = pads.horizontal;
   c.vertical_pad = pads.vertical;
   return c;
 }
 
-double first_construction_height(const study &s) { return layout_of(s).heights[0] - foot_height(s); }
+double first_circle_set_height(const study &s) { return layout_of(s).heights[0] - foot_height(s); }
 
 double share_rate(double weighted, double first_shield_height, double shield_spread,
                   double rate_multiplier_1, double rate_multiplier_2, double slope_degrees) {
@@ -1171,11 +1171,11 @@ study_size estimate_study(const study &s) {
   const double heights = static_cast<double>(l.heights.size());
   z.cells = currents * angles;
   const double table = z.cells * (1.0 + shares + n) * sizeof(double);
-  // Per construction: the circles, at most 8 n event points (the outline of
+  // Per circle set: the circles, at most 8 n event points (the outline of
   // n circles has at most 6 n - 12 corners, each circle meets the ground
   // line twice), the circle lists, and the vectors' own records.
-  const double construction = n * 3.0 * 8.0 + 8.0 * n * 16.0 + n * 20.0 + 256.0;
-  const double setups = currents * heights * construction;
+  const double circle_set = n * 3.0 * 8.0 + 8.0 * n * 16.0 + n * 20.0 + 256.0;
+  const double setups = currents * heights * circle_set;
   const double grid = angles * sizeof(stroke_angle);
   const double result = currents * (n + 2.0 * shares + static_cast<double>(s.groups.size()) + 3.0) * 8.0;
   z.work = z.cells * heights * n;

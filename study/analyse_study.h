@@ -18,7 +18,7 @@
 // spacing / sin(theta) on a horizontal plane above everything, wherever it
 // lands, or if it never does (air_width): the angle distribution describes
 // the leaders before they meet the terrain. For ieee-1243 with the ground factor of the phase
-// assessed, one such construction is made per distinct phase height; each
+// assessed, one such set of circles is made per distinct phase height; each
 // phase is credited from its own, the shield wires from the first.
 //
 // Over a ground profile (study::profile; slope 0) the strokes come from the
@@ -162,7 +162,7 @@ enum class line_decision { runs, literal };
 // finished (cancelled cells included, a preparation left out not). A
 // current-angle cell is one step;
 // over a ground profile, each current's preparation (the capture surfaces
-// of its constructions) counts too, as many steps as cells of the study
+// of its circle sets) counts too, as many steps as cells of the study
 // its estimated time would do
 // (estimate_study's work model), so the count moves through the
 // preparation as through the cells. The weighting and the figures after
@@ -197,11 +197,11 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
 // What the analysis of a study will take, estimated before it starts from
 // its grid, its circles and its ground profile, without computing a cell:
 //  * bytes: the memory held at its peak: the table of every current-angle
-//    cell, each current's constructions (over a profile each with its
+//    cell, each current's circle sets (over a profile each with its
 //    capture surface, up to 2 n + 1 pieces of n points, and with the exact
 //    construction its index), the angle grid and the result
 //    (profile_bytes: the surfaces and their indexes alone);
-//  * work: conductors met by a construction (cells times ground-factor
+//  * work: conductors met by a circle set (cells times ground-factor
 //    heights times conductors);
 //  * seconds: the time on one thread, from a rough model of this code's
 //    costs: the conductors met; the lines of each sweep's window
@@ -210,7 +210,7 @@ study_result analyse_study(const study &s, int threads, const std::atomic<bool> 
 //    the lines of the window times conductors, the more the wider the part
 //    of the circle above the ground distance; literal_seconds, those lines
 //    alone);
-//    over a profile, preparation_seconds: each construction's capture
+//    over a profile, preparation_seconds: each circle set's capture
 //    surface (per point, and per point and unit of rho over the points'
 //    mean spacing, the cost of a jagged profile: a smooth one takes
 //    less); beyond_grid_seconds, the search beyond the grid (its cells,
@@ -251,7 +251,7 @@ inline constexpr double long_run_seconds = 60.0;
 // about N minutes on one thread: ..."), else cleared.
 std::string check_study_size(const study &s, std::string &warning);
 
-// One construction of a study at current (kA), the ground factor taken at
+// One circle set of a study at current (kA), the ground factor taken at
 // height h (m): the conductors turned onto the slope with the radius of
 // their role, the distances, and the window's padding (the phase and the
 // shield radius for egmshield's model, the larger of the two otherwise).
@@ -262,10 +262,10 @@ struct study_circles {
 };
 study_circles circles_of(const study &s, double current, double h);
 
-// The height (m) the ground factor of the first construction is taken at:
+// The height (m) the ground factor of the first circle set is taken at:
 // the first shield wire's, or for ieee-1243 at the phase's own height the
 // first phase's.
-double first_construction_height(const study &s);
+double first_circle_set_height(const study &s);
 
 // One stroke line of a cell: its ground position, who takes it (0 for the
 // ground) and the height first_capture meets it at (0 for the ground).
@@ -279,7 +279,7 @@ struct line_capture {
 // computation that the analysis, the I_m search and every view of a cell
 // (the diagram, the comparison of constructions, Python's construction())
 // share; level ground, a slope and a ground profile alike, each conductor
-// from the construction of its own ground-factor height.
+// from the circle set of its own ground-factor height.
 //   start, end  where each conductor's run of stroke lines starts and ends
 //               on the ground line (m, turned frame; 0 and 0 when it took
 //               no line, and for every conductor when the angle comes from
@@ -295,10 +295,10 @@ struct line_capture {
 //               construction its exact width, weighted the same way.
 //               D(I) = sum over angles of width * weight * factor / 180.
 //   intervals   the exact construction's capture intervals (ground line,
-//               turned frame, m), every conductor's from the construction
+//               turned frame, m), every conductor's from the circle set
 //               that credits it, in rising order of their starts; none for
 //               stroke lines, nor along the ground.
-//   window      stroke lines: the window of the first construction (none,
+//   window      stroke lines: the window of the first circle set (none,
 //               count 0, along the ground).
 //   lines       with request.lines: every line of that window, decided
 //               literally (line_decision::literal, the same bits as the

@@ -135,18 +135,18 @@ study_backflash backflash_of_study(const study &s, double sffor_total,
     const backflash_phase &ph = f.phases[p];
     r.shield_impedance[k] = ph.shield_impedance_ohm;
     r.coupling[k] = ph.coupling;
-    r.backflash_critical.conductor[k] = ph.critical_kA;
-    phases[k].backflash_critical_kA = ph.critical_kA;
+    r.backflash_critical.conductor[k] = ph.backflash_critical_kA;
+    phases[k].backflash_critical_kA = ph.backflash_critical_kA;
     if (p == f.first_phase) {
       r.first_phase = static_cast<int>(k);
     }
     const auto g = static_cast<std::size_t>(
         std::find(s.groups.begin(), s.groups.end(), c.group) - s.groups.begin());
     double &lowest = r.backflash_critical.group[g];
-    lowest = std::isnan(lowest) ? ph.critical_kA : std::fmin(lowest, ph.critical_kA);
+    lowest = std::isnan(lowest) ? ph.backflash_critical_kA : std::fmin(lowest, ph.backflash_critical_kA);
     ++p;
   }
-  r.backflash_critical.total = f.phases[f.first_phase].critical_kA;
+  r.backflash_critical.total = f.phases[f.first_phase].backflash_critical_kA;
   r.bfr = f.bfr;
   r.tfr = sffor_total + f.bfr;
   return r;

@@ -37,7 +37,7 @@ int group_number(const study &s, std::size_t k) {
 phase_insulation phase_insulation_of(const study &s, std::size_t k) {
   const study_conductor &c = s.conductors[k];
   phase_insulation p;
-  p.shielding_failure_critical_kA = c.critical_current_kA;
+  p.shielding_failure_critical_kA = c.shielding_failure_critical_kA;
   if (c.role != conductor_role::phase) {
     return p;
   }
@@ -64,7 +64,7 @@ std::vector<phase_insulation> phase_insulations(const study &s) {
 int phase_without_radius(const study &s) {
   for (std::size_t k = 0; k < s.conductors.size(); ++k) {
     const study_conductor &c = s.conductors[k];
-    if (c.role != conductor_role::phase || !std::isnan(c.critical_current_kA)) {
+    if (c.role != conductor_role::phase || !std::isnan(c.shielding_failure_critical_kA)) {
       continue;
     }
     const phase_insulation p = phase_insulation_of(s, k);

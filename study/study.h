@@ -15,7 +15,11 @@
 
 namespace egm {
 
-inline constexpr double not_given = std::numeric_limits<double>::quiet_NaN();
+// The least radius (m) a conductor (its own radius) or the shield wires
+// ([backflash] shield_radius_m) may be given: below a micrometre 2 y / r is
+// no longer a surge impedance (at 5e-324 it is infinite and the critical
+// current 0).
+inline constexpr double least_radius_m = 1e-6;
 
 // An object is an earthed thing beside the line (a mast, another line's
 // earthed wires): it takes strokes with a shield wire's striking distance
@@ -29,7 +33,7 @@ struct study_conductor {
   double x = not_given;               // m, horizontal position on level ground
   double y = not_given;               // m, height
   double radius_m = not_given;        // conductor radius, for the surge impedance
-  double critical_current_kA = not_given;  // kA, the shielding failure's, in place of 2 CFO / Z
+  double shielding_failure_critical_kA = not_given;  // kA, its own (key critical_current_kA), in place of 2 CFO / Z
   double cfo_kV = not_given;               // kV, in place of the study's [flashover] cfo_kV
 };
 
@@ -69,7 +73,7 @@ inline constexpr backflash_key backflash_keys[] = {
     {"soil_resistivity_ohm_m", &backflash_settings::soil_resistivity_ohm_m, "ohm*m", 0.1, 1e6, false},
     {"nominal_kV", &backflash_settings::nominal_kV, "kV", 0.0, 2000.0, false},
     {"power_frequency_factor", &backflash_settings::power_frequency_factor, "", 0.0, 1.5, false},
-    {"shield_radius_m", &backflash_settings::shield_radius_m, "m", 1e-6, 1.0, false},
+    {"shield_radius_m", &backflash_settings::shield_radius_m, "m", least_radius_m, 1.0, false},
     {"soil_ionisation_kV_per_m", &backflash_settings::soil_ionisation_kV_per_m, "kV/m", 10.0, 1e5, false},
     {"corona_gradient_kV_per_m", &backflash_settings::corona_gradient_kV_per_m, "kV/m", 100.0, 1e5, false},
 };
@@ -96,7 +100,7 @@ struct study {
   std::vector<study_conductor> conductors;  // 1 to max_conductors
   std::vector<std::string> groups;          // phase groups, in order of first appearance
 
-  striking_model distances;
+  striking_model distance_model;  // the striking-distance model chosen, with its keys
   angle_model angles;
   slope_treatment slope_mode = slope_treatment::rotate;
   construction_kind construction = construction_kind::sweep;

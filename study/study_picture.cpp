@@ -12,7 +12,7 @@ namespace egm {
 
 sweep_picture study_sweep_lines(const study &s, double current, double angle_degrees,
                                 const std::atomic<bool> *cancel) {
-  const study_circles c = circles_of(s, current, first_construction_height(s));
+  const study_circles c = circles_of(s, current, first_circle_set_height(s));
   sweep_picture p{};
   p.current = current;
   p.angle_degrees = angle_degrees;

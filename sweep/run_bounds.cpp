@@ -74,7 +74,7 @@ bool run_bounds::crossing_at(std::size_t p, double g, crossing &c) const {
   const double q = std::sqrt((r - ad) * (r + ad));
   // d is within 3.1 u (|cy k| + |g| + |cx|) / sq of its exact value.
   const double d_rounding =
-      1e-9 * (std::fabs(s_.cyk[p]) + std::fabs(g) + std::fabs(s_.cx[p])) / s_.sq;
+      rounding_slack * (std::fabs(s_.cyk[p]) + std::fabs(g) + std::fabs(s_.cx[p])) / s_.sq;
   if (!(q >= s_.q_min[p] && q > 0.0 && r - ad > d_rounding)) {
     return false;
   }
@@ -115,7 +115,7 @@ double run_bounds::ceiling(std::size_t p, double ga, double gb) const {
       top = most(top, at(vertex));
     }
   }
-  return top + 1e-9 * (std::fabs(top) + std::fabs(s_.cos_theta) * (std::fabs(da) + std::fabs(db)));
+  return top + rounding_slack * (std::fabs(top) + std::fabs(s_.cos_theta) * (std::fabs(da) + std::fabs(db)));
 }
 
 // The highest literal height p can have on the lines i1..i2, all of
@@ -134,7 +134,7 @@ double run_bounds::highest(std::size_t p, long long i1, long long i2) const {
 double run_bounds::highest_from(std::size_t p, long long i1, long long i2, const crossing &c1,
                                 const crossing &c2) const {
   const double apex = s_.centre[p] - s_.r[p] * k_;
-  const double slack = 1e-9 * (std::fabs(s_.centre[p]) + std::fabs(s_.r[p] * k_) +
+  const double slack = rounding_slack * (std::fabs(s_.centre[p]) + std::fabs(s_.r[p] * k_) +
                                std::fabs(line(i1)) + std::fabs(line(i2)) + step_);
   double top = s_.bound[p];
   if (apex <= line(i1) - slack) {
@@ -179,7 +179,7 @@ bool run_bounds::chord_clears(std::size_t p, double ga, double gb, const winner_
       low = least(low, at(vertex));
     }
   }
-  const double rounding = 1e-9 * (std::fabs(w.a.e) + std::fabs(w.b.e) + std::fabs(s_.top[p]) +
+  const double rounding = rounding_slack * (std::fabs(w.a.e) + std::fabs(w.b.e) + std::fabs(s_.top[p]) +
                                   std::fabs(a1) * (std::fabs(da) + std::fabs(db)) +
                                   std::fabs(chord) * (std::fabs(s_.centre[p]) + std::fabs(ga)));
   return low > w.margin + rounding;
@@ -220,7 +220,7 @@ double run_bounds::near_radii(std::size_t p, std::size_t w, const crossing &p1, 
   if (w_larger && !(s1.d * s2.d > 0.0)) {
     b = least(b, s_.sin_theta * (big_r - s_.r[p]));
   }
-  return least(a1, a2) + b - 1e-12 * (std::fabs(v1) + std::fabs(v2) + std::fabs(w1.e) + std::fabs(w2.e));
+  return least(a1, a2) + b - fine_rounding_slack * (std::fabs(v1) + std::fabs(v2) + std::fabs(w1.e) + std::fabs(w2.e));
 }
 
 // Whether position p stays below the winner on every line of a..b. Only
@@ -266,9 +266,9 @@ bool run_bounds::below_winner(std::size_t p, long long a, long long b, const win
   const double f2 = w2.e - p2.e;
   const double width = g2 - g1;
   const double slack =
-      1e-6 * (std::fabs(p1.slope) + std::fabs(p2.slope) + std::fabs(w1.slope) + std::fabs(w2.slope)) *
+      derived_slack * (std::fabs(p1.slope) + std::fabs(p2.slope) + std::fabs(w1.slope) + std::fabs(w2.slope)) *
           width +
-      1e-12 * (std::fabs(w1.e) + std::fabs(w2.e) + std::fabs(p1.e) + std::fabs(p2.e));
+      fine_rounding_slack * (std::fabs(w1.e) + std::fabs(w2.e) + std::fabs(p1.e) + std::fabs(p2.e));
   const double needed = w.margin + error_over(p, p1, p2, g1, g2) + slack;
   const double ends = least(f1, f2);
   if (!(ends > needed)) {
@@ -286,8 +286,8 @@ bool run_bounds::below_winner(std::size_t p, long long a, long long b, const win
   const double qw = least(w1.q, w2.q);
   const bool centre_inside = s_.centre[p] > g1 && s_.centre[p] < g2;
   const double qp = centre_inside ? rp : most(p1.q, p2.q);
-  const double bend = sin3_ * most(0.0, rw * rw / (qw * qw * qw) * (1.0 + 1e-6) -
-                                            rp * rp / (qp * qp * qp) * (1.0 - 1e-6));
+  const double bend = sin3_ * most(0.0, rw * rw / (qw * qw * qw) * (1.0 + derived_slack) -
+                                            rp * rp / (qp * qp * qp) * (1.0 - derived_slack));
   if (ends - bend * width * width / 8.0 > needed) {
     return true;
   }
@@ -368,7 +368,7 @@ double run_bounds::lowest_height(long long a, long long b, int c) const {
   const std::size_t p = position_of(c);
   crossing ca{}, cb{};
   if (p >= count || !crossing_at(p, line(a), ca) || !crossing_at(p, line(b), cb)) {
-    return std::numeric_limits<double>::quiet_NaN();
+    return not_given;
   }
   return least(ca.e, cb.e) - error_over(p, ca, cb, line(a), line(b));
 }
@@ -382,7 +382,7 @@ double run_bounds::highest_height(long long a, long long b, int c) const {
 void run_bounds::height_range(long long a, long long b, int c, double &low, double &high) const {
   const auto count = static_cast<std::size_t>(s_.count);
   const std::size_t p = position_of(c);
-  low = std::numeric_limits<double>::quiet_NaN();
+  low = not_given;
   if (p >= count) {
     high = HUGE_VAL;
     return;
@@ -443,7 +443,7 @@ void run_bounds::line_height(long long i, int c, double &low, double &high) cons
   const double g = line(i);
   crossing x{};
   if (p >= count || !crossing_at(p, g, x)) {
-    low = high = std::numeric_limits<double>::quiet_NaN();
+    low = high = not_given;
     return;
   }
   const double margin = error_over(p, x, x, g, g);

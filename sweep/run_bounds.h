@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "numeric/constants.h"
+#include "numeric/tolerances.h"
 #include "sweep/sweep_capture.h"
 
 namespace egm {

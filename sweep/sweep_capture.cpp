@@ -77,13 +77,13 @@ prepared_circle prepare_circle(const circle_set &rotated, int j, double k,
   c.centre = c.cx - c.cyk;
   const double half = c.r * setup.sq;
   const double reach_slack =
-      1e-9 * (std::fabs(c.cyk) + std::fabs(c.cx) + half + std::fabs(setup.g_magnitude));
+      rounding_slack * (std::fabs(c.cyk) + std::fabs(c.cx) + half + std::fabs(setup.g_magnitude));
   c.reach_lo = c.centre - half - reach_slack;
   c.reach_hi = c.centre + half + reach_slack;
   c.top = c.cy + setup.sin_theta * c.r;
   // A smaller curvature keeps the bound valid; tiny radii drop the term.
-  c.curve = c.r > 1e-3 ? setup.sin_theta / (2.0 * c.r) * (1.0 - 1e-6) : 0.0;
-  c.slack = 1e-9 * (std::fabs(c.cy) + 4.0 * c.r + std::fabs(c.cx) + std::fabs(c.cyk) +
+  c.curve = c.r > 1e-3 ? setup.sin_theta / (2.0 * c.r) * (1.0 - derived_slack) : 0.0;
+  c.slack = rounding_slack * (std::fabs(c.cy) + 4.0 * c.r + std::fabs(c.cx) + std::fabs(c.cyk) +
                     std::fabs(setup.g_magnitude)) +
             c.margin;
   return c;
@@ -149,8 +149,8 @@ int sweep_line_ranges(const sweep_setup &s, double start, double step, long long
     if (!(lo <= hi)) {
       return whole();  // NaN: no shortcut
     }
-    const double a = std::floor(lo - 2.0 - 1e-9 * std::fabs(lo));
-    const double b = std::ceil(hi + 2.0 + 1e-9 * std::fabs(hi));
+    const double a = std::floor(lo - 2.0 - rounding_slack * std::fabs(lo));
+    const double b = std::ceil(hi + 2.0 + rounding_slack * std::fabs(hi));
     if (b < 0.0 || a > top_index) {
       continue;  // out of the sweep altogether
     }

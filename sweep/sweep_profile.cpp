@@ -13,7 +13,7 @@ namespace egm {
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double nan = not_given;
 
 // Runs this short are decided line by line.
 constexpr long long shortest_held_run = 4;
@@ -33,7 +33,7 @@ entry_range entry_bounds(const tower_ground &ground, double k, double ga, double
     return {nan, nan};
   }
   const double scale = (ground.magnitude + std::fabs(ga) + std::fabs(gb)) * (1.0 + std::fabs(k));
-  const double slack = 1e-9 * scale;
+  const double slack = rounding_slack * scale;
   const double lo_g = ga - slack;
   const double hi_g = gb + slack;
   double lo = HUGE_VAL;
@@ -81,7 +81,7 @@ entry_range entry_bounds(const tower_ground &ground, double k, double ga, double
         if (centre + half < lo_g || centre - half > hi_g) {
           break;
         }
-        const bool over_top = p.a1 <= 1.5707963267948966 && p.a0 >= 1.5707963267948966;
+        const bool over_top = p.a1 <= half_pi && p.a0 >= half_pi;
         take(std::fmin(p.y0, p.y1), over_top ? p.cy + p.r : std::fmax(p.y0, p.y1));
         break;
       }

@@ -47,7 +47,7 @@
 
 namespace egm {
 
-// The ground of one construction over a profile is a tower_ground
+// The ground of one circle set over a profile is a tower_ground
 // (geometry/tower_ground.h, made by tower_ground_of): the profile, the
 // ground striking distance rho (m), its capture surface and its bounds.
 

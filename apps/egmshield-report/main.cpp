@@ -45,7 +45,7 @@ struct report_request {
   std::string study;
   std::string config, geometry, params;
   std::string json, csv, diagram, plot;
-  double current = NAN;  // kA; NaN: the median current
+  double current = egm::not_given;  // kA; NaN: the median current
   double angle = 90.0;   // degrees
   int width = 1200;
   int height = 800;
@@ -379,7 +379,7 @@ int run_study_report(const report_request &r) {
   const double current = std::isnan(r.current) ? report.input.currents.median_kA : r.current;
   if (!r.diagram.empty()) {
     const egm::study_circles c =
-        egm::circles_of(report.input, current, egm::first_construction_height(report.input));
+        egm::circles_of(report.input, current, egm::first_circle_set_height(report.input));
     const egm::circle_set circles{c.x.data(), c.y.data(), c.r.data(),
                                   static_cast<int>(c.x.size())};
     const egm::sweep_window w = egm::sweep_window_of(

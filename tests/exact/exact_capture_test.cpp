@@ -98,7 +98,7 @@ TEST(ExactCapture, MaximumCurrentAgainstTheClosedForm) {
   phase.y = 10.0;
   s.conductors = {shield, phase};
   s.groups = {"phases"};
-  s.distances.kind = egm::distance_kind::love;
+  s.distance_model.kind = egm::distance_kind::love;
   s.angles.kind = egm::angle_kind::vertical;
   s.construction = egm::construction_kind::exact;
   s.lowest_kA = 1.0;

@@ -20,7 +20,7 @@
 namespace {
 
 using egm::entry_range;
-using egm::no_value_here;
+using egm::not_given;
 using egm::piece_kind;
 using egm::surface_piece;
 

@@ -241,7 +241,7 @@ void walk(const std::array<Entry, N> &registry, const registry_place &place, M e
 }
 
 TEST(ModelKeys, EveryModelTakesItsKeysAndRefusesAnothers) {
-  walk(egm::distance_models, model_place("striking_distance"), &egm::study::distances);
+  walk(egm::distance_models, model_place("striking_distance"), &egm::study::distance_model);
   walk(egm::angle_distributions, model_place("angles"), &egm::study::angles);
   walk(egm::current_distributions, distribution_place(), &egm::study::currents);
 }

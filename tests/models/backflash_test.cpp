@@ -98,7 +98,7 @@ TEST(Backflash, HandWorkedCases) {
     EXPECT_NEAR(p.shield_impedance_ohm, c.impedance_ohm, 1e-9);
     EXPECT_NEAR(p.coupling, c.coupling, 1e-13);
     EXPECT_NEAR(p.impulse_footing_ohm, c.impulse_ohm, 1e-9);
-    EXPECT_NEAR(p.critical_kA, c.critical_kA, 1e-8);
+    EXPECT_NEAR(p.backflash_critical_kA, c.critical_kA, 1e-8);
   }
 }
 
@@ -150,7 +150,7 @@ TEST(Backflash, TheWiresOrderChangesNoBit) {
       for (std::size_t p = 0; p < f.phases.size(); ++p) {
         EXPECT_SAME_BITS(f.phases[p].shield_impedance_ohm, first.phases[p].shield_impedance_ohm);
         EXPECT_SAME_BITS(f.phases[p].coupling, first.phases[p].coupling);
-        EXPECT_SAME_BITS(f.phases[p].critical_kA, first.phases[p].critical_kA);
+        EXPECT_SAME_BITS(f.phases[p].backflash_critical_kA, first.phases[p].backflash_critical_kA);
         for (std::size_t i = 0; i < order.size(); ++i) {
           EXPECT_SAME_BITS(f.phases[p].corona_radius_m[i], first.phases[p].corona_radius_m[order[i]]);
         }
@@ -202,7 +202,7 @@ TEST(Backflash, Limits) {
   in.soil_resistivity_ohm_m = 1e300;
   const backflash_phase p = backflash(in, current_model{}).phases[0];
   EXPECT_EQ(p.impulse_footing_ohm, 20.0);
-  EXPECT_NEAR(p.critical_kA, 95.228681000703260, 1e-9);  // same 40-digit working
+  EXPECT_NEAR(p.backflash_critical_kA, 95.228681000703260, 1e-9);  // same 40-digit working
 
   in.phases = {{1e7, 22.0, 1200.0}};  // so far away that Z_1p is about 1e-9 ohm
   const backflash_phase far = backflash(in, current_model{}).phases[0];
@@ -210,7 +210,7 @@ TEST(Backflash, Limits) {
   const double tau = zg / 20.0 * (350.0 / 300.0);
   const double r_e = 20.0 * zg / (zg + 40.0);
   EXPECT_LT(far.coupling, 1e-11);
-  EXPECT_NEAR(far.critical_kA, (0.977 + 2.82 / tau) * 1200.0 / r_e, 1e-9);
+  EXPECT_NEAR(far.backflash_critical_kA, (0.977 + 2.82 / tau) * 1200.0 / r_e, 1e-9);
 }
 
 TEST(Backflash, RateRisesWithFootingResistanceAndFallsWithInsulation) {
@@ -241,7 +241,7 @@ TEST(Backflash, TheWeakestPhaseFlashesFirst) {
   const backflash_figures f = backflash(in, currents);
   ASSERT_EQ(f.phases.size(), 3u);
   EXPECT_EQ(f.first_phase, 2u);
-  const double ic = f.phases[2].critical_kA;
+  const double ic = f.phases[2].backflash_critical_kA;
   EXPECT_EQ(f.bfr, 0.6 * f.strokes_to_line * (1.0 / (1.0 + std::pow(ic / 31.0, 2.8))));
 }
 

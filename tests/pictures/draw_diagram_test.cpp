@@ -131,7 +131,7 @@ TEST(Diagram, LinesAlongTheSlopeShowTheirRunsAcrossThem) {
     s.conductors = {{"S", egm::conductor_role::shield, "", 0.0, 60.0},
                     {"P", egm::conductor_role::phase, "phases", -10.0 * side, 52.0}};
     s.groups = {"phases"};
-    s.distances.kind = egm::distance_kind::brown_whitehead;
+    s.distance_model.kind = egm::distance_kind::brown_whitehead;
     s.spacing_m = 0.05;
     s.slope_mode = egm::slope_treatment::vertical;
     s.slope_degrees = degrees;

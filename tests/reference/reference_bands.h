@@ -14,7 +14,7 @@
 namespace egm_reference {
 
 using egm::entry_range;
-using egm::no_value_here;
+using egm::not_given;
 using egm::piece_kind;
 using egm::surface_piece;
 
@@ -117,7 +117,7 @@ class literal_bands {
   // cheaper: what a proof tries first.
   entry_range rough(double ga, double gb) const {
     if (!usable_ || !(ga >= lo_ && gb <= lo_ + width_ * bucket_count)) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     double lo = HUGE_VAL;
     double hi = -HUGE_VAL;
@@ -126,7 +126,7 @@ class literal_bands {
       hi = top_[j] > hi ? top_[j] : hi;
     }
     if (!(lo <= hi)) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     return {lo - slack_, hi + slack_};
   }
@@ -141,7 +141,7 @@ class literal_bands {
   // and makes the answer NaN otherwise.
   entry_range line(double g) const {
     if (!usable_ || !(g >= lo_ && g <= lo_ + width_ * bucket_count)) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     double top = -HUGE_VAL;
     double edge = -HUGE_VAL;  // the highest of the pieces met at an end
@@ -180,13 +180,13 @@ class literal_bands {
           const double disc = b * b - a * c;
           if (disc < 0.0) {
             if (disc > -1e-6 * (b * b + std::fabs(a * c))) {
-              return {no_value_here, no_value_here};  // near a tangent
+              return {not_given, not_given};  // near a tangent
             }
             break;
           }
           const double q = std::sqrt(disc);
           if (q < 1e-4 * p.r * root_a_) {
-            return {no_value_here, no_value_here};
+            return {not_given, not_given};
           }
           // On the arc (an upper one, its ends at x0 and x1) when on the
           // upper half between the ends' x, within 1e-9 of the radius.
@@ -209,14 +209,14 @@ class literal_bands {
       }
     }
     if (!std::isfinite(top) || edge > top) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     return {top - line_slack_, top + line_slack_};
   }
 
   entry_range bounds(double ga, double gb) const {
     if (!usable_ || !(ga >= lo_ && gb <= lo_ + width_ * bucket_count)) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     const double lo_g = ga - slack_;
     const double hi_g = gb + slack_;
@@ -253,7 +253,7 @@ class literal_bands {
       }
     }
     if (!(lo <= hi)) {
-      return {no_value_here, no_value_here};
+      return {not_given, not_given};
     }
     return {lo - slack_, hi + slack_};
   }

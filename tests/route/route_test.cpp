@@ -234,7 +234,7 @@ TEST(Route, Overrides) {
   shield.y = 30.0;
   phase.y = 24.0;
   phase.cfo_kV = 500.0;
-  phase.critical_current_kA = 9.0;
+  phase.shielding_failure_critical_kA = 9.0;
   s.conductors = {shield, phase};
   const egm::study same = egm::apply_overrides(s, egm::route_overrides{});
   EXPECT_SAME_BITS(same.conductors[0].y, 30.0);
@@ -245,7 +245,7 @@ TEST(Route, Overrides) {
   EXPECT_SAME_BITS(used.ground_flash_density, 5.5);
   EXPECT_SAME_BITS(used.cfo_kV, 650.0);
   EXPECT_TRUE(std::isnan(used.conductors[1].cfo_kV));  // the route's CFO for every phase
-  EXPECT_TRUE(std::isnan(used.conductors[1].critical_current_kA));
+  EXPECT_TRUE(std::isnan(used.conductors[1].shielding_failure_critical_kA));
   EXPECT_SAME_BITS(used.conductors[0].y, 32.0);  // 30 + 3 - (2/3) 1.5
   EXPECT_SAME_BITS(used.conductors[1].y, 23.0);  // 24 + 3 - (2/3) 6
   // An object beside the line is on no tower: neither raised nor sagged.

@@ -124,7 +124,7 @@ TEST(AnalyseStudy, RunsOfLinesGiveTheLiteralBits) {
         s.groups.push_back(c.group);
       }
     }
-    s.distances.kind = models[trial % 6];
+    s.distance_model.kind = models[trial % 6];
     s.angles.kind = trial % 3 == 0 ? egm::angle_kind::vertical : egm::angle_kind::cos_power;
     s.angles.step_degrees = 9.0;
     s.slope_degrees = trial % 6 == 3 ? 0.0 : slope(rng);
@@ -185,7 +185,7 @@ egm::study two_wires(egm::distance_kind kind, double h, double y, double a, doub
   phase.radius_m = 0.01;
   s.conductors = {shield, phase};
   s.groups = {"phases"};
-  s.distances.kind = kind;
+  s.distance_model.kind = kind;
   s.angles.kind = egm::angle_kind::vertical;
   s.spacing_m = spacing;
   return s;
@@ -497,7 +497,7 @@ TEST(AnalyseStudy, CosCubedInDegreeStepsIsTheSpecifiedDistribution) {
 TEST(AnalyseStudy, TableModelOfLoveIsLove) {
   egm::study love = two_wires(egm::distance_kind::love, 12.0, 10.0, 1.0, 0.01);
   egm::study table = love;
-  table.distances.kind = egm::distance_kind::table;
+  table.distance_model.kind = egm::distance_kind::table;
   love.lowest_kA = table.lowest_kA = 1.0;
   love.count = table.count = 5;
   const egm::study_result a = egm::analyse_study(love, 1);
@@ -564,7 +564,7 @@ TEST(AnalyseStudy, InclinedStrokesOnASlopeWeighTheirWidthInTheAir) {
     const double density = p / m * std::pow(u, p - 1.0) / ((1.0 + std::pow(u, p)) * (1.0 + std::pow(u, p)));
     for (const egm::construction_kind kind : {egm::construction_kind::exact, egm::construction_kind::sweep}) {
       egm::study s = shield_over_phase();
-      s.distances.kind = egm::distance_kind::brown_whitehead;
+      s.distance_model.kind = egm::distance_kind::brown_whitehead;
       s.angles = {egm::angle_kind::cos_power, 0.0, 60.0};
       s.slope_mode = egm::slope_treatment::vertical;
       s.slope_degrees = c.slope;
@@ -657,7 +657,7 @@ TEST(AnalyseStudy, LinesAlongAWholeDegreeSlopeGoToTheFirstCircleTheyMeet) {
         s.conductors = {{"S", egm::conductor_role::shield, "", 0.0, 60.0},
                         {"P", egm::conductor_role::phase, "phases", -10.0 * side, 52.0}};
         s.groups = {"phases"};
-        s.distances.kind = egm::distance_kind::brown_whitehead;
+        s.distance_model.kind = egm::distance_kind::brown_whitehead;
         s.construction = kind;
         s.spacing_m = 0.002;
         s.slope_mode = egm::slope_treatment::vertical;

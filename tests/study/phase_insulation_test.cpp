@@ -25,7 +25,7 @@ egm::study_conductor phase(double y, double radius_m, double cfo_kV = egm::not_g
   c.y = y;
   c.radius_m = radius_m;
   c.cfo_kV = cfo_kV;
-  c.critical_current_kA = critical_kA;
+  c.shielding_failure_critical_kA = critical_kA;
   return c;
 }
 
@@ -133,7 +133,7 @@ TEST(PhaseInsulation, ShieldWiresAndObjectsHaveNone) {
     }
   }
   EXPECT_FALSE(std::isnan(records[1].shielding_failure_critical_kA));
-  s.conductors[0].critical_current_kA = 12.0;
+  s.conductors[0].shielding_failure_critical_kA = 12.0;
   EXPECT_SAME_BITS(egm::phase_insulation_of(s, 0).shielding_failure_critical_kA, 12.0);
   EXPECT_TRUE(std::isnan(egm::phase_insulation_of(s, 0).surge_impedance_ohm));
 }

@@ -33,7 +33,7 @@ egm::study zigzag_study(std::size_t points, double depth, int currents) {
                   wire("B", conductor_role::phase, 3.0, depth + 24.0),
                   wire("C", conductor_role::phase, 2.0, depth + 28.0)};
   s.groups = {"phases"};
-  s.distances.kind = egm::distance_kind::ieee_1243;
+  s.distance_model.kind = egm::distance_kind::ieee_1243;
   s.spacing_m = 0.01;
   s.lowest_kA = 2.0;
   s.step_kA = 0.25;
@@ -153,10 +153,10 @@ TEST(StudySize, LongRunSaidBeforeItStarts) {
   law.conductors = {wire("S", conductor_role::shield, 0.0, 32.0), wire("A", conductor_role::phase, -3.0, 24.0),
                     wire("B", conductor_role::phase, 3.0, 24.0)};
   law.groups = {"phases"};
-  law.distances.kind = egm::distance_kind::table;
-  law.distances.shield = {1.0, 2.0};
-  law.distances.phase = {1.0, 2.0};
-  law.distances.ground_factor = 1.0;
+  law.distance_model.kind = egm::distance_kind::table;
+  law.distance_model.shield = {1.0, 2.0};
+  law.distance_model.phase = {1.0, 2.0};
+  law.distance_model.ground_factor = 1.0;
   law.spacing_m = 0.01;
   law.lowest_kA = 5.0;
   law.step_kA = 1.0;

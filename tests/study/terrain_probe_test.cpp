@@ -42,7 +42,7 @@ egm::study tower(egm::distance_kind kind, egm::angle_kind angles) {
                   wire("A", egm::conductor_role::phase, -5.0, 22.0),
                   wire("B", egm::conductor_role::phase, 6.0, 20.0)};
   s.groups = {"phases"};
-  s.distances.kind = kind;
+  s.distance_model.kind = kind;
   s.angles.kind = angles;
   s.angles.step_degrees = 15.0;
   s.lowest_kA = 3.0;
@@ -290,7 +290,7 @@ double vertical_entry(const egm::ground_profile &p, double rho, double x) {
 // wire's when there is no phase).
 std::vector<double> ground_factor_heights(const egm::study &s) {
   std::vector<double> at(s.conductors.size(), s.conductors[0].y);
-  if (egm::ground_depends_on_phase(s.distances)) {
+  if (egm::ground_depends_on_phase(s.distance_model)) {
     double first = s.conductors[0].y;
     for (auto k = s.conductors.size(); k-- > 0;) {
       first = s.conductors[k].role == egm::conductor_role::phase ? s.conductors[k].y : first;
@@ -315,7 +315,7 @@ std::vector<double> brute_vertical(const egm::study &s, const egm::ground_profil
   const std::vector<double> at = ground_factor_heights(s);
   std::vector<double> d(n, 0.0);
   for (std::size_t k = 0; k < n; ++k) {
-    const egm::striking_distances m = egm::model_distances(s.distances, current, at[k] - foot);
+    const egm::striking_distances m = egm::model_distances(s.distance_model, current, at[k] - foot);
     std::vector<double> r(n);
     for (std::size_t j = 0; j < n; ++j) {
       r[j] = s.conductors[j].role == egm::conductor_role::phase ? m.phase : m.shield;
@@ -432,7 +432,7 @@ TEST(TerrainProbe, AFaceJustBeyondTheVerticalStrokesReachKeepsTheLevelBits) {
         // The ground factor's height hardly matters: the largest radius
         // and ground distance over heights 0 to 40 m.
         for (const double at : {0.0, 20.0, 32.0, 40.0}) {
-          const egm::striking_distances m = egm::model_distances(level.distances, top, at);
+          const egm::striking_distances m = egm::model_distances(level.distance_model, top, at);
           reach = std::max(reach, std::fabs(c.x) + std::max(m.phase, m.shield) + m.ground + 1.0);
         }
       }
@@ -531,7 +531,7 @@ std::vector<double> brute_slanted(const egm::study &s, double current, double h)
   for (const egm::stroke_angle &a : egm::angle_grid(s.angles)) {
     const double c = std::cos(a.theta) / std::sin(a.theta);
     for (std::size_t k = 0; k < n; ++k) {
-      const egm::striking_distances m = egm::model_distances(s.distances, current, at[k] - foot);
+      const egm::striking_distances m = egm::model_distances(s.distance_model, current, at[k] - foot);
       std::vector<double> r(n);
       for (std::size_t j = 0; j < n; ++j) {
         r[j] = s.conductors[j].role == egm::conductor_role::phase ? m.phase : m.shield;
@@ -750,8 +750,8 @@ TEST(TerrainProbe, ExtremeGroundsGiveTheLiteralBits) {
       s.profile.x.push_back(s.profile.x.back() + 1.0);
       s.profile.z.push_back(800.0 * unit(rng));
     } else if (flavour == 2) {
-      s.distances.kind = egm::distance_kind::table;
-      s.distances.ground_factor = unit(rng) < 0.5 ? 1e-3 : 0.05;
+      s.distance_model.kind = egm::distance_kind::table;
+      s.distance_model.ground_factor = unit(rng) < 0.5 ? 1e-3 : 0.05;
     } else {
       for (double &z : s.profile.z) {
         z += 4000.0;

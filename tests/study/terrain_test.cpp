@@ -46,7 +46,7 @@ egm::study small_tower(egm::distance_kind kind) {
                   wire("A", egm::conductor_role::phase, -5.0, 22.0),
                   wire("B", egm::conductor_role::phase, 6.0, 20.0)};
   s.groups = {"phases"};
-  s.distances.kind = kind;
+  s.distance_model.kind = kind;
   s.angles.kind = egm::angle_kind::cos_power;
   s.angles.step_degrees = 30.0;
   s.lowest_kA = 4.0;
@@ -87,7 +87,7 @@ std::vector<double> brute_exposure(const egm::study &s, const egm::ground_profil
   // The ground-factor heights: each phase's own for ieee-1243, the first
   // phase's crediting the rest; else the first shield wire's for all.
   std::vector<double> at(n, s.conductors[0].y);
-  if (egm::ground_depends_on_phase(s.distances)) {
+  if (egm::ground_depends_on_phase(s.distance_model)) {
     double first = NAN;
     for (std::size_t k = 0; k < n; ++k) {
       if (s.conductors[k].role == egm::conductor_role::phase && std::isnan(first)) {
@@ -103,7 +103,7 @@ std::vector<double> brute_exposure(const egm::study &s, const egm::ground_profil
     const double c = std::cos(a.theta) / std::sin(a.theta);
     std::vector<double> taken(n, 0.0);
     for (std::size_t credited = 0; credited < n; ++credited) {
-      const egm::striking_distances m = egm::model_distances(s.distances, current, at[credited] - foot);
+      const egm::striking_distances m = egm::model_distances(s.distance_model, current, at[credited] - foot);
       std::vector<double> x(n), y(n), r(n);
       double lo = HUGE_VAL, hi = -HUGE_VAL;
       for (std::size_t k = 0; k < n; ++k) {

@@ -25,7 +25,7 @@ inline egm::study hillside_case(egm::distance_kind kind, egm::construction_kind 
   s.conductors[1].group = s.conductors[2].group = "lower";
   s.conductors[3].group = "upper";
   s.groups = {"lower", "upper"};
-  s.distances.kind = kind;
+  s.distance_model.kind = kind;
   s.construction = construction;
   s.angles.kind = egm::angle_kind::vertical;
   s.spacing_m = 0.01;
