@@ -898,6 +898,25 @@ bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span 
   if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo)) {
     return false;
   }
+  // The search of parts pays where many edges lie within reach (a dense
+  // profile's small corners, each under its neighbours' capsules); over a
+  // few edges it costs more than the full build it spares. Giving up is
+  // always safe: the full build decides.
+  const double at = c.is_arc ? c.cx : c.ax + 0.5 * (lo + hi) * c.ex;
+  const auto within = std::upper_bound(span.x_lo.begin(), span.x_lo.end(), at + rho) -
+                      std::lower_bound(span.x_hi.begin(), span.x_hi.end(), at - rho);
+  if (!(within >= 96)) {
+    return false;
+  }
+  // Parts can cover c only if its middle point lies inside a capsule: a
+  // candidate showing there (most of those not inside one) is given up on
+  // after one look, not after a search of its parts.
+  double px = 0.0, py = 0.0;
+  point_at(c, rho, 0.5 * (lo + hi), px, py);
+  if (!(std::isfinite(px) && std::isfinite(py)) ||
+      !held_by_one(edges, span, &px, &py, 1, c.edge_a, c.edge_b, rho, hidden_depth(rho, tie, &px, &py, 1))) {
+    return false;
+  }
   constexpr int levels = 4;
   if (c.is_arc && hi > 2.0) {
     const double mid = 0.5 * hi;

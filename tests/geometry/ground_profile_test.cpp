@@ -721,15 +721,32 @@ TEST(GroundProfile, SurfaceOfDenseProfilesGivesItsLiteralFormsBits) {
 // trenches beside them, and between them a small peak M (0, zm) whose
 // arc's top (0, zm + 5) touches that meeting point at zm = -1, pokes
 // through above it, or stays under it by a little (the trenches' steep
-// walls and M's shallow flanks stay more than 5 from the top). Hand-worked: at zm = -1 + 1e-3 the arc shows (M's top at 4.001
+// walls and M's shallow flanks stay more than 5 from the top; at
+// zm = -1 - 1e-3 M's arc is hidden by A's and B's circles together, by
+// neither alone). Hand-worked: at zm = -1 + 1e-3 the arc shows (M's top at 4.001
 // above the envelope's 4), at zm = -1 - 1e-3 it does not; between them the
 // rounding decides, the same for both forms. Held to the literal form to
 // the bit at every one.
 TEST(GroundProfile, SurfaceOfACornerAtTheEdgeOfMatteringGivesItsLiteralFormsBits) {
   for (const double d : {-1e-3, -1e-6, -1e-9, -1e-12, 0.0, 1e-12, 1e-9, 1e-6, 1e-3}) {
     const double zm = -1.0 + d;
-    const ground_profile p{{-13, -3, -2.9, -0.1, 0, 0.1, 2.9, 3, 13},
-                           {-10, 0, -20, zm - 0.05, zm, zm - 0.05, -20, 0, -10}};
+    // The trenches' floors at -20 from |x| = 2.9 to 1 hold points 0.01 m
+    // apart, many edges within reach, as on a dense profile.
+    ground_profile p{{-13, -3}, {-10, 0}};
+    for (int i = 0; i <= 190; ++i) {
+      p.x.push_back(-2.9 + 0.01 * i);
+      p.z.push_back(-20.0);
+    }
+    for (const double x : {-0.1, 0.0, 0.1}) {
+      p.x.push_back(x);
+      p.z.push_back(x == 0.0 ? zm : zm - 0.05);
+    }
+    for (int i = 190; i >= 0; --i) {
+      p.x.push_back(2.9 - 0.01 * i);
+      p.z.push_back(-20.0);
+    }
+    p.x.insert(p.x.end(), {3, 13});
+    p.z.insert(p.z.end(), {0, -10});
     for (const double rho : {std::nextafter(5.0, 0.0), 5.0, std::nextafter(5.0, 10.0)}) {
       const std::vector<surface_piece> fast = egm::capture_surface(p, rho);
       expect_same_pieces(fast, egm::capture_surface_literal(p, rho),
