@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -357,10 +358,12 @@ struct candidate {
   double cx, cy, a0, a1;          // arc, clockwise from a0 to a1
 };
 
-// The candidates in order along the profile: each edge's offset by rho,
-// preceded by the arc round the corner at its start when that corner is
-// convex (from the normal of the edge before to the normal of this one).
-std::vector<candidate> candidates_of(const std::vector<edge> &edges, double rho) {
+// The candidates in order along the profile, their shapes only: each
+// edge's offset (its place, ax and ay, left 0 for offsets_at), preceded by
+// the arc round the corner at its start when that corner is convex (from
+// the normal of the edge before to the normal of this one). None of it
+// depends on rho.
+std::vector<candidate> candidate_shapes(const std::vector<edge> &edges) {
   std::vector<candidate> out;
   for (std::size_t i = 0; i < edges.size(); ++i) {
     const edge &e = edges[i];
@@ -377,10 +380,23 @@ std::vector<candidate> candidates_of(const std::vector<edge> &edges, double rho)
                        std::atan2(nz, nx)});
       }
     }
-    out.push_back(
-        {false, i, i, e.ax + rho * nx, e.az + rho * nz, e.ex, e.ez, e.t0, e.t1, 0, 0, 0, 0});
+    out.push_back({false, i, i, 0, 0, e.ex, e.ez, e.t0, e.t1, 0, 0, 0, 0});
   }
   return out;
+}
+
+// Each offset edge of the candidates placed at distance rho (m): its
+// start moved by rho along the edge's upward normal (-ez, ex).
+void offsets_at(std::vector<candidate> &candidates, const std::vector<edge> &edges, double rho) {
+  for (candidate &c : candidates) {
+    if (!c.is_arc) {
+      const edge &e = edges[c.edge_a];
+      const double nx = -e.ez;
+      const double nz = e.ex;
+      c.ax = e.ax + rho * nx;
+      c.ay = e.az + rho * nz;
+    }
+  }
 }
 
 // Point of candidate c at parameter u (offset edge: t; arc: the angle a0 - u).
@@ -889,6 +905,11 @@ bool parts_hidden(const candidate &c, const std::vector<edge> &edges, const edge
 // two cuts, point_at's rounding within the part's bounds) inside one
 // capsule by more than the rounding of that test, so c gives no piece.
 // Rays are never found inside.
+// The least count of edges whose reach across x comes within rho of a
+// candidate for its parts to be searched (a profile of fewer points never
+// has them searched).
+constexpr std::ptrdiff_t within_for_parts = 64;
+
 bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span &span, double rho, double tie) {
   if (hidden_whole(c, edges, span, rho, tie)) {
     return true;
@@ -900,12 +921,13 @@ bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span 
   }
   // The search of parts pays where many edges lie within reach (a dense
   // profile's small corners, each under its neighbours' capsules); over a
-  // few edges it costs more than the full build it spares. Giving up is
-  // always safe: the full build decides.
+  // few edges it costs more than the full build it spares (counted in
+  // instructions over the benchmark's profiles). Giving up is always safe:
+  // the full build decides.
   const double at = c.is_arc ? c.cx : c.ax + 0.5 * (lo + hi) * c.ex;
-  const auto within = std::upper_bound(span.x_lo.begin(), span.x_lo.end(), at + rho) -
-                      std::lower_bound(span.x_hi.begin(), span.x_hi.end(), at - rho);
-  if (!(within >= 96)) {
+  const auto beyond = std::upper_bound(span.x_lo.begin(), span.x_lo.end(), at + rho) - span.x_lo.begin();
+  const auto before = std::lower_bound(span.x_hi.begin(), span.x_hi.end(), at - rho) - span.x_hi.begin();
+  if (!(beyond - before >= within_for_parts)) {
     return false;
   }
   // Parts can cover c only if its middle point lies inside a capsule: a
@@ -932,6 +954,24 @@ bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span 
          parts_hidden(c, edges, span, rho, tie, mid, hi, levels - 1);
 }
 
+// What a surface's build takes from its profile alone, whatever rho: the
+// edges, their reach, the index by direction and the candidates' shapes;
+// with the buffers of the splits and cuts. Kept per thread for the last
+// profile built (a study's currents build theirs over one profile), known
+// again by the bits of its x and z.
+struct profile_work {
+  std::vector<double> x, z;
+  std::vector<edge> edges;
+  edge_span span;
+  direction_index directions;
+  std::vector<candidate> candidates;
+  std::vector<double> splits, cuts;
+};
+
+bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
 std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool literal,
                                       const std::atomic<bool> *stop);
 
@@ -953,13 +993,30 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
   if (!(rho > 0.0) || !std::isfinite(rho) || !profile_fault(p).empty()) {
     return out;
   }
-  const std::vector<edge> edges = edges_of(p);
-  const edge_span span = span_of(edges);
-  const direction_index directions = literal ? direction_index{} : direction_index_of(edges);
+  // The literal form takes everything anew; the other the work kept for
+  // this profile, made when the profile is not the last one.
+  thread_local profile_work kept;
+  profile_work fresh;
+  profile_work &w = literal ? fresh : kept;
+  if (literal || !same_bits(w.x, p.x) || !same_bits(w.z, p.z)) {
+    // Forgotten first: a build stopped by a throw leaves nothing kept.
+    w.x.clear();
+    w.z.clear();
+    w.edges = edges_of(p);
+    w.span = span_of(w.edges);
+    w.directions = literal ? direction_index{} : direction_index_of(w.edges);
+    w.candidates = candidate_shapes(w.edges);
+    w.x = literal ? std::vector<double>{} : p.x;
+    w.z = literal ? std::vector<double>{} : p.z;
+  }
+  offsets_at(w.candidates, w.edges, rho);
+  const std::vector<edge> &edges = w.edges;
+  const edge_span &span = w.span;
+  const direction_index &directions = w.directions;
   const double tie = 1e-12 * (rho + 1.0);
   const double step = 1e-9 * (rho + 1.0);
-  std::vector<double> splits, cuts;
-  for (const candidate &c : candidates_of(edges, rho)) {
+  std::vector<double> &splits = w.splits, &cuts = w.cuts;
+  for (const candidate &c : w.candidates) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
       return out;
     }

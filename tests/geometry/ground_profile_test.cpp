@@ -716,6 +716,38 @@ TEST(GroundProfile, SurfaceOfDenseProfilesGivesItsLiteralFormsBits) {
   }
 }
 
+// What a build keeps of its profile for the next (the edges, their
+// reach, the candidates' shapes) is known again by the profile's bits:
+// surfaces built in turn over profiles that differ in every height by an
+// ulp, in the sign of a zero, in their length or not at all, at changing distances, and
+// after a build stopped at its first candidate, each held to its literal
+// form, which keeps nothing.
+TEST(GroundProfile, SurfacesBuiltInTurnOverNearProfilesGiveTheirLiteralFormsBits) {
+  std::mt19937_64 rng(20261223);
+  const ground_profile base = bumpy_profile(rng);
+  ground_profile ulp = base, zero = base, shorter = base;
+  for (double &z : ulp.z) {
+    z = std::nextafter(z, inf);
+  }
+  zero.x.insert(zero.x.begin(), zero.x.front() - 1.0);
+  zero.z.insert(zero.z.begin(), 0.0);
+  ground_profile negative = zero;
+  negative.z.front() = -0.0;
+  shorter.x.pop_back();
+  shorter.z.pop_back();
+  const std::atomic<bool> stopped{true};
+  const ground_profile *const order[] = {&base, &ulp, &base, &zero, &negative, &zero, &shorter, &base, &base};
+  double rho = 3.0;
+  for (const ground_profile *p : order) {
+    EXPECT_TRUE(egm::capture_surface(*p, rho, &stopped).empty());
+    for (int k = 0; k < 2; ++k) {
+      expect_same_pieces(egm::capture_surface(*p, rho), egm::capture_surface_literal(*p, rho),
+                         describe(*p) + " rho " + egm_test::describe(rho));
+      rho *= 1.7;
+    }
+  }
+}
+
 // A corner just at the edge of mattering: peaks A (-3, 0) and B (3, 0)
 // whose circles of radius 5 meet at (0, 4) (3^2 + 4^2 = 5^2), deep
 // trenches beside them, and between them a small peak M (0, zm) whose
