@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -972,6 +973,28 @@ bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
+// The work of a build over profile p: the literal form's made anew in
+// fresh (no index by direction); the other's kept per thread, made anew
+// only for a profile other than the last one built.
+profile_work &work_for(const ground_profile &p, bool literal, profile_work &fresh) {
+  thread_local profile_work kept;
+  profile_work &w = literal ? fresh : kept;
+  if (literal || !same_bits(w.x, p.x) || !same_bits(w.z, p.z)) {
+    // Forgotten first: a build stopped by a throw leaves nothing kept.
+    w.x.clear();
+    w.z.clear();
+    w.edges = edges_of(p);
+    w.span = span_of(w.edges);
+    w.directions = literal ? direction_index{} : direction_index_of(w.edges);
+    w.candidates = candidate_shapes(w.edges);
+    if (!literal) {
+      w.x = p.x;
+      w.z = p.z;
+    }
+  }
+  return w;
+}
+
 std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool literal,
                                       const std::atomic<bool> *stop);
 
@@ -993,22 +1016,8 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
   if (!(rho > 0.0) || !std::isfinite(rho) || !profile_fault(p).empty()) {
     return out;
   }
-  // The literal form takes everything anew; the other the work kept for
-  // this profile, made when the profile is not the last one.
-  thread_local profile_work kept;
   profile_work fresh;
-  profile_work &w = literal ? fresh : kept;
-  if (literal || !same_bits(w.x, p.x) || !same_bits(w.z, p.z)) {
-    // Forgotten first: a build stopped by a throw leaves nothing kept.
-    w.x.clear();
-    w.z.clear();
-    w.edges = edges_of(p);
-    w.span = span_of(w.edges);
-    w.directions = literal ? direction_index{} : direction_index_of(w.edges);
-    w.candidates = candidate_shapes(w.edges);
-    w.x = literal ? std::vector<double>{} : p.x;
-    w.z = literal ? std::vector<double>{} : p.z;
-  }
+  profile_work &w = work_for(p, literal, fresh);
   offsets_at(w.candidates, w.edges, rho);
   const std::vector<edge> &edges = w.edges;
   const edge_span &span = w.span;
