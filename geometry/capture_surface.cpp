@@ -973,13 +973,21 @@ bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
-// The work of a build over profile p: the literal form's made anew in
-// fresh (no index by direction); the other's kept per thread, made anew
+// The most points of a profile whose work is kept: about 320 bytes a
+// point stay with each thread that built a surface (some 1.3 MB at most),
+// and over more points the work that does not depend on rho is a small
+// part of a build.
+constexpr std::size_t kept_points = 4096;
+
+// The work of a build over profile p: the literal form's, and any over
+// more than kept_points points, made anew in fresh (the literal form's
+// with no index by direction); the other's kept per thread, made anew
 // only for a profile other than the last one built.
 profile_work &work_for(const ground_profile &p, bool literal, profile_work &fresh) {
   thread_local profile_work kept;
-  profile_work &w = literal ? fresh : kept;
-  if (literal || !same_bits(w.x, p.x) || !same_bits(w.z, p.z)) {
+  const bool keep = !literal && p.x.size() <= kept_points;
+  profile_work &w = keep ? kept : fresh;
+  if (!keep || !same_bits(w.x, p.x) || !same_bits(w.z, p.z)) {
     // Forgotten first: a build stopped by a throw leaves nothing kept.
     w.x.clear();
     w.z.clear();
@@ -987,7 +995,7 @@ profile_work &work_for(const ground_profile &p, bool literal, profile_work &fres
     w.span = span_of(w.edges);
     w.directions = literal ? direction_index{} : direction_index_of(w.edges);
     w.candidates = candidate_shapes(w.edges);
-    if (!literal) {
+    if (keep) {
       w.x = p.x;
       w.z = p.z;
     }
