@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -357,10 +359,12 @@ struct candidate {
   double cx, cy, a0, a1;          // arc, clockwise from a0 to a1
 };
 
-// The candidates in order along the profile: each edge's offset by rho,
-// preceded by the arc round the corner at its start when that corner is
-// convex (from the normal of the edge before to the normal of this one).
-std::vector<candidate> candidates_of(const std::vector<edge> &edges, double rho) {
+// The candidates in order along the profile, their shapes only: each
+// edge's offset (its place, ax and ay, left 0 for offsets_at), preceded by
+// the arc round the corner at its start when that corner is convex (from
+// the normal of the edge before to the normal of this one). None of it
+// depends on rho.
+std::vector<candidate> candidate_shapes(const std::vector<edge> &edges) {
   std::vector<candidate> out;
   for (std::size_t i = 0; i < edges.size(); ++i) {
     const edge &e = edges[i];
@@ -377,10 +381,23 @@ std::vector<candidate> candidates_of(const std::vector<edge> &edges, double rho)
                        std::atan2(nz, nx)});
       }
     }
-    out.push_back(
-        {false, i, i, e.ax + rho * nx, e.az + rho * nz, e.ex, e.ez, e.t0, e.t1, 0, 0, 0, 0});
+    out.push_back({false, i, i, 0, 0, e.ex, e.ez, e.t0, e.t1, 0, 0, 0, 0});
   }
   return out;
+}
+
+// Each offset edge of the candidates placed at distance rho (m): its
+// start moved by rho along the edge's upward normal (-ez, ex).
+void offsets_at(std::vector<candidate> &candidates, const std::vector<edge> &edges, double rho) {
+  for (candidate &c : candidates) {
+    if (!c.is_arc) {
+      const edge &e = edges[c.edge_a];
+      const double nx = -e.ez;
+      const double nz = e.ex;
+      c.ax = e.ax + rho * nx;
+      c.ay = e.az + rho * nz;
+    }
+  }
 }
 
 // Point of candidate c at parameter u (offset edge: t; arc: the angle a0 - u).
@@ -434,11 +451,6 @@ void near_parallel(const direction_index &d, double ex, double ez, Each &&each) 
   }
 }
 
-// Parameters on candidate c where it crosses the boundary of any edge's
-// capsule: the circles round the edges' ends and the edges' lines moved by
-// +/- rho. The curves c touches by construction are left out (an offset
-// edge's end circles, an arc's neighbouring offset lines): a tangent gives
-// a crossing only to the square root of the rounding.
 // An arc's middle direction (mx, mz), the cosine of its half turn less
 // 1e-4 (limit), and whether its turn lies within (0, pi] (usable).
 struct arc_view {
@@ -484,18 +496,24 @@ bool off_arc(const candidate &c, const arc_view &v, double rho, double vx, doubl
   return true;
 }
 
-// The parameters into u (emptied first), kept from one candidate to the
-// next.
-// Unless literal, the edges parallel to an offset edge beyond its reach
-// are found through directions (direction_index_of(edges)).
-void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_span &span,
-               const direction_index &directions, double rho, bool literal, std::vector<double> &u) {
-  few raw;
-  u.clear();
-  const arc_view view = view_of(c);
-  // The crossings of edge i's capsule with the offset edge c: of its offset
-  // lines and of the circle round its end.
-  const auto offset_crossings = [&](std::size_t i, bool lines = true, bool end = true) {
+// The crossings of one candidate c with the boundaries of the edges'
+// capsules, gathered into u as parameters on c (an offset edge's t, an
+// arc's a0 - angle): the circles round the edges' ends and the edges' lines
+// moved by +/- rho. The curves c touches by construction are left out (an
+// offset edge's end circles, an arc's neighbouring offset lines): a
+// tangent gives a crossing only to the square root of the rounding.
+struct split_finder {
+  const candidate &c;
+  const std::vector<edge> &edges;
+  const edge_span &span;
+  double rho;
+  bool literal;
+  arc_view view;
+  std::vector<double> &u;
+
+  // The crossings of edge i's capsule with the offset edge c: of its
+  // offset lines (lines) and of the circle round its end (end).
+  void offset_crossings(std::size_t i, bool lines = true, bool end = true) const {
     const edge &e = edges[i];
     if (lines && i != c.edge_a) {
       for (const double side : {rho, -rho}) {
@@ -506,12 +524,14 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
       // The circle round the end of edge i (the start of edge i + 1).
       line_circle(c.ax, c.ay, c.ex, c.ey, edges[i + 1].ax, edges[i + 1].az, rho, u);
     }
-  };
-  // The crossings of edge i's capsule with the arc c: of its offset lines on
-  // the side +rho (upper) and -rho (lower) and of the circle round its end,
-  // those asked for.
-  const auto arc_crossings = [&](std::size_t i, bool upper, bool lower, bool end) {
+  }
+
+  // The crossings of edge i's capsule with the arc c: of its offset lines
+  // on the side +rho (upper) and -rho (lower) and of the circle round its
+  // end, those asked for.
+  void arc_crossings(std::size_t i, bool upper, bool lower, bool end) const {
     const edge &e = edges[i];
+    few raw;
     if (i != c.edge_a && i != c.edge_b) {
       for (const double side : {rho, -rho}) {
         if (!(side > 0.0 ? upper : lower)) {
@@ -536,165 +556,243 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
       }
     }
     if (end && i + 1 < edges.size()) {
-      // The circle round the end of edge i (the start of edge i + 1).
-      const double vx = edges[i + 1].ax;
-      const double vz = edges[i + 1].az;
-      if (!literal && off_arc(c, view, rho, vx, vz)) {
-        return;
-      }
-      raw.clear();
-      circle_circle(c.cx, c.cy, rho, vx, vz, rho, raw);
-      for (const double a : raw) {
-        // Unless literal, an angle clearly outside the arc's range [a1, a0]
-        // (within [0, pi]) is not taken: arc_angle(cos a, sin a) lies
-        // within a few parts in 1e16 of a (of a + 2 pi below -pi / 2, near
-        // -pi / 2 or 3 pi / 2 either way, far outside), so its parameter
-        // would fall outside the arc's, where no cut is taken.
-        if (!literal) {
-          const double near_a = a < -half_pi ? a + 2.0 * pi : a;
-          if (near_a < c.a1 - arc_end_slack || near_a > c.a0 + arc_end_slack) {
-            continue;
-          }
-        }
-        u.push_back(c.a0 - arc_angle(std::cos(a), std::sin(a)));
-      }
+      end_circle_crossings(edges[i + 1].ax, edges[i + 1].az);
     }
-  };
-  // The edges from..to - 1 are tried in full. The x_hi and x_lo of the
-  // edges never decrease, so the edges whose x_hi lies below a bound are
-  // the first ones and those whose x_lo lies above a bound the last ones.
-  const auto first_reaching = [&](double x) {
+  }
+
+  // The crossings of the arc c with the circle of radius rho round the end
+  // (vx, vz) of an edge.
+  void end_circle_crossings(double vx, double vz) const {
+    if (!literal && off_arc(c, view, rho, vx, vz)) {
+      return;
+    }
+    few raw;
+    circle_circle(c.cx, c.cy, rho, vx, vz, rho, raw);
+    for (const double a : raw) {
+      // Unless literal, an angle clearly outside the arc's range [a1, a0]
+      // (within [0, pi]) is not taken: arc_angle(cos a, sin a) lies
+      // within a few parts in 1e16 of a (of a + 2 pi below -pi / 2, near
+      // -pi / 2 or 3 pi / 2 either way, far outside), so its parameter
+      // would fall outside the arc's, where no cut is taken.
+      if (!literal) {
+        const double near_a = a < -half_pi ? a + 2.0 * pi : a;
+        if (near_a < c.a1 - arc_end_slack || near_a > c.a0 + arc_end_slack) {
+          continue;
+        }
+      }
+      u.push_back(c.a0 - arc_angle(std::cos(a), std::sin(a)));
+    }
+  }
+
+  // The x_hi and x_lo of the edges never decrease, so the edges whose
+  // x_hi lies below a bound are the first ones (their count here) and those
+  // whose x_lo lies above a bound the last ones (the first of them here).
+  std::size_t first_reaching(double x) const {
     return static_cast<std::size_t>(std::lower_bound(span.x_hi.begin(), span.x_hi.end(), x) - span.x_hi.begin());
-  };
-  const auto first_beyond = [&](double x) {
+  }
+  std::size_t first_beyond(double x) const {
     return static_cast<std::size_t>(std::upper_bound(span.x_lo.begin(), span.x_lo.end(), x) - span.x_lo.begin());
-  };
-  std::size_t from = 0, to = edges.size();
-  if (c.is_arc) {
-    // An arc's circle meets nothing of an edge (its offset lines within its
-    // range, the circle round its end) farther across x than 2 rho from the
-    // arc's centre, with room for rounding and the tangents let in.
-    const double reach = 2.0 * rho * (1.0 + reach_room) + rounding_slack * (std::fabs(c.cx) + 1.0);
-    from = first_reaching(c.cx - reach);
-    to = first_beyond(c.cx + reach);
-    if (!literal) {
-      // A crossing that falls within the arc's range lies on the arc, whose
-      // x runs between those of its ends (cx - rho ez of the edges either
-      // side, the arc lying within [0, pi]), and within rho of the edge's
-      // reach across x: an offset line within its range is rho from the
-      // edge, the circle round its end rho from the end. An edge farther
-      // off than that gives no angle within the range. The margin covers
-      // the rounding of the ends and of the crossings, the tangents let in
-      // among them (within about 3e-6 rho of the circles).
-      const double ea = -edges[c.edge_a].ez, eb = -edges[c.edge_b].ez;
-      const double margin = rho + 1e-4 * (rho + std::fabs(c.cx) + std::fabs(c.cy) + 1.0) + rounding_slack * span.size;
-      from = std::max(from, first_reaching(c.cx + rho * std::fmin(ea, eb) - margin));
-      to = std::min(to, first_beyond(c.cx + rho * std::fmax(ea, eb) + margin));
+  }
+};
+
+// The splits of an offset edge (not literal). Its crossings that count lie
+// on it, within its reach across x; an edge's offset lines within its
+// range and the circle round its end lie within rho of its reach across x.
+// An edge farther off than that, with room for rounding, gives only the
+// feet of a parallel offset line's ends, which can lie anywhere: those are
+// found through directions (direction_index_of(edges)).
+void offset_splits(const split_finder &f, const direction_index &directions) {
+  const candidate &c = f.c;
+  const std::vector<edge> &edges = f.edges;
+  const double rho = f.rho;
+  const double end0 = c.ax + c.t0 * c.ex, end1 = c.ax + c.t1 * c.ex;
+  const double far = rho * (1.0 + reach_room) + reach_room * (std::fabs(c.ax) + rho + 1.0);
+  const double c_lo = std::fmin(end0, end1) - far, c_hi = std::fmax(end0, end1) + far;
+  const std::size_t from = f.first_reaching(c_lo);
+  const std::size_t to = std::max(from, f.first_beyond(c_hi));
+  const auto feet = [&](std::size_t i) {
+    const edge &e = edges[i];
+    if (i != c.edge_a && c.ex * e.ez - c.ey * e.ex == 0.0) {
+      for (const double side : {rho, -rho}) {
+        line_line(c.ax, c.ay, c.ex, c.ey, e.ax - side * e.ez, e.az + side * e.ex, e.ex, e.ez, e.t0, e.t1, f.u);
+      }
     }
-  } else if (!literal) {
-    // An offset edge's crossings that count lie on it, within its reach
-    // across x; an edge's offset lines within its range and the circle
-    // round its end lie within rho of its reach across x. An edge farther
-    // off than that, with room for rounding, gives only the feet of a
-    // parallel offset line's ends, which can lie anywhere.
-    const double end0 = c.ax + c.t0 * c.ex, end1 = c.ax + c.t1 * c.ex;
-    const double far = rho * (1.0 + reach_room) + reach_room * (std::fabs(c.ax) + rho + 1.0);
-    const double c_lo = std::fmin(end0, end1) - far, c_hi = std::fmax(end0, end1) + far;
-    from = first_reaching(c_lo);
-    to = std::max(from, first_beyond(c_hi));
-    const auto feet = [&](std::size_t i) {
-      const edge &e = edges[i];
-      if (i != c.edge_a && c.ex * e.ez - c.ey * e.ex == 0.0) {
-        for (const double side : {rho, -rho}) {
-          line_line(c.ax, c.ay, c.ex, c.ey, e.ax - side * e.ez, e.az + side * e.ex, e.ex, e.ez, e.t0, e.t1, u);
-        }
-      }
-    };
-    // The feet of the parallel edges before from and from to on (the
-    // values, not their order, are what the cuts take).
-    near_parallel(directions, c.ex, c.ey, [&](std::size_t i) {
-      if (i < from || i >= to) {
-        feet(i);
-      }
-    });
-    if (std::isfinite(c.t0) && std::isfinite(c.t1)) {
-      // An offset segment lies within the disk of radius half its length
-      // round its middle m. A crossing that falls within its range lies on
-      // it and within rho of edge i (on an offset line within its range)
-      // or of its end (on the circle round it): an edge farther than rho
-      // plus that radius from m gives no line crossing, an end farther off
-      // no circle crossing. Each by a margin for rounding: a crossing of
-      // two lines at a sine of 1e-3 or more lies within a few parts in
-      // 1e13 of the magnitudes off both; lines nearer parallel are always
-      // tried (their crossings can lie anywhere).
-      const double mid = 0.5 * (c.t0 + c.t1), half = 0.5 * (c.t1 - c.t0);
-      const double mx = c.ax + mid * c.ex, mz = c.ay + mid * c.ey;
-      const double clear = rho + half + reach_room * (rho + half + 1.0) + rounding_slack * span.size, clear2 = clear * clear;
-      for (std::size_t i = from; i < to; ++i) {
-        const edge &e = edges[i];
-        bool lines = true;
-        if (std::fabs(c.ex * e.ez - c.ey * e.ex) >= 1e-3) {
-          double dx = 0.0, dz = 0.0;
-          edge_offset(e, mx, mz, dx, dz);
-          lines = !(dx * dx + dz * dz > clear2);
-        }
-        bool end = true;
-        if (i + 1 < edges.size()) {
-          const double vx = edges[i + 1].ax - mx, vz = edges[i + 1].az - mz;
-          end = !(vx * vx + vz * vz > clear2);
-        }
-        offset_crossings(i, lines, end);
-      }
-    } else {
-      for (std::size_t i = from; i < to; ++i) {
-        offset_crossings(i);
-      }
+  };
+  // The feet of the parallel edges before from and from to on (the
+  // values, not their order, are what the cuts take).
+  near_parallel(directions, c.ex, c.ey, [&](std::size_t i) {
+    if (i < from || i >= to) {
+      feet(i);
+    }
+  });
+  if (!std::isfinite(c.t0) || !std::isfinite(c.t1)) {
+    for (std::size_t i = from; i < to; ++i) {
+      f.offset_crossings(i);
     }
     return;
   }
-  if (c.is_arc && !literal && view.usable) {
-    // An arc of at most pi lies within the disk on its chord (centre m the
-    // chord's middle, radius h half the chord). Every crossing that falls
-    // within its range lies on the arc and rho from edge i: on an offset
-    // line within its range, rho from the edge and rho across its line on
-    // that side; on the circle round its end, rho from the end. So an edge
-    // farther than rho + h from m gives none, an offset line farther than
-    // h across from m none, the circle round the end none when m is not
-    // within h of rho from the end: each by the margin for rounding (of
-    // the magnitudes of the arc and of the profile) and for the tangents
-    // let in (within about 3e-6 rho of the circles).
-    const edge &fa = edges[c.edge_a], &fb = edges[c.edge_b];
-    const double mx = c.cx + 0.5 * rho * (-fa.ez - fb.ez), mz = c.cy + 0.5 * rho * (fa.ex + fb.ex);
-    const double h = 0.5 * rho * std::hypot(fb.ez - fa.ez, fa.ex - fb.ex);
-    const double margin = 1e-4 * (rho + std::fabs(c.cx) + std::fabs(c.cy) + 1.0) + rounding_slack * span.size;
-    const double clear = rho + h + margin, clear2 = clear * clear;
-    const double near = rho - h - margin, near2 = near > 0.0 ? near * near : -1.0;
-    for (std::size_t i = from; i < to; ++i) {
-      const edge &e = edges[i];
+  // An offset segment lies within the disk of radius half its length
+  // round its middle m. A crossing that falls within its range lies on
+  // it and within rho of edge i (on an offset line within its range)
+  // or of its end (on the circle round it): an edge farther than rho
+  // plus that radius from m gives no line crossing, an end farther off
+  // no circle crossing. Each by a margin for rounding: a crossing of
+  // two lines at a sine of 1e-3 or more lies within a few parts in
+  // 1e13 of the magnitudes off both; lines nearer parallel are always
+  // tried (their crossings can lie anywhere).
+  const double mid = 0.5 * (c.t0 + c.t1), half = 0.5 * (c.t1 - c.t0);
+  const double mx = c.ax + mid * c.ex, mz = c.ay + mid * c.ey;
+  const double clear = rho + half + reach_room * (rho + half + 1.0) + rounding_slack * f.span.size, clear2 = clear * clear;
+  for (std::size_t i = from; i < to; ++i) {
+    const edge &e = edges[i];
+    bool lines = true;
+    if (std::fabs(c.ex * e.ez - c.ey * e.ex) >= 1e-3) {
       double dx = 0.0, dz = 0.0;
       edge_offset(e, mx, mz, dx, dz);
-      if (dx * dx + dz * dz > clear2) {
-        continue;
-      }
-      const double across = (mz - e.az) * e.ex - (mx - e.ax) * e.ez;
-      bool end = i + 1 < edges.size();
-      if (end) {
-        const double vx = edges[i + 1].ax - mx, vz = edges[i + 1].az - mz;
-        const double v2 = vx * vx + vz * vz;
-        end = !(v2 > clear2 || v2 < near2);
-      }
-      // Each part passed over only when found clear (a NaN tries it).
-      arc_crossings(i, !(std::fabs(across - rho) > h + margin), !(std::fabs(across + rho) > h + margin), end);
+      lines = !(dx * dx + dz * dz > clear2);
     }
+    bool end = true;
+    if (i + 1 < edges.size()) {
+      const double vx = edges[i + 1].ax - mx, vz = edges[i + 1].az - mz;
+      end = !(vx * vx + vz * vz > clear2);
+    }
+    f.offset_crossings(i, lines, end);
+  }
+}
+
+// The edges from..to - 1 an arc's crossings are sought among. An arc's
+// circle meets nothing of an edge (its offset lines within its range, the
+// circle round its end) farther across x than 2 rho from the arc's
+// centre, with room for rounding and the tangents let in. Unless literal,
+// tighter: a crossing that falls within the arc's range lies on the arc,
+// whose x runs between those of its ends (cx - rho ez of the edges either
+// side, the arc lying within [0, pi]), and within rho of the edge's reach
+// across x: an offset line within its range is rho from the edge, the
+// circle round its end rho from the end. An edge farther off than that
+// gives no angle within the range. The margin covers the rounding of the
+// ends and of the crossings, the tangents let in among them (within about
+// 3e-6 rho of the circles).
+void arc_reach(const split_finder &f, std::size_t &from, std::size_t &to) {
+  const candidate &c = f.c;
+  const double rho = f.rho;
+  const double reach = 2.0 * rho * (1.0 + reach_room) + rounding_slack * (std::fabs(c.cx) + 1.0);
+  from = f.first_reaching(c.cx - reach);
+  to = f.first_beyond(c.cx + reach);
+  if (!f.literal) {
+    const double ea = -f.edges[c.edge_a].ez, eb = -f.edges[c.edge_b].ez;
+    const double margin = rho + 1e-4 * (rho + std::fabs(c.cx) + std::fabs(c.cy) + 1.0) + rounding_slack * f.span.size;
+    from = std::max(from, f.first_reaching(c.cx + rho * std::fmin(ea, eb) - margin));
+    to = std::min(to, f.first_beyond(c.cx + rho * std::fmax(ea, eb) + margin));
+  }
+}
+
+// The splits of an arc of at most pi (not literal) from the edges
+// from..to - 1. The arc lies within the disk on its chord (centre m the
+// chord's middle, radius h half the chord). Every crossing that falls
+// within its range lies on the arc and rho from edge i: on an offset
+// line within its range, rho from the edge and rho across its line on
+// that side; on the circle round its end, rho from the end. So an edge
+// farther than rho + h from m gives none, an offset line farther than
+// h across from m none, the circle round the end none when m is not
+// within h of rho from the end: each by the margin for rounding (of
+// the magnitudes of the arc and of the profile) and for the tangents
+// let in (within about 3e-6 rho of the circles).
+void arc_splits_by_chord(const split_finder &f, std::size_t from, std::size_t to) {
+  const candidate &c = f.c;
+  const std::vector<edge> &edges = f.edges;
+  const double rho = f.rho;
+  const edge &fa = edges[c.edge_a], &fb = edges[c.edge_b];
+  const double mx = c.cx + 0.5 * rho * (-fa.ez - fb.ez), mz = c.cy + 0.5 * rho * (fa.ex + fb.ex);
+  const double h = 0.5 * rho * std::hypot(fb.ez - fa.ez, fa.ex - fb.ex);
+  const double margin = 1e-4 * (rho + std::fabs(c.cx) + std::fabs(c.cy) + 1.0) + rounding_slack * f.span.size;
+  const double clear = rho + h + margin, clear2 = clear * clear;
+  const double near = rho - h - margin, near2 = near > 0.0 ? near * near : -1.0;
+  for (std::size_t i = from; i < to; ++i) {
+    const edge &e = edges[i];
+    double dx = 0.0, dz = 0.0;
+    edge_offset(e, mx, mz, dx, dz);
+    if (dx * dx + dz * dz > clear2) {
+      continue;
+    }
+    const double across = (mz - e.az) * e.ex - (mx - e.ax) * e.ez;
+    bool end = i + 1 < edges.size();
+    if (end) {
+      const double vx = edges[i + 1].ax - mx, vz = edges[i + 1].az - mz;
+      const double v2 = vx * vx + vz * vz;
+      end = !(v2 > clear2 || v2 < near2);
+    }
+    // Each part passed over only when found clear (a NaN tries it).
+    f.arc_crossings(i, !(std::fabs(across - rho) > h + margin), !(std::fabs(across + rho) > h + margin), end);
+  }
+}
+
+// The splits of candidate c into u (emptied first, kept from one
+// candidate to the next): every edge within reach tried in full when
+// literal, else the edges found able to give a crossing within c's range.
+void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_span &span,
+               const direction_index &directions, double rho, bool literal, std::vector<double> &u) {
+  u.clear();
+  const split_finder f{c, edges, span, rho, literal, view_of(c), u};
+  std::size_t from = 0, to = edges.size();
+  if (c.is_arc) {
+    arc_reach(f, from, to);
+    if (!literal && f.view.usable) {
+      arc_splits_by_chord(f, from, to);
+      return;
+    }
+  } else if (!literal) {
+    offset_splits(f, directions);
     return;
   }
   for (std::size_t i = from; i < to; ++i) {
     if (c.is_arc) {
-      arc_crossings(i, true, true, true);
+      f.arc_crossings(i, true, true, true);
     } else {
-      offset_crossings(i);
+      f.offset_crossings(i);
     }
   }
+}
+
+// Whether the points (x[m], y[m]), m < points, all lie closer than deep
+// (m, deep < rho) to one edge other than first..last (edge_closer, which
+// settles most by the squares of the offsets). Only an edge whose reach
+// across x comes within rho of every point is tried (deep < rho), and an
+// edge lying wholly more than deep (with room for rounding) below the
+// highest point or above the lowest is farther than deep from one of them.
+bool held_by_one(const std::vector<edge> &edges, const edge_span &span, const double *x, const double *y,
+                 std::size_t points, std::size_t first, std::size_t last, double rho, double deep) {
+  double lo = x[0], hi = x[0], top = y[0], bottom = y[0];
+  for (std::size_t m = 1; m < points; ++m) {
+    lo = std::fmin(lo, x[m]);
+    hi = std::fmax(hi, x[m]);
+    top = std::fmax(top, y[m]);
+    bottom = std::fmin(bottom, y[m]);
+  }
+  const square_bounds deep_squares = squares_of(deep);
+  const double far = deep * (1.0 + rounding_slack) + length_slack;
+  return any_outward_reaching(span, hi - rho, lo + rho, first, last, [&](std::size_t i) {
+    if (span.z_hi[i] < top - far || span.z_lo[i] > bottom + far) {
+      return false;
+    }
+    for (std::size_t m = 0; m < points; ++m) {
+      if (!edge_closer(edges[i], x[m], y[m], deep, deep_squares)) {
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+// The depth (m) a part of a candidate must lie inside another edge's
+// capsule to be found hidden: rho - tie less 1e-9 of the magnitudes of rho
+// and of the part's points (the greatest |x| or |y|, big), room for the
+// rounding of the points and of the stretches' middles surface_of tests.
+double hidden_depth(double rho, double tie, const double *x, const double *y, std::size_t points) {
+  double big = 0.0;
+  for (std::size_t m = 0; m < points; ++m) {
+    big = std::fmax(big, std::fmax(std::fabs(x[m]), std::fabs(y[m])));
+  }
+  return rho - tie - rounding_slack * (rho + big + 1.0);
 }
 
 // Whether candidate c lies wholly inside the capsule of one edge other
@@ -705,7 +803,8 @@ void splits_of(const candidate &c, const std::vector<edge> &edges, const edge_sp
 // do, an arc of at most about 115 degrees when its ends and the meeting
 // point of its end tangents do (the arc lies within their triangle). Rays
 // are never found inside.
-bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span &span, double rho, double tie) {
+bool hidden_whole(const candidate &c, const std::vector<edge> &edges, const edge_span &span, double rho,
+                  double tie) {
   std::array<double, 3> x{}, y{};
   std::size_t points = 2;
   if (c.is_arc) {
@@ -735,35 +834,173 @@ bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span 
     point_at(c, rho, c.t0, x[0], y[0]);
     point_at(c, rho, c.t1, x[1], y[1]);
   }
-  double lo = x[0], hi = x[0], big = 0.0;
-  for (std::size_t m = 0; m < points; ++m) {
-    lo = std::fmin(lo, x[m]);
-    hi = std::fmax(hi, x[m]);
-    big = std::fmax(big, std::fmax(std::fabs(x[m]), std::fabs(y[m])));
-  }
-  const double deep = rho - tie - rounding_slack * (rho + big + 1.0);
-  const square_bounds deep_squares = squares_of(deep);
-  // An edge lying wholly more than deep (with room for rounding) below the
-  // highest point or above the lowest is farther than deep from it.
-  double top = y[0], bottom = y[0];
-  for (std::size_t m = 1; m < points; ++m) {
-    top = std::fmax(top, y[m]);
-    bottom = std::fmin(bottom, y[m]);
-  }
-  const double far = deep * (1.0 + rounding_slack) + length_slack;
-  // Only an edge whose reach across x comes within rho of every point can
-  // hold them all.
-  return any_outward_reaching(span, hi - rho, lo + rho, c.edge_a, c.edge_b, [&](std::size_t i) {
-    if (span.z_hi[i] < top - far || span.z_lo[i] > bottom + far) {
+  const double deep = hidden_depth(rho, tie, x.data(), y.data(), points);
+  return held_by_one(edges, span, x.data(), y.data(), points, c.edge_a, c.edge_b, rho, deep);
+}
+
+// Whether the part of candidate c from parameter u0 to u1 (u0 < u1, within
+// its range) lies wholly inside the capsule of one edge other than its own,
+// as hidden_whole: an offset segment's part by its ends (point_at), an
+// arc's part, the angles from a0 - u1 to a0 - u0 (as point_at rounds them:
+// every angle point_at gives between the part's ends lies between these),
+// by its ends and its end tangents' meeting point, rho / cos(half) from the
+// centre along the middle angle (half the part's turn, at most 1 radian
+// here). A part whose numbers are not finite is not found inside.
+bool part_hidden(const candidate &c, const std::vector<edge> &edges, const edge_span &span, double rho,
+                 double tie, double u0, double u1) {
+  std::array<double, 3> x{}, y{};
+  std::size_t points = 2;
+  if (c.is_arc) {
+    const double b0 = c.a0 - u0, b1 = c.a0 - u1;
+    const double half = 0.5 * (b0 - b1);
+    if (!(half > 0.0 && half <= 1.0)) {
       return false;
     }
-    for (std::size_t m = 0; m < points; ++m) {
-      if (!edge_closer(edges[i], x[m], y[m], deep, deep_squares)) {
-        return false;
-      }
+    x[0] = c.cx + rho * std::cos(b0);
+    y[0] = c.cy + rho * std::sin(b0);
+    x[1] = c.cx + rho * std::cos(b1);
+    y[1] = c.cy + rho * std::sin(b1);
+    const double out = rho / std::cos(half), middle = b1 + half;
+    x[2] = c.cx + out * std::cos(middle);
+    y[2] = c.cy + out * std::sin(middle);
+    points = 3;
+  } else {
+    point_at(c, rho, u0, x[0], y[0]);
+    point_at(c, rho, u1, x[1], y[1]);
+  }
+  for (std::size_t m = 0; m < points; ++m) {
+    if (!std::isfinite(x[m]) || !std::isfinite(y[m])) {
+      return false;
     }
+  }
+  const double deep = hidden_depth(rho, tie, x.data(), y.data(), points);
+  return held_by_one(edges, span, x.data(), y.data(), points, c.edge_a, c.edge_b, rho, deep);
+}
+
+// Whether the part of c from u0 to u1 is covered by parts each inside one
+// other edge's capsule: the part itself, else its two halves, each in
+// turn, halving at most levels more times; false at the first part of the
+// last level found not inside.
+bool parts_hidden(const candidate &c, const std::vector<edge> &edges, const edge_span &span, double rho,
+                  double tie, double u0, double u1, int levels) {
+  if (part_hidden(c, edges, span, rho, tie, u0, u1)) {
     return true;
-  });
+  }
+  if (levels == 0) {
+    return false;
+  }
+  const double mid = 0.5 * (u0 + u1);
+  if (!(mid > u0 && mid < u1)) {
+    return false;
+  }
+  return parts_hidden(c, edges, span, rho, tie, u0, mid, levels - 1) &&
+         parts_hidden(c, edges, span, rho, tie, mid, u1, levels - 1);
+}
+
+// Whether every point of candidate c lies inside the capsule of some edge
+// other than its own, deeper than rounding can explain: inside one
+// (hidden_whole), or covered by parts (halves, quarters, ... down to a
+// sixteenth of its range, arcs first cut in parts of at most 2 radians)
+// each inside one, the capsules of several edges together hiding it.
+// Every stretch surface_of would test then has its middle (a point between
+// two cuts, point_at's rounding within the part's bounds) inside one
+// capsule by more than the rounding of that test, so c gives no piece.
+// Rays are never found inside.
+// The least count of edges whose reach across x comes within rho of a
+// candidate for its parts to be searched (a profile of fewer points never
+// has them searched).
+constexpr std::ptrdiff_t within_for_parts = 64;
+
+bool hidden(const candidate &c, const std::vector<edge> &edges, const edge_span &span, double rho, double tie) {
+  if (hidden_whole(c, edges, span, rho, tie)) {
+    return true;
+  }
+  const double hi = c.is_arc ? c.a0 - c.a1 : c.t1;
+  const double lo = c.is_arc ? 0.0 : c.t0;
+  if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo)) {
+    return false;
+  }
+  // The search of parts pays where many edges lie within reach (a dense
+  // profile's small corners, each under its neighbours' capsules); over a
+  // few edges it costs more than the full build it spares (counted in
+  // instructions over the benchmark's profiles). Giving up is always safe:
+  // the full build decides.
+  const double at = c.is_arc ? c.cx : c.ax + 0.5 * (lo + hi) * c.ex;
+  const auto beyond = std::upper_bound(span.x_lo.begin(), span.x_lo.end(), at + rho) - span.x_lo.begin();
+  const auto before = std::lower_bound(span.x_hi.begin(), span.x_hi.end(), at - rho) - span.x_hi.begin();
+  if (!(beyond - before >= within_for_parts)) {
+    return false;
+  }
+  // Parts can cover c only if its middle point lies inside a capsule: a
+  // candidate showing there (most of those not inside one) is given up on
+  // after one look, not after a search of its parts.
+  double px = 0.0, py = 0.0;
+  point_at(c, rho, 0.5 * (lo + hi), px, py);
+  if (!(std::isfinite(px) && std::isfinite(py)) ||
+      !held_by_one(edges, span, &px, &py, 1, c.edge_a, c.edge_b, rho, hidden_depth(rho, tie, &px, &py, 1))) {
+    return false;
+  }
+  constexpr int levels = 4;
+  if (c.is_arc && hi > 2.0) {
+    const double mid = 0.5 * hi;
+    return parts_hidden(c, edges, span, rho, tie, 0.0, mid, levels - 1) &&
+           parts_hidden(c, edges, span, rho, tie, mid, hi, levels - 1);
+  }
+  // The whole was tried: its halves next.
+  const double mid = 0.5 * (lo + hi);
+  if (!(mid > lo && mid < hi)) {
+    return false;
+  }
+  return parts_hidden(c, edges, span, rho, tie, lo, mid, levels - 1) &&
+         parts_hidden(c, edges, span, rho, tie, mid, hi, levels - 1);
+}
+
+// What a surface's build takes from its profile alone, whatever rho: the
+// edges, their reach, the index by direction and the candidates' shapes;
+// with the buffers of the splits and cuts. Kept per thread for the last
+// profile built (a study's currents build theirs over one profile), known
+// again by the bits of its x and z.
+struct profile_work {
+  std::vector<double> x, z;
+  std::vector<edge> edges;
+  edge_span span;
+  direction_index directions;
+  std::vector<candidate> candidates;
+  std::vector<double> splits, cuts;
+};
+
+bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// The most points of a profile whose work is kept: about 320 bytes a
+// point stay with each thread that built a surface (some 1.3 MB at most),
+// and over more points the work that does not depend on rho is a small
+// part of a build.
+constexpr std::size_t kept_points = 4096;
+
+// The work of a build over profile p: the literal form's, and any over
+// more than kept_points points, made anew in fresh (the literal form's
+// with no index by direction); the other's kept per thread, made anew
+// only for a profile other than the last one built.
+profile_work &work_for(const ground_profile &p, bool literal, profile_work &fresh) {
+  thread_local profile_work kept;
+  const bool keep = !literal && p.x.size() <= kept_points;
+  profile_work &w = keep ? kept : fresh;
+  if (!keep || !same_bits(w.x, p.x) || !same_bits(w.z, p.z)) {
+    // Forgotten first: a build stopped by a throw leaves nothing kept.
+    w.x.clear();
+    w.z.clear();
+    w.edges = edges_of(p);
+    w.span = span_of(w.edges);
+    w.directions = literal ? direction_index{} : direction_index_of(w.edges);
+    w.candidates = candidate_shapes(w.edges);
+    if (keep) {
+      w.x = p.x;
+      w.z = p.z;
+    }
+  }
+  return w;
 }
 
 std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool literal,
@@ -787,13 +1024,16 @@ std::vector<surface_piece> surface_of(const ground_profile &p, double rho, bool 
   if (!(rho > 0.0) || !std::isfinite(rho) || !profile_fault(p).empty()) {
     return out;
   }
-  const std::vector<edge> edges = edges_of(p);
-  const edge_span span = span_of(edges);
-  const direction_index directions = literal ? direction_index{} : direction_index_of(edges);
+  profile_work fresh;
+  profile_work &w = work_for(p, literal, fresh);
+  offsets_at(w.candidates, w.edges, rho);
+  const std::vector<edge> &edges = w.edges;
+  const edge_span &span = w.span;
+  const direction_index &directions = w.directions;
   const double tie = fine_rounding_slack * (rho + 1.0);
   const double step = rounding_slack * (rho + 1.0);
-  std::vector<double> splits, cuts;
-  for (const candidate &c : candidates_of(edges, rho)) {
+  std::vector<double> &splits = w.splits, &cuts = w.cuts;
+  for (const candidate &c : w.candidates) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
       return out;
     }

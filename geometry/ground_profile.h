@@ -93,8 +93,9 @@ std::vector<surface_piece> capture_surface(const ground_profile &p, double rho,
                                            const std::atomic<bool> *stop = nullptr);
 
 // The same with every candidate piece cut and tested in full, none left
-// out early for lying deep inside another edge's capsule: the form
-// capture_surface is held to, to the bit.
+// out early for lying deep inside other edges' capsules (inside one, or
+// in parts each inside one): the form capture_surface is held to, to the
+// bit.
 std::vector<surface_piece> capture_surface_literal(const ground_profile &p, double rho);
 
 // A point where a circle crosses the capture surface: position (m), its

@@ -672,6 +672,130 @@ TEST(GroundProfile, SurfaceGivesItsLiteralFormsBitsOverRepeatedDirections) {
   }
 }
 
+// Dense profiles of many points, most of whose corners and edges lie
+// inside the region under the capsules of several neighbours together
+// (left out early in parts: halves, quarters, ... each inside one capsule):
+// rough terrain 0.5 m apart, zigzags, steep faces and vertical steps
+// (repeated x), at distances from about the roughness to far beyond it.
+// Held to the literal form, which cuts and tests every candidate, to the bit.
+TEST(GroundProfile, SurfaceOfDenseProfilesGivesItsLiteralFormsBits) {
+  std::mt19937_64 rng(20261222);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int trial = 0; trial < 16; ++trial) {
+    ground_profile p;
+    const int kind = trial % 4;
+    double x = -100.0 * unit(rng), z = 10.0 * unit(rng);
+    for (int i = 0; i < 400; ++i) {
+      p.x.push_back(x);
+      p.z.push_back(z);
+      switch (kind) {
+        case 0:  // rough terrain on a rolling slope
+          x += 0.5;
+          z = 0.1 * x + 2.0 * std::sin(x / 15.0) + 0.6 * (unit(rng) - 0.5);
+          break;
+        case 1:  // zigzag of random amplitude
+          x += 0.2 + unit(rng);
+          z += (i % 2 == 0 ? 1.0 : -1.0) * (0.1 + 3.0 * unit(rng));
+          break;
+        case 2:  // steep faces between rough benches
+          x += i % 7 == 0 ? 0.05 * unit(rng) : 0.5;
+          z += i % 7 == 0 ? 20.0 * (unit(rng) - 0.5) : 0.6 * (unit(rng) - 0.5);
+          break;
+        default:  // rough terrain with vertical steps up and down
+          if (i % 5 != 0) {
+            x += 0.5;
+          }
+          z += i % 5 == 0 ? 6.0 * (unit(rng) - 0.5) : 0.8 * (unit(rng) - 0.5);
+          break;
+      }
+    }
+    for (const double rho : {0.3 + unit(rng), 5.0 + 20.0 * unit(rng), 30.0 + 60.0 * unit(rng)}) {
+      expect_same_pieces(egm::capture_surface(p, rho), egm::capture_surface_literal(p, rho),
+                         "dense kind " + std::to_string(kind) + " rho " + egm_test::describe(rho));
+    }
+  }
+}
+
+// What a build keeps of its profile for the next (the edges, their
+// reach, the candidates' shapes) is known again by the profile's bits:
+// surfaces built in turn over profiles that differ in every height by an
+// ulp, in the sign of a zero, in their length or not at all, at changing distances, and
+// after a build stopped at its first candidate, each held to its literal
+// form, which keeps nothing.
+TEST(GroundProfile, SurfacesBuiltInTurnOverNearProfilesGiveTheirLiteralFormsBits) {
+  std::mt19937_64 rng(20261223);
+  const ground_profile base = bumpy_profile(rng);
+  ground_profile ulp = base, zero = base, shorter = base;
+  for (double &z : ulp.z) {
+    z = std::nextafter(z, inf);
+  }
+  zero.x.insert(zero.x.begin(), zero.x.front() - 1.0);
+  zero.z.insert(zero.z.begin(), 0.0);
+  ground_profile negative = zero;
+  negative.z.front() = -0.0;
+  shorter.x.pop_back();
+  shorter.z.pop_back();
+  const std::atomic<bool> stopped{true};
+  const ground_profile *const order[] = {&base, &ulp, &base, &zero, &negative, &zero, &shorter, &base, &base};
+  double rho = 3.0;
+  for (const ground_profile *p : order) {
+    EXPECT_TRUE(egm::capture_surface(*p, rho, &stopped).empty());
+    for (int k = 0; k < 2; ++k) {
+      expect_same_pieces(egm::capture_surface(*p, rho), egm::capture_surface_literal(*p, rho),
+                         describe(*p) + " rho " + egm_test::describe(rho));
+      rho *= 1.7;
+    }
+  }
+}
+
+// A corner just at the edge of mattering: peaks A (-3, 0) and B (3, 0)
+// whose circles of radius 5 meet at (0, 4) (3^2 + 4^2 = 5^2), deep
+// trenches beside them, and between them a small peak M (0, zm) whose
+// arc's top (0, zm + 5) touches that meeting point at zm = -1, pokes
+// through above it, or stays under it by a little (the trenches' steep
+// walls and M's shallow flanks stay more than 5 from the top; at
+// zm = -1 - 1e-3 M's arc is hidden by A's and B's circles together, by
+// neither alone). Hand-worked: at zm = -1 + 1e-3 the arc shows (M's top at 4.001
+// above the envelope's 4), at zm = -1 - 1e-3 it does not; between them the
+// rounding decides, the same for both forms. Held to the literal form to
+// the bit at every one.
+TEST(GroundProfile, SurfaceOfACornerAtTheEdgeOfMatteringGivesItsLiteralFormsBits) {
+  for (const double d : {-1e-3, -1e-6, -1e-9, -1e-12, 0.0, 1e-12, 1e-9, 1e-6, 1e-3}) {
+    const double zm = -1.0 + d;
+    // The trenches' floors at -20 from |x| = 2.9 to 1 hold points 0.01 m
+    // apart, many edges within reach, as on a dense profile.
+    ground_profile p{{-13, -3}, {-10, 0}};
+    for (int i = 0; i <= 190; ++i) {
+      p.x.push_back(-2.9 + 0.01 * i);
+      p.z.push_back(-20.0);
+    }
+    for (const double x : {-0.1, 0.0, 0.1}) {
+      p.x.push_back(x);
+      p.z.push_back(x == 0.0 ? zm : zm - 0.05);
+    }
+    for (int i = 190; i >= 0; --i) {
+      p.x.push_back(2.9 - 0.01 * i);
+      p.z.push_back(-20.0);
+    }
+    p.x.insert(p.x.end(), {3, 13});
+    p.z.insert(p.z.end(), {0, -10});
+    for (const double rho : {std::nextafter(5.0, 0.0), 5.0, std::nextafter(5.0, 10.0)}) {
+      const std::vector<surface_piece> fast = egm::capture_surface(p, rho);
+      expect_same_pieces(fast, egm::capture_surface_literal(p, rho),
+                         "zm " + egm_test::describe(zm) + " rho " + egm_test::describe(rho));
+      // M's arc is the one centred at x = 0.
+      const bool shows = std::any_of(fast.begin(), fast.end(), [](const surface_piece &s) {
+        return s.kind == piece_kind::arc && s.cx == 0.0;
+      });
+      if (d >= 1e-3) {
+        EXPECT_TRUE(shows) << zm;
+      } else if (d <= -1e-3) {
+        EXPECT_FALSE(shows) << zm;
+      }
+    }
+  }
+}
+
 // Hand-worked surfaces: a valley's inner offsets cut where they meet, a
 // cliff's vertical offset face, a spike's half circle.
 TEST(GroundProfile, SurfacePiecesOfKnownShapes) {
