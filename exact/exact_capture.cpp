@@ -176,6 +176,25 @@ void collect_events(const circle_set &c, const prepared &p, double theta, double
   events.erase(std::unique(events.begin(), events.end()), events.end());
 }
 
+// Conductor k (1-based) takes the piece [from, to] of the ground line:
+// joined to the last interval when that is k's and ends at from, else a
+// new interval.
+void take_piece(exact_capture &out, double from, double to, int k) {
+  if (!out.intervals.empty() && out.intervals.back().conductor == k && out.intervals.back().to == from) {
+    out.intervals.back().to = to;
+  } else {
+    out.intervals.push_back({from, to, k});
+  }
+}
+
+// Each conductor's width (m): the sum of its intervals' lengths, in the
+// intervals' order.
+void add_widths(exact_capture &out) {
+  for (const capture_interval &i : out.intervals) {
+    out.width[static_cast<std::size_t>(i.conductor) - 1] += i.to - i.from;
+  }
+}
+
 }  // namespace
 
 exact_points exact_points_of(const circle_set &c, double ground) {
@@ -272,16 +291,9 @@ void exact_capture_of(const circle_set &c, double theta, double ground, const ex
       continue;
     }
     const int k = w + 1;
-    if (!out.intervals.empty() && out.intervals.back().conductor == k &&
-        out.intervals.back().to == from) {
-      out.intervals.back().to = to;
-    } else {
-      out.intervals.push_back({from, to, k});
-    }
+    take_piece(out, from, to, k);
   }
-  for (const capture_interval &i : out.intervals) {
-    out.width[static_cast<std::size_t>(i.conductor) - 1] += i.to - i.from;
-  }
+  add_widths(out);
 }
 
 void exact_capture_along(const circle_set &c, bool from_left, double ground, const exact_points &points,
@@ -338,15 +350,9 @@ void exact_capture_along(const circle_set &c, bool from_left, double ground, con
       continue;
     }
     const int k = w + 1;
-    if (!out.intervals.empty() && out.intervals.back().conductor == k && out.intervals.back().to == from) {
-      out.intervals.back().to = to;
-    } else {
-      out.intervals.push_back({from, to, k});
-    }
+    take_piece(out, from, to, k);
   }
-  for (const capture_interval &i : out.intervals) {
-    out.width[static_cast<std::size_t>(i.conductor) - 1] += i.to - i.from;
-  }
+  add_widths(out);
 }
 
 namespace {
@@ -843,15 +849,9 @@ void capture_over(const circle_set &c, double theta, const tower_ground &ground,
       continue;
     }
     const int k = w + 1;
-    if (!out.intervals.empty() && out.intervals.back().conductor == k && out.intervals.back().to == from) {
-      out.intervals.back().to = to;
-    } else {
-      out.intervals.push_back({from, to, k});
-    }
+    take_piece(out, from, to, k);
   }
-  for (const capture_interval &i : out.intervals) {
-    out.width[static_cast<std::size_t>(i.conductor) - 1] += i.to - i.from;
-  }
+  add_widths(out);
 }
 
 // Whether the fast construction gives the circle numbered k (one that can

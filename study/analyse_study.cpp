@@ -427,6 +427,21 @@ struct cell_views {
   const std::atomic<bool> *cancel = nullptr;
 };
 
+// The exact construction's widths e of circle set c into the cell: each
+// of its conductors' width stands for its run (0 to the width) and for the
+// lines taken (spacing 1), times air.
+void put_exact_widths(const layout &l, std::size_t c, const exact_capture &e, double air, cell_record &cell) {
+  cell.step = 1.0;
+  for (std::size_t j = 0; j < static_cast<std::size_t>(l.n); ++j) {
+    if (l.circle_set_of[j] == static_cast<int>(c)) {
+      cell.start[j] = 0.0;
+      cell.end[j] = e.width[j];
+      cell.taken[j] = e.width[j];
+      cell.width[j] = e.width[j] * cell.step * air;
+    }
+  }
+}
+
 // The lines of circle set c along the ground line (along_ground; from
 // the left for theta near pi), named by their height above it: with the
 // exact construction each conductor's exact width across the lines
@@ -445,15 +460,7 @@ void along_cell(const study &s, const layout &l, const study_circles &circles, c
   if (s.construction == construction_kind::exact) {
     thread_local exact_capture e;
     exact_capture_along(set, from_left, ground.level, points, e);
-    cell.step = 1.0;
-    for (std::size_t j = 0; j < count; ++j) {
-      if (l.circle_set_of[j] == static_cast<int>(c)) {
-        cell.start[j] = 0.0;
-        cell.end[j] = e.width[j];
-        cell.taken[j] = e.width[j];
-        cell.width[j] = e.width[j] * cell.step * air;
-      }
-    }
+    put_exact_widths(l, c, e, air, cell);
     return;
   }
   const along_lines lines = along_lines_of(set, ground.level, s.spacing_m);
@@ -504,15 +511,7 @@ void cell_runs_of(const study &s, const layout &l, const current_setup &setup, d
       thread_local exact_capture e;
       const circle_set set{circles.x.data(), circles.y.data(), circles.r.data(), n};
       exact_capture_of(set, theta, setup.grounds[c], setup.points[c], setup.surface_points[c], e);
-      cell.step = 1.0;
-      for (std::size_t j = 0; j < count; ++j) {
-        if (l.circle_set_of[j] == static_cast<int>(c)) {
-          cell.start[j] = 0.0;
-          cell.end[j] = e.width[j];
-          cell.taken[j] = e.width[j];
-          cell.width[j] = e.width[j] * cell.step * air;
-        }
-      }
+      put_exact_widths(l, c, e, air, cell);
       for (std::size_t i = 0; views.intervals != nullptr && i < e.intervals.size(); ++i) {
         if (l.circle_set_of[static_cast<std::size_t>(e.intervals[i].conductor) - 1] == static_cast<int>(c)) {
           views.intervals->push_back(e.intervals[i]);
