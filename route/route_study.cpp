@@ -217,6 +217,12 @@ bool read_route_text(const std::string &text, const std::string &path,
                  ? rec.fields[static_cast<std::size_t>(c)]
                  : std::string();
     };
+    // The cell of a number: spaces and tabs alone give no value, as an
+    // empty cell does (the study's value stands).
+    const auto number_cell = [&](int c) {
+      const std::string v = field(c);
+      return v.find_first_not_of(" \t") == std::string::npos ? std::string() : v;
+    };
     if (rec.fields.size() > header.size()) {
       t.error = "holds " + std::to_string(rec.fields.size()) + " fields, the header " +
                 std::to_string(header.size());
@@ -239,10 +245,10 @@ bool read_route_text(const std::string &text, const std::string &path,
                 std::to_string(seen.first->second);
     }
     if (t.error.empty()) {
-      t.error = read_coordinates(field(longitude_at), field(latitude_at), t);
+      t.error = read_coordinates(number_cell(longitude_at), number_cell(latitude_at), t);
     }
     for (std::size_t o = 0; o < override_count && t.error.empty(); ++o) {
-      const std::string v = field(override_at[o]);
+      const std::string v = number_cell(override_at[o]);
       if (v.empty()) {
         continue;
       }

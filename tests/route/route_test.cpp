@@ -84,15 +84,16 @@ TEST(Route, DuplicateColumnsAndIds) {
 }
 
 // Numbers in route cells: the one grammar of io/decimal_number.h, blanks
-// around them passed over on both sides. Values by hand; a refusal is in
-// the grammar's words, a number out of range in the range's.
+// around them passed over on both sides, and a cell of blanks alone no
+// value, as an empty one. Values by hand; a refusal is in the grammar's
+// words, a number out of range in the range's.
 TEST(Route, NumbersOfTheOneGrammar) {
   const char *not_decimal = "is not a decimal number";
   const char *not_finite = "is not a finite number";
   const char *outside = "is outside (0, 100000]";
   const struct {
     const char *cell;
-    double value;       // NaN: refused
+    double value;       // NaN: refused, or no value where words is ""
     const char *words;  // the refusal
   } cases[] = {
       {"100", 100.0, ""}, {" 100", 100.0, ""}, {"100 ", 100.0, ""}, {"\t100\t", 100.0, ""},
@@ -101,7 +102,7 @@ TEST(Route, NumbersOfTheOneGrammar) {
       {"-5.25", NAN, outside}, {"0", NAN, outside}, {"99999999999999999999", NAN, outside},
       {"1_000", NAN, not_decimal}, {"0x10", NAN, not_decimal}, {"0b1", NAN, not_decimal},
       {"0o7", NAN, not_decimal}, {"1e", NAN, not_decimal}, {"_1", NAN, not_decimal},
-      {"1 0", NAN, not_decimal}, {" ", NAN, not_decimal}, {"5kV", NAN, not_decimal},
+      {"1 0", NAN, not_decimal}, {" ", NAN, ""}, {" \t ", NAN, ""}, {"5kV", NAN, not_decimal},
       {"inf", NAN, not_finite}, {"nan", NAN, not_finite}, {"1e400", NAN, not_finite},
   };
   for (const auto &c : cases) {
@@ -111,7 +112,10 @@ TEST(Route, NumbersOfTheOneGrammar) {
                                      "r.csv", towers, error))
         << error;
     ASSERT_EQ(towers.size(), 1U);
-    if (std::isnan(c.value)) {
+    if (std::isnan(c.value) && *c.words == '\0') {
+      EXPECT_EQ(towers[0].error, "") << "[" << c.cell << "]";
+      EXPECT_TRUE(std::isnan(towers[0].overrides.cfo_kV)) << "[" << c.cell << "]";
+    } else if (std::isnan(c.value)) {
       EXPECT_NE(towers[0].error.find(c.words), std::string::npos)
           << "[" << c.cell << "]: " << towers[0].error;
       EXPECT_TRUE(std::isnan(towers[0].overrides.cfo_kV)) << "[" << c.cell << "]";
