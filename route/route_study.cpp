@@ -392,7 +392,7 @@ std::string warning_cell(const std::vector<study_problem> &warnings) {
 }
 
 bool tower_study(const route_tower &t, study &used, std::string &status,
-                 std::vector<study_problem> &warnings) {
+                 std::vector<study_problem> &warnings, double *seconds) {
   warnings.clear();
   // A warning the row's study as used gives, not the study file.
   const auto row_problem = [&](problem_kind kind, const std::string &key, const std::string &value,
@@ -419,7 +419,7 @@ bool tower_study(const route_tower &t, study &used, std::string &status,
   // change its work and its memory. Its word on a long run replaces the
   // study file's.
   std::string long_run;
-  const std::string too_large = check_study_size(used, long_run);
+  const std::string too_large = check_study_size(used, long_run, seconds);
   if (!too_large.empty()) {
     status = too_large;
     return false;
@@ -533,8 +533,9 @@ double route_seconds(const std::vector<route_tower> &towers, const std::vector<s
     study used;
     std::string status;
     std::vector<study_problem> warnings;
-    if (towers[i].error.empty() && tower_study(towers[i], used, status, warnings)) {
-      seconds += estimate_study(used).seconds;
+    double estimated = 0.0;
+    if (towers[i].error.empty() && tower_study(towers[i], used, status, warnings, &estimated)) {
+      seconds += estimated;
     }
   }
   return seconds;

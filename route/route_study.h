@@ -245,8 +245,10 @@ inline constexpr const char *profile_column = "ground_profile";
 // and its word on the backflashover left out), the estimate of the study
 // as used, then the backflashover's of the study as used (or the row's
 // footing_ohm or soil_resistivity_ohm_m on a study without [backflash]).
+// seconds, when given, is set to the estimated time on one thread (s) of
+// the study as used, once it is estimated.
 bool tower_study(const route_tower &t, study &used, std::string &status,
-                 std::vector<study_problem> &warnings);
+                 std::vector<study_problem> &warnings, double *seconds = nullptr);
 
 // A row's warning cell (RESULTS.csv, the JSON, the GeoJSON, the journal):
 // every warning's problem_text, "; " between them ("" for none).

@@ -1205,9 +1205,12 @@ double study_memory_bound() {
   return std::fmin(cap, static_cast<double>(pages) * static_cast<double>(page) / 2.0);
 }
 
-std::string check_study_size(const study &s, std::string &warning) {
+std::string check_study_size(const study &s, std::string &warning, double *seconds) {
   warning.clear();
   const study_size z = estimate_study(s);
+  if (seconds != nullptr) {
+    *seconds = z.seconds;
+  }
   const double bound = study_memory_bound();
   const std::size_t points = s.profile.x.size();
   char text[640];

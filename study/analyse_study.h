@@ -248,8 +248,10 @@ inline constexpr double long_run_seconds = 60.0;
 // "" when the study's analysis fits in study_memory_bound(), else why not,
 // with the estimate and what to change. warning is set to a line with the
 // estimated time when it is above long_run_seconds ("this study will take
-// about N minutes on one thread: ..."), else cleared.
-std::string check_study_size(const study &s, std::string &warning);
+// about N minutes on one thread: ..."), else cleared. seconds, when given,
+// is set to the estimated time on one thread (s), so that a caller summing
+// estimates need not work one out again.
+std::string check_study_size(const study &s, std::string &warning, double *seconds = nullptr);
 
 // One circle set of a study at current (kA), the ground factor taken at
 // height h (m): the conductors turned onto the slope with the radius of
