@@ -375,18 +375,18 @@ void refuse_other_keys(const toml::table &t, const std::string &where,
   const std::set<std::string> own = chosen.written_as_table ? std::set<std::string>{} : key_names(chosen);
   for (const Entry &other : registry) {
     for (const auto &key : other.keys) {
-    const std::string k = key.name;
-    const toml::node *n = t.get(k);
-    if (other.written_as_table || n == nullptr || own.count(k) != 0) {
-      continue;
-    }
-    std::vector<std::string> owners;
-    for (const Entry &e : registry) {
-      if (!e.written_as_table && e.keys.find(k) != nullptr) {
-        owners.push_back(std::string("\"") + e.name + "\"");
+      const std::string k = key.name;
+      const toml::node *n = t.get(k);
+      if (other.written_as_table || n == nullptr || own.count(k) != 0) {
+        continue;
       }
-    }
-    fail(*n, where + "." + k, std::string("applies to ") + naming + " = " + either(owners) + " only");
+      std::vector<std::string> owners;
+      for (const Entry &e : registry) {
+        if (!e.written_as_table && e.keys.find(k) != nullptr) {
+          owners.push_back(std::string("\"") + e.name + "\"");
+        }
+      }
+      fail(*n, where + "." + k, std::string("applies to ") + naming + " = " + either(owners) + " only");
     }
   }
 }
